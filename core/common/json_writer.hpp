@@ -1,0 +1,71 @@
+#pragma once
+// The writers of the system's JSON: pretty (two-space indent) and compact, records in
+// their field order; generic values (`Value`, nlohmann::json, whose objects keep keys in
+// byte order) for the documents written with sorted keys. 32-bit floats come out in their
+// shortest form ("0.8", never "0.800000011920929"); whole floats keep ".0".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::json {
+
+using Value = nlohmann::json;  // objects sorted by key
+
+enum class Style { compact, pretty };
+
+class Writer {
+ public:
+  explicit Writer(Style style = Style::compact);
+
+  Writer& begin_object();
+  Writer& end_object();
+  Writer& begin_array();
+  Writer& end_array();
+  Writer& key(std::string_view key);
+  Writer& value(std::string_view text);
+  Writer& value(const char* text) { return value(std::string_view(text)); }
+  Writer& value(bool flag);
+  Writer& value(std::uint64_t number);
+  Writer& value(std::uint32_t number) { return value(static_cast<std::uint64_t>(number)); }
+  Writer& value(std::int64_t number);
+  Writer& value(int number) { return value(static_cast<std::int64_t>(number)); }
+  Writer& value(float number);
+  Writer& value(double number);
+  Writer& value(const Value& generic);  // written with sorted keys
+  Writer& null();
+
+  // key + value in one call.
+  template <class T>
+  Writer& member(std::string_view name, const T& v) {
+    key(name);
+    return value(v);
+  }
+
+  const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+  void newline_indent();
+  Style style_;
+  std::string out_;
+  struct Level {
+    bool is_object;
+    bool empty;
+  };
+  std::vector<Level> stack_;
+  bool after_key_ = false;
+};
+
+// Number and string forms shared with the writers.
+std::string format_f32(float number);   // shortest round-trip form, "1.0" for whole numbers
+std::string format_f64(double number);
+std::string quote(std::string_view text);  // JSON string with the minimal escapes
+
+// A generic value as compact text with sorted keys.
+std::string dump_compact(const Value& value);
+
+}  // namespace orvane::json

@@ -1,0 +1,48 @@
+#pragma once
+// The front-end records: the dialect of number words and the TextFrontend through which
+// every caller turns text into syllable tokens.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/error.hpp"
+
+namespace orvane::text {
+
+using TextMap = std::map<std::string, std::string>;  // ordered by key, byte-wise
+
+enum class Dialect : std::uint8_t { north = 0, central = 1, south = 2 };
+
+// Exactly "north", "central" or "south"; else "dialect phải là north, central hoặc south".
+Result<Dialect> parse_dialect(std::string_view text);
+
+struct SyllableToken;  // syllable.hpp
+
+struct TextFrontend {
+  std::optional<TextMap> custom_readings;
+  TextMap readings;        // case-kept keys
+  TextMap readings_lower;  // lower-cased keys
+  Dialect dialect = Dialect::north;
+  bool respell_syllables = true;
+  bool read_english_words = true;
+  bool read_roman_numerals = true;
+  bool read_stem_notation = true;
+  bool resolve_oov = false;
+
+  // Builds the reading maps from the built-in phrase table and the user maps; the first
+  // map wins over the second, both over the built-in table.
+  static TextFrontend create(Dialect dialect, const std::optional<TextMap>& first = std::nullopt,
+                             const std::optional<TextMap>& second = std::nullopt);
+
+  // The whole front end on one text; never fails.
+  std::vector<SyllableToken> process(std::string_view text) const;
+  std::vector<SyllableToken> tokenize(std::string_view normalized, unsigned depth) const;
+};
+
+SyllableToken make_fallback_token(std::string_view word);
+
+}  // namespace orvane::text

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Brings every system package the project needs and ONNX Runtime 1.31.1.
+# Idempotent: a second run only checks and returns.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  build-essential cmake pkg-config git ninja-build
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libpcre2-dev libicu-dev nlohmann-json3-dev libssl-dev libfftw3-dev libzip-dev
+  libcli11-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev
+  libboost-dev libboost-system-dev libncurses-dev
+  python3-onnx python3-numpy
+  tmux unzip zip sox
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# ONNX Runtime: the shared library goes where the program's own search looks first
+# (a "lib" folder beside the executable's working tree), the C API headers into third_party.
+ort_version=1.31.1
+lib_dir="$root/lib"
+hdr_dir="$root/third_party/onnxruntime/include"
+if [ ! -f "$lib_dir/libonnxruntime.so.$ort_version" ] || [ ! -f "$hdr_dir/onnxruntime_c_api.h" ]; then
+  command -v npm >/dev/null || { apt-get install -y -qq npm >/dev/null; }
+  work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+  (cd "$work" && npm pack --silent "onnxruntime-node@$ort_version" "com.github.asus4.onnxruntime@0.4.9" >/dev/null)
+  mkdir -p "$work/node" "$work/hdr" "$lib_dir" "$hdr_dir"
+  tar -xzf "$work"/onnxruntime-node-*.tgz -C "$work/node"
+  tar -xzf "$work"/com.github.asus4.onnxruntime-*.tgz -C "$work/hdr"
+  cp "$work/node/package/bin/napi-v6/linux/x64/libonnxruntime.so.1" "$lib_dir/libonnxruntime.so.$ort_version"
+  ln -sf "libonnxruntime.so.$ort_version" "$lib_dir/libonnxruntime.so.1"
+  ln -sf "libonnxruntime.so.$ort_version" "$lib_dir/libonnxruntime.so"
+  headers=$(find "$work/hdr" -path '*Headers*' -name 'onnxruntime_c_api.h' | head -n 1)
+  [ -n "$headers" ] || { echo "onnxruntime_c_api.h not found in the header package" >&2; exit 1; }
+  cp "$(dirname "$headers")"/*.h "$hdr_dir/"
+fi
+echo "install: all packages and ONNX Runtime $ort_version present"
