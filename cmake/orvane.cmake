@@ -32,6 +32,7 @@ endfunction()
 # file name through the generated `embedded_resources()` table.
 function(orvane_embed_resources target dir namespace)
   file(GLOB files CONFIGURE_DEPENDS ${dir}/*.json)
+  list(SORT files)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -DOUT=${out} -DNAMESPACE=${namespace} "-DFILES=${files}"
