@@ -1,4 +1,5 @@
-# Writes OUT: one unsigned char array per file of FILES and a table of (name, bytes).
+# Writes OUT: one unsigned char array per file of FILES ("|"-separated) and a table of (name, bytes).
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "// Generated from the resource files; do not edit.\n#include <span>\n#include <string_view>\n#include <utility>\nnamespace ${NAMESPACE} {\nnamespace {\n")
 set(table "")
 set(index 0)

@@ -1,0 +1,484 @@
+#include "adapters/inbound/cli/grammar.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "core/common/unicode.hpp"
+
+namespace orvane::cli {
+namespace {
+
+enum class Type { text, path, f32, usize, u16, flag };
+
+struct OptionSpec {
+  std::string_view id;
+  Type type;
+  std::optional<std::string_view> default_text = std::nullopt;
+  bool required = false;
+  std::string_view help = {};
+  int position = 0;  // 1, 2: positional argument in that place
+};
+
+struct CommandSpec {
+  std::string_view name;
+  std::string_view about;
+  std::vector<OptionSpec> options;
+  std::vector<CommandSpec> subcommands = {};
+};
+
+constexpr std::string_view kAcousticDefault = "artifacts/onnx/n0_q/acoustic.onnx";
+constexpr std::string_view kVocoderDefault = "artifacts/onnx/n0_q/vocoder.onnx";
+constexpr std::string_view kObndHelp = "Nạp model từ bundle `.obnd`";
+
+OptionSpec acoustic() { return {"acoustic", Type::path, kAcousticDefault}; }
+OptionSpec vocoder() { return {"vocoder", Type::path, kVocoderDefault}; }
+OptionSpec text_required() { return {"text", Type::text, std::nullopt, true}; }
+OptionSpec optional_path(std::string_view id, std::string_view help = {}) {
+  return {id, Type::path, std::nullopt, false, help};
+}
+OptionSpec optional_text(std::string_view id, std::string_view help = {}) {
+  return {id, Type::text, std::nullopt, false, help};
+}
+OptionSpec flag(std::string_view id, std::string_view help = {}) { return {id, Type::flag, std::nullopt, false, help}; }
+OptionSpec input_position() { return {"input", Type::path, std::nullopt, true, {}, 1}; }
+OptionSpec output_required() { return {"output", Type::path, std::nullopt, true}; }
+
+// The whole command tree, subcommands and options in the order help lists them.
+const CommandSpec& command_tree() {
+  static const CommandSpec tree{
+      "orvane",
+      "Orvane: đọc văn bản tiếng Việt thành giọng nói; mặc định mở TUI, có thêm dòng lệnh và HTTP server",
+      {},
+      {
+          {"inspect",
+           "Xem metadata/input/output của model",
+           {acoustic(), vocoder(), optional_path("manifest"), optional_path("obnd", kObndHelp),
+            flag("from_bytes", "Nạp model từ bytes (kiểm API mobile/embedded)")}},
+          {"synth",
+           "Tổng hợp từ text",
+           {text_required(),
+            {"output", Type::path, "out.wav"},
+            acoustic(),
+            vocoder(),
+            {"speed", Type::f32, "1"},
+            {"alpha", Type::f32, "1.5"},
+            {"max_chars", Type::usize, "300"},
+            flag("fixed_pauses"),
+            flag("peak_normalize"),
+            {"resolve_oov", Type::flag, "true"},
+            {"dialect", Type::text, "north"},
+            optional_path("overrides"),
+            optional_path("custom_reading"),
+            optional_path("obnd", kObndHelp),
+            optional_path("oac", "Nạp acoustic-only `.oac` (dùng `--vocoder` làm vocoder chung)"),
+            optional_text("server", "Gọi server thay vì chạy local (ví dụ http://127.0.0.1:8000)"),
+            optional_text("token", "Bearer token nếu server yêu cầu"),
+            optional_path("srt", "Xuất SRT (line-level) từ timing acoustic"),
+            optional_path("vtt", "Xuất WebVTT (line-level)"),
+            optional_path("vtt_karaoke", "Xuất WebVTT karaoke (timestamp từng âm tiết)"),
+            optional_path("karaoke", "Xuất JSON timing/karaoke")}},
+          {"stream",
+           "Streaming PCM (callback); CLI gom lại để kiểm tra WAV",
+           {text_required(),
+            {"output", Type::path, "out-stream.wav"},
+            acoustic(),
+            vocoder(),
+            {"speed", Type::f32, "1"},
+            {"alpha", Type::f32, "1.5"},
+            {"max_chars", Type::usize, "300"},
+            flag("fixed_pauses"),
+            optional_path("srt", "Xuất SRT sau khi stream xong"),
+            optional_path("vtt"),
+            optional_path("vtt_karaoke"),
+            optional_path("karaoke")}},
+          {"models",
+           "Tìm/tải bundle model public trên HuggingFace",
+           {},
+           {{"search",
+             "Tìm model theo từ khóa (mặc định `orvane`)",
+             {{"query", Type::text, "orvane"}, {"limit", Type::usize, "10"}}},
+            {"files", "Liệt kê .oac/.obnd của một repo", {{"repo", Type::text, std::nullopt, true, {}, 1}}},
+            {"download",
+             "Tải một file .oac/.obnd",
+             {{"repo", Type::text, std::nullopt, true, {}, 1},
+              {"path", Type::text, std::nullopt, true, {}, 2},
+              {"output", Type::path, "models"}}},
+            {"installed", "Liệt kê bundle đã tải trong thư mục local", {{"directory", Type::path, "models"}}}}},
+          {"oac",
+           "Đóng gói acoustic-only `.oac` (dùng chung vocoder)",
+           {},
+           {{"pack",
+             "Đóng gói acoustic + snapshot frontend, tham chiếu vocoder",
+             {acoustic(), vocoder(), output_required(), optional_path("frontend_dir"),
+              {"vocoder_id", Type::text, "vocos-mel-24khz"}}},
+            {"inspect", "", {input_position()}},
+            {"unpack", "", {input_position(), output_required()}}}},
+          {"obnd",
+           "Đóng gói/kiểm tra/giải nén model `.obnd`",
+           {},
+           {{"pack",
+             "Đóng gói ONNX + snapshot frontend resources",
+             {acoustic(), vocoder(), output_required(),
+              optional_path("frontend_dir", "Thư mục `resources/*.json`; mặc định lấy resource chuẩn của repo")}},
+            {"inspect", "Xem manifest/entry/hash, không nạp ORT", {input_position()}},
+            {"unpack", "Giải nén bundle ra thư mục", {input_position(), output_required()}}}},
+          {"tui",
+           "Mở TUI local hoặc remote",
+           {acoustic(),
+            vocoder(),
+            {"text", Type::text, "Xin chào, đây là bản TUI của Orvane."},
+            optional_path("oac"),
+            optional_path("obnd"),
+            optional_text("server"),
+            optional_text("token"),
+            {"model_dir", Type::path, "models"},
+            {"output", Type::path, "out-tui.wav"},
+            {"speed", Type::f32, "1"},
+            {"alpha", Type::f32, "1.5"},
+            {"max_chars", Type::usize, "300"},
+            flag("fixed_pauses"),
+            flag("peak_normalize"),
+            {"dialect", Type::text, "north"},
+            {"resolve_oov", Type::flag, "true"},
+            optional_path("dictionary"),
+            optional_path("srt"),
+            optional_path("vtt")}},
+          {"server",
+           "Chạy HTTP server + web UI (mặc định dùng thư mục `web` nếu có)",
+           {acoustic(),
+            vocoder(),
+            optional_path("manifest"),
+            optional_path("obnd"),
+            optional_path("oac", "Acoustic-only `.oac`; dùng vocoder trong `--vocoder`"),
+            {"host", Type::text, "127.0.0.1"},
+            {"port", Type::u16, "8000"},
+            {"max_chars", Type::usize, "3000"},
+            optional_text("token"),
+            optional_path("web_dir"),
+            flag("cors", "Cho phép web UI ở origin khác gọi API (CORS)"),
+            flag("api_only", "Chỉ chạy API, không phục vụ web"),
+            {"model_dir", Type::path, "models"}}},
+          {"bench",
+           "Benchmark trong một process (load một lần, chạy nhiều lần)",
+           {text_required(),
+            {"runs", Type::usize, "10"},
+            {"warmup", Type::usize, "3"},
+            acoustic(),
+            vocoder(),
+            {"speed", Type::f32, "1"},
+            {"alpha", Type::f32, "1.5"},
+            {"max_chars", Type::usize, "300"},
+            flag("fixed_pauses")}},
+      }};
+  return tree;
+}
+
+std::string upper_id(std::string_view id) { return unicode::ascii_upper(id); }
+
+std::string long_name(std::string_view id) {
+  std::string name = "--";
+  for (char c : id) name += c == '_' ? '-' : c;
+  return name;
+}
+
+// The values given on one command of the chosen path, by option id.
+struct Parsed {
+  std::string name;
+  std::map<std::string, std::string, std::less<>> values;
+  std::map<std::string, bool, std::less<>> flags;
+  std::vector<std::pair<std::string, CLI::Option*>> options;
+  std::set<std::string, std::less<>> present;
+  const Parsed* sub = nullptr;
+};
+
+CLI::Validator value_check(Type type) {
+  switch (type) {
+    case Type::text:
+      return CLI::Validator(
+          [](std::string& value) {
+            return unicode::is_valid_utf8(value) ? std::string() : std::string("invalid UTF-8 was detected");
+          },
+          "TEXT");
+    case Type::f32:
+      return CLI::Validator(
+          [](std::string& value) {
+            return parse_f32(value) ? std::string() : "invalid float literal: " + value;
+          },
+          "FLOAT");
+    case Type::usize:
+      return CLI::Validator(
+          [](std::string& value) {
+            return parse_unsigned(value, UINT64_MAX) ? std::string() : "invalid unsigned integer: " + value;
+          },
+          "UINT");
+    case Type::u16:
+      return CLI::Validator(
+          [](std::string& value) {
+            return parse_unsigned(value, 65535) ? std::string() : value + " is not in 0..=65535";
+          },
+          "PORT");
+    case Type::path:
+    case Type::flag:
+      break;
+  }
+  return CLI::Validator();
+}
+
+// Declares one command's options on the parser, storing values into `parsed`.
+void declare(CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
+  for (const auto& option : spec.options) {
+    std::string id(option.id);
+    CLI::Option* added = nullptr;
+    if (option.type == Type::flag) {
+      added = app.add_flag(long_name(option.id), parsed.flags[id], std::string(option.help));
+    } else {
+      std::string name = option.position ? upper_id(option.id) : long_name(option.id);
+      added = app.add_option(name, parsed.values[id], std::string(option.help));
+      if (!option.position) added->type_name(upper_id(option.id));
+      if (option.default_text) added->default_str(std::string(*option.default_text));
+      if (option.required) added->required();
+      if (option.type != Type::path) added->check(value_check(option.type));
+    }
+    added->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    parsed.options.emplace_back(id, added);
+  }
+}
+
+struct Tree {
+  CLI::App app;
+  Parsed top;
+  std::map<const CLI::App*, Parsed*> parsed_of;
+  std::vector<std::unique_ptr<Parsed>> storage;
+  std::vector<std::unique_ptr<std::vector<std::string>>> help_names;
+};
+
+void build(Tree& tree, CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
+  declare(app, spec, parsed);
+  tree.parsed_of[&app] = &parsed;
+  for (const auto& child : spec.subcommands) {
+    auto* sub = app.add_subcommand(std::string(child.name), std::string(child.about));
+    auto& storage = tree.storage.emplace_back(std::make_unique<Parsed>());
+    storage->name = child.name;
+    build(tree, *sub, child, *storage);
+  }
+  if (!spec.subcommands.empty()) {
+    auto* help = app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
+    auto& names = tree.help_names.emplace_back(std::make_unique<std::vector<std::string>>());
+    help->add_option("SUBCOMMAND", *names, "The subcommand whose help message to display");
+  }
+}
+
+// Values are already checked by the parser; these conversions cannot fail.
+struct Reader {
+  const Parsed& parsed;
+  std::string text(std::string_view id) const { return parsed.values.find(id)->second; }
+  Path path(std::string_view id) const { return Path(text(id)); }
+  std::optional<std::string> optional_text(std::string_view id) const {
+    if (!parsed.present.contains(id)) return std::nullopt;
+    return text(id);
+  }
+  std::optional<Path> optional_path(std::string_view id) const {
+    auto value = optional_text(id);
+    return value ? std::optional<Path>(Path(*value)) : std::nullopt;
+  }
+  float f32(std::string_view id) const { return *parse_f32(text(id)); }
+  std::uint64_t usize(std::string_view id) const { return *parse_unsigned(text(id), UINT64_MAX); }
+  bool flag(std::string_view id) const { return parsed.flags.find(id)->second; }
+};
+
+CliCommand read_command(const Parsed& parsed) {
+  Reader r{parsed};
+  const std::string& name = parsed.name;
+  if (name == "inspect")
+    return InspectArgs{r.path("acoustic"), r.path("vocoder"), r.optional_path("manifest"), r.optional_path("obnd"),
+                       r.flag("from_bytes")};
+  if (name == "synth")
+    return SynthArgs{r.text("text"),
+                     r.path("output"),
+                     r.path("acoustic"),
+                     r.path("vocoder"),
+                     r.f32("speed"),
+                     r.f32("alpha"),
+                     r.usize("max_chars"),
+                     r.flag("fixed_pauses"),
+                     r.flag("peak_normalize"),
+                     true,  // --resolve-oov defaults to true: the flag cannot turn it off
+                     r.text("dialect"),
+                     r.optional_path("overrides"),
+                     r.optional_path("custom_reading"),
+                     r.optional_path("obnd"),
+                     r.optional_path("oac"),
+                     r.optional_text("server"),
+                     r.optional_text("token"),
+                     r.optional_path("srt"),
+                     r.optional_path("vtt"),
+                     r.optional_path("vtt_karaoke"),
+                     r.optional_path("karaoke")};
+  if (name == "stream")
+    return StreamArgs{r.text("text"),          r.path("output"),        r.path("acoustic"),
+                      r.path("vocoder"),       r.f32("speed"),          r.f32("alpha"),
+                      r.usize("max_chars"),    r.flag("fixed_pauses"),  r.optional_path("srt"),
+                      r.optional_path("vtt"),  r.optional_path("vtt_karaoke"), r.optional_path("karaoke")};
+  if (name == "bench")
+    return BenchArgs{r.text("text"),     r.usize("runs"), r.usize("warmup"),     r.path("acoustic"),
+                     r.path("vocoder"),  r.f32("speed"),  r.f32("alpha"),        r.usize("max_chars"),
+                     r.flag("fixed_pauses")};
+  if (name == "tui")
+    return TuiCliArgs{r.path("acoustic"),
+                      r.path("vocoder"),
+                      r.text("text"),
+                      r.optional_path("oac"),
+                      r.optional_path("obnd"),
+                      r.optional_text("server"),
+                      r.optional_text("token"),
+                      r.path("model_dir"),
+                      r.path("output"),
+                      r.f32("speed"),
+                      r.f32("alpha"),
+                      r.usize("max_chars"),
+                      r.flag("fixed_pauses"),
+                      r.flag("peak_normalize"),
+                      r.text("dialect"),
+                      true,
+                      r.optional_path("dictionary"),
+                      r.optional_path("srt"),
+                      r.optional_path("vtt")};
+  if (name == "server")
+    return ServerArgs{r.path("acoustic"),
+                      r.path("vocoder"),
+                      r.optional_path("manifest"),
+                      r.optional_path("obnd"),
+                      r.optional_path("oac"),
+                      r.text("host"),
+                      static_cast<std::uint16_t>(*parse_unsigned(r.text("port"), 65535)),
+                      r.usize("max_chars"),
+                      r.optional_text("token"),
+                      r.optional_path("web_dir"),
+                      r.flag("cors"),
+                      r.flag("api_only"),
+                      r.path("model_dir")};
+  const Parsed& sub = *parsed.sub;
+  Reader s{sub};
+  if (name == "models") {
+    if (sub.name == "search") return ModelsArgs{ModelsSearch{s.text("query"), s.usize("limit")}};
+    if (sub.name == "files") return ModelsArgs{ModelsFiles{s.text("repo")}};
+    if (sub.name == "download") return ModelsArgs{ModelsDownload{s.text("repo"), s.text("path"), s.path("output")}};
+    return ModelsArgs{ModelsInstalled{s.path("directory")}};
+  }
+  if (sub.name == "inspect") {
+    BundleInspect inspect{s.path("input")};
+    return name == "oac" ? CliCommand(OacArgs{inspect}) : CliCommand(ObndArgs{inspect});
+  }
+  if (sub.name == "unpack") {
+    BundleUnpack unpack{s.path("input"), s.path("output")};
+    return name == "oac" ? CliCommand(OacArgs{unpack}) : CliCommand(ObndArgs{unpack});
+  }
+  if (name == "oac")
+    return OacArgs{OacPack{s.path("acoustic"), s.path("vocoder"), s.path("output"), s.optional_path("frontend_dir"),
+                           s.text("vocoder_id")}};
+  return ObndArgs{ObndPack{s.path("acoustic"), s.path("vocoder"), s.path("output"), s.optional_path("frontend_dir")}};
+}
+
+// A repeated flag is refused like a repeated option.
+void refuse_repeats(const CLI::App& app) {
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_expected_max() == 0 && option->count() > 1)
+      throw CLI::ArgumentMismatch(option->get_name() + ": At Most 1 required but received " +
+                                  std::to_string(option->count()));
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+  return value;
+}
+
+std::optional<float> parse_f32(std::string_view text) {
+  // A float literal: optional sign, digits with fraction and exponent, or inf/infinity/nan.
+  std::string_view body = text;
+  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  std::string_view unsigned_part = body;
+  if (!unsigned_part.empty() && unsigned_part.front() == '-') unsigned_part.remove_prefix(1);
+  if (unsigned_part.empty() || unsigned_part.front() == '+' || unsigned_part.front() == '-') return std::nullopt;
+  float value = 0;
+  auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (end != body.data() + body.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    // Beyond the range a literal rounds to infinity or zero, keeping its sign.
+    bool negative = body.front() == '-';
+    bool tiny = body.find_first_of("eE") != std::string_view::npos &&
+                body[body.find_first_of("eE") + 1] == '-';
+    float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
+    return negative ? -magnitude : magnitude;
+  }
+  if (error != std::errc()) return std::nullopt;
+  return value;
+}
+
+std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& args) {
+  Tree tree;
+  const CommandSpec& spec = command_tree();
+  tree.app.name(std::string(spec.name));
+  tree.app.description(std::string(spec.about));
+  tree.app.set_version_flag("-V,--version", "orvane 0.3.5");
+  tree.top.name = spec.name;
+  build(tree, tree.app, spec, tree.top);
+
+  // The parser takes the arguments after the program name, last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
+  try {
+    tree.app.parse(reversed);
+    const CLI::App* node = &tree.app;
+    Parsed* parsed = &tree.top;
+    while (true) {
+      refuse_repeats(*node);
+      for (const auto& [id, option] : parsed->options) {
+        if (option->count() > 0) parsed->present.insert(id);
+      }
+      auto subcommands = node->get_subcommands();
+      if (subcommands.empty()) {
+        if (node != &tree.app && !node->get_subcommands({}).empty()) {
+          // models, oac and obnd need a subcommand: their help, as a refusal.
+          std::cerr << node->help();
+          return ParseExit{2};
+        }
+        break;
+      }
+      const CLI::App* next = subcommands.front();
+      if (next->get_name() == "help") {
+        const CLI::App* target = node;
+        for (const auto& name : next->get_option("SUBCOMMAND")->as<std::vector<std::string>>()) {
+          target = const_cast<CLI::App*>(target)->get_subcommand(name);
+        }
+        std::cout << target->help();
+        return ParseExit{0};
+      }
+      Parsed* child = tree.parsed_of.at(next);
+      parsed->sub = child;
+      parsed = child;
+      node = next;
+    }
+    if (!tree.top.sub) return Cli{};
+    return Cli{read_command(*tree.top.sub)};
+  } catch (const CLI::ParseError& error) {
+    int status = tree.app.exit(error);
+    return ParseExit{status == 0 ? 0 : 2};
+  }
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,31 @@
+#pragma once
+// The process's one log subscriber: lines on standard output, filtered by ORVANE_LOG.
+// The program's own code logs nothing; the lines come from the libraries it drives
+// (the ONNX Runtime's own log under the target "ort").
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <spdlog/common.h>
+
+namespace orvane::cli {
+
+// A filter: a default level and levels per target ("info", "ort=warn", "warn,orvane=debug").
+struct LogFilter {
+  spdlog::level::level_enum fallback = spdlog::level::off;
+  std::map<std::string, spdlog::level::level_enum, std::less<>> targets;
+
+  spdlog::level::level_enum level_of(std::string_view target) const;
+};
+
+// The default: the program's own target at info, the runtime's at warn, nothing else.
+LogFilter default_log_filter();
+// Parses a filter text; nullopt when it is not a valid filter.
+std::optional<LogFilter> parse_log_filter(std::string_view text);
+
+// Installs the subscriber from ORVANE_LOG and NO_COLOR before anything else runs.
+void install_logging();
+
+}  // namespace orvane::cli

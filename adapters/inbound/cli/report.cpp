@@ -1,0 +1,39 @@
+#include "adapters/inbound/cli/report.hpp"
+
+#include <fmt/format.h>
+
+namespace orvane::cli {
+namespace {
+
+void append_indented(std::string& out, std::string_view text, std::string_view continuation) {
+  std::size_t start = 0;
+  while (true) {
+    std::size_t newline = text.find('\n', start);
+    out.append(text.substr(start, newline == std::string_view::npos ? std::string_view::npos : newline - start));
+    out += '\n';
+    if (newline == std::string_view::npos) break;
+    start = newline + 1;
+    out += continuation;
+  }
+}
+
+}  // namespace
+
+std::string format_error_report(const Error& error) {
+  std::string out = "Error: ";
+  append_indented(out, error.message, "");
+  if (error.causes.empty()) return out;
+  out += "\nCaused by:\n";
+  if (error.causes.size() == 1) {
+    out += "    ";
+    append_indented(out, error.causes.front(), "    ");
+    return out;
+  }
+  for (std::size_t i = 0; i < error.causes.size(); ++i) {
+    out += fmt::format("{:>5}: ", i);
+    append_indented(out, error.causes[i], "       ");
+  }
+  return out;
+}
+
+}  // namespace orvane::cli
