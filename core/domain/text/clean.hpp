@@ -1,0 +1,21 @@
+#pragma once
+// The canonical form every text is brought to before it is read, and the letter test that
+// the phrase step and the normaliser share.
+
+#include <string>
+#include <string_view>
+
+namespace orvane::text {
+
+// NFC; "…" becomes "..."; curly double quotes become '"' and curly single quotes "'";
+// runs of Unicode white space become one blank, none at either end. Never fails.
+std::string clean_text(std::string_view text);
+
+// A letter for the phrase step and the normaliser: A-Z, a-z or U+00C0..U+1EF9. The range holds
+// every precomposed Vietnamese letter, and also a few non-letters (× ÷, combining marks)
+// that count as letters all the same.
+constexpr bool is_letter(char32_t cp) {
+  return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z') || (cp >= 0xC0 && cp <= 0x1EF9);
+}
+
+}  // namespace orvane::text

@@ -1,0 +1,28 @@
+#include "core/domain/text/clean.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane::text {
+namespace {
+
+TEST(CleanText, CanonicalForm) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"  xin\t\tchào\n", "xin chào"},
+      {" \t\n\u00A0\u3000 ", ""},
+      {"", ""},
+      {"\u201CA\u201D \u2018b\u2019", "\"A\" 'b'"},
+      {"Chờ\u2026 xem", "Chờ... xem"},
+      {"a\u0300 e\u0323\u0302", "à ệ"},
+      {"một\u2003hai\u2028ba\u0085bốn", "một hai ba bốn"},
+      {"a\u200Bb", "a\u200Bb"},  // zero-width space is no white space
+  };
+  for (const auto& [text, cleaned] : cases) EXPECT_EQ(clean_text(text), cleaned) << text;
+}
+
+TEST(CleanText, LetterRange) {
+  for (const char32_t letter : {U'A', U'z', U'À', U'đ', U'ỹ', U'×', U'\u0300'}) EXPECT_TRUE(is_letter(letter));
+  for (const char32_t other : {U'0', U' ', U'@', U'\u00BF', U'\u1EFA'}) EXPECT_FALSE(is_letter(other));
+}
+
+}  // namespace
+}  // namespace orvane::text
