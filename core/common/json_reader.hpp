@@ -20,8 +20,14 @@
 //   };
 //   Result<BundleFile> r = json::parse<BundleFile>(text);
 //
-// Supported member types: bool, std::uint32_t, std::uint64_t, std::int64_t, float, double,
-// std::string, std::optional<T>, std::vector<T>, TextMap, and records.
+// Supported member types: bool, the integer types (u8..u64, i8..i64), float, double,
+// std::string, std::optional<T>, std::vector<T>, std::map<std::string, T> (TextMap), and
+// records. Other types become readable by specialising `json::Decoder<T>` with
+// `static Result<T> read(Reader&)`.
+//
+// Positions follow the classic serde-style reader: an error about a character not yet
+// consumed stands at that character; an error about a value already read (a wrong type, a
+// number out of the target's range) stands at the last character consumed.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +61,10 @@ using Fields = std::vector<Field<R>>;
 template <class R>
 struct Record;
 
+// Specialised for value types that are not records nor built in (for example enums).
+template <class T>
+struct Decoder;
+
 // Pull reader over the whole text; tracks line and column as serde-style readers do.
 class Reader {
  public:
@@ -67,25 +77,57 @@ class Reader {
   // After the top-level value: only JSON white space may follow, else "trailing characters".
   Result<void> finish();
 
-  // Builds "{message} at line L column C" at the current position.
+  // Builds "{message} at line L column C" at the last character consumed.
   Error error(std::string_view message) const;
+  // The same at the next character (the one not yet consumed), as syntax errors stand.
+  Error peek_error(std::string_view message) const;
+  // "invalid type: {found}, expected {expected}" for the value that starts here; the value
+  // (when it is a scalar) is consumed first, so the message can show it.
+  Error invalid_type(std::string_view expected);
 
   // Low-level steps used by the generic decoders (public for the templates below).
   Result<bool> read_bool();
-  Result<std::uint64_t> read_u64(std::string_view expected);  // expected: "u32", "u64", ...
-  Result<std::int64_t> read_i64();
+  // An integer from 0 to `max`; `expected` names the target ("u32", "u64", ...).
+  Result<std::uint64_t> read_u64(std::string_view expected, std::uint64_t max = UINT64_MAX);
+  Result<std::int64_t> read_i64(std::string_view expected = "i64", std::int64_t min = INT64_MIN,
+                                std::int64_t max = INT64_MAX);
   Result<double> read_f64(std::string_view expected);
   Result<std::string> read_string();
-  Result<bool> peek_null();           // consumes a null when present
-  Result<void> skip_value();          // any well-formed value, not held to the depth limit
-  Result<char> begin_compound(char open, std::string_view expected);  // '{' or '['; checks depth
-  Result<bool> next_member(bool first);  // object: true when a key follows
+  Result<bool> peek_null();   // consumes a null when present
+  Result<void> skip_value();  // any well-formed value, not held to the depth limit
+
+  // Opens an object ('{') or array ('['), checking the depth limit; a value of another kind
+  // is the invalid-type error naming `expected`.
+  Result<char> begin_compound(char open, std::string_view expected);
+  // A record opens either form: returns the bracket met.
+  Result<char> begin_record(std::string_view expected);
+  Result<bool> next_member(bool first);   // object: true when a key follows
   Result<bool> next_element(bool first);  // array: true when an element follows
   Result<std::string> read_key();         // object key and the ':' after it
+  Result<std::string> read_key_only();    // object key alone (a record checks it first)
+  Result<void> read_colon();
+  // Closes the compound whose members have all been read (next_member/next_element gave
+  // false): consumes the bracket.
   void end_compound();
-  Result<char> peek_structure(std::string_view expected);  // '{' or '[' of a record, else invalid type
+  // Closes an array after its expected elements: more values are "trailing characters",
+  // a comma before the bracket "trailing comma".
+  Result<void> end_array_strict();
+  // A record-level error (duplicate, missing field, short array): stands after the closing
+  // bracket when it follows, as the serde-style reader reports it.
+  Error close_with_error(char open, std::string_view message);
+  // The '{' or '[' of a record (not consumed), else the invalid-type error naming `expected`.
+  Result<char> peek_structure(std::string_view expected);
 
  private:
+  int peek_non_space();  // next byte after white space, -1 at the end
+  Result<void> parse_ident(std::string_view rest);
+  Result<void> scan_string(std::string* out);  // after the opening quote
+  Result<void> parse_escape(std::string* out);
+  Result<std::uint16_t> hex_escape();
+  struct Number;
+  Result<Number> parse_number(bool store);
+  Error position_error(std::size_t index, std::string_view message) const;
+
   std::string_view text_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
@@ -96,6 +138,9 @@ Field<R> required(std::string_view key, M R::*member);
 // An optional field keeps the value it has in a default-constructed record when absent or null.
 template <class R, class M>
 Field<R> optional(std::string_view key, M R::*member);
+// A defaulted field may be absent (keeping the default) but refuses null.
+template <class R, class M>
+Field<R> defaulted(std::string_view key, M R::*member);
 
 // Parses a whole document holding one value of type T (a record, a TextMap, a list, ...).
 template <class T>

@@ -4,9 +4,13 @@
 // byte order) for the documents written with sorted keys. 32-bit floats come out in their
 // shortest form ("0.8", never "0.800000011920929"); whole floats keep ".0".
 
+#include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,7 +38,19 @@ class Writer {
   Writer& value(int number) { return value(static_cast<std::int64_t>(number)); }
   Writer& value(float number);
   Writer& value(double number);
-  Writer& value(const Value& generic);  // written with sorted keys
+  Writer& value(const std::string& text) { return value(std::string_view(text)); }
+  // A generic value, written with sorted keys. Only a `Value` itself takes this overload, so
+  // nothing converts to it by accident.
+  template <class V>
+    requires std::same_as<V, Value>
+  Writer& value(const V& generic) {
+    return write_generic(generic);
+  }
+  // An absent optional value is written as null.
+  template <class T>
+  Writer& value(const std::optional<T>& maybe) {
+    return maybe ? value(*maybe) : null();
+  }
   Writer& null();
 
   // key + value in one call.
@@ -48,6 +64,7 @@ class Writer {
   std::string take() { return std::move(out_); }
 
  private:
+  Writer& write_generic(const Value& generic);
   void before_value();
   void newline_indent();
   Style style_;
