@@ -1,0 +1,43 @@
+#pragma once
+// Reading of words that are not Vietnamese syllables: acronyms, brands, loanwords, Roman
+// numerals and codes of letters and digits, turned into Vietnamese syllables.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/domain/text/frontend.hpp"
+
+namespace orvane::text {
+
+// The reading of one word of the normaliser's token pass: the user's readings, acronyms,
+// brands, Roman numerals, the syllable's respelling, then loanwords; else the word itself.
+std::string read_word(std::string_view word, const TextFrontend& frontend);
+
+// The tokeniser's reading of a word that did not parse as a syllable: the tables, else the
+// word spelled letter by letter with its numbers where they stand; none when it cannot be
+// spelled or is a long lower-case word.
+std::optional<std::string> read_oov_word(std::string_view word);
+
+// The letter names of the characters, joined by single blanks; characters without a name
+// are skipped ("A-B" -> "a bê").
+std::string spell_letters(std::string_view text);
+
+// Letter names for the letters and the digit words of each ASCII digit, in the order in
+// which they are written; everything else is skipped ("an3b" -> "a en ba bê").
+std::string spell_letters_and_digits(std::string_view text);
+
+// Appends the alphabetic characters (ASCII letters, and from U+00AA on every character
+// with the Alphabetic property).
+void append_letters(std::u32string_view chars, std::u32string& out);
+// Appends the numeric characters (0-9, and from U+00B2 on every character of the numeric
+// categories, such as ² and ½).
+void append_numerals(std::u32string_view chars, std::u32string& out);
+
+// The value 1-3999 of a Roman numeral written in capitals in its canonical form. A
+// two-letter word counts only when made of I, V and X (II to XX), so abbreviations such
+// as CV, MC or CD stay words.
+std::optional<std::uint32_t> read_roman_numeral(std::string_view word);
+
+}  // namespace orvane::text

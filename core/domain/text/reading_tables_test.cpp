@@ -1,0 +1,79 @@
+#include "core/domain/text/reading_tables.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <string>
+
+#include "core/domain/text/resources.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+// The readings are written by hand: every word of every reading of every built-in table
+// must be a syllable the parser accepts, or the model would get fallback tokens.
+TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
+  const std::map<std::string, std::size_t> tables = {
+      {"letter_readings.json", 33}, {"english_readings.json", 756}, {"acronym_readings.json", 94},
+      {"brand_readings.json", 12},  {"overrides_vi.json", 225},
+  };
+  for (const auto& [file, rows] : tables) {
+    const auto table = nlohmann::json::parse(resource(file)).get<std::map<std::string, std::string>>();
+    EXPECT_EQ(table.size(), rows) << file;
+    for (const auto& [key, reading] : table) {
+      ASSERT_FALSE(reading.empty()) << file << ": " << key;
+      std::size_t start = 0;
+      while (start <= reading.size()) {
+        std::size_t end = reading.find(' ', start);
+        if (end == std::string::npos) end = reading.size();
+        const std::string word = reading.substr(start, end - start);
+        auto parsed = parse_syllable(word);
+        EXPECT_TRUE(parsed.has_value() && !parsed->punctuation)
+            << file << ": " << key << " -> \"" << reading << "\", word \"" << word << "\": "
+            << (parsed ? "punctuation" : parsed.error().text());
+        start = end + 1;
+      }
+    }
+  }
+}
+
+TEST(ReadingTables, LookupsAreExactExceptEnglishLowerCasing) {
+  EXPECT_EQ(lookup_acronym_reading("IT"), "ai ti");
+  EXPECT_EQ(lookup_acronym_reading("it"), std::nullopt);
+  EXPECT_EQ(lookup_acronym_reading("It"), std::nullopt);
+  EXPECT_EQ(lookup_english_reading("it"), "ít");
+  EXPECT_EQ(lookup_english_reading("It"), "ít");
+
+  EXPECT_EQ(lookup_acronym_reading("ThS"), "thạc sĩ");
+  EXPECT_EQ(lookup_acronym_reading("THS"), std::nullopt);
+  EXPECT_EQ(lookup_acronym_reading("ths"), std::nullopt);
+  EXPECT_EQ(lookup_acronym_reading("HĐND"), "hội đồng nhân dân");
+
+  EXPECT_EQ(lookup_brand_reading("Google"), "gu gồ");
+  EXPECT_EQ(lookup_brand_reading("GOOGLE"), std::nullopt);
+  EXPECT_EQ(lookup_english_reading("GOOGLE"), "gu gồ");
+  EXPECT_EQ(lookup_brand_reading("Hugging Face"), "hắc ghinh phây");
+
+  for (std::string_view word : {"Google.", "api,", " api", "API "}) {
+    EXPECT_EQ(lookup_brand_reading(word), std::nullopt) << word;
+    EXPECT_EQ(lookup_acronym_reading(word), std::nullopt) << word;
+    EXPECT_EQ(lookup_english_reading(word), std::nullopt) << word;
+  }
+
+  for (std::string_view word : {"mod", "mode", "most"}) EXPECT_EQ(lookup_english_reading(word), "mốt") << word;
+  EXPECT_EQ(lookup_english_reading("window"), "uyn đâu");
+  EXPECT_EQ(lookup_english_reading("windows"), "uyn đâu");
+  EXPECT_EQ(lookup_english_reading("tools"), "tun");
+}
+
+TEST(ReadingTables, LetterNames) {
+  EXPECT_EQ(lookup_letter_reading("đ"), "đê");
+  EXPECT_EQ(lookup_letter_reading("w"), "vê kép");
+  EXPECT_EQ(lookup_letter_reading("W"), std::nullopt);  // keys are lower-case letters
+  EXPECT_EQ(lookup_letter_reading("é"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvane::text
