@@ -107,8 +107,14 @@ SearchResult run(const Compiled& compiled, std::string_view subject, std::size_t
   if (from > subject.size()) return {};
   ThreadMatchState& state = thread_state();
   pcre2_match_data* data = state.data_for(compiled.group_count + 1);
-  const int rc = pcre2_match(compiled.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
-                             options, data, state.context);
+  const auto match_with = [&](std::uint32_t extra) {
+    return pcre2_match(compiled.code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), from,
+                       options | extra, data, state.context);
+  };
+  int rc = match_with(0);
+  // A long repetition can outgrow the JIT stack while staying within the step limit; the
+  // interpreter keeps its backtracking state on the heap and goes on under the same limits.
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = match_with(PCRE2_NO_JIT);
   if (rc == PCRE2_ERROR_NOMATCH) return {};
   // Every other failure (a search limit, memory, ill-formed subject) leaves the text as it was.
   if (rc < 0) return {Outcome::gave_up, std::nullopt};

@@ -20,6 +20,7 @@ TEST(Regex, CatastrophicPatternGivesUpAndLeavesTheText) {
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(regex.search(subject).outcome, Outcome::gave_up);
   EXPECT_FALSE(regex.is_match(subject));
+  EXPECT_FALSE(regex.full_match(subject));  // the interpreter path is bounded as well
   EXPECT_FALSE(regex.find_all(subject).has_value());
   const Replaced replaced = replace_all(regex, subject, "x");
   EXPECT_TRUE(replaced.gave_up);
@@ -39,6 +40,11 @@ TEST(Regex, OrdinarySearchesOverLongTextsDoNotGiveUp) {
   const Replaced replaced = replace_all(lookaround, subject, "số");
   EXPECT_FALSE(replaced.gave_up);
   EXPECT_EQ(replaced.count, 20000u);
+  // One match spanning 200 KB of repeated alternatives outgrows the JIT stack.
+  std::string repeated;
+  for (int i = 0; i < 100000; ++i) repeated += "ab";
+  repeated += "c";
+  EXPECT_EQ(compiled("(?:a|b)*c").search(repeated).outcome, Outcome::found);
 }
 
 TEST(Regex, EmptyMatchesAdvanceOneCharacter) {
