@@ -70,7 +70,9 @@ class Regex {
   // Compiles a pattern. The error message is PCRE2's text with the offset.
   static Result<Regex> compile(std::string_view pattern, Flags flags = {});
 
-  // First match at or after byte offset `from`.
+  // First match at or after byte offset `from` (a character boundary). Each call checks the
+  // subject's UTF-8 from `from` on; to walk every match use `find_all` or `replace_all`,
+  // which check it once.
   SearchResult search(std::string_view subject, std::size_t from = 0) const;
   // True when a match exists; a give-up counts as no match.
   bool is_match(std::string_view subject) const;
