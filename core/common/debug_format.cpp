@@ -63,8 +63,8 @@ std::string debug_quote(std::string_view text) {
     bool valid = true;
     const char32_t cp = decode(text, pos, valid);
     if (!valid) {
-      // Only valid UTF-8 reaches messages; a stray byte shows as the replacement character.
-      out += "\uFFFD";
+      // A byte that is not UTF-8 (a path from the file system) shows as \xHH.
+      out += fmt::format("\\x{:02X}", static_cast<unsigned>(cp));
       continue;
     }
     switch (cp) {
