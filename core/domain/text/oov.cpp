@@ -3,7 +3,6 @@
 #include <array>
 #include <functional>
 #include <utility>
-#include <vector>
 
 #include "core/common/unicode.hpp"
 #include "core/domain/text/numbers.hpp"
