@@ -1,0 +1,239 @@
+#include "core/domain/text/karaoke.hpp"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/common/unicode.hpp"
+
+namespace orvane::text {
+
+namespace {
+
+// A line becomes a cue only with a duration and a text.
+bool is_cue(const KaraokeLine& line) { return line.start_ms < line.end_ms && !line.text.empty(); }
+
+std::string cue_timing(const KaraokeLine& line, char separator) {
+  return format_subtitle_time(line.start_ms, separator) + " --> " + format_subtitle_time(line.end_ms, separator);
+}
+
+void write_timed_unit(const TimedUnit& unit, json::Writer& writer) {
+  writer.begin_object();
+  writer.member("text", std::string_view(unit.text));
+  writer.member("start_ms", unit.start_ms);
+  writer.member("end_ms", unit.end_ms);
+  writer.member("kind", timed_unit_kind_name(unit.kind));
+  if (unit.punctuation) writer.member("punctuation", std::string_view(*unit.punctuation));
+  writer.member("sentence_end", unit.sentence_end);
+  writer.member("phrase_end", unit.phrase_end);
+  writer.end_object();
+}
+
+// The WebVTT text of a document, each cue's body written by `body`.
+template <class Body>
+std::string render_webvtt(const KaraokeDocument& document, Body body) {
+  std::string out = "WEBVTT\n\n";
+  for (const KaraokeLine& line : document.lines) {
+    if (!is_cue(line)) continue;
+    out += cue_timing(line, '.');
+    out += '\n';
+    out += body(line);
+    out += "\n\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string_view timed_unit_kind_name(TimedUnitKind kind) {
+  return kind == TimedUnitKind::word ? "word" : "syllable";
+}
+
+KaraokeLine KaraokeLine::from_units(std::vector<TimedUnit> units) {
+  KaraokeLine line;
+  for (const TimedUnit& unit : units) {
+    if (&unit != &units.front()) line.text += ' ';
+    line.text += unit.text;
+    line.text += unit.punctuation.value_or("");
+  }
+  line.start_ms = units.front().start_ms;
+  line.end_ms = units.back().end_ms;
+  line.units = std::move(units);
+  return line;
+}
+
+std::vector<KaraokeLine> group_karaoke_lines(const std::vector<TimedUnit>& units, std::size_t line_limit) {
+  const std::size_t limit = line_limit == 0 ? 1 : line_limit;
+  std::vector<KaraokeLine> lines;
+  std::vector<TimedUnit> current;
+  std::size_t count = 0;
+  auto close = [&] {
+    lines.push_back(KaraokeLine::from_units(std::move(current)));
+    current.clear();
+    count = 0;
+  };
+  for (const TimedUnit& unit : units) {
+    if (unit.start_ms >= unit.end_ms) continue;
+    const bool had_units = !current.empty();
+    current.push_back(unit);
+    if (unit.sentence_end || unit.phrase_end) {
+      close();
+      continue;
+    }
+    count += unicode::char_count(unit.text) + unicode::char_count(unit.punctuation.value_or("")) +
+             (had_units ? 1 : 0);
+    if (count >= limit) close();
+  }
+  if (!current.empty()) close();
+  return lines;
+}
+
+KaraokeDocument build_karaoke_document(std::vector<TimedUnit> units, std::uint32_t sample_rate,
+                                       std::uint64_t duration_ms, std::size_t line_limit) {
+  KaraokeDocument document;
+  document.sample_rate = sample_rate;
+  document.duration_ms = duration_ms;
+  document.lines = group_karaoke_lines(units, line_limit);
+  document.units = std::move(units);
+  return document;
+}
+
+std::string format_subtitle_time(std::uint64_t ms, char separator) {
+  return fmt::format("{:02}:{:02}:{:02}{}{:03}", ms / 3'600'000, (ms / 60'000) % 60, (ms / 1000) % 60, separator,
+                     ms % 1000);
+}
+
+std::string render_srt(const KaraokeDocument& document) {
+  std::string out;
+  std::size_t number = 0;
+  for (const KaraokeLine& line : document.lines) {
+    if (!is_cue(line)) continue;
+    out += fmt::format("{}\n{}\n{}\n\n", ++number, cue_timing(line, ','), line.text);
+  }
+  return out;
+}
+
+std::string render_vtt(const KaraokeDocument& document) {
+  return render_webvtt(document, [](const KaraokeLine& line) { return line.text; });
+}
+
+std::string render_vtt_karaoke(const KaraokeDocument& document) {
+  return render_webvtt(document, [](const KaraokeLine& line) {
+    std::string body;
+    for (const TimedUnit& unit : line.units) {
+      if (!body.empty()) body += ' ';
+      body += '<';
+      body += format_subtitle_time(unit.start_ms, '.');
+      body += '>';
+      body += unit.text;
+      body += unit.punctuation.value_or("");
+    }
+    return body;
+  });
+}
+
+void write_timed_units_json_field(const std::vector<TimedUnit>& units, json::Writer& writer) {
+  writer.key("units").begin_array();
+  for (const TimedUnit& unit : units) write_timed_unit(unit, writer);
+  writer.end_array();
+}
+
+void write_karaoke_lines_json_field(const std::vector<KaraokeLine>& lines, json::Writer& writer) {
+  writer.key("lines").begin_array();
+  for (const KaraokeLine& line : lines) {
+    writer.begin_object();
+    writer.member("text", std::string_view(line.text));
+    writer.member("start_ms", line.start_ms);
+    writer.member("end_ms", line.end_ms);
+    write_timed_units_json_field(line.units, writer);
+    writer.end_object();
+  }
+  writer.end_array();
+}
+
+void write_karaoke_document_json(const KaraokeDocument& document, json::Writer& writer) {
+  writer.begin_object();
+  writer.member("version", document.version);
+  writer.member("sample_rate", document.sample_rate);
+  writer.member("duration_ms", document.duration_ms);
+  write_timed_units_json_field(document.units, writer);
+  write_karaoke_lines_json_field(document.lines, writer);
+  writer.end_object();
+}
+
+void write_karaoke_json_field(std::string_view name, const KaraokeDocument& document, json::Writer& writer) {
+  writer.key(name);
+  write_karaoke_document_json(document, writer);
+}
+
+json::Value timed_units_to_json(const std::vector<TimedUnit>& units) {
+  json::Value array = json::Value::array();
+  for (const TimedUnit& unit : units) {
+    json::Value object = json::Value::object();
+    object["text"] = unit.text;
+    object["start_ms"] = unit.start_ms;
+    object["end_ms"] = unit.end_ms;
+    object["kind"] = std::string(timed_unit_kind_name(unit.kind));
+    if (unit.punctuation) object["punctuation"] = *unit.punctuation;
+    object["sentence_end"] = unit.sentence_end;
+    object["phrase_end"] = unit.phrase_end;
+    array.push_back(std::move(object));
+  }
+  return array;
+}
+
+}  // namespace orvane::text
+
+namespace orvane::json {
+
+namespace {
+
+Result<text::TimedUnitKind> kind_named(const Reader& reader, std::string_view name) {
+  if (name == "syllable") return text::TimedUnitKind::syllable;
+  if (name == "word") return text::TimedUnitKind::word;
+  return std::unexpected(reader.error(fmt::format("unknown variant `{}`, expected `syllable` or `word`", name)));
+}
+
+// The object form {"word": null}: exactly one member, whose value is null.
+Result<text::TimedUnitKind> read_kind_object(Reader& reader) {
+  if (auto open = reader.begin_compound('{', "unit variant"); !open) return std::unexpected(std::move(open.error()));
+  auto member = reader.next_member(true);
+  if (!member) return std::unexpected(std::move(member.error()));
+  if (!*member) return std::unexpected(reader.peek_error("expected value"));
+  auto name = reader.read_key();
+  if (!name) return std::unexpected(std::move(name.error()));
+  auto kind = kind_named(reader, *name);
+  if (!kind) return kind;
+  auto null = reader.peek_null();
+  if (!null) return std::unexpected(std::move(null.error()));
+  if (!*null) return std::unexpected(reader.invalid_type("unit"));
+  Reader probe = reader;
+  if (auto another = probe.next_member(false); another && *another) {
+    return std::unexpected(reader.peek_error("expected value"));
+  }
+  auto end = reader.next_member(false);
+  if (!end) return std::unexpected(std::move(end.error()));
+  reader.end_compound();
+  return kind;
+}
+
+}  // namespace
+
+Result<text::TimedUnitKind> Decoder<text::TimedUnitKind>::read(Reader& reader) {
+  Reader probe = reader;
+  if (auto open = probe.peek_structure("unit variant")) {
+    if (*open == '{') return read_kind_object(reader);
+    return std::unexpected(reader.peek_error("expected value"));
+  }
+  probe = reader;
+  auto name = probe.read_string();
+  if (name) {
+    reader = probe;
+    return kind_named(reader, *name);
+  }
+  // The reader has no public look-ahead: a value of another type shows as its type error.
+  if (name.error().message.starts_with("invalid type:")) return std::unexpected(reader.peek_error("expected value"));
+  return std::unexpected(std::move(name.error()));
+}
+
+}  // namespace orvane::json
