@@ -1,0 +1,44 @@
+#pragma once
+// Bundles and the file system: build a bundle from model files, a front-end resource
+// directory and the pack values; write it to a file; open a bundle file; unpack a bundle
+// into a directory. None of them checks the vocabulary: callers do where they need it.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "core/common/error.hpp"
+#include "core/domain/obnd/acoustic_bundle.hpp"
+#include "core/domain/obnd/full_bundle.hpp"
+#include "core/domain/obnd/pack_defaults.hpp"
+
+namespace orvane::obnd {
+
+Result<ObndBundle> build_obnd_bundle(const std::filesystem::path& acoustic, const std::filesystem::path& vocoder,
+                                     const std::optional<std::filesystem::path>& frontend_dir, ObndPackOptions options);
+// The vocoder file is only hashed: its digest replaces the sha256 of the options' reference.
+Result<OacBundle> build_oac_bundle(const std::filesystem::path& acoustic, const std::filesystem::path& vocoder,
+                                   const std::optional<std::filesystem::path>& frontend_dir, OacPackOptions options);
+
+// Encodes the bundle and replaces the file whole ("ghi {path}: {e}"); a failed write
+// leaves any earlier file at the path as it was.
+Result<void> write_obnd_file(const ObndBundle& bundle, const std::filesystem::path& path);
+Result<void> write_oac_file(const OacBundle& bundle, const std::filesystem::path& path);
+
+Result<ObndBundle> open_obnd_file(const std::filesystem::path& path);
+Result<OacBundle> open_oac_file(const std::filesystem::path& path);
+
+// Writes manifest.json, acoustic.onnx, vocoder.onnx (full bundle) and frontend/{key} under
+// the directory, creating it. Front-end keys must be plain file names. What was written
+// before a failure stays; each file is replaced whole.
+Result<void> unpack_obnd_to_dir(const ObndBundle& bundle, const std::filesystem::path& dir);
+Result<void> unpack_oac_to_dir(const OacBundle& bundle, const std::filesystem::path& dir);
+
+// A front-end key usable as a file name inside the unpack directory.
+bool is_plain_frontend_key(std::string_view key);
+
+// Replaces the file whole: written to a new file beside it, flushed, then renamed over it.
+// The error is the operating system's text.
+Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace orvane::obnd
