@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
+
+#include <fmt/format.h>
 
 #include "core/common/debug_format.hpp"
 
@@ -638,6 +639,51 @@ Error Reader::close_with_error(char open, std::string_view message) {
   const int c = peek_non_space();
   if ((open == '{' && c == '}') || (open == '[' && c == ']')) ++pos_;
   return error(message);
+}
+
+Result<std::size_t> Reader::read_unit_variant(std::span<const std::string_view> names) {
+  // The name, matched against `names`; another name stands after its closing quote.
+  auto variant = [&]() -> Result<std::size_t> {
+    auto name = read_key_only();
+    if (!name) return std::unexpected(std::move(name.error()));
+    const auto found = std::find(names.begin(), names.end(), *name);
+    if (found != names.end()) return static_cast<std::size_t>(found - names.begin());
+    std::string expected;
+    if (names.empty()) {
+      return std::unexpected(error(fmt::format("unknown variant `{}`, there are no variants", *name)));
+    }
+    if (names.size() == 1) {
+      expected = fmt::format("`{}`", names[0]);
+    } else if (names.size() == 2) {
+      expected = fmt::format("`{}` or `{}`", names[0], names[1]);
+    } else {
+      expected = "one of ";
+      for (std::size_t i = 0; i < names.size(); ++i) expected += fmt::format("{}`{}`", i > 0 ? ", " : "", names[i]);
+    }
+    return std::unexpected(error(fmt::format("unknown variant `{}`, expected {}", *name, expected)));
+  };
+  const int c = peek_non_space();
+  if (c < 0) return std::unexpected(peek_error(EOF_VALUE));
+  if (c == '"') return variant();
+  if (c != '{') return std::unexpected(peek_error(EXPECTED_VALUE));
+  if (depth_ + 1 >= MAX_DEPTH) return std::unexpected(peek_error(RECURSION_LIMIT));
+  ++pos_;
+  const int key = peek_non_space();
+  if (key < 0) return std::unexpected(peek_error(EOF_VALUE));
+  if (key == '}') return std::unexpected(peek_error(EXPECTED_VALUE));
+  if (key != '"') return std::unexpected(peek_error(KEY_MUST_BE_STRING));
+  auto index = variant();
+  if (!index) return index;
+  if (auto colon = read_colon(); !colon) return std::unexpected(std::move(colon.error()));
+  auto null = peek_null();
+  if (!null) return std::unexpected(std::move(null.error()));
+  if (!*null) return std::unexpected(invalid_type("unit"));
+  // Exactly one member: the object must close here.
+  const int close = peek_non_space();
+  if (close < 0) return std::unexpected(error(EOF_OBJECT));
+  if (close != '}') return std::unexpected(error(EXPECTED_VALUE));
+  ++pos_;
+  return index;
 }
 
 Result<void> Reader::finish() {

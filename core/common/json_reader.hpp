@@ -34,6 +34,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,10 @@ class Reader {
   Error close_with_error(char open, std::string_view message);
   // The '{' or '[' of a record (not consumed), else the invalid-type error naming `expected`.
   Result<char> peek_structure(std::string_view expected);
+  // An enum without data, given as its name ("word") or as an object with the name as its
+  // one key and null as its value ({"word": null}); returns the index of the name in
+  // `names`. Another name is "unknown variant `{name}`, expected `a` or `b`".
+  Result<std::size_t> read_unit_variant(std::span<const std::string_view> names);
 
  private:
   int peek_non_space();  // next byte after white space, -1 at the end

@@ -29,6 +29,8 @@ struct Tree {
   std::vector<Tree> children;
 };
 
+enum class Kind { syllable, word };
+
 }  // namespace orvane::json::testing
 
 namespace orvane::json {
@@ -37,6 +39,7 @@ using testing::Numbers;
 using testing::Pair;
 using testing::Single;
 using testing::Tree;
+using testing::Kind;
 
 template <>
 struct Record<Pair> {
@@ -73,6 +76,16 @@ struct Decoder<Tree> {
     auto children = reader.read<std::vector<Tree>>();
     if (!children) return std::unexpected(std::move(children.error()));
     return Tree{std::move(*children)};
+  }
+};
+
+template <>
+struct Decoder<Kind> {
+  static Result<Kind> read(Reader& reader) {
+    static constexpr std::string_view names[] = {"syllable", "word"};
+    auto index = reader.read_unit_variant(names);
+    if (!index) return std::unexpected(std::move(index.error()));
+    return static_cast<Kind>(*index);
   }
 };
 
@@ -191,6 +204,25 @@ TEST(JsonReader, MessagesAndPositions) {
       {std::string("{\"z\":\"\xc3\"}"), "invalid unicode code point at line 1 column 8", outcome<Pair>},
   };
   for (const auto& c : cases) EXPECT_EQ(c.read(c.text), c.expected) << c.text;
+}
+
+TEST(JsonReader, UnitVariants) {
+  const Case cases[] = {
+      {R"("word")", "ok", outcome<Kind>},
+      {R"( { "word" : null } )", "ok", outcome<Kind>},
+      {R"("Word")", "unknown variant `Word`, expected `syllable` or `word` at line 1 column 6", outcome<Kind>},
+      {R"({"Word":null})", "unknown variant `Word`, expected `syllable` or `word` at line 1 column 7", outcome<Kind>},
+      {R"({"word":1})", "invalid type: integer `1`, expected unit at line 1 column 9", outcome<Kind>},
+      {R"({})", "expected value at line 1 column 2", outcome<Kind>},
+      {R"({"word":null,"syllable":null})", "expected value at line 1 column 12", outcome<Kind>},
+      {R"({1:null})", "key must be a string at line 1 column 2", outcome<Kind>},
+      {R"(null)", "expected value at line 1 column 1", outcome<Kind>},
+      {R"([5])", "expected value at line 1 column 1", outcome<Kind>},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.read(c.text), c.expected) << c.text;
+  auto kind = parse<Kind>(R"({"word":null})");
+  ASSERT_TRUE(kind);
+  EXPECT_EQ(*kind, Kind::word);
 }
 
 TEST(JsonReader, ReadsValuesAndDefaults) {

@@ -66,14 +66,18 @@ std::string format_float(F number, int max_point, int min_point) {
 std::string format_f32(float number) { return format_float(number, 13, -6); }
 std::string format_f64(double number) { return format_float(number, 16, -5); }
 
-std::string quote(std::string_view text) {
+namespace {
+
+void append_quoted(std::string& out, std::string_view text) {
   static constexpr char HEX[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(text.size() + 2);
   out += '"';
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
+  std::size_t plain_start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
+    out.append(text.substr(plain_start, i - plain_start));
+    plain_start = i + 1;
+    switch (byte) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
@@ -82,16 +86,21 @@ std::string quote(std::string_view text) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += HEX[byte >> 4];
-          out += HEX[byte & 0xF];
-        } else {
-          out += c;
-        }
+        out += "\\u00";
+        out += HEX[byte >> 4];
+        out += HEX[byte & 0xF];
     }
   }
+  out.append(text.substr(plain_start));
   out += '"';
+}
+
+}  // namespace
+
+std::string quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  append_quoted(out, text);
   return out;
 }
 
@@ -120,7 +129,7 @@ Writer& Writer::key(std::string_view name) {
   if (!level.empty) out_ += ',';
   level.empty = false;
   if (style_ == Style::pretty) newline_indent();
-  out_ += quote(name);
+  append_quoted(out_, name);
   after_key_ = true;
   return *this;
 }
@@ -157,7 +166,7 @@ Writer& Writer::end_array() {
 
 Writer& Writer::value(std::string_view text) {
   before_value();
-  out_ += quote(text);
+  append_quoted(out_, text);
   return *this;
 }
 
