@@ -154,6 +154,7 @@ TEST(RegexCache, CompilesEachPatternOnce) {
 }
 
 TEST(RegexCache, BadPatternStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(regex_cache_get("(unclosed"), "regex frontend không hợp lệ: .*: \\(unclosed");
 }
 
