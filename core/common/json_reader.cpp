@@ -35,6 +35,13 @@ constexpr std::string_view TRAILING_COMMA = "trailing comma";
 constexpr std::string_view TRAILING_CHARACTERS = "trailing characters";
 constexpr std::string_view RECURSION_LIMIT = "recursion limit exceeded";
 
+constexpr std::string_view SYNTAX_MESSAGES[] = {
+    EOF_VALUE,          EOF_LIST,           EOF_OBJECT,       EOF_STRING,          EXPECTED_COLON,
+    EXPECTED_LIST_COMMA, EXPECTED_OBJECT_COMMA, EXPECTED_IDENT, EXPECTED_VALUE,     INVALID_ESCAPE,
+    INVALID_NUMBER,     NUMBER_OUT_OF_RANGE, INVALID_CODE_POINT, CONTROL_CHARACTER, KEY_MUST_BE_STRING,
+    LONE_SURROGATE,     END_OF_HEX_ESCAPE,  TRAILING_COMMA,   TRAILING_CHARACTERS, RECURSION_LIMIT,
+};
+
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
@@ -145,6 +152,13 @@ struct Reader::Number {
     return fmt::format("floating point `{}`", display_float(f));
   }
 };
+
+bool is_syntax_error(const Error& error) {
+  const std::string_view message = error.message;
+  return std::ranges::any_of(SYNTAX_MESSAGES, [&](std::string_view syntax) {
+    return message.starts_with(syntax) && message.substr(syntax.size()).starts_with(" at line ");
+  });
+}
 
 Reader::Reader(std::string_view text) : text_(text) {}
 

@@ -147,6 +147,11 @@ Field<R> optional(std::string_view key, M R::*member);
 template <class R, class M>
 Field<R> defaulted(std::string_view key, M R::*member);
 
+// True for a fault of the JSON text itself (syntax, early end, nesting, trailing text);
+// false for text that is JSON but does not fit the type read (wrong type or value, missing
+// or duplicate field, short array, unknown variant). HTTP answers tell the two apart.
+bool is_syntax_error(const Error& error);
+
 // Parses a whole document holding one value of type T (a record, a TextMap, a list, ...).
 template <class T>
 Result<T> parse(std::string_view text);

@@ -225,6 +225,20 @@ TEST(JsonReader, UnitVariants) {
   EXPECT_EQ(*kind, Kind::word);
 }
 
+TEST(JsonReader, TellsSyntaxFromDataErrors) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {R"({"a":"x","b":1} x)", true},  {R"({"a":"x")", true},   {R"({"a":"\q","b":1})", true},
+      {R"({"a":"x","b":1e999})", true}, {R"({"a":"x"})", false}, {R"({"a":"x","b":-1})", false},
+      {R"({"a":1,"b":1})", false},      {R"(["x"])", false},    {R"({"a":"x","a":"x"})", false},
+  };
+  for (const auto& [text, syntax] : cases) {
+    auto result = parse<Pair>(text);
+    ASSERT_FALSE(result) << text;
+    EXPECT_EQ(is_syntax_error(result.error()), syntax) << result.error().text();
+  }
+  EXPECT_TRUE(is_syntax_error(parse<Tree>(nested(128)).error()));
+}
+
 TEST(JsonReader, ReadsValuesAndDefaults) {
   auto pair = parse<Pair>(R"({"d":0.8,"a":"t\u00e9\n\/","c":"k","b":7})");
   ASSERT_TRUE(pair) << pair.error().text();
