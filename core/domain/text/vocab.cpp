@@ -116,8 +116,10 @@ LabelIndex build_label_index(const LabelList& labels) {
 
 Result<VocabFile> parse_vocab_file_from_bytes(std::string_view bytes) { return json::parse<VocabFile>(bytes); }
 
-Vocabulary load_builtin_vocabulary() {
-  auto file = parse_vocab_file_from_bytes(resource("vocab.json"));
+Vocabulary load_builtin_vocabulary() { return load_checked_vocabulary(resource("vocab.json")); }
+
+Vocabulary load_checked_vocabulary(std::string_view bytes) {
+  auto file = parse_vocab_file_from_bytes(bytes);
   if (!file) stop("resources/vocab.json không hợp lệ: " + file.error().text());
   const std::string computed = canonical_vocab_hash(file->lists());
   if (computed != file->hash) {

@@ -89,6 +89,8 @@ std::string canonical_vocab_hash(const VocabLists& lists);
 // Builds the vocabulary from the compiled-in resources/vocab.json; an unreadable file or a
 // stored hash that is not the canonical one stops the program.
 Vocabulary load_builtin_vocabulary();
+// The same for the bytes of a vocabulary file that must hold (as the built-in one does).
+Vocabulary load_checked_vocabulary(std::string_view bytes);
 
 Result<VocabFile> parse_vocab_file_from_bytes(std::string_view bytes);
 

@@ -65,9 +65,15 @@ TEST(Vocabulary, IdsArePositions) {
   EXPECT_EQ(build_label_index({"A", "B", "A"}).at("A"), 2u);
 }
 
-TEST(VocabularyDeathTest, MissingLabelStopsTheProgram) {
+TEST(VocabularyDeathTest, BuildFaultsStopTheProgram) {
   const Vocabulary v = builtin_vocabulary();
   EXPECT_DEATH(Vocabulary::index_of(v.onset_index, "ZZ", "onset"), "vocab onset thiếu token ZZ");
+
+  std::string edited(resource("vocab.json"));
+  edited.replace(edited.find("\"PH\""), 4, "\"PF\"");
+  EXPECT_DEATH(load_checked_vocabulary(edited),
+               "vocab_hash của resources/vocab.json không khớp canonical; chạy lại");
+  EXPECT_DEATH(load_checked_vocabulary("{"), "resources/vocab.json không hợp lệ: ");
 }
 
 SyllableToken parsed(std::string_view word) {
