@@ -3,6 +3,18 @@
 // their field order; generic values (`Value`, nlohmann::json, whose objects keep keys in
 // byte order) for the documents written with sorted keys. 32-bit floats come out in their
 // shortest form ("0.8", never "0.800000011920929"); whole floats keep ".0".
+//
+// Forms, as serde-style writers give them:
+// - pretty: "{", each member on its own line indented two spaces per level, "key": value,
+//   the closing bracket on its own line at the level of its holder; "{}" and "[]" when empty;
+//   no line break after the document.
+// - floats: the shortest digits that read back to the same value; plain decimal for an f32
+//   from 1e-6 up to below 1e13 (an f64: 1e-5 up to below 1e16), else d.ddde-x ("1e20",
+//   "1.5e-7"); zero "0.0"; infinities and NaN as null.
+// - strings: \" \\ \n \r \t \b \f, other controls below U+0020 as \u00xx (lower-case hex);
+//   everything else (non-ASCII, DEL, '/') as its UTF-8 bytes.
+// - generic values are written by the same code, not by nlohmann's dump (which writes
+//   "1e+20" and prints floats through double).
 
 #include <concepts>
 #include <cstdint>
