@@ -186,54 +186,12 @@ json::Value timed_units_to_json(const std::vector<TimedUnit>& units) {
 
 namespace orvane::json {
 
-namespace {
-
-Result<text::TimedUnitKind> kind_named(const Reader& reader, std::string_view name) {
-  if (name == "syllable") return text::TimedUnitKind::syllable;
-  if (name == "word") return text::TimedUnitKind::word;
-  return std::unexpected(reader.error(fmt::format("unknown variant `{}`, expected `syllable` or `word`", name)));
-}
-
-// The object form {"word": null}: exactly one member, whose value is null.
-Result<text::TimedUnitKind> read_kind_object(Reader& reader) {
-  if (auto open = reader.begin_compound('{', "unit variant"); !open) return std::unexpected(std::move(open.error()));
-  auto member = reader.next_member(true);
-  if (!member) return std::unexpected(std::move(member.error()));
-  if (!*member) return std::unexpected(reader.peek_error("expected value"));
-  auto name = reader.read_key();
-  if (!name) return std::unexpected(std::move(name.error()));
-  auto kind = kind_named(reader, *name);
-  if (!kind) return kind;
-  auto null = reader.peek_null();
-  if (!null) return std::unexpected(std::move(null.error()));
-  if (!*null) return std::unexpected(reader.invalid_type("unit"));
-  Reader probe = reader;
-  if (auto another = probe.next_member(false); another && *another) {
-    return std::unexpected(reader.peek_error("expected value"));
-  }
-  auto end = reader.next_member(false);
-  if (!end) return std::unexpected(std::move(end.error()));
-  reader.end_compound();
-  return kind;
-}
-
-}  // namespace
-
 Result<text::TimedUnitKind> Decoder<text::TimedUnitKind>::read(Reader& reader) {
-  Reader probe = reader;
-  if (auto open = probe.peek_structure("unit variant")) {
-    if (*open == '{') return read_kind_object(reader);
-    return std::unexpected(reader.peek_error("expected value"));
-  }
-  probe = reader;
-  auto name = probe.read_string();
-  if (name) {
-    reader = probe;
-    return kind_named(reader, *name);
-  }
-  // The reader has no public look-ahead: a value of another type shows as its type error.
-  if (name.error().message.starts_with("invalid type:")) return std::unexpected(reader.peek_error("expected value"));
-  return std::unexpected(std::move(name.error()));
+  // Indexed by the enum's values.
+  static constexpr std::string_view names[] = {"syllable", "word"};
+  auto index = reader.read_unit_variant(names);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return static_cast<text::TimedUnitKind>(*index);
 }
 
 }  // namespace orvane::json
