@@ -209,3 +209,28 @@ inline void patch_entry(Bytes& archive, std::size_t index, std::optional<std::ui
 }
 
 }  // namespace orvane::obnd::testing
+
+#include "core/domain/obnd/full_bundle.hpp"
+#include "core/domain/text/resources.hpp"
+
+namespace orvane::obnd::testing {
+
+// An archive of the given entries in the given order, written by the bundle writer.
+inline Bytes zip_of(const std::vector<std::pair<std::string, Bytes>>& entries) {
+  ZipWriter writer = ZipWriter::create().value();
+  for (const auto& [name, data] : entries) EXPECT_TRUE(write_zip_entry(writer, name, data));
+  return writer.finish().value();
+}
+
+// The built-in vocab.json and one other resource file, as a pack collects them.
+inline NamedBytes sample_frontend() {
+  return {{"letters.json", bytes_of(R"({"a":"a"})")}, {"vocab.json", bytes_of(text::resource("vocab.json"))}};
+}
+
+inline FrontendFiles listing_of(const NamedBytes& frontend) {
+  FrontendFiles listed;
+  for (const auto& [key, bytes] : frontend) listed.emplace(key, BundleFile{"frontend/" + key, sha256_hex(bytes)});
+  return listed;
+}
+
+}  // namespace orvane::obnd::testing
