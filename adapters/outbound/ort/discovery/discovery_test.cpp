@@ -197,6 +197,20 @@ TEST(Discovery, BuildTimeFolderIsSearched) {
   EXPECT_TRUE(error.starts_with("nạp ORT từ " + candidate.string() + ": ")) << error;
 }
 
+// A call that fails by an exception while holding the environment lock leaves the lock
+// unusable. Run in a child process, since the poisoned lock stays for the process's life.
+TEST(DiscoveryDeathTest, ExceptionWhileHoldingTheLockPoisonsIt) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ScopedVariable first("ORVANE_ORT_DYLIB", FAKE_RUNTIME_THROWING);
+        const std::string failed = environment_error();
+        const std::string poisoned = environment_error();
+        std::exit(failed == "khởi tạo ORT: entry point failed" && poisoned == "khóa ORT environment bị poison" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(RuntimeVersion, SecondNumberMustBeAtLeast31) {
   EXPECT_FALSE(onnxruntime_version_supported("1.30.0"));
   EXPECT_TRUE(onnxruntime_version_supported("1.31.0"));
