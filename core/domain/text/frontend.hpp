@@ -2,6 +2,7 @@
 // The front-end records: the dialect of number words and the TextFrontend through which
 // every caller turns text into syllable tokens.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,6 +23,10 @@ Result<Dialect> parse_dialect(std::string_view text);
 
 struct SyllableToken;  // syllable.hpp
 
+// The most tokens that one word read through the out-of-vocabulary path may become, at
+// every depth of its reading together; further tokens are dropped.
+inline constexpr std::size_t MAX_TOKENS_PER_OOV_WORD = 128;
+
 struct TextFrontend {
   std::optional<TextMap> custom_readings;
   TextMap readings;        // case-kept keys
@@ -38,11 +43,17 @@ struct TextFrontend {
   static TextFrontend create(Dialect dialect, const std::optional<TextMap>& first = std::nullopt,
                              const std::optional<TextMap>& second = std::nullopt);
 
-  // The whole front end on one text; never fails.
+  // The whole front end on one text: custom readings, the normaliser, the tokeniser.
+  // Never fails; an empty text gives no tokens.
   std::vector<SyllableToken> process(std::string_view text) const;
+  // Cuts a normalised text into words and marks; every word gives at least one token, and
+  // marks join the token before them (those before the first word join the first word).
+  // `depth` counts how often a word's out-of-vocabulary reading has been read again.
   std::vector<SyllableToken> tokenize(std::string_view normalized, unsigned depth) const;
 };
 
+// The token of a word without a reading: the word itself as its nucleus, labels NONE, NONE,
+// A, NONE, tone NGANG, score 0.
 SyllableToken make_fallback_token(std::string_view word);
 
 }  // namespace orvane::text

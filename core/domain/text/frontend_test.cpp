@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <random>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/syllable.hpp"
+
 namespace orvane::text {
 namespace {
 
@@ -17,6 +23,212 @@ TEST(ParseDialect, RefusesEverythingElse) {
     const auto parsed = parse_dialect(text);
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.error().text(), "dialect phải là north, central hoặc south");
+  }
+}
+
+std::vector<std::string> texts_of(const std::vector<SyllableToken>& tokens) {
+  std::vector<std::string> texts;
+  for (const auto& token : tokens) texts.push_back(token.text);
+  return texts;
+}
+
+TEST(TextFrontendCreate, SortsKeysIntoTheTwoMaps) {
+  const TextFrontend frontend =
+      TextFrontend::create(Dialect::south, TextMap{{"Hà Nội", "thủ đô"}, {"OK", "ô kê ạ"}, {"tp", "tỉnh"}},
+                           TextMap{{"OK", "second"}, {"xyz", "ích"}});
+  EXPECT_EQ(frontend.dialect, Dialect::south);
+  EXPECT_FALSE(frontend.custom_readings);
+  EXPECT_FALSE(frontend.resolve_oov);
+  EXPECT_TRUE(frontend.respell_syllables && frontend.read_english_words && frontend.read_roman_numerals &&
+              frontend.read_stem_notation);
+  EXPECT_EQ(frontend.readings.at("Hà Nội"), "thủ đô");
+  EXPECT_FALSE(frontend.readings_lower.contains("hà nội"));
+  // The first map wins over the second, both over the built-in table.
+  EXPECT_EQ(frontend.readings.at("OK"), "ô kê ạ");
+  EXPECT_EQ(frontend.readings_lower.at("ok"), "ô kê ạ");
+  EXPECT_EQ(frontend.readings_lower.at("tp"), "tỉnh");
+  EXPECT_EQ(frontend.readings_lower.at("xyz"), "ích");
+  // Built-in keys of letters only go to the lower-cased map alone; phrases to both.
+  const TextFrontend plain = TextFrontend::create(Dialect::north);
+  EXPECT_TRUE(plain.readings_lower.contains("hn"));
+  EXPECT_FALSE(plain.readings.contains("hn"));
+  EXPECT_TRUE(plain.readings.contains("tp.hcm"));
+  EXPECT_TRUE(plain.readings.contains("CO2"));
+  EXPECT_TRUE(plain.readings_lower.contains("co2"));
+}
+
+TEST(Tokenize, CutsWordsAndAttachesMarks) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const auto tokens = frontend.tokenize("Xin chào, thế giới!", 0);
+  ASSERT_EQ(tokens.size(), 4u);
+  EXPECT_EQ(texts_of(tokens), (std::vector<std::string>{"Xin", "chào", "thế", "giới"}));
+  EXPECT_FALSE(tokens[0].punctuation);
+  EXPECT_EQ(tokens[1].punctuation, ",");
+  EXPECT_TRUE(tokens[1].phrase_end);
+  EXPECT_FALSE(tokens[1].sentence_end);
+  EXPECT_EQ(tokens[3].punctuation, "!");
+  EXPECT_TRUE(tokens[3].phrase_end && tokens[3].sentence_end);
+  EXPECT_EQ(tokens[1].onset, "CH");
+  EXPECT_EQ(tokens[1].tone, Tone::HUYEN);
+}
+
+TEST(Tokenize, MarksAroundAndAfterWords) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const auto bracketed = frontend.tokenize("(xin)", 0);
+  ASSERT_EQ(bracketed.size(), 1u);
+  EXPECT_EQ(bracketed[0].punctuation, "()");
+
+  struct Case {
+    std::string_view text;
+    bool phrase_end;
+    bool sentence_end;
+  };
+  for (const Case& c : {Case{"xin.,", true, false}, Case{"xin,.", true, true}, Case{"xin…", false, false},
+                        Case{"xin?", true, true}, Case{"xin;", true, false}}) {
+    const auto tokens = frontend.tokenize(c.text, 0);
+    ASSERT_EQ(tokens.size(), 1u) << c.text;
+    EXPECT_EQ(tokens[0].phrase_end, c.phrase_end) << c.text;
+    EXPECT_EQ(tokens[0].sentence_end, c.sentence_end) << c.text;
+  }
+  for (std::string_view empty : {"", "  \t\u3000 ", "...,!?", "« — »"}) {
+    EXPECT_TRUE(frontend.tokenize(empty, 0).empty()) << empty;
+  }
+}
+
+TEST(Tokenize, UnreadableWordBecomesOneFallbackToken) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const auto tokens = frontend.tokenize("xyzzy", 0);
+  ASSERT_EQ(tokens.size(), 1u);
+  EXPECT_EQ(tokens[0], make_fallback_token("xyzzy"));
+  EXPECT_EQ(tokens[0].text, "xyzzy");
+  EXPECT_EQ(tokens[0].nucleus_text, "xyzzy");
+  EXPECT_EQ(tokens[0].score, 0.0f);
+  EXPECT_EQ(tokens[0].origin, TokenOrigin::fallback);
+}
+
+TEST(MakeFallbackToken, TheWordAsItsNucleus) {
+  const SyllableToken token = make_fallback_token("ÁBC");
+  EXPECT_EQ(token.text, "ÁBC");
+  EXPECT_EQ(token.normalized, "ábc");
+  EXPECT_EQ(token.nucleus_text, "ÁBC");
+  EXPECT_FALSE(token.onset_text || token.medial_text || token.coda_text || token.tone_letter || token.punctuation);
+  EXPECT_EQ(token.onset, "NONE");
+  EXPECT_EQ(token.medial, "NONE");
+  EXPECT_EQ(token.nucleus, "A");
+  EXPECT_EQ(token.coda, "NONE");
+  EXPECT_EQ(token.tone, Tone::NGANG);
+  EXPECT_FALSE(token.phrase_end || token.sentence_end);
+}
+
+TEST(Tokenize, OutOfVocabularyWordsAreReadWhenAsked) {
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  const auto tokens = frontend.tokenize("XKCD.", 0);
+  ASSERT_GT(tokens.size(), 1u);
+  for (const auto& token : tokens) {
+    EXPECT_EQ(token.text, "XKCD");
+    EXPECT_LE(token.score, 0.5f);
+    EXPECT_EQ(token.origin, TokenOrigin::parsed);
+  }
+  EXPECT_EQ(tokens.back().punctuation, ".");
+  EXPECT_TRUE(tokens.back().sentence_end);
+  EXPECT_FALSE(tokens.front().punctuation);
+}
+
+TEST(Tokenize, ReadingsThatLeadBackNestAtMostEightTimes) {
+  // "XQ" spells as "ích qui"; the custom reading sends "ích" back to "XQ", for ever.
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  frontend.custom_readings = TextMap{{"ích", "XQ"}};
+  const auto tokens = frontend.tokenize("XQ", 0);
+  ASSERT_FALSE(tokens.empty());
+  EXPECT_LE(tokens.size(), MAX_TOKENS_PER_OOV_WORD);
+  bool deepest_seen = false;
+  for (const auto& token : tokens) {
+    EXPECT_EQ(token.text, "XQ");
+    if (token.origin == TokenOrigin::fallback) {
+      deepest_seen = true;
+      EXPECT_EQ(token.score, 0.0f);
+    }
+  }
+  EXPECT_TRUE(deepest_seen);
+}
+
+TEST(Tokenize, OneWordCannotGrowWithoutBound) {
+  // Every spelled letter leads back to a word that spells into more unreadable words: with
+  // depth 8 alone this grows into millions of tokens.
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  frontend.custom_readings = TextMap{{"ích", "XX XX XX XX XX XX XX XX"}};
+  const auto start = std::chrono::steady_clock::now();
+  const auto tokens = frontend.process("XX và XX");
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // Each of the two unreadable words keeps its own bound; "và" reads as it is.
+  EXPECT_LE(tokens.size(), 2 * MAX_TOKENS_PER_OOV_WORD + 1);
+  EXPECT_GE(tokens.size(), 3u);
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  EXPECT_TRUE(frontend.process("").empty());
+  EXPECT_TRUE(frontend.process(" \n ").empty());
+  frontend.custom_readings = TextMap{{"API", "ây pi ai"}};
+  const auto tokens = frontend.process("Gọi API lúc 7h.");
+  EXPECT_EQ(texts_of(tokens),
+            (std::vector<std::string>{"Gọi", "ây", "pi", "ai", "lúc", "bảy", "giờ"}));
+  EXPECT_EQ(tokens.back().punctuation, ".");
+  EXPECT_TRUE(tokens.back().sentence_end);
+}
+
+// Random and hostile texts (valid UTF-8 only: ill-formed text is refused where it enters
+// the system): every call returns, and every word comes out as at least one token.
+TEST(Process, NeverFailsOnHostileText) {
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::vector<std::u32string> alphabet = {
+      U"0", U"1", U"9", U"5", U".", U",", U"-", U"+", U"/", U":", U"%", U"h", U"G", U"x", U"=", U"<",
+      U">", U"&", U"@", U"$", U"^", U"_", U"{", U"}", U"(", U")", U"[", U"]", U"\\", U" ", U"\n", U"\t",
+      U"a", U"ă", U"ệ", U"Ư", U"đ", U"Đ", U"k", U"m", U"s", U"×", U"÷", U"≥", U"–", U"…", U"“", U"é",
+      U"ß", U"İ", U"Σ", U"ж", U"中", U"٣", U"𝔸", U"😀", U"\u0301", U"\u00a0", U"\u200b", U"\\frac",
+      U"\\sqrt", U"H2O", U"km/h", U"°C", U"tp.hcm", U"XIV", U"ngày ", U"đồng", U"vnd", U"$$"};
+  std::mt19937 random(20240512);
+  std::vector<std::string> texts = {
+      std::string(5000, '9'),
+      std::string(2000, '(') + "x" + std::string(2000, ')'),
+      std::string(500, '{') + std::string(500, '}'),
+      "\\frac{" + std::string(300, '{') + "1}{2}" + std::string(300, '}'),
+      [] {
+        std::string nested;
+        for (int i = 0; i < 200; ++i) nested += "\\frac{1}{";
+        return nested + "2" + std::string(200, '}');
+      }(),
+      std::string(3000, '-') + "5",
+      [] {
+        std::string digits;
+        for (int i = 0; i < 1000; ++i) digits += "1.000,5-2/3%";
+        return digits;
+      }(),
+      "a@b@c@d.e.f@" + std::string(2000, 'a') + "@" + std::string(2000, '.'),
+      "$" + std::string(1000, '$') + "x^{" + std::string(500, '^') + "}",
+  };
+  for (int i = 0; i < 400; ++i) {
+    std::u32string text;
+    const int length = static_cast<int>(random() % 120);
+    for (int j = 0; j < length; ++j) text += alphabet[random() % alphabet.size()];
+    texts.push_back(unicode::to_utf8(text));
+  }
+  for (bool oov : {false, true}) {
+    frontend.resolve_oov = oov;
+    const auto start = std::chrono::steady_clock::now();
+    for (const std::string& text : texts) {
+      ASSERT_TRUE(unicode::is_valid_utf8(text));
+      const auto tokens = frontend.process(text);
+      for (const auto& token : tokens) {
+        EXPECT_FALSE(token.text.empty()) << text;
+        EXPECT_TRUE(unicode::is_valid_utf8(token.text)) << text;
+      }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   }
 }
 

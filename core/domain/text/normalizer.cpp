@@ -1,0 +1,460 @@
+#include "core/domain/text/normalizer.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "core/common/regex.hpp"
+#include "core/common/unicode.hpp"
+#include "core/domain/text/clean.hpp"
+#include "core/domain/text/numbers.hpp"
+#include "core/domain/text/oov.hpp"
+#include "core/domain/text/overrides.hpp"
+#include "core/domain/text/stem_math.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+using regex::Match;
+using regex::Regex;
+
+// Every rule pattern is compiled once per process; the reference stays valid for good.
+const Regex& rule(std::string_view pattern) { return regex::regex_cache_get(pattern); }
+
+// One left-to-right pass of a rule. A search that gives up leaves the text as it stood.
+void rewrite(std::string& text, const Regex& pattern, const regex::Replacer& replacer) {
+  auto replaced = regex::replace_all(pattern, text, replacer);
+  if (replaced.count > 0) text = std::move(replaced.text);
+}
+
+void rewrite(std::string& text, const Regex& pattern, std::string_view replacement) {
+  rewrite(text, pattern, [replacement](const Match&) { return std::string(replacement); });
+}
+
+bool holds_any(std::string_view text, std::initializer_list<std::string_view> needles) {
+  for (std::string_view needle : needles) {
+    if (text.find(needle) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// "\d" of the patterns is any decimal digit, so the gates look for those of every script.
+bool holds_decimal_digit(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (byte >= '0' && byte <= '9') return true;
+      ++pos;
+      continue;
+    }
+    const char32_t cp = unicode::next_code_point(text, pos);
+    // Latin letters and their marks hold no digit; skip the property lookup for them.
+    if (cp < 0x370 || (cp >= 0x1E00 && cp <= 0x1EFF)) continue;
+    if (unicode::is_decimal_digit(cp)) return true;
+  }
+  return false;
+}
+
+bool holds_ascii_digit(std::string_view text) {
+  return text.find_first_of("0123456789") != std::string_view::npos;
+}
+
+// The rule chain only has work when the text holds an ASCII digit or a STEM trigger.
+bool passes_rule_gate(std::string_view text) {
+  if (holds_ascii_digit(text)) return true;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (STEM_TRIGGERS.find(unicode::next_code_point(text, pos)) != std::u32string_view::npos) return true;
+  }
+  return false;
+}
+
+std::optional<std::uint32_t> parse_u32(std::string_view text) {
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// An amount or a range bound: a decimal when it holds a mark, else an integer.
+std::string read_amount(std::string_view amount, Dialect dialect) {
+  if (amount.find_first_of(",.") != std::string_view::npos) return read_decimal(amount, dialect);
+  return read_integer(amount, dialect);
+}
+
+std::string join_digit_words(std::string_view digits) {
+  return fmt::format("{}", fmt::join(read_digits(digits), " "));
+}
+
+void append_word(std::string& out, std::string_view word) {
+  if (word.empty()) return;
+  if (!out.empty()) out += ' ';
+  out += word;
+}
+
+// ---- clock times ---------------------------------------------------------------------------
+
+// One side of a clock range (groups: hour, "h", minute after h, minute after a colon): a
+// clock time with "h" (no range check), a colon time (hour at most 23, minute at most 59)
+// or a plain number; none when it cannot be read.
+std::optional<std::string> read_clock_side(const Match& match, std::size_t hour_group, Dialect dialect) {
+  const auto hour = parse_u32(match[hour_group]);
+  if (!hour) return std::nullopt;
+  if (match.matched(hour_group + 1)) {
+    const std::uint32_t minute = match.matched(hour_group + 2) ? parse_u32(match[hour_group + 2]).value_or(0) : 0;
+    return read_clock_time(*hour, minute, dialect);
+  }
+  if (match.matched(hour_group + 3)) {
+    const auto minute = parse_u32(match[hour_group + 3]);
+    if (!minute || *hour > 23 || *minute > 59) return std::nullopt;
+    return read_clock_time(*hour, *minute, dialect);
+  }
+  return read_integer(match[hour_group], dialect);
+}
+
+// A dash between two clock times, or between a number and a clock time, is a span of time:
+// «8h-10h», «8:00-10:00» and «8-10h» read "... đến ...", never as one time glued to another.
+void read_clock_ranges(std::string& text, Dialect dialect) {
+  if (!holds_any(text, {"-", "–", "—"}) || !holds_any(text, {"h", ":"})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.,:/-])(?=\d{1,2}(?:h|:\d)|\d{1,2}\s*[-–—]\s*\d{1,2}(?:h|:\d)))"
+      R"((\d{1,2})(?:(h)(\d{2})?|:(\d{2}))?\s*[-–—]\s*(\d{1,2})(?:(h)(\d{2})?|:(\d{2}))?)"
+      R"((?![\p{L}\p{N}_]|[:.,/]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    auto from = read_clock_side(match, 1, dialect);
+    auto to = read_clock_side(match, 5, dialect);
+    if (!from || !to) return std::string(match[0]);
+    return fmt::format("{} đến {}", *from, *to);
+  });
+}
+
+void read_clock_times_with_h(std::string& text, Dialect dialect) {
+  if (text.find('h') == std::string::npos) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])(\d{1,2})h(\d{2})?(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto hour = parse_u32(match[1]);
+    if (!hour) return std::string(match[0]);
+    const std::uint32_t minute = match.matched(2) ? parse_u32(match[2]).value_or(0) : 0;
+    return read_clock_time(*hour, minute, dialect);
+  });
+}
+
+void read_colon_times(std::string& text, Dialect dialect) {
+  if (text.find(':') == std::string::npos) return;
+  static const Regex& pattern = rule(R"((?<!\d)(\d{1,2}):(\d{2})(?!\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto hour = parse_u32(match[1]);
+    const auto minute = parse_u32(match[2]);
+    if (!hour || !minute || *hour > 23 || *minute > 59) return std::string(match[0]);
+    return read_clock_time(*hour, *minute, dialect);
+  });
+}
+
+// ---- separators, dates, phone numbers, e-mail --------------------------------------------
+
+void join_thousands(std::string& text) {
+  if (text.find('.') != std::string::npos) {
+    static const Regex& full_stop = rule(R"((?<=\d)\.(?=\d{3}(?!\d)))");
+    rewrite(text, full_stop, "");
+  }
+  if (text.find(' ') != std::string::npos) {
+    static const Regex& blank = rule(R"((?<=\d) (?=\d{3}(?!\d)))");
+    rewrite(text, blank, "");
+  }
+}
+
+void read_dates(std::string& text, Dialect dialect) {
+  if (!holds_any(text, {"/", ".", "-"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto day = parse_u32(match[1]);
+    const auto month = parse_u32(match[3]);
+    if (!day || !month || *day < 1 || *day > 31 || *month < 1 || *month > 12) return std::string(match[0]);
+    return fmt::format("ngày {} tháng {} năm {}", read_signed_integer(std::int64_t{*day}, dialect),
+                       read_signed_integer(std::int64_t{*month}, dialect), read_integer(match[4], dialect));
+  });
+}
+
+void read_phone_numbers(std::string& text) {
+  if (!holds_any(text, {"0", "+84"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_])(?:\+84\d{9,10}|0\d{9,10})(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) {
+    std::string digits = keep_ascii_digits(match[0]);
+    if (digits.starts_with("84") && digits.size() > 10) digits = fmt::format("0{}", digits.substr(2));
+    return join_digit_words(digits);
+  });
+}
+
+// One piece of an address's local part: a syllable in its canonical form, else the word
+// reader's reading, else its letters spelled and its digits read one by one.
+std::string read_mail_piece(std::string_view piece, const TextFrontend& frontend) {
+  if (auto respelled = respell_syllable(piece)) return std::move(*respelled);
+  std::string word = read_word(piece, frontend);
+  if (word != piece) return word;
+  std::string spoken = spell_letters(keep_letters(piece));
+  append_word(spoken, join_digit_words(keep_ascii_digits(piece)));
+  return spoken;
+}
+
+void read_mail_addresses(std::string& text, const TextFrontend& frontend) {
+  if (text.find('@') == std::string::npos) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.+-])([A-Za-z0-9][\p{L}\p{N}_.+-]*?)@([\p{L}\p{N}_-]+(?:\.[\p{L}\p{N}_-]+)+)(?![\p{L}\p{N}_-]))");
+  rewrite(text, pattern, [&frontend](const Match& match) {
+    std::string local;
+    std::string_view rest = match[1];
+    while (!rest.empty()) {
+      const std::size_t dot = rest.find('.');
+      const std::string_view piece = rest.substr(0, dot);
+      if (!piece.empty()) {
+        if (!local.empty()) local += " chấm ";
+        local += read_mail_piece(piece, frontend);
+      }
+      if (dot == std::string_view::npos) break;
+      rest.remove_prefix(dot + 1);
+    }
+    std::string domain;
+    for (char c : match[2]) {
+      if (c == '.') {
+        domain += " chấm ";
+      } else {
+        domain += c;
+      }
+    }
+    return fmt::format("{} a còng {}", local, domain);
+  });
+}
+
+// ---- signs and money ------------------------------------------------------------------------
+
+struct SignRule {
+  std::string_view pattern;
+  std::string_view replacement;
+  std::array<std::string_view, 2> triggers;  // the rule can only match when one occurs
+};
+
+constexpr std::array<SignRule, 9> OPERATOR_RULES = {{
+    {R"((?<=\d)\s*\+\s*(?=\d))", " cộng ", {"+", "+"}},
+    {R"((?<=\d)\s*[x×]\s*(?=\d))", " nhân ", {"x", "×"}},
+    {R"((?<=\d)\s*÷\s*(?=\d))", " chia ", {"÷", "÷"}},
+    {R"((?<=[\p{L}\p{N}_])\s*(?<![=<>!])=(?!=)\s*(?=[\p{L}\p{N}_]))", " bằng ", {"=", "="}},
+    {R"((?<=[\p{L}\p{N}_])\s*&\s*(?=[\p{L}\p{N}_]))", " và ", {"&", "&"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*(?:>=|≥)\s*(?=[\p{L}\p{N}_]))", " lớn hơn hoặc bằng ", {">=", "≥"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*(?:<=|≤)\s*(?=[\p{L}\p{N}_]))", " nhỏ hơn hoặc bằng ", {"<=", "≤"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*>\s*(?=[\p{L}\p{N}_]))", " lớn hơn ", {">", ">"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*<\s*(?=[\p{L}\p{N}_]))", " nhỏ hơn ", {"<", "<"}},
+}};
+
+struct CurrencyRule {
+  std::string_view pattern;
+  std::string_view template_text;  // "{}" takes the amount's reading
+  std::array<std::string_view, 3> triggers;
+};
+
+constexpr std::array<CurrencyRule, 4> CURRENCY_RULES = {{
+    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*(?:đồng|đ|vnd|VND)(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"đ", "vnd", "VND"}},
+    {R"((?<![\p{L}\p{N}_])(\d{4,}(?:[,.]\d+)?)\s*d(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"d", "d", "d"}},
+    {R"(\$\s*(\d+(?:[,.]\d+)?))", "{} đô la", {"$", "$", "$"}},
+    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*\$(?![A-Za-zÀ-ỹĐđ]))", "{} đô la", {"$", "$", "$"}},
+}};
+
+void read_operators(std::string& text) {
+  for (const SignRule& sign : OPERATOR_RULES) {
+    if (!holds_any(text, {sign.triggers[0], sign.triggers[1]})) continue;
+    rewrite(text, rule(sign.pattern), sign.replacement);
+  }
+}
+
+void read_currencies(std::string& text, Dialect dialect) {
+  for (const CurrencyRule& currency : CURRENCY_RULES) {
+    if (!holds_any(text, {currency.triggers[0], currency.triggers[1], currency.triggers[2]})) continue;
+    rewrite(text, rule(currency.pattern), [&](const Match& match) {
+      return fmt::format(fmt::runtime(currency.template_text), read_amount(match[1], dialect));
+    });
+  }
+}
+
+// ---- fractions, ranges, percentages, plain numbers -----------------------------------------
+
+void read_fractions_and_ranges(std::string& text, Dialect dialect) {
+  if (text.find('/') != std::string::npos) {
+    if (text.find('%') != std::string::npos) {
+      static const Regex& percent = rule(R"((?<![\d/.,])(\d+)\s*/\s*(\d+)\s*%)");
+      rewrite(text, percent, [dialect](const Match& match) {
+        return fmt::format("{} phần trăm", read_fraction(match[1], match[2], dialect));
+      });
+    }
+    static const Regex& fraction = rule(R"((?<![\d/.,])(\d+)\s*/\s*(\d+)(?![\d/]|[.,]\d))");
+    rewrite(text, fraction, [dialect](const Match& match) { return read_fraction(match[1], match[2], dialect); });
+  }
+  if (holds_any(text, {"-", "–", "—"})) {
+    static const Regex& range =
+        rule(R"((?<![\d.,-])(\d+(?:[.,]\d+)?)\s*[-–—]\s*(\d+(?:[.,]\d+)?)(?:\s*(%))?(?![\d.,]))");
+    rewrite(text, range, [dialect](const Match& match) {
+      std::string out = fmt::format("{} đến {}", read_amount(match[1], dialect), read_amount(match[2], dialect));
+      if (match.matched(3)) out += " phần trăm";
+      return out;
+    });
+  }
+}
+
+void read_percentages(std::string& text, Dialect dialect) {
+  if (text.find('%') == std::string::npos) return;
+  static const Regex& decimal = rule(R"((?<![\p{L}\p{N}_.])(\d+[,.]\d+)\s*%)");
+  rewrite(text, decimal, [dialect](const Match& match) {
+    return fmt::format("{} phần trăm", read_decimal(match[1], dialect));
+  });
+  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_])(\d+)\s*%)");
+  rewrite(text, integer, [dialect](const Match& match) {
+    return fmt::format("{} phần trăm", read_integer(match[1], dialect));
+  });
+}
+
+void read_plain_numbers(std::string& text, Dialect dialect) {
+  if (holds_any(text, {",", "."})) {
+    // A minus before the number is read as the integer rule reads it (a hyphen between two
+    // numbers cannot reach here: the look-behind refuses a letter or number before it, and
+    // ranges are read earlier). A full stop that ends a sentence may follow the number; one
+    // followed by anything else, more digits included, may not.
+    static const Regex& decimal =
+        rule(R"((?<![\p{L}\p{N}_.])(-?\d+[,.]\d+)(?:(?![\p{L}\p{N}_.])|(?=\.(?:\s|$))))");
+    rewrite(text, decimal, [dialect](const Match& match) {
+      const std::string_view number = match[1];
+      // Said here, not by the decimal reader: "-0,5" has a whole part of zero, never negative.
+      if (number.starts_with('-')) return fmt::format("âm {}", read_decimal(number.substr(1), dialect));
+      return read_decimal(number, dialect);
+    });
+  }
+  if (!holds_decimal_digit(text)) return;
+  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?![\p{L}\p{N}_/.:]))");
+  rewrite(text, integer, [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
+  if (text.find('/') != std::string::npos) {
+    static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");
+    rewrite(text, before_slash, [dialect](const Match& match) { return read_integer(match[1], dialect); });
+  }
+  if (holds_any(text, {".", ":"})) {
+    static const Regex& before_final_mark = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?=[.:](?:\s|$)))");
+    rewrite(text, before_final_mark,
+            [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
+  }
+  if (text.find('G') != std::string::npos) {
+    static const Regex& generation = rule(R"((?<![\p{L}\p{N}_])([2-6])\s*G(?![\p{L}\p{N}_]))");
+    rewrite(text, generation, [](const Match& match) {
+      return fmt::format("{} giê", DIGIT_WORDS[static_cast<std::size_t>(match[1][0] - '0')]);
+    });
+  }
+}
+
+// Steps that only run on a text holding an ASCII digit or a STEM trigger, in order.
+void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
+  const Dialect dialect = frontend.dialect;
+  if (holds_decimal_digit(text)) {
+    read_clock_ranges(text, dialect);
+    read_clock_times_with_h(text, dialect);
+  }
+  if (frontend.read_stem_notation) text = read_stem(text, stem_number_reader(dialect));
+  if (holds_decimal_digit(text)) {
+    join_thousands(text);
+    read_dates(text, dialect);
+    read_colon_times(text, dialect);
+    read_phone_numbers(text);
+  }
+  read_mail_addresses(text, frontend);
+  read_operators(text);
+  if (!holds_decimal_digit(text)) return;
+  read_currencies(text, dialect);
+  read_fractions_and_ranges(text, dialect);
+  read_percentages(text, dialect);
+  read_plain_numbers(text, dialect);
+}
+
+// Splits at Unicode white space and joins the pieces with single blanks.
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool blank_pending = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(text, pos);
+    if (unicode::is_white_space(cp)) {
+      blank_pending = !out.empty();
+      continue;
+    }
+    if (blank_pending) {
+      out += ' ';
+      blank_pending = false;
+    }
+    out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string keep_ascii_digits(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') out += c;
+  }
+  return out;
+}
+
+std::string keep_letters(std::string_view text) {
+  std::u32string letters;
+  append_letters(unicode::to_u32(text), letters);
+  return unicode::to_utf8(letters);
+}
+
+std::string read_word_runs(std::string_view text, const TextFrontend& frontend) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  std::size_t pos = 0;
+  std::size_t run_start = 0;
+  bool in_letters = false;
+  auto flush = [&](std::size_t end) {
+    const std::string_view run = text.substr(run_start, end - run_start);
+    if (in_letters) {
+      out += read_word(run, frontend);
+    } else {
+      out += run;
+    }
+  };
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(text, pos);
+    const bool letter = is_letter(cp);
+    if (letter != in_letters) {
+      flush(at);
+      run_start = at;
+      in_letters = letter;
+    }
+  }
+  flush(text.size());
+  return out;
+}
+
+std::string normalize_text(std::string_view input, Dialect dialect, const TextFrontend* frontend) {
+  TextFrontend defaults;
+  if (frontend == nullptr) {
+    defaults.dialect = dialect;
+    frontend = &defaults;
+  }
+  std::string text = clean_text(input);
+  if (!frontend->readings.empty()) text = apply_phrase_overrides(text, frontend->readings);
+  if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
+  return collapse_white_space(read_word_runs(text, *frontend));
+}
+
+}  // namespace orvane::text

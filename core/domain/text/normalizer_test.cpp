@@ -1,0 +1,169 @@
+#include "core/domain/text/normalizer.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orvane::text {
+namespace {
+
+struct Case {
+  std::string_view input;
+  std::string_view expected;
+  Dialect dialect = Dialect::north;
+};
+
+class NormalizeTextTest : public ::testing::Test {
+ protected:
+  std::string normalize(std::string_view text, Dialect dialect = Dialect::north) {
+    const TextFrontend& frontend = frontend_for(dialect);
+    return normalize_text(text, dialect, &frontend);
+  }
+
+  void expect_all(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) EXPECT_EQ(normalize(c.input, c.dialect), c.expected) << c.input;
+  }
+
+ private:
+  const TextFrontend& frontend_for(Dialect dialect) {
+    static const TextFrontend north = TextFrontend::create(Dialect::north);
+    static const TextFrontend central = TextFrontend::create(Dialect::central);
+    static const TextFrontend south = TextFrontend::create(Dialect::south);
+    switch (dialect) {
+      case Dialect::central: return central;
+      case Dialect::south: return south;
+      default: return north;
+    }
+  }
+};
+
+TEST_F(NormalizeTextTest, EndToEndReadings) {
+  expect_all({
+      {"Hẹn lúc 7h30 ngày 12/05/2024.",
+       "Hẹn lúc bảy giờ ba mươi phút ngày mười hai tháng năm năm hai nghìn không trăm hai mươi tư."},
+      {"7h05", "bảy giờ linh năm phút"},
+      {"7h05", "bảy giờ lẻ năm phút", Dialect::central},
+      {"7h05", "bảy giờ lẻ năm phút", Dialect::south},
+      {"25h", "hai mươi lăm giờ"},
+      {"8:05", "tám giờ linh năm phút"},
+      {"8:05", "tám giờ lẻ năm phút", Dialect::south},
+      {"ngày 5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"31/2/2024", "ngày ba mươi mốt tháng hai năm hai nghìn không trăm hai mươi tư"},
+      {"12.05.2024", "ngày mười hai tháng năm năm hai nghìn không trăm hai mươi tư"},
+      {"Gọi +84912345678", "Gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"0912345678", "không chín một hai ba bốn năm sáu bảy tám"},
+      {"0912 345 678", "không chín một hai ba bốn năm sáu bảy tám"},
+      {"Giá 50.000 VND", "Giá năm mươi nghìn đồng"},
+      {"50000d", "năm mươi nghìn đồng"},
+      {"1.000.000đ", "một triệu đồng"},
+      {"$5", "năm đô la"},
+      {"20$", "hai mươi đô la"},
+      {"3.141", "ba nghìn một trăm bốn mươi mốt"},
+      {"3,14", "ba phẩy một bốn"},
+      {"1,000", "một phẩy không không không"},
+      {"2/3 %", "hai phần ba phần trăm"},
+      {"1/2%", "một phần hai phần trăm"},
+      {"3/4", "ba phần bốn"},
+      {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
+      {"12,5%", "mười hai phẩy năm phần trăm"},
+      {"100%", "một trăm phần trăm"},
+      {"5-10%", "năm đến mười phần trăm"},
+      {"1.5 - 2.5", "một phẩy năm đến hai phẩy năm"},
+      {"50% > 30%", "năm mươi phần trăm lớn hơn ba mươi phần trăm"},
+      {"2 + 3 = 5", "hai cộng ba bằng năm"},
+      {"1920x1080", "một nghìn chín trăm hai mươi nhân một nghìn không trăm tám mươi"},
+      {"32/13/2024", "32/mười ba/hai nghìn không trăm hai mươi tư"},
+      {"-3-5", "âm ba-năm"},
+      {"-5", "âm năm"},
+      {"0912", "không chín một hai"},
+      {"05/ngày", "năm/ngày"},
+      {"Năm 2024.", "Năm hai nghìn không trăm hai mươi tư."},
+      {"4G", "bốn giê"},
+      {"5 G", "năm G"},
+      {"x ≥ 5", "x lớn hơn hoặc bằng năm"},
+  });
+}
+
+TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
+  expect_all({
+      {"25:70", "25:bảy mươi"},
+      {"500d", "500d"},
+      {"15h45p", "15h45p"},
+      {"COVID-19", "COVID-mười chín"},
+  });
+}
+
+TEST_F(NormalizeTextTest, SignsWithoutDigits) {
+  expect_all({
+      {"a == b", "a == b"},
+      {"a != b", "a != b"},
+      {"a = b", "a bằng b"},
+      {"x & y", "x và y"},
+      {"a<b", "a nhỏ hơn b"},
+      // "≥" is no trigger: without a digit the rule chain is skipped and the sign stays.
+      {"x ≥ y", "x ≥ y"},
+  });
+}
+
+TEST_F(NormalizeTextTest, DecimalsEndingASentenceAreRead) {
+  expect_all({
+      {"Tỷ lệ là 3,5.", "Tỷ lệ là ba phẩy năm."},
+      {"xấp xỉ 3,14159.", "xấp xỉ ba phẩy một bốn một năm chín."},
+      {"3,5. Sau đó", "ba phẩy năm. Sau đó"},
+      // A full stop followed by more digits is no sentence end: "3,5" is not read as one.
+      {"3,5.6", "ba,năm phẩy sáu"},
+  });
+}
+
+TEST_F(NormalizeTextTest, NegativeDecimalsKeepTheirSign) {
+  expect_all({
+      {"-2,5 độ", "âm hai phẩy năm độ"},
+      {"nhiệt độ -0,5.", "nhiệt độ âm không phẩy năm."},
+      // A hyphen between two numbers is a range, read before.
+      {"1-2,5", "một đến hai phẩy năm"},
+  });
+}
+
+TEST_F(NormalizeTextTest, DashBetweenClockTimesIsASpan) {
+  expect_all({
+      {"8h-10h", "tám giờ đến mười giờ"},
+      {"8:00-10:00", "tám giờ đến mười giờ"},
+      {"8-10h", "tám đến mười giờ"},
+      {"từ 7h30 - 9h15.", "từ bảy giờ ba mươi phút đến chín giờ mười lăm phút."},
+      {"8h - 10", "tám giờ đến mười"},
+      {"13:30–14:05", "mười ba giờ ba mươi phút đến mười bốn giờ lẻ năm phút", Dialect::south},
+      // A colon time out of range is no clock time: the span is not read as one.
+      {"8:00-25:00", "tám giờ-25:không không"},
+      // Dates and number ranges are untouched.
+      {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"5-10", "năm đến mười"},
+  });
+}
+
+TEST_F(NormalizeTextTest, EmailAddresses) {
+  expect_all({
+      {"gửi an.binh@gmail.com", "gửi an chấm binh a còng gi meo chấm com"},
+  });
+}
+
+TEST_F(NormalizeTextTest, BlankAndEmptyTexts) {
+  expect_all({{"", ""}, {" \t\n ", ""}, {"  Xin   chào \n", "Xin chào"}});
+}
+
+TEST(NormalizeTextWithoutFrontend, UsesTheGivenDialectAndNoMaps) {
+  EXPECT_EQ(normalize_text("7h05", Dialect::south), "bảy giờ lẻ năm phút");
+  EXPECT_EQ(normalize_text("tp.hcm", Dialect::north), "tp.hcm");
+}
+
+TEST(ReadWordRuns, ReadsLetterRunsOnly) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  EXPECT_EQ(read_word_runs("123 ,.;", frontend), "123 ,.;");
+  EXPECT_EQ(read_word_runs("ok, hn!", frontend), "ô kê, hà nội!");
+}
+
+TEST(CharacterFilters, KeepDigitsAndLetters) {
+  EXPECT_EQ(keep_ascii_digits("+84 (912)-٣45"), "8491245");
+  EXPECT_EQ(keep_letters("an_b+1.ư²"), "anbư");
+}
+
+}  // namespace
+}  // namespace orvane::text
