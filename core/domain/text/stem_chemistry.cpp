@@ -1,0 +1,192 @@
+#include "core/domain/text/stem_chemistry.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "core/domain/text/stem_math.hpp"
+
+namespace orvane::text {
+namespace {
+
+// A power of a unit: 2 or 3, written plain or as a superscript.
+constexpr std::string_view POWER = "[23²³]";
+// What may not follow a measurement or a unit ratio: a letter of the Latin or Vietnamese
+// alphabet, or a digit (so "15h45p" is no measurement).
+constexpr std::string_view UNIT_END = "(?![A-Za-zÀ-ỹĐđ\\d])";
+
+std::string remove_all(std::string text, std::string_view piece) {
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) {
+    text.erase(at, piece.size());
+  }
+  return text;
+}
+
+// A count or bare digit run: the reader's words when it fits a signed 64-bit integer,
+// else the digits as written.
+std::string read_count(std::string_view digits, const NumberReader& reader) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::string(digits);
+  return reader(digits);
+}
+
+std::string_view power_words(std::string_view power) {
+  if (power == "2" || power == "²") return " bình phương";
+  if (power == "3" || power == "³") return " lập phương";
+  return "";
+}
+
+std::string unit_phrase(std::string_view symbol, std::string_view power) {
+  return fmt::format("{}{}", lookup_unit_reading(symbol).value_or(symbol), power_words(power));
+}
+
+// A number with its unit, without captures, for the look-aheads of the number joins.
+const std::string& measured_number() {
+  static const std::string pattern =
+      fmt::format("\\d+(?:[,.]\\d+)?\\s*(?:{0})(?:\\^?{1})?(?:/(?:{0})(?:\\^?{1})?)?{2}", unit_alternation(),
+                  POWER, UNIT_END);
+  return pattern;
+}
+
+bool holds_known_symbol_only_as_ion(std::string_view formula, std::string_view symbol) {
+  static const regex::Regex ion = compile_stem_regex("^([A-Z][a-z]?)([23]?)([+\\-]?)$");
+  const auto found = ion.search(formula);
+  if (found.outcome != regex::Outcome::found) return false;
+  const auto& match = *found.match;
+  if (match[1] != symbol) return false;
+  if (!match[3].empty()) return true;
+  constexpr std::string_view diatomic[] = {"F", "H", "I", "N", "O", "Cl", "Br"};
+  const bool pair = match[2] == "2" || match[2] == "3";
+  return pair && std::ranges::find(diatomic, symbol) != std::end(diatomic);
+}
+
+}  // namespace
+
+std::optional<std::string_view> lookup_element_name(std::string_view symbol) {
+  for (const auto& element : ELEMENTS) {
+    if (element.symbol == symbol) return element.name;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> lookup_unit_reading(std::string_view symbol) {
+  for (const auto& unit : UNITS) {
+    if (unit.symbol == symbol) return unit.reading;
+  }
+  return std::nullopt;
+}
+
+const std::string& unit_alternation() {
+  static const std::string alternation = [] {
+    std::vector<std::string_view> symbols;
+    for (const auto& unit : UNITS) symbols.push_back(unit.symbol);
+    std::ranges::stable_sort(symbols, [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    std::vector<std::string> escaped;
+    for (auto symbol : symbols) escaped.push_back(regex::escape(symbol));
+    return fmt::format("{}", fmt::join(escaped, "|"));
+  }();
+  return alternation;
+}
+
+std::string read_chemistry(std::string_view formula, const NumberReader& reader, bool standalone) {
+  const std::string trimmed = remove_all(remove_all(std::string(strip_white_space(formula)), "_{"), "}");
+  static const regex::Regex token = compile_stem_regex("([A-Z][a-z]?)(\\d*)|([()])|(\\d+)|([+\\-])");
+
+  std::vector<std::string> words;
+  std::set<std::string_view> known_symbols;
+  std::size_t at = 0;
+  while (at < trimmed.size()) {
+    const auto found = token.search(trimmed, at);
+    if (found.outcome != regex::Outcome::found || found.match->begin() != at) return trimmed;
+    const auto& match = *found.match;
+    if (match.matched(1)) {
+      const auto name = lookup_element_name(match[1]);
+      words.emplace_back(name.value_or(match[1]));
+      if (name) known_symbols.insert(match[1]);
+      if (!match[2].empty()) words.push_back(read_count(match[2], reader));
+    } else if (match.matched(3)) {
+      words.emplace_back(match[3] == "(" ? "mở ngoặc" : "đóng ngoặc");
+    } else if (match.matched(4)) {
+      words.push_back(read_count(match[4], reader));
+    } else {
+      words.emplace_back(match[5] == "+" ? "dương" : "âm");
+    }
+    at = match.end();
+  }
+  if (words.empty()) return trimmed;
+
+  bool read = true;
+  if (standalone && known_symbols.empty()) read = false;
+  if (standalone && known_symbols.size() == 1) {
+    read = holds_known_symbol_only_as_ion(trimmed, *known_symbols.begin());
+  }
+  return read ? fmt::format("{}", fmt::join(words, " ")) : trimmed;
+}
+
+const regex::Regex& measure_pattern() {
+  static const regex::Regex pattern = compile_stem_regex(
+      fmt::format("(?<![\\p{{L}}\\p{{N}}_])(-?\\d+(?:[,.]\\d+)?)\\s*({0})(?:\\^?({1}))?(?:/({0})(?:\\^?({1}))?)?{2}",
+                  unit_alternation(), POWER, UNIT_END),
+      "measure");
+  return pattern;
+}
+
+const regex::Regex& composite_pattern() {
+  static const regex::Regex pattern = compile_stem_regex(
+      fmt::format("(?<![\\p{{L}}\\p{{N}}_])({0})(?:\\^?({1}))?/({0})(?:\\^?({1}))?{2}", unit_alternation(), POWER,
+                  UNIT_END),
+      "composite");
+  return pattern;
+}
+
+std::string read_stem_number(std::string_view number, const NumberReader& reader) {
+  std::string text(number);
+  std::ranges::replace(text, ',', '.');
+  const std::size_t point = text.find('.');
+  if (point == std::string::npos) return reader(text);
+  return fmt::format("{} phẩy {}", reader(std::string_view(text).substr(0, point)),
+                     fmt::join(collect_digit_words(std::string_view(text).substr(point + 1), reader), " "));
+}
+
+std::string read_measure(const regex::Match& match, const NumberReader& reader) {
+  std::string units = unit_phrase(match[2], match[3]);
+  if (match.matched(4)) units += " trên " + unit_phrase(match[4], match[5]);
+  return fmt::format("{} {}", read_stem_number(match[1], reader), units);
+}
+
+std::string read_unit_ratio(const regex::Match& match) {
+  return fmt::format("{} trên {}", unit_phrase(match[1], match[2]), unit_phrase(match[3], match[4]));
+}
+
+std::string join_measured_numbers(std::string_view text, const NumberReader& reader) {
+  // A "." or a blank before exactly three digits separates thousands, except after a lone
+  // 0, which begins a decimal ("0.125 kg").
+  static const regex::Regex thousands =
+      compile_stem_regex("(?<=[1-9]|\\d\\d)[. ](?=\\d{3}(?!\\d))", "measure");
+  // A whole product "5x20x" before a measurement, so each "x" is looked at once.
+  static const regex::Regex product = compile_stem_regex(
+      fmt::format("(?<![\\p{{L}}\\p{{N}}_.,])(?:\\d+(?:[.,]\\d+)?\\s*[x×]\\s*)+(?={})", measured_number()),
+      "measure");
+  static const regex::Regex times = compile_stem_regex("\\s*[x×]\\s*", "measure");
+  static const regex::Regex range = compile_stem_regex(
+      fmt::format("(?<![\\d.,-])(\\d+(?:[.,]\\d+)?)\\s*[-–—]\\s*(?={})", measured_number()), "measure");
+  static const regex::Regex fraction =
+      compile_stem_regex(fmt::format("(?<![\\d/.,])(\\d+)\\s*/\\s*(?={})", measured_number()), "measure");
+
+  std::string out = regex::replace_all(thousands, text, "").text;
+  out = regex::replace_all(product, out, [](const regex::Match& m) {
+          return regex::replace_all(times, m[0], " nhân ").text;
+        }).text;
+  out = regex::replace_all(range, out, [&](const regex::Match& m) {
+          return read_stem_number(m[1], reader) + " đến ";
+        }).text;
+  return regex::replace_all(fraction, out, [&](const regex::Match& m) { return reader(m[1]) + " phần "; }).text;
+}
+
+}  // namespace orvane::text

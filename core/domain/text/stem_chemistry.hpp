@@ -1,0 +1,76 @@
+#pragma once
+// Readers of chemical formulas, measurement units and measurements for the STEM pass.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/common/regex.hpp"
+#include "core/domain/text/numbers.hpp"
+
+namespace orvane::text {
+
+struct ElementName {
+  std::string_view symbol;
+  std::string_view name;
+};
+
+inline constexpr std::array<ElementName, 34> ELEMENTS = {{
+    {"H", "hiđrô"},   {"He", "heli"},      {"Li", "liti"},      {"Be", "beri"},   {"B", "bo"},
+    {"C", "cacbon"},  {"N", "nitơ"},       {"O", "oxi"},        {"F", "flo"},     {"Ne", "neon"},
+    {"Na", "natri"},  {"Mg", "magiê"},     {"Al", "nhôm"},      {"Si", "silic"},  {"P", "phốt pho"},
+    {"S", "lưu huỳnh"}, {"Cl", "clo"},     {"K", "kali"},       {"Ca", "canxi"},  {"Cr", "crom"},
+    {"Mn", "mangan"}, {"Fe", "sắt"},       {"Co", "coban"},     {"Ni", "niken"},  {"Cu", "đồng"},
+    {"Zn", "kẽm"},    {"Br", "brom"},      {"Ag", "bạc"},       {"Sn", "thiếc"},  {"I", "iốt"},
+    {"Ba", "bari"},   {"Au", "vàng"},      {"Hg", "thủy ngân"}, {"Pb", "chì"},
+}};
+
+struct UnitReading {
+  std::string_view symbol;
+  std::string_view reading;
+};
+
+// In this order: the unit alternation keeps it among symbols of equal length.
+inline constexpr std::array<UnitReading, 28> UNITS = {{
+    {"m", "mét"},          {"km", "ki lô mét"},   {"cm", "xen ti mét"},   {"mm", "mi li mét"},
+    {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
+    {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
+    {"g", "gam"},          {"N", "niu tơn"},      {"Pa", "pát can"},      {"kPa", "ki lô pát can"},
+    {"J", "jun"},          {"W", "oát"},          {"kW", "ki lô oát"},    {"V", "vôn"},
+    {"A", "ampe"},         {"C", "cu lông"},      {"Ω", "ôm"},            {"K", "ken vin"},
+    {"°C", "độ xê"},       {"mol", "mol"},        {"L", "lít"},           {"mL", "mi li lít"},
+}};
+
+// Exact, case-sensitive lookups of the whole text.
+std::optional<std::string_view> lookup_element_name(std::string_view symbol);
+std::optional<std::string_view> lookup_unit_reading(std::string_view symbol);
+
+// The unit symbols longest first (by UTF-8 bytes, ties in table order), joined by "|".
+const std::string& unit_alternation();
+
+// A formula or ion read symbol by symbol; `standalone` is true for a formula found in
+// running text. A formula that is not read comes back trimmed, without "_{" and "}".
+std::string read_chemistry(std::string_view formula, const NumberReader& reader, bool standalone);
+
+// A number followed by a unit (and an optional "/unit"): 1 number, 2 unit, 3 its power,
+// 4 the second unit, 5 its power. The number may carry a minus; a unit directly followed
+// by a letter or digit is no unit.
+const regex::Regex& measure_pattern();
+// A unit over a unit without a number: 1 unit, 2 power, 3 unit, 4 power.
+const regex::Regex& composite_pattern();
+
+std::string read_measure(const regex::Match& match, const NumberReader& reader);
+std::string read_unit_ratio(const regex::Match& match);
+
+// A number as the STEM pass writes it (optional minus, digits, optional "," or "." and
+// digits): the integer part by the reader, "phẩy" and the fraction digit by digit.
+std::string read_stem_number(std::string_view number, const NumberReader& reader);
+
+// The number joins that the normaliser makes after the STEM pass, made before the measures
+// are read so a measured number is read whole: thousands separators ("." or one blank
+// before exactly three digits, but not after a lone leading 0), "x" between numbers before
+// a measurement, and the first number of a range or fraction before a measurement.
+std::string join_measured_numbers(std::string_view text, const NumberReader& reader);
+
+}  // namespace orvane::text

@@ -1,0 +1,381 @@
+#include "core/domain/text/stem_math.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
+
+namespace orvane::text {
+namespace {
+
+// A text holding none of these and no ASCII digit has nothing for the STEM pass.
+constexpr std::u32string_view PASS_TRIGGERS = U"\\$^_{}%/";
+
+struct Command {
+  std::string_view name;
+  std::string_view reading;
+};
+
+// Greek letters, then operators, relations, arrows and set symbols.
+constexpr std::array<Command, 41> COMMANDS = {{
+    {"alpha", "an pha"},
+    {"beta", "bê ta"},
+    {"gamma", "gam ma"},
+    {"delta", "đen ta"},
+    {"epsilon", "ép xi lon"},
+    {"theta", "thê ta"},
+    {"lambda", "lam đa"},
+    {"mu", "miu"},
+    {"pi", "pi"},
+    {"rho", "rô"},
+    {"sigma", "xích ma"},
+    {"phi", "phi"},
+    {"omega", "ô mê ga"},
+    {"times", "nhân"},
+    {"cdot", "nhân"},
+    {"div", "chia"},
+    {"pm", "cộng hoặc trừ"},
+    {"neq", "khác"},
+    {"ne", "khác"},
+    {"le", "nhỏ hơn hoặc bằng"},
+    {"leq", "nhỏ hơn hoặc bằng"},
+    {"ge", "lớn hơn hoặc bằng"},
+    {"geq", "lớn hơn hoặc bằng"},
+    {"approx", "xấp xỉ"},
+    {"infty", "vô cùng"},
+    {"sum", "tổng"},
+    {"prod", "tích"},
+    {"int", "tích phân"},
+    {"partial", "đạo hàm riêng"},
+    {"nabla", "na bla"},
+    {"rightarrow", "suy ra"},
+    {"Rightarrow", "suy ra"},
+    {"leftarrow", "suy ra ngược"},
+    {"in", "thuộc"},
+    {"notin", "không thuộc"},
+    {"subset", "là tập con của"},
+    {"subseteq", "là tập con hoặc bằng của"},
+    {"cup", "hợp"},
+    {"cap", "giao"},
+    {"forall", "với mọi"},
+    {"exists", "tồn tại"},
+}};
+
+struct Replacement {
+  std::string_view text;
+  std::string_view words;
+};
+
+// Applied in this order, so "<=" goes before "<" and "=", and "->" before "-" and ">".
+constexpr std::array<Replacement, 17> SYMBOLS = {{
+    {"<=", " nhỏ hơn hoặc bằng "},
+    {">=", " lớn hơn hoặc bằng "},
+    {"!=", " khác "},
+    {"=>", " suy ra "},
+    {"->", " suy ra "},
+    {"±", " cộng hoặc trừ "},
+    {"×", " nhân "},
+    {"÷", " chia "},
+    {"=", " bằng "},
+    {"+", " cộng "},
+    {"-", " trừ "},
+    {"<", " nhỏ hơn "},
+    {">", " lớn hơn "},
+    {"/", " trên "},
+    {"·", " nhân "},
+    {"*", " nhân "},
+    {"%", " phần trăm "},
+}};
+
+constexpr std::array<Replacement, 6> BRACKETS = {{
+    {"(", " mở ngoặc "},
+    {")", " đóng ngoặc "},
+    {"[", " mở ngoặc vuông "},
+    {"]", " đóng ngoặc vuông "},
+    {"{", " mở ngoặc nhọn "},
+    {"}", " đóng ngoặc nhọn "},
+}};
+
+// The maths names of the letters a to z.
+constexpr std::array<std::string_view, 26> LETTER_NAMES = {
+    "a", "bê", "xê", "dê", "e", "ép", "giê", "hát", "i", "giây", "ca", "e lờ", "em",
+    "en", "o", "pê", "quy", "e rờ", "ét", "tê", "u", "vê", "vê kép", "ích", "i dài", "dét"};
+
+// Fractions nested deeper than this are pathological; the piece keeps them as written
+// rather than re-reading it once per level.
+constexpr int MAX_FRACTION_NESTING = 32;
+
+// Words longer than this (in bytes) are not searched for chemical formulas.
+constexpr std::size_t LONGEST_FORMULA_WORD = 256;
+
+bool needs_stem_pass(std::string_view text) {
+  // Every trigger is ASCII, and no byte of a longer UTF-8 sequence is.
+  return std::ranges::any_of(text, [](char c) {
+    return (c >= '0' && c <= '9') || PASS_TRIGGERS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+  });
+}
+
+bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  bool pending_blank = false;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const bool white = static_cast<unsigned char>(text[at]) < 0x80
+                           ? is_ascii_white_space(text[at++])
+                           : unicode::is_white_space(unicode::next_code_point(text, at));
+    if (white) {
+      pending_blank = !out.empty();
+      continue;
+    }
+    if (pending_blank) out += ' ';
+    pending_blank = false;
+    out += text.substr(start, at - start);
+  }
+  return out;
+}
+
+// The pattern applied to each run of non-white-space characters on its own (a pattern
+// whose matches hold no white space and whose look-arounds treat white space as they
+// treat the ends of the text). Runs longer than `longest_run` are left as written: they
+// hold no formula, and a scan from each of their characters would grow with the square
+// of their length.
+std::string replace_in_words(const regex::Regex& pattern, std::string_view text, std::size_t longest_run,
+                             const regex::Replacer& replacer) {
+  std::string out;
+  std::size_t at = 0;
+  std::size_t word = 0;
+  const auto flush = [&](std::size_t end) {
+    const std::string_view run = text.substr(word, end - word);
+    if (run.empty() || run.size() > longest_run) {
+      out += run;
+    } else {
+      out += regex::replace_all(pattern, run, replacer).text;
+    }
+  };
+  while (at < text.size()) {
+    const std::size_t start = at;
+    const bool white = static_cast<unsigned char>(text[at]) < 0x80
+                           ? is_ascii_white_space(text[at++])
+                           : unicode::is_white_space(unicode::next_code_point(text, at));
+    if (!white) continue;
+    flush(start);
+    out += text.substr(start, at - start);
+    word = at;
+  }
+  flush(text.size());
+  return out;
+}
+
+std::string replace_literal(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t found = text.find(from); found != std::string_view::npos; found = text.find(from, at)) {
+    out += text.substr(at, found - at);
+    out += to;
+    at = found + from.size();
+  }
+  out += text.substr(at);
+  return out;
+}
+
+// Every match replaced; a search that gives up leaves the text as it was.
+std::string replace(const regex::Regex& pattern, std::string_view text, const regex::Replacer& replacer) {
+  return regex::replace_all(pattern, text, replacer).text;
+}
+
+const regex::Regex& command_pattern() {
+  // A command ends where its letters end: \left is not \le, \cdots not \cdot.
+  static const regex::Regex pattern = [] {
+    std::string names;
+    for (const auto& command : COMMANDS) {
+      if (!names.empty()) names += '|';
+      names += command.name;
+    }
+    return compile_stem_regex(fmt::format("\\\\({})(?![A-Za-z])", names));
+  }();
+  return pattern;
+}
+
+std::string_view command_reading(std::string_view name) {
+  return std::ranges::find(COMMANDS, name, &Command::name)->reading;
+}
+
+// A digit glued to a lone letter that is no one-letter unit is a coefficient: "2x".
+const regex::Regex& coefficient_pattern() {
+  static const regex::Regex pattern = [] {
+    std::string units;
+    for (const auto& unit : UNITS) {
+      if (unit.symbol.size() == 1) units += unit.symbol;
+    }
+    return compile_stem_regex(fmt::format("(?<=\\d)(?=(?![{}])[A-Za-z]\\b)", units));
+  }();
+  return pattern;
+}
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// One number of a piece of mathematics: with one decimal mark a decimal, else each digit
+// run an integer between the marks as written. Digits of other scripts read as zero.
+std::string read_math_number(std::string_view number, const NumberReader& reader) {
+  if (!is_ascii(number)) return reader("0");
+  if (std::ranges::count_if(number, [](char c) { return c == '.' || c == ','; }) == 1) {
+    return read_stem_number(number, reader);
+  }
+  std::string out;
+  std::size_t run = 0;
+  for (std::size_t at = 0; at <= number.size(); ++at) {
+    if (at == number.size() || number[at] == '.' || number[at] == ',') {
+      out += reader(number.substr(run, at - run));
+      if (at < number.size()) out += number[at];
+      run = at + 1;
+    }
+  }
+  return out;
+}
+
+std::string read_fractions(std::string text, const NumberReader& reader) {
+  static const regex::Regex fraction = compile_stem_regex("\\\\frac\\{([^{}]+)\\}\\{([^{}]+)\\}");
+  const auto read_one = [&](const regex::Match& m) {
+    return fmt::format(" phân số {} trên {} ", read_latex_math(m[1], reader), read_latex_math(m[2], reader));
+  };
+  // Each pass reads the innermost fractions; the readings hold no brace, so the fraction
+  // around them is innermost in the next pass.
+  std::string current = text;
+  for (int depth = 0; depth <= MAX_FRACTION_NESTING; ++depth) {
+    auto pass = regex::replace_all(fraction, current, read_one);
+    if (pass.gave_up) return text;
+    if (pass.count == 0) return current;
+    current = std::move(pass.text);
+  }
+  return text;
+}
+
+}  // namespace
+
+regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind) {
+  auto compiled = regex::Regex::compile(pattern);
+  if (compiled) return std::move(*compiled);
+  if (kind == "STEM") panic_invalid_stem_regex(compiled.error(), pattern);
+  std::fprintf(stderr, "%s\n",
+               fmt::format("regex {} không hợp lệ: {}: {}", kind, compiled.error().text(), pattern).c_str());
+  std::abort();
+}
+
+void panic_invalid_stem_regex(const Error& error, std::string_view pattern) {
+  std::fprintf(stderr, "%s\n", fmt::format("regex STEM không hợp lệ: {}: {}", error.text(), pattern).c_str());
+  std::abort();
+}
+
+std::string_view strip_white_space(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = at;
+    if (!unicode::is_white_space(unicode::next_code_point(text, at))) {
+      begin = std::min(begin, start);
+      end = at;
+    }
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+std::string read_latex_math(std::string_view math, const NumberReader& reader) {
+  static const regex::Regex backslash_run = compile_stem_regex("\\\\+(?=[A-Za-z])");
+  static const regex::Regex indexed_root = compile_stem_regex("\\\\sqrt\\[([^]]+)\\]\\{([^{}]+)\\}");
+  static const regex::Regex square_root = compile_stem_regex("\\\\sqrt\\{([^{}]+)\\}");
+  static const regex::Regex text_command = compile_stem_regex("\\\\text\\{([^{}]*)\\}");
+  static const regex::Regex font_command = compile_stem_regex("\\\\(?:mathrm|mathbf|mathit)\\{([^{}]*)\\}");
+  static const regex::Regex sizing_command = compile_stem_regex("\\\\(?:left|right)(?![A-Za-z])");
+  static const regex::Regex braced_power = compile_stem_regex("\\^\\{([^{}]+)\\}");
+  static const regex::Regex power = compile_stem_regex("\\^([0-9A-Za-z])");
+  static const regex::Regex braced_index = compile_stem_regex("_\\{([^{}]+)\\}");
+  static const regex::Regex index = compile_stem_regex("_([0-9A-Za-z])");
+  static const regex::Regex number = compile_stem_regex("\\b\\d+(?:[.,]\\d+)*\\b");
+  static const regex::Regex single_letter = compile_stem_regex("\\b([A-Za-z])\\b");
+
+  const auto read_group = [&](std::string_view words_template) {
+    return [&reader, words_template](const regex::Match& m) {
+      return fmt::format(fmt::runtime(words_template), read_latex_math(m[1], reader));
+    };
+  };
+  const auto keep_group = [](const regex::Match& m) { return std::string(m[1]); };
+
+  std::string text = replace_literal(strip_white_space(math), "\\\\", "\\");
+  text = replace(backslash_run, text, [](const regex::Match&) { return std::string("\\"); });
+  text = read_fractions(std::move(text), reader);
+  text = replace(indexed_root, text, [&](const regex::Match& m) {
+    return fmt::format(" căn bậc {} của {} ", read_latex_math(m[1], reader), read_latex_math(m[2], reader));
+  });
+  text = replace(square_root, text, read_group(" căn bậc hai của {} "));
+  text = replace(text_command, text, keep_group);
+  text = replace(font_command, text, keep_group);
+  // The brackets after \left and \right say all there is to say.
+  text = replace(sizing_command, text, [](const regex::Match&) { return std::string(" "); });
+  text = replace(command_pattern(), text,
+                 [](const regex::Match& m) { return fmt::format(" {} ", command_reading(m[1])); });
+  text = replace_literal(text, "\\,", " ");
+  text = replace_literal(text, "\\;", " ");
+  text = replace_literal(text, "\\!", "");
+  text = replace(braced_power, text, read_group(" mũ {} "));
+  text = replace(power, text, read_group(" mũ {} "));
+  text = replace(braced_index, text, read_group(" chỉ số {} "));
+  text = replace(index, text, read_group(" chỉ số {} "));
+  for (const auto& symbol : SYMBOLS) text = replace_literal(text, symbol.text, symbol.words);
+  text = replace(coefficient_pattern(), text, [](const regex::Match&) { return std::string(" "); });
+  text = replace(number, text, [&](const regex::Match& m) { return read_math_number(m[0], reader); });
+  text = replace(single_letter, text, [](const regex::Match& m) {
+    const char letter = m[1][0];
+    return std::string(LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')]);
+  });
+  for (const auto& bracket : BRACKETS) text = replace_literal(text, bracket.text, bracket.words);
+  return collapse_white_space(text);
+}
+
+std::string read_stem(std::string_view text, const NumberReader& reader) {
+  if (!needs_stem_pass(text)) return std::string(text);
+
+  static const regex::Regex chemistry_command = compile_stem_regex("\\\\(?:ce|chem)\\{([^{}]+)\\}");
+  // A dollar sign directly before a digit is money ("$5"), never the end of mathematics.
+  static const std::array<regex::Regex, 4> delimited_math = {
+      compile_stem_regex("\\$\\$([^$]+)\\$\\$(?!\\d)", "math"),
+      compile_stem_regex("\\$([^$]+)\\$(?!\\d)", "math"),
+      compile_stem_regex("\\\\\\((.*?)\\\\\\)", "math"),
+      compile_stem_regex("\\\\\\[(.*?)\\\\\\]", "math"),
+  };
+  static const regex::Regex fraction = compile_stem_regex("\\\\frac\\{[^{}]+\\}\\{[^{}]+\\}");
+  static const regex::Regex root = compile_stem_regex("\\\\sqrt(?:\\[[^]]+\\])?\\{[^{}]+\\}");
+  static const regex::Regex formula = compile_stem_regex(
+      "(?<![\\p{L}\\p{N}_])(?=[A-Z][A-Za-z0-9()]*\\d)([A-Z][A-Za-z0-9()]*)([+\\-])?(?![\\p{L}\\p{N}_+\\-])");
+
+  const auto read_whole = [&](const regex::Match& m) { return read_latex_math(m[0], reader); };
+
+  std::string out = replace_literal(text, "\\\\", "\\");
+  out = replace(chemistry_command, out, [&](const regex::Match& m) { return read_chemistry(m[1], reader, false); });
+  for (const auto& pattern : delimited_math) {
+    out = replace(pattern, out, [&](const regex::Match& m) { return read_latex_math(m[1], reader); });
+  }
+  out = replace(fraction, out, read_whole);
+  out = replace(root, out, read_whole);
+  out = replace_in_words(formula, out, LONGEST_FORMULA_WORD, [&](const regex::Match& m) {
+    return read_chemistry(std::string(m[1]) + std::string(m[2]), reader, true);
+  });
+  out = join_measured_numbers(out, reader);
+  out = replace(measure_pattern(), out, [&](const regex::Match& m) { return read_measure(m, reader); });
+  out = replace(composite_pattern(), out, [](const regex::Match& m) { return read_unit_ratio(m); });
+  return collapse_white_space(out);
+}
+
+}  // namespace orvane::text
