@@ -115,6 +115,7 @@ TEST(ReadFraction, MissingPartsReadAsZero) {
 
 TEST(ReadClockTime, MinutesInEveryDialect) {
   EXPECT_EQ(read_clock_time(8, 5, Dialect::north), "tám giờ linh năm phút");
+  EXPECT_EQ(read_clock_time(7, 5, Dialect::north), "bảy giờ linh năm phút");
   EXPECT_EQ(read_clock_time(7, 5, Dialect::central), "bảy giờ lẻ năm phút");
   EXPECT_EQ(read_clock_time(7, 5, Dialect::south), "bảy giờ lẻ năm phút");
   EXPECT_EQ(read_clock_time(8, 30, Dialect::north), "tám giờ ba mươi phút");
