@@ -239,7 +239,9 @@ void declare(CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
       added = app.add_flag(long_name(option.id), parsed.flags[id], std::string(option.help));
     } else {
       std::string name = option.position ? upper_id(option.id) : long_name(option.id);
-      added = app.add_option(name, parsed.values[id], std::string(option.help));
+      std::string& value = parsed.values[id];
+      if (option.default_text) value = *option.default_text;
+      added = app.add_option(name, value, std::string(option.help));
       if (!option.position) added->type_name(upper_id(option.id));
       if (option.default_text) added->default_str(std::string(*option.default_text));
       if (option.required) added->required();
@@ -255,7 +257,6 @@ struct Tree {
   Parsed top;
   std::map<const CLI::App*, Parsed*> parsed_of;
   std::vector<std::unique_ptr<Parsed>> storage;
-  std::vector<std::unique_ptr<std::vector<std::string>>> help_names;
 };
 
 void build(Tree& tree, CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
@@ -267,11 +268,35 @@ void build(Tree& tree, CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
     storage->name = child.name;
     build(tree, *sub, child, *storage);
   }
-  if (!spec.subcommands.empty()) {
-    auto* help = app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
-    auto& names = tree.help_names.emplace_back(std::make_unique<std::vector<std::string>>());
-    help->add_option("SUBCOMMAND", *names, "The subcommand whose help message to display");
+  // Listed in help; answered by `answer_help_subcommand` before the parser runs.
+  if (!spec.subcommands.empty())
+    app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
+}
+
+// "help [NAME...]" on a command with subcommands prints the help of the named command.
+std::optional<ParseExit> answer_help_subcommand(CLI::App& top, const std::vector<std::string>& args) {
+  CLI::App* node = &top;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& token = args[i];
+    if (token.starts_with("-")) return std::nullopt;
+    if (token == "help" && !node->get_subcommands({}).empty()) {
+      CLI::App* target = node;
+      for (std::size_t j = i + 1; j < args.size(); ++j) {
+        auto named = target->get_subcommands([&](CLI::App* sub) { return sub->get_name() == args[j]; });
+        if (named.empty() || args[j] == "help") {
+          std::cerr << "error: unrecognized subcommand '" << args[j] << "'\n";
+          return ParseExit{2};
+        }
+        target = named.front();
+      }
+      std::cout << target->help();
+      return ParseExit{0};
+    }
+    auto named = node->get_subcommands([&](CLI::App* sub) { return sub->get_name() == token; });
+    if (named.empty()) return std::nullopt;
+    node = named.front();
   }
+  return std::nullopt;
 }
 
 // Values are already checked by the parser; these conversions cannot fail.
@@ -439,6 +464,7 @@ std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& 
   tree.top.name = spec.name;
   build(tree, tree.app, spec, tree.top);
 
+  if (auto answered = answer_help_subcommand(tree.app, args)) return *answered;
   // The parser takes the arguments after the program name, last first.
   std::vector<std::string> reversed(args.rbegin(), args.rend() - (args.empty() ? 0 : 1));
   try {
@@ -460,14 +486,6 @@ std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& 
         break;
       }
       const CLI::App* next = subcommands.front();
-      if (next->get_name() == "help") {
-        const CLI::App* target = node;
-        for (const auto& name : next->get_option("SUBCOMMAND")->as<std::vector<std::string>>()) {
-          target = const_cast<CLI::App*>(target)->get_subcommand(name);
-        }
-        std::cout << target->help();
-        return ParseExit{0};
-      }
       Parsed* child = tree.parsed_of.at(next);
       parsed->sub = child;
       parsed = child;

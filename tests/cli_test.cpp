@@ -1,0 +1,38 @@
+// The command line as a user meets it: statuses, streams and the error report.
+
+#include <gtest/gtest.h>
+
+#include "tests/program.hpp"
+
+namespace orvane::testing {
+namespace {
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatusZero) {
+  auto version = run_program({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "orvane 0.3.5\n");
+  auto help = run_program({"synth", "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--max-chars"), std::string::npos);
+  EXPECT_NE(help.out.find("Xuất WebVTT karaoke (timestamp từng âm tiết)"), std::string::npos);
+}
+
+TEST(CommandLine, RefusalsGoToStandardErrorWithStatusTwo) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"synth", "--text", "a", "--unknown"},
+           {"synth", "--text", "a", "--peak-normalize", "--peak-normalize"},
+           {"synth", "--text", "a", "--max-chars", "-1"},
+           {"synth", "--text", "a", "--max-chars", "18446744073709551616"},
+           {"server", "--port", "65536"}}) {
+    auto run = run_program(args);
+    EXPECT_EQ(run.status, 2) << args.back();
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_FALSE(run.err.empty());
+  }
+  auto models = run_program({"models"});
+  EXPECT_EQ(models.status, 2);
+  EXPECT_NE(models.err.find("search"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::testing

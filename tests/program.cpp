@@ -1,0 +1,105 @@
+#include "tests/program.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace orvane::testing {
+namespace {
+
+std::string read_until_closed(int out_fd, int err_fd, std::string& err) {
+  std::string out;
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+        continue;
+      }
+      (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+ProgramRun run_program(const std::vector<std::string>& args, const ProgramOptions& options) {
+  const char* program = std::getenv("ORVANE_PROGRAM");
+  if (program == nullptr) throw std::runtime_error("ORVANE_PROGRAM is not set");
+
+  std::map<std::string, std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    auto equals = text.find('=');
+    if (equals != std::string::npos) environment[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const auto& name : options.unset) environment.erase(name);
+  for (const auto& [name, value] : options.environment) environment[name] = value;
+  std::vector<std::string> env_texts;
+  for (const auto& [name, value] : environment) env_texts.push_back(name + "=" + value);
+  std::vector<char*> env_pointers;
+  for (auto& text : env_texts) env_pointers.push_back(text.data());
+  env_pointers.push_back(nullptr);
+
+  std::vector<std::string> argv_texts{program};
+  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<char*> argv_pointers;
+  for (auto& text : argv_texts) argv_pointers.push_back(text.data());
+  argv_pointers.push_back(nullptr);
+
+  int out_pipe[2];
+  int err_pipe[2];
+  if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
+  posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
+  if (!options.working_directory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, options.working_directory.c_str());
+  pid_t pid = 0;
+  int spawned = posix_spawn(&pid, program, &actions, nullptr, argv_pointers.data(), env_pointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  if (spawned != 0) throw std::runtime_error(std::string("spawn: ") + std::strerror(spawned));
+
+  ProgramRun run;
+  run.out = read_until_closed(out_pipe[0], err_pipe[0], run.err);
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return run;
+}
+
+std::filesystem::path fresh_directory(const std::string& name) {
+  auto dir = std::filesystem::temp_directory_path() / ("orvane-test-" + std::to_string(getpid())) / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::filesystem::path test_models() {
+  const char* models = std::getenv("ORVANE_TEST_MODELS");
+  return models != nullptr ? std::filesystem::path(models) : std::filesystem::path(ORVANE_BINARY_DIR) / "models";
+}
+
+}  // namespace orvane::testing

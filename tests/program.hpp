@@ -1,0 +1,33 @@
+#pragma once
+// Runs the built executable as a user would: arguments, environment, working directory in;
+// exit status, standard output and standard error out.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace orvane::testing {
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+struct ProgramOptions {
+  std::filesystem::path working_directory;          // empty: the current one
+  std::map<std::string, std::string> environment;   // added to (and overriding) the inherited one
+  std::vector<std::string> unset;                   // variables removed from the inherited one
+};
+
+// Runs ORVANE_PROGRAM (the path of the built `orvane`) with `args` and waits for it.
+ProgramRun run_program(const std::vector<std::string>& args, const ProgramOptions& options = {});
+
+// A fresh empty directory under the test's temporary area, removed by the caller or left for inspection.
+std::filesystem::path fresh_directory(const std::string& name);
+
+// The models generated at build time (demo pair, broken variants, benchmark pair).
+std::filesystem::path test_models();
+
+}  // namespace orvane::testing
