@@ -108,10 +108,9 @@ Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> b
   return {};
 }
 
-Result<Bytes> read_file_bytes(const fs::path& path) {
-  auto failure = [&](int error_number) { return fail(fmt::format("đọc {}: {}", path.string(), os_error_text(error_number))); };
+Result<Bytes> read_file_content(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return failure(errno);
+  if (fd < 0) return fail(os_error_text(errno));
   Bytes data;
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) data.reserve(static_cast<std::size_t>(info.st_size));
@@ -122,13 +121,19 @@ Result<Bytes> read_file_bytes(const fs::path& path) {
       if (errno == EINTR) continue;
       int error_number = errno;
       ::close(fd);
-      return failure(error_number);
+      return fail(os_error_text(error_number));
     }
     if (got == 0) break;
     data.insert(data.end(), chunk.begin(), chunk.begin() + got);
   }
   ::close(fd);
   return data;
+}
+
+Result<Bytes> read_file_bytes(const fs::path& path) {
+  auto content = read_file_content(path);
+  if (!content) return fail(fmt::format("đọc {}: {}", path.string(), content.error().text()));
+  return content;
 }
 
 Result<NamedBytes> collect_frontend_dir(const std::optional<fs::path>& dir) {

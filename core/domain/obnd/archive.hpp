@@ -43,6 +43,8 @@ Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> b
 
 // The whole file; "đọc {path}: {os error}" on failure.
 Result<Bytes> read_file_bytes(const std::filesystem::path& path);
+// The same read whose error is the operating system's text alone, for callers with their own context.
+Result<Bytes> read_file_content(const std::filesystem::path& path);
 
 // The "*.json" files of a resource directory (not recursive), by file name; none without a
 // directory.
