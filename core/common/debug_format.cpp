@@ -1,6 +1,6 @@
 #include "core/common/debug_format.hpp"
 
-#include <unicode/uchar.h>
+#include "core/common/unicode.hpp"
 
 #include <fmt/format.h>
 
@@ -12,19 +12,7 @@ namespace {
 // quote or backslash before it) and the unprintable ones: controls, format characters,
 // surrogates, private use, unassigned, and separators other than the plain space.
 bool needs_unicode_escape(char32_t cp) {
-  if (u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND)) return true;
-  if (cp == U' ') return false;
-  switch (u_charType(static_cast<UChar32>(cp))) {
-    case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR:
-    case U_SURROGATE:
-    case U_PRIVATE_USE_CHAR:
-    case U_UNASSIGNED:
-    case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR: return true;
-    default: return false;
-  }
+  return unicode::is_grapheme_extend(cp) || !unicode::is_printable(cp);
 }
 
 // Decodes one UTF-8 sequence at `pos`; an ill-formed byte comes back as itself with

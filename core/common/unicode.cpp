@@ -191,6 +191,25 @@ bool is_numeric(char32_t cp) { return is_decimal_digit(cp) || is_letter_number(c
 bool is_alphanumeric(char32_t cp) { return is_alphabetic(cp) || is_numeric(cp); }
 unsigned combining_class(char32_t cp) { return u_getCombiningClass(static_cast<UChar32>(cp)); }
 
+bool is_grapheme_extend(char32_t cp) {
+  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND);
+}
+
+bool is_printable(char32_t cp) {
+  if (cp == U' ') return true;
+  switch (u_charType(static_cast<UChar32>(cp))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR: return false;
+    default: return true;
+  }
+}
+
 std::string to_lower(std::string_view text) {
   if (is_ascii(text)) return ascii_lower(text);
   return from_icu(to_icu(text).toLower(icu::Locale::getRoot()));

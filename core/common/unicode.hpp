@@ -44,6 +44,10 @@ bool is_decimal_digit(char32_t cp);  // general category Nd
 bool is_letter_number(char32_t cp);  // general category Nl
 bool is_other_number(char32_t cp);   // general category No
 unsigned combining_class(char32_t cp);
+bool is_grapheme_extend(char32_t cp);
+// Shown as itself in debug forms: not a control, format, surrogate, private-use, unassigned
+// or separator character (the plain space excepted).
+bool is_printable(char32_t cp);
 
 // Full case mapping (one code point may map to several), locale-independent (root locale):
 // "İ" lowers to "i\u0307", "ß" uppers to "SS", a word-final "Σ" lowers to "ς".
