@@ -1,0 +1,78 @@
+#pragma once
+// What a synthesis reads and how it sounds, and the plan of one text: its chunks, each with
+// the tokens and feature rows the acoustic model reads, the pause after it and its gate.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/error.hpp"
+#include "core/domain/text/frontend.hpp"
+#include "core/domain/text/syllable.hpp"
+#include "core/domain/text/vocab.hpp"
+
+namespace orvane::engine {
+
+// The acoustic model's gate with fixed pauses: above 1, so the model adds no pauses itself.
+inline constexpr float fixed_pauses_gate = 1.01f;
+
+struct SynthOptions {
+  std::size_t max_chars = 300;
+  double clause_pause = 0.25;    // seconds, with fixed pauses only
+  double sentence_pause = 0.55;  // seconds, with fixed pauses only
+  double other_pause = 0.08;     // seconds, with fixed pauses only
+  text::TextFrontend frontend;
+  float speed = 1.0f;
+  float alpha = 1.5f;
+  float gate = 0.5f;
+  bool fixed_pauses = false;
+  bool peak_normalize = false;  // blocking synthesis only
+
+  // The defaults, with a north front end without user maps.
+  static SynthOptions defaults();
+};
+
+// One chunk ready for inference.
+struct ChunkPlan {
+  std::string text;
+  std::vector<text::SyllableToken> tokens;  // never empty
+  std::vector<text::FeatureRow> features;   // one row per token
+  double pause_after = 0.0;                 // seconds
+  float gate = 0.5f;
+};
+
+struct SynthSession {
+  std::vector<std::string> chunks;  // never empty
+  SynthOptions options;             // the session's own copy
+  std::size_t next_index = 0;
+
+  static Result<SynthSession> create(std::string_view text, SynthOptions options);
+
+  // The next chunk that yields tokens; none once every chunk is used. Chunks without tokens
+  // are skipped together with their pause.
+  std::optional<ChunkPlan> next_chunk();
+};
+
+// The rules both synthesis paths share.
+
+// The chunks of a text: one per phrase with fixed pauses, else packed greedily; the
+// chunker's error, or "Không có nội dung để đọc" when there is none.
+Result<std::vector<std::string>> split_text_into_chunks(std::string_view text, const SynthOptions& options);
+
+// The gate of every chunk: 1.01 with fixed pauses, else the options' gate.
+float chunk_gate(const SynthOptions& options);
+
+// Seconds of silence after a chunk that is not the last one.
+double pause_after_chunk(std::string_view chunk, const SynthOptions& options);
+
+// A pause as a number of samples, truncated and saturating; nothing for a pause not above 0.
+std::size_t pause_sample_count(double seconds, std::uint32_t sample_rate);
+
+// The built-in vocabulary's feature row of every token, in order.
+std::vector<text::FeatureRow> encode_tokens(std::span<const text::SyllableToken> tokens);
+
+}  // namespace orvane::engine

@@ -1,0 +1,108 @@
+#include "core/application/engine/streaming.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/application/engine/synthesis.hpp"
+
+namespace orvane::engine {
+
+StreamSink StreamSink::create(std::uint32_t sample_rate, StreamCallback callback) {
+  StreamSink sink;
+  sink.callback = std::move(callback);
+  sink.fade_in_len = std::max<std::size_t>(sample_rate / 100, 1);
+  sink.hold_len = std::max<std::size_t>(sample_rate / 50, 1);
+  sink.sample_rate = sample_rate;
+  return sink;
+}
+
+void StreamSink::push(std::span<const float> samples) {
+  if (stopped) return;
+  pending.insert(pending.end(), samples.begin(), samples.end());
+  if (pending.size() <= hold_len) return;
+  const std::size_t taken_count = pending.size() - hold_len;
+  std::vector<float> taken(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken_count));
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken_count));
+  // The fade-in ramp runs over stream positions, across pushes.
+  if (fade_in_len >= 2 && emitted < fade_in_len) {
+    const auto ramp_end = static_cast<std::size_t>(std::min<std::uint64_t>(fade_in_len - emitted, taken.size()));
+    const auto divisor = static_cast<float>(fade_in_len - 1);
+    for (std::size_t i = 0; i < ramp_end; ++i) taken[i] *= static_cast<float>(emitted + i) / divisor;
+  }
+  if (callback(StreamAudio{std::move(taken), sample_rate}) == StreamControl::stop) {
+    stopped = true;
+    return;
+  }
+  emitted += taken_count;
+  ++deliveries;
+}
+
+StreamSummary StreamSink::finish() && {
+  if (stopped) return StreamSummary{deliveries, emitted + pending.size(), sample_rate, true};
+  bool cancelled = false;
+  if (!pending.empty()) {
+    const std::size_t ramp = std::min(hold_len, pending.size());
+    if (ramp >= 2) {
+      const std::size_t start = pending.size() - ramp;
+      const auto divisor = static_cast<float>(ramp - 1);
+      for (std::size_t i = 0; i < ramp; ++i) pending[start + i] *= 1.0f - static_cast<float>(i) / divisor;
+    }
+    const std::size_t count = pending.size();
+    if (callback(StreamAudio{std::move(pending), sample_rate}) == StreamControl::stop) {
+      cancelled = true;
+    } else {
+      emitted += count;
+      ++deliveries;
+    }
+  }
+  return StreamSummary{deliveries, emitted, sample_rate, cancelled};
+}
+
+Result<ChunkResult> synthesize_chunk(const ort::Engine& engine, const SynthOptions& options,
+                                     std::string_view chunk, std::uint64_t start_sample) {
+  const std::vector<text::SyllableToken> tokens = options.frontend.process(chunk);
+  if (tokens.empty()) return ChunkResult{};
+  const std::vector<text::FeatureRow> features = encode_tokens(tokens);
+  auto audio = infer_chunk(engine, features, chunk_gate(options), options);
+  if (!audio) return std::unexpected(std::move(audio.error()));
+  ChunkResult result;
+  if (audio->slot_durations) {
+    result.units = build_timed_units(tokens, *audio->slot_durations, engine.info.hop_length,
+                                     engine.info.sample_rate, audio->samples.size(), start_sample);
+  }
+  result.samples = std::move(audio->samples);
+  return result;
+}
+
+Result<StreamSummary> synthesize_stream(const ort::Engine& engine, std::string_view text,
+                                        const SynthOptions& options, StreamCallback callback) {
+  if (options.peak_normalize) return fail("peak_normalize chưa hỗ trợ streaming");
+  auto chunks = split_text_into_chunks(text, options);
+  if (!chunks) return std::unexpected(std::move(chunks.error()));
+
+  const std::uint32_t sample_rate = engine.info.sample_rate;
+  StreamSink sink = StreamSink::create(sample_rate, std::move(callback));
+  std::uint64_t total_samples = 0;
+  for (std::size_t index = 0; index < chunks->size(); ++index) {
+    // A stop during the previous pause ends the stream here: no chunk is synthesized for a
+    // callback that will not take its audio.
+    if (sink.stopped) break;
+    const std::string& chunk = (*chunks)[index];
+    auto result = synthesize_chunk(engine, options, chunk, total_samples);
+    if (!result) return std::unexpected(std::move(result.error()));
+    if (!result->units.empty()) sink.callback(StreamUnits{std::move(result->units)});
+    total_samples = saturating_add(total_samples, result->samples.size());
+    sink.push(result->samples);
+    if (sink.stopped) break;
+    if (index + 1 == chunks->size()) break;
+    // Unlike the blocking synthesis, a chunk without tokens keeps its pause here.
+    const std::size_t pause = pause_sample_count(pause_after_chunk(chunk, options), sample_rate);
+    if (pause > 0) {
+      sink.push(std::vector<float>(pause, 0.0f));
+      total_samples = saturating_add(total_samples, pause);
+    }
+  }
+  return std::move(sink).finish();
+}
+
+}  // namespace orvane::engine

@@ -1,0 +1,122 @@
+#include "core/application/engine/synthesis.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/application/engine/inference.hpp"
+#include "core/domain/audio/dsp.hpp"
+#include "core/domain/audio/wav.hpp"
+
+namespace orvane::engine {
+
+namespace {
+
+constexpr std::uint64_t u64_max = std::numeric_limits<std::uint64_t>::max();
+constexpr float output_peak_dbfs = -3.0f;
+
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > u64_max / a ? u64_max : a * b;
+}
+
+// ⌊sample × 1000 / rate⌋ without overflow for any position; rate must not be 0.
+std::uint64_t sample_to_ms(std::uint64_t sample, std::uint32_t rate) {
+  return saturating_add(saturating_mul(sample / rate, 1000), sample % rate * 1000 / rate);
+}
+
+}  // namespace
+
+std::vector<text::TimedUnit> build_timed_units(std::span<const text::SyllableToken> tokens,
+                                               std::span<const std::int64_t> slot_durations,
+                                               std::uint64_t hop_length, std::uint32_t sample_rate,
+                                               std::uint64_t chunk_samples, std::uint64_t start_sample) {
+  std::vector<text::TimedUnit> units;
+  if (tokens.empty() || sample_rate == 0 || slot_durations.size() != 1 + 5 * tokens.size()) return units;
+  const auto slot = [&](std::size_t index) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(slot_durations[index], 0));
+  };
+  const std::uint64_t chunk_end = saturating_add(start_sample, chunk_samples);
+  std::uint64_t cursor = slot(0);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::uint64_t start = saturating_add(start_sample, saturating_mul(hop_length, cursor));
+    for (std::size_t part = 1; part <= 4; ++part) cursor = saturating_add(cursor, slot(5 * i + part));
+    const std::uint64_t end =
+        std::min(chunk_end, saturating_add(start_sample, saturating_mul(hop_length, cursor)));
+    cursor = saturating_add(cursor, slot(5 * i + 5));
+    if (start >= end) continue;
+    const text::SyllableToken& token = tokens[i];
+    text::TimedUnit unit;
+    unit.text = token.text.empty() ? token.normalized : token.text;
+    unit.start_ms = sample_to_ms(start, sample_rate);
+    unit.end_ms = sample_to_ms(end, sample_rate);
+    unit.kind = text::TimedUnitKind::syllable;
+    unit.punctuation = token.punctuation;
+    unit.sentence_end = token.sentence_end;
+    unit.phrase_end = token.phrase_end;
+    units.push_back(std::move(unit));
+  }
+  return units;
+}
+
+void AudioAccumulator::push_chunk(std::span<const float> chunk_samples,
+                                  std::span<const text::SyllableToken> tokens,
+                                  const std::optional<std::vector<std::int64_t>>& slot_durations) {
+  if (slot_durations) {
+    std::vector<text::TimedUnit> chunk_units =
+        build_timed_units(tokens, *slot_durations, hop_length, sample_rate, chunk_samples.size(), total_samples);
+    units.insert(units.end(), std::make_move_iterator(chunk_units.begin()),
+                 std::make_move_iterator(chunk_units.end()));
+  }
+  samples.insert(samples.end(), chunk_samples.begin(), chunk_samples.end());
+  total_samples = saturating_add(total_samples, chunk_samples.size());
+}
+
+void AudioAccumulator::push_silence(double seconds) {
+  const std::size_t count = pause_sample_count(seconds, sample_rate);
+  if (count == 0) return;
+  samples.resize(samples.size() + count, 0.0f);
+  total_samples = saturating_add(total_samples, count);
+}
+
+Result<SynthOutput> AudioAccumulator::finish() && {
+  if (samples.empty()) return fail("Không có âm thanh nào được tạo");
+  SynthOutput output;
+  output.sample_rate = sample_rate;
+  output.samples = audio::post_process_audio(samples, sample_rate, options.peak_normalize, output_peak_dbfs);
+  if (!units.empty()) {
+    const std::uint64_t duration_ms = sample_to_ms(output.samples.size(), std::max<std::uint32_t>(sample_rate, 1));
+    output.karaoke =
+        text::build_karaoke_document(std::move(units), sample_rate, duration_ms, text::karaoke_line_chars);
+  }
+  auto wav = audio::encode_wav_pcm16(output.samples, sample_rate);
+  if (!wav) return std::unexpected(std::move(wav.error()));
+  output.wav = std::move(*wav);
+  return output;
+}
+
+Result<ChunkAudio> infer_chunk(const ort::Engine& engine, std::span<const text::FeatureRow> features, float gate,
+                               const SynthOptions& options) {
+  auto acoustic = run_acoustic(engine, features, options.speed, gate);
+  if (!acoustic) return std::unexpected(std::move(acoustic.error()));
+  auto samples = run_vocoder(engine, *acoustic, options.alpha);
+  if (!samples) return std::unexpected(std::move(samples.error()));
+  return ChunkAudio{std::move(*samples), std::move(acoustic->slot_durations)};
+}
+
+Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text, const SynthOptions& options) {
+  auto session = SynthSession::create(text, options);
+  if (!session) return std::unexpected(std::move(session.error()));
+  AudioAccumulator accumulator;
+  accumulator.options = options;
+  accumulator.hop_length = engine.info.hop_length;
+  accumulator.sample_rate = engine.info.sample_rate;
+  while (std::optional<ChunkPlan> plan = session->next_chunk()) {
+    auto chunk = infer_chunk(engine, plan->features, plan->gate, session->options);
+    if (!chunk) return std::unexpected(std::move(chunk.error()));
+    accumulator.push_chunk(chunk->samples, plan->tokens, chunk->slot_durations);
+    accumulator.push_silence(plan->pause_after);
+  }
+  return std::move(accumulator).finish();
+}
+
+}  // namespace orvane::engine

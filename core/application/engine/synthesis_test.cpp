@@ -1,0 +1,199 @@
+#include "core/application/engine/synthesis.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/application/engine/streaming.hpp"
+#include "core/application/engine/test_models.hpp"
+#include "core/domain/audio/wav.hpp"
+
+namespace orvane::engine {
+namespace {
+
+using testing::demo_engine;
+
+text::SyllableToken token(std::string word) {
+  text::SyllableToken t;
+  t.text = std::move(word);
+  t.normalized = t.text;
+  return t;
+}
+
+TEST(BuildTimedUnits, PlacesTokensByTheirSlotFrames) {
+  const std::vector<text::SyllableToken> tokens{token("xin")};
+  const std::vector<std::int64_t> slots{10, 5, 5, 10, 10, 20};
+  const auto units = build_timed_units(tokens, slots, 256, 24000, 25600, 0);
+  ASSERT_EQ(units.size(), 1u);
+  EXPECT_EQ(units[0].text, "xin");
+  EXPECT_EQ(units[0].start_ms, 106u);  // sample 2560
+  EXPECT_EQ(units[0].end_ms, 426u);    // sample 10240
+  EXPECT_EQ(units[0].kind, text::TimedUnitKind::syllable);
+}
+
+TEST(BuildTimedUnits, CountsFromTheChunkStartAndSkipsTheGaps) {
+  text::SyllableToken second = token("");
+  second.normalized = "chào";
+  second.punctuation = ".";
+  second.sentence_end = true;
+  second.phrase_end = true;
+  const std::vector<text::SyllableToken> tokens{token("xin"), second};
+  // Lead-in 2; "xin" 4 frames then a gap of 3; "chào" 4 frames then a gap of 1.
+  const std::vector<std::int64_t> slots{2, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1};
+  const auto units = build_timed_units(tokens, slots, 100, 1000, 100000, 5000);
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_EQ(units[0].start_ms, 5200u);
+  EXPECT_EQ(units[0].end_ms, 5600u);
+  EXPECT_EQ(units[1].text, "chào");
+  EXPECT_EQ(units[1].start_ms, 5900u);
+  EXPECT_EQ(units[1].end_ms, 6300u);
+  EXPECT_EQ(units[1].punctuation, ".");
+  EXPECT_TRUE(units[1].sentence_end);
+  EXPECT_TRUE(units[1].phrase_end);
+}
+
+TEST(BuildTimedUnits, ClampsToTheChunkEndAndDropsWhatStartsAfterIt) {
+  const std::vector<text::SyllableToken> tokens{token("a"), token("b"), token("c")};
+  // At 100 samples a frame the chunk of 650 samples ends inside "b"; "c" starts after it.
+  const std::vector<std::int64_t> slots{0, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 1, 0};
+  const auto units = build_timed_units(tokens, slots, 100, 1000, 650, 0);
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_EQ(units[0].end_ms, 400u);
+  EXPECT_EQ(units[1].start_ms, 400u);
+  EXPECT_EQ(units[1].end_ms, 650u);
+}
+
+TEST(BuildTimedUnits, GivesNothingOrLessForBadInputWithoutFailing) {
+  const std::vector<text::SyllableToken> one{token("a")};
+  EXPECT_TRUE(build_timed_units(one, std::vector<std::int64_t>{1, 1, 1, 1, 1}, 256, 24000, 1000, 0).empty());
+  EXPECT_TRUE(build_timed_units(one, std::vector<std::int64_t>{0, 1, 1, 1, 1, 0}, 256, 0, 1000, 0).empty());
+  EXPECT_TRUE(build_timed_units({}, std::vector<std::int64_t>{0}, 256, 24000, 1000, 0).empty());
+  // Negative slots count as 0: the token's span is empty.
+  EXPECT_TRUE(build_timed_units(one, std::vector<std::int64_t>{0, -5, -5, 0, 0, 0}, 256, 24000, 1000, 0).empty());
+  // Slot values and positions near the limits saturate instead of wrapping back inside the chunk.
+  const std::int64_t huge = INT64_MAX;
+  const std::vector<text::SyllableToken> two{token("a"), token("b")};
+  const auto units = build_timed_units(two, std::vector<std::int64_t>{0, 1, 0, 0, 0, huge, huge, huge, 0, 0, 0},
+                                       256, 24000, 1000, 0);
+  ASSERT_EQ(units.size(), 1u);
+  EXPECT_EQ(units[0].end_ms, 10u);
+  const auto far = build_timed_units(one, std::vector<std::int64_t>{0, 1, 0, 0, 0, 0}, 256, 24000, 1000,
+                                     UINT64_MAX - 10);
+  ASSERT_EQ(far.size(), 1u);
+  // ⌊n × 1000 / 24000⌋ is ⌊n / 24⌋, exactly, even at the top of the range.
+  EXPECT_EQ(far[0].start_ms, (UINT64_MAX - 10) / 24);
+  EXPECT_EQ(far[0].end_ms, UINT64_MAX / 24);
+}
+
+TEST(AudioAccumulator, FinishFailsWithoutSamples) {
+  AudioAccumulator accumulator;
+  accumulator.sample_rate = 24000;
+  accumulator.push_silence(0.0);
+  const auto output = std::move(accumulator).finish();
+  ASSERT_FALSE(output.has_value());
+  EXPECT_EQ(output.error().text(), "Không có âm thanh nào được tạo");
+}
+
+TEST(AudioAccumulator, NormalisesThePeakWhenAsked) {
+  AudioAccumulator accumulator;
+  accumulator.sample_rate = 24000;
+  accumulator.options.peak_normalize = true;
+  std::vector<float> chunk(4800, 0.0f);
+  chunk[2400] = 0.25f;
+  accumulator.push_chunk(chunk, {}, std::nullopt);
+  const auto output = std::move(accumulator).finish();
+  ASSERT_TRUE(output.has_value());
+  EXPECT_NEAR(output->samples[2400], 0.70794576f, 1e-6f);
+  EXPECT_FALSE(output->karaoke.has_value());
+}
+
+// The chunk texts of the multi-chunk sample, and the samples each gives on its own.
+const std::vector<std::string> three_chunks{"xin chào các bạn.", "hôm nay trời đẹp,", "chúng ta đi chơi!"};
+const std::string three_chunk_text = "xin chào các bạn. hôm nay trời đẹp, chúng ta đi chơi!";
+
+SynthOptions three_chunk_options() {
+  SynthOptions options = SynthOptions::defaults();
+  options.max_chars = 20;
+  return options;
+}
+
+std::vector<std::size_t> chunk_sample_counts() {
+  std::vector<std::size_t> counts;
+  for (const std::string& chunk : three_chunks) {
+    auto result = synthesize_chunk(demo_engine(), three_chunk_options(), chunk, 0);
+    EXPECT_TRUE(result.has_value());
+    counts.push_back(result ? result->samples.size() : 0);
+  }
+  return counts;
+}
+
+TEST(Synthesize, JoinsChunksWithTheirPausesAndTimesEveryChunkWithinItself) {
+  const auto output = synthesize(demo_engine(), three_chunk_text, three_chunk_options());
+  ASSERT_TRUE(output.has_value()) << output.error().text();
+  const std::vector<std::size_t> counts = chunk_sample_counts();
+  ASSERT_EQ(counts.size(), 3u);
+  for (std::size_t count : counts) EXPECT_GT(count, 720u);
+  // Chunk 1, 0.15 s after ".", chunk 2, 0.08 s after ",", chunk 3 and no trailing silence.
+  const std::size_t chunk2_start = counts[0] + 3600;
+  const std::size_t chunk3_start = chunk2_start + counts[1] + 1920;
+  EXPECT_EQ(output->samples.size(), chunk3_start + counts[2]);
+  EXPECT_EQ(output->sample_rate, 24000u);
+  // The pauses are silent.
+  EXPECT_TRUE(std::all_of(output->samples.begin() + counts[0], output->samples.begin() + chunk2_start,
+                          [](float s) { return s == 0.0f; }));
+  EXPECT_EQ(output->samples.front(), 0.0f);
+  EXPECT_EQ(output->samples.back(), 0.0f);
+
+  const auto wav = audio::encode_wav_pcm16(output->samples, 24000);
+  ASSERT_TRUE(wav.has_value());
+  EXPECT_EQ(output->wav, *wav);
+
+  ASSERT_TRUE(output->karaoke.has_value());
+  const text::KaraokeDocument& karaoke = *output->karaoke;
+  EXPECT_EQ(karaoke.sample_rate, 24000u);
+  EXPECT_EQ(karaoke.duration_ms, output->samples.size() * 1000 / 24000);
+  EXPECT_FALSE(karaoke.lines.empty());
+  ASSERT_EQ(karaoke.units.size(), 12u);
+  // Each chunk's four units lie within that chunk's samples.
+  const std::vector<std::pair<std::size_t, std::size_t>> spans{
+      {0, counts[0]}, {chunk2_start, chunk2_start + counts[1]}, {chunk3_start, chunk3_start + counts[2]}};
+  for (std::size_t i = 0; i < karaoke.units.size(); ++i) {
+    const auto& [first, last] = spans[i / 4];
+    EXPECT_GE(karaoke.units[i].start_ms, first * 1000 / 24000) << i;
+    EXPECT_LE(karaoke.units[i].end_ms, last * 1000 / 24000) << i;
+    EXPECT_LT(karaoke.units[i].start_ms, karaoke.units[i].end_ms) << i;
+  }
+  EXPECT_EQ(karaoke.units[3].punctuation, ".");
+  EXPECT_TRUE(karaoke.units[3].sentence_end);
+}
+
+TEST(Synthesize, AModelWithoutSlotDurationsGivesNoKaraoke) {
+  const auto output = synthesize(testing::no_timings_engine(), three_chunk_text, three_chunk_options());
+  ASSERT_TRUE(output.has_value()) << output.error().text();
+  EXPECT_FALSE(output->karaoke.has_value());
+  EXPECT_FALSE(output->samples.empty());
+}
+
+TEST(Synthesize, PassesPlanningErrorsOnAndRefusesTextsWithoutSound) {
+  SynthOptions options = SynthOptions::defaults();
+  EXPECT_EQ(synthesize(demo_engine(), " ", options).error().text(), "Không có nội dung để đọc");
+  EXPECT_EQ(synthesize(demo_engine(), "...", options).error().text(), "Không có âm thanh nào được tạo");
+  options.max_chars = 0;
+  EXPECT_EQ(synthesize(demo_engine(), "xin chào", options).error().text(), "max_chars phải > 0");
+}
+
+TEST(Synthesize, AChunkWithoutTokensAfterTheLastSpokenOneLeavesItsPause) {
+  SynthOptions options = SynthOptions::defaults();
+  options.max_chars = 10;
+  const auto output = synthesize(demo_engine(), "xin chào. ...", options);
+  ASSERT_TRUE(output.has_value()) << output.error().text();
+  const auto chunk = synthesize_chunk(demo_engine(), options, "xin chào.", 0);
+  ASSERT_TRUE(chunk.has_value());
+  EXPECT_EQ(output->samples.size(), chunk->samples.size() + 3600);
+}
+
+}  // namespace
+}  // namespace orvane::engine
