@@ -179,17 +179,40 @@ TEST_F(PackFixture, UnpackReportsItsSteps) {
   EXPECT_THAT(unpack_obnd_to_dir(bundle, target).error().text(), StartsWith("ghi frontend vocab.json: "));
 }
 
-TEST(PackedDemoModels, ReproducibleBundles) {
+TEST(PackedDemoModels, ReproducibleBundlesInEntryOrder) {
   const char* models = std::getenv("ORVANE_TEST_MODELS");
   if (models == nullptr || !fs::exists(fs::path(models) / "acoustic.onnx")) GTEST_SKIP() << "demo models not generated";
-  const fs::path root(models);
+  const fs::path acoustic = fs::path(models) / "acoustic.onnx";
+  const fs::path vocoder = fs::path(models) / "vocoder.onnx";
   const fs::path resources = fs::path(ORVANE_SOURCE_DIR) / "core/domain/text/resources";
-  auto pack = [&] {
-    return encode_obnd_bytes(
-               build_obnd_bundle(root / "acoustic.onnx", root / "vocoder.onnx", resources, ObndPackOptions::defaults()).value())
-        .value();
+  auto pack_obnd = [&] {
+    return encode_obnd_bytes(build_obnd_bundle(acoustic, vocoder, resources, ObndPackOptions::defaults()).value()).value();
   };
-  EXPECT_EQ(pack(), pack());
+  auto pack_oac = [&] {
+    return encode_oac_bytes(build_oac_bundle(acoustic, vocoder, resources, OacPackOptions::defaults()).value()).value();
+  };
+  const Bytes obnd = pack_obnd();
+  const Bytes oac = pack_oac();
+  EXPECT_EQ(pack_obnd(), obnd);
+  EXPECT_EQ(pack_oac(), oac);
+
+  std::vector<std::string> expected = {"manifest.json", "acoustic.onnx", "vocoder.onnx"};
+  const NamedBytes frontend = collect_frontend_dir(resources).value();
+  for (const auto& [name, bytes] : frontend) expected.push_back("frontend/" + name);
+  std::vector<std::string> names;
+  for (const CentralRecord& record : central_records(obnd)) {
+    names.push_back(record.name);
+    EXPECT_EQ(std::tuple(record.method, record.dos_date, record.dos_time), std::tuple(8u, 0x21u, 0u));
+  }
+  EXPECT_EQ(names, expected);
+  names.clear();
+  for (const CentralRecord& record : central_records(oac)) names.push_back(record.name);
+  expected.erase(expected.begin() + 2);
+  EXPECT_EQ(names, expected);
+
+  const OacBundle opened = OacBundle::parse(oac).value();
+  EXPECT_TRUE(check_oac_frontend_vocab(opened));
+  EXPECT_TRUE(check_obnd_frontend_vocab(ObndBundle::parse(obnd).value()));
 }
 
 }  // namespace
