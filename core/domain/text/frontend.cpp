@@ -1,6 +1,9 @@
 #include "core/domain/text/frontend.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/common/unicode.hpp"
@@ -46,6 +49,22 @@ void add_user_readings(TextFrontend& frontend, const std::optional<TextMap>& use
   }
 }
 
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// `parse_syllable` remembered per thread: it is a pure function of the word, and prose
+// repeats a few thousand syllables over and over. None for a word that is no syllable.
+const std::optional<SyllableToken>& parse_syllable_once(std::string_view word) {
+  constexpr std::size_t max_words = 1 << 15;
+  thread_local std::unordered_map<std::string, std::optional<SyllableToken>, StringHash, std::equal_to<>> parsed;
+  if (auto found = parsed.find(word); found != parsed.end()) return found->second;
+  if (parsed.size() >= max_words) parsed.clear();
+  auto token = parse_syllable(word);
+  return parsed.emplace(std::string(word), token ? std::optional(std::move(*token)) : std::nullopt).first->second;
+}
+
 // What the tokeniser may still make of one word read through the out-of-vocabulary path,
 // at every depth together. A custom reading that spells into more unreadable words could
 // otherwise grow one word into an exponential number of tokens.
@@ -79,64 +98,58 @@ void attach_punctuation(SyllableToken& token, std::string_view mark) {
   }
 }
 
-std::vector<SyllableToken> tokenize_within(const TextFrontend& frontend, std::string_view text, unsigned depth,
-                                           OovBudget* budget);
+void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned depth, OovBudget* budget,
+                   std::vector<SyllableToken>& out);
 
-// The tokens of one word. `budget` is that of the word being read through the
+// Appends the tokens of one word. `budget` is that of the word being read through the
 // out-of-vocabulary path one level up, or null at the level where the reading starts.
-std::vector<SyllableToken> read_word_piece(const TextFrontend& frontend, std::string_view word, unsigned depth,
-                                           OovBudget* budget) {
+void read_word_piece(const TextFrontend& frontend, std::string_view word, unsigned depth, OovBudget* budget,
+                     std::vector<SyllableToken>& out) {
   // A token made here (not passed up from a deeper level) spends one of the budget.
-  auto made = [budget](SyllableToken token) {
-    std::vector<SyllableToken> tokens;
+  auto make = [&](SyllableToken token) {
     if (budget != nullptr) {
-      if (budget->tokens_left == 0) return tokens;
+      if (budget->tokens_left == 0) return;
       --budget->tokens_left;
     }
-    tokens.push_back(std::move(token));
-    return tokens;
+    out.push_back(std::move(token));
   };
-  if (budget != nullptr && budget->tokens_left == 0) return {};
+  if (budget != nullptr && budget->tokens_left == 0) return;
 
-  auto parsed = parse_syllable(word);
-  if (parsed) return made(std::move(*parsed));
-  if (!frontend.resolve_oov) return made(make_fallback_token(word));
+  if (const auto& parsed = parse_syllable_once(word)) return make(*parsed);
+  if (!frontend.resolve_oov) return make(make_fallback_token(word));
 
   const std::optional<std::string> reading = read_oov_word(word);
-  if (!reading) return made(make_fallback_token(word));
+  if (!reading) return make(make_fallback_token(word));
   if (depth >= MAX_OOV_DEPTH) {
     SyllableToken token = make_fallback_token(*reading);
     token.text = std::string(word);
     token.score = 0.0f;
-    return made(std::move(token));
+    return make(std::move(token));
   }
 
   OovBudget own;
-  OovBudget& shared = budget != nullptr ? *budget : own;
   const std::string normalized =
       normalize_text(apply_custom_readings(*reading, frontend.custom_readings), frontend.dialect, &frontend);
-  std::vector<SyllableToken> tokens = tokenize_within(frontend, normalized, depth + 1, &shared);
-  if (tokens.empty()) return made(make_fallback_token(word));
-  for (SyllableToken& token : tokens) {
-    token.text = std::string(word);
-    token.score = std::min(token.score, 0.5f);
+  const std::size_t first = out.size();
+  tokenize_into(frontend, normalized, depth + 1, budget != nullptr ? budget : &own, out);
+  if (out.size() == first) return make(make_fallback_token(word));
+  for (std::size_t i = first; i < out.size(); ++i) {
+    out[i].text = std::string(word);
+    out[i].score = std::min(out[i].score, 0.5f);
   }
-  return tokens;
 }
 
-std::vector<SyllableToken> tokenize_within(const TextFrontend& frontend, std::string_view text, unsigned depth,
-                                           OovBudget* budget) {
-  std::vector<SyllableToken> out;
+void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned depth, OovBudget* budget,
+                   std::vector<SyllableToken>& out) {
+  const std::size_t start = out.size();
   std::string pending;  // marks before the first word
   auto take_word = [&](std::string_view word) {
-    std::vector<SyllableToken> tokens = read_word_piece(frontend, word, depth, budget);
-    if (tokens.empty()) return;
-    if (!pending.empty()) {
-      auto& first = tokens.front().punctuation;
-      first = first ? pending + *first : pending;
-      pending.clear();
-    }
-    std::ranges::move(tokens, std::back_inserter(out));
+    const std::size_t first = out.size();
+    read_word_piece(frontend, word, depth, budget, out);
+    if (out.size() == first || pending.empty()) return;
+    auto& punctuation = out[first].punctuation;
+    punctuation = punctuation ? pending + *punctuation : pending;
+    pending.clear();
   };
 
   std::size_t pos = 0;
@@ -155,14 +168,13 @@ std::vector<SyllableToken> tokenize_within(const TextFrontend& frontend, std::st
     in_word = false;
     if (is_white_space_char(cp)) continue;
     const std::string_view mark = text.substr(at, pos - at);
-    if (out.empty()) {
+    if (out.size() == start) {
       pending += mark;
     } else {
       attach_punctuation(out.back(), mark);
     }
   }
   if (in_word) take_word(text.substr(word_start));
-  return out;
 }
 
 }  // namespace
@@ -192,7 +204,10 @@ std::vector<SyllableToken> TextFrontend::process(std::string_view text) const {
 }
 
 std::vector<SyllableToken> TextFrontend::tokenize(std::string_view normalized, unsigned depth) const {
-  return tokenize_within(*this, normalized, depth, nullptr);
+  std::vector<SyllableToken> tokens;
+  tokens.reserve(normalized.size() / 4);
+  tokenize_into(*this, normalized, depth, nullptr, tokens);
+  return tokens;
 }
 
 SyllableToken make_fallback_token(std::string_view word) {

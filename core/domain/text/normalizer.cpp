@@ -1,11 +1,15 @@
 #include "core/domain/text/normalizer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -62,6 +66,32 @@ bool holds_decimal_digit(std::string_view text) {
   return false;
 }
 
+// True when the character that ends at byte `end` (after skipping blanks, when asked) is a
+// decimal digit.
+bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks) {
+  if (skip_blanks) {
+    while (end > 0 && text[end - 1] == ' ') --end;
+  }
+  if (end == 0) return false;
+  const auto byte = static_cast<unsigned char>(text[end - 1]);
+  if (byte < 0x80) return byte >= '0' && byte <= '9';
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return unicode::is_decimal_digit(unicode::next_code_point(text, start));
+}
+
+// Gate of the rules whose match starts with a number followed by a sign: true when one of
+// the marks stands right after a decimal digit (blanks between allowed when asked).
+bool mark_after_digit(std::string_view text, std::initializer_list<std::string_view> marks,
+                      bool blanks_between = false) {
+  for (std::string_view mark : marks) {
+    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+      if (digit_ends_at(text, at, blanks_between)) return true;
+    }
+  }
+  return false;
+}
+
 bool holds_ascii_digit(std::string_view text) {
   return text.find_first_of("0123456789") != std::string_view::npos;
 }
@@ -99,6 +129,68 @@ void append_word(std::string& out, std::string_view word) {
   out += word;
 }
 
+// ---- memo of the word reader ----------------------------------------------------------------
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// True when `read_word` and the phrase step read the same on both front ends.
+bool same_readings(const TextFrontend& a, const TextFrontend& b) {
+  return a.dialect == b.dialect && a.respell_syllables == b.respell_syllables &&
+         a.read_english_words == b.read_english_words && a.read_roman_numerals == b.read_roman_numerals &&
+         a.readings == b.readings && a.readings_lower == b.readings_lower;
+}
+
+// What this thread last learned from one front end's reading maps: its phrase keys and
+// the readings of the words it met. The word reader is a pure function of the word and the
+// front end, and prose repeats a few thousand syllables, so most words are read once per
+// thread. Dropped as soon as a front end with other readings comes by.
+class ReadingMemo {
+ public:
+  static ReadingMemo& of(const TextFrontend& frontend) {
+    thread_local ReadingMemo memo;
+    if (!memo.source_ || !same_readings(*memo.source_, frontend)) memo.reset(frontend);
+    return memo;
+  }
+
+  const std::string& read(std::string_view word) {
+    if (auto found = words_.find(word); found != words_.end()) return found->second;
+    if (words_.size() >= MAX_WORDS) words_.clear();
+    return words_.emplace(std::string(word), read_word(word, *source_)).first->second;
+  }
+
+  // Whether the phrase step can change the text: a phrase key occurs in it.
+  bool phrase_key_in(std::string_view text) const {
+    if (lower_phrase_keys_.empty()) return false;
+    const std::string lower = unicode::to_lower(text);
+    return std::ranges::any_of(lower_phrase_keys_, [&](const std::string& key) { return lower.find(key) != std::string::npos; });
+  }
+
+ private:
+  static constexpr std::size_t MAX_WORDS = 1 << 15;
+
+  void reset(const TextFrontend& frontend) {
+    source_.emplace();
+    source_->dialect = frontend.dialect;
+    source_->respell_syllables = frontend.respell_syllables;
+    source_->read_english_words = frontend.read_english_words;
+    source_->read_roman_numerals = frontend.read_roman_numerals;
+    source_->readings = frontend.readings;
+    source_->readings_lower = frontend.readings_lower;
+    lower_phrase_keys_.clear();
+    for (const PhrasePair& pair : collect_phrase_overrides(frontend.readings)) {
+      lower_phrase_keys_.push_back(unicode::to_lower(pair.key));
+    }
+    words_.clear();
+  }
+
+  std::optional<TextFrontend> source_;
+  std::vector<std::string> lower_phrase_keys_;
+  std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> words_;
+};
+
 // ---- clock times ---------------------------------------------------------------------------
 
 // One side of a clock range (groups: hour, "h", minute after h, minute after a colon): a
@@ -122,7 +214,7 @@ std::optional<std::string> read_clock_side(const Match& match, std::size_t hour_
 // A dash between two clock times, or between a number and a clock time, is a span of time:
 // «8h-10h», «8:00-10:00» and «8-10h» read "... đến ...", never as one time glued to another.
 void read_clock_ranges(std::string& text, Dialect dialect) {
-  if (!holds_any(text, {"-", "–", "—"}) || !holds_any(text, {"h", ":"})) return;
+  if (!holds_any(text, {"-", "–", "—"}) || !mark_after_digit(text, {"h", ":"})) return;
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_.,:/-])(?=\d{1,2}(?:h|:\d)|\d{1,2}\s*[-–—]\s*\d{1,2}(?:h|:\d)))"
       R"((\d{1,2})(?:(h)(\d{2})?|:(\d{2}))?\s*[-–—]\s*(\d{1,2})(?:(h)(\d{2})?|:(\d{2}))?)"
@@ -136,7 +228,7 @@ void read_clock_ranges(std::string& text, Dialect dialect) {
 }
 
 void read_clock_times_with_h(std::string& text, Dialect dialect) {
-  if (text.find('h') == std::string::npos) return;
+  if (!mark_after_digit(text, {"h"})) return;
   static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])(\d{1,2})h(\d{2})?(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const auto hour = parse_u32(match[1]);
@@ -147,7 +239,7 @@ void read_clock_times_with_h(std::string& text, Dialect dialect) {
 }
 
 void read_colon_times(std::string& text, Dialect dialect) {
-  if (text.find(':') == std::string::npos) return;
+  if (!mark_after_digit(text, {":"})) return;
   static const Regex& pattern = rule(R"((?<!\d)(\d{1,2}):(\d{2})(?!\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const auto hour = parse_u32(match[1]);
@@ -160,18 +252,18 @@ void read_colon_times(std::string& text, Dialect dialect) {
 // ---- separators, dates, phone numbers, e-mail --------------------------------------------
 
 void join_thousands(std::string& text) {
-  if (text.find('.') != std::string::npos) {
+  if (mark_after_digit(text, {"."})) {
     static const Regex& full_stop = rule(R"((?<=\d)\.(?=\d{3}(?!\d)))");
     rewrite(text, full_stop, "");
   }
-  if (text.find(' ') != std::string::npos) {
+  if (mark_after_digit(text, {" "})) {
     static const Regex& blank = rule(R"((?<=\d) (?=\d{3}(?!\d)))");
     rewrite(text, blank, "");
   }
 }
 
 void read_dates(std::string& text, Dialect dialect) {
-  if (!holds_any(text, {"/", ".", "-"})) return;
+  if (!mark_after_digit(text, {"/", ".", "-"})) return;
   static const Regex& pattern =
       rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
@@ -240,12 +332,13 @@ struct SignRule {
   std::string_view pattern;
   std::string_view replacement;
   std::array<std::string_view, 2> triggers;  // the rule can only match when one occurs
+  bool after_digit = false;                  // ... right after a digit, blanks between
 };
 
 constexpr std::array<SignRule, 9> OPERATOR_RULES = {{
-    {R"((?<=\d)\s*\+\s*(?=\d))", " cộng ", {"+", "+"}},
-    {R"((?<=\d)\s*[x×]\s*(?=\d))", " nhân ", {"x", "×"}},
-    {R"((?<=\d)\s*÷\s*(?=\d))", " chia ", {"÷", "÷"}},
+    {R"((?<=\d)\s*\+\s*(?=\d))", " cộng ", {"+", "+"}, true},
+    {R"((?<=\d)\s*[x×]\s*(?=\d))", " nhân ", {"x", "×"}, true},
+    {R"((?<=\d)\s*÷\s*(?=\d))", " chia ", {"÷", "÷"}, true},
     {R"((?<=[\p{L}\p{N}_])\s*(?<![=<>!])=(?!=)\s*(?=[\p{L}\p{N}_]))", " bằng ", {"=", "="}},
     {R"((?<=[\p{L}\p{N}_])\s*&\s*(?=[\p{L}\p{N}_]))", " và ", {"&", "&"}},
     {R"((?<=[\p{L}\p{N}_%])\s*(?:>=|≥)\s*(?=[\p{L}\p{N}_]))", " lớn hơn hoặc bằng ", {">=", "≥"}},
@@ -257,26 +350,31 @@ constexpr std::array<SignRule, 9> OPERATOR_RULES = {{
 struct CurrencyRule {
   std::string_view pattern;
   std::string_view template_text;  // "{}" takes the amount's reading
-  std::array<std::string_view, 3> triggers;
+  std::array<std::string_view, 3> triggers;  // one of them follows the amount
+  bool sign_first = false;                   // the sign stands before the amount instead
 };
 
 constexpr std::array<CurrencyRule, 4> CURRENCY_RULES = {{
     {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*(?:đồng|đ|vnd|VND)(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"đ", "vnd", "VND"}},
     {R"((?<![\p{L}\p{N}_])(\d{4,}(?:[,.]\d+)?)\s*d(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"d", "d", "d"}},
-    {R"(\$\s*(\d+(?:[,.]\d+)?))", "{} đô la", {"$", "$", "$"}},
+    {R"(\$\s*(\d+(?:[,.]\d+)?))", "{} đô la", {"$", "$", "$"}, true},
     {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*\$(?![A-Za-zÀ-ỹĐđ]))", "{} đô la", {"$", "$", "$"}},
 }};
 
 void read_operators(std::string& text) {
   for (const SignRule& sign : OPERATOR_RULES) {
-    if (!holds_any(text, {sign.triggers[0], sign.triggers[1]})) continue;
+    const bool possible = sign.after_digit ? mark_after_digit(text, {sign.triggers[0], sign.triggers[1]}, true)
+                                           : holds_any(text, {sign.triggers[0], sign.triggers[1]});
+    if (!possible) continue;
     rewrite(text, rule(sign.pattern), sign.replacement);
   }
 }
 
 void read_currencies(std::string& text, Dialect dialect) {
   for (const CurrencyRule& currency : CURRENCY_RULES) {
-    if (!holds_any(text, {currency.triggers[0], currency.triggers[1], currency.triggers[2]})) continue;
+    const std::initializer_list<std::string_view> signs = {currency.triggers[0], currency.triggers[1],
+                                                          currency.triggers[2]};
+    if (!(currency.sign_first ? holds_any(text, signs) : mark_after_digit(text, signs, true))) continue;
     rewrite(text, rule(currency.pattern), [&](const Match& match) {
       return fmt::format(fmt::runtime(currency.template_text), read_amount(match[1], dialect));
     });
@@ -296,7 +394,7 @@ void read_fractions_and_ranges(std::string& text, Dialect dialect) {
     static const Regex& fraction = rule(R"((?<![\d/.,])(\d+)\s*/\s*(\d+)(?![\d/]|[.,]\d))");
     rewrite(text, fraction, [dialect](const Match& match) { return read_fraction(match[1], match[2], dialect); });
   }
-  if (holds_any(text, {"-", "–", "—"})) {
+  if (mark_after_digit(text, {"-", "–", "—"}, true)) {
     static const Regex& range =
         rule(R"((?<![\d.,-])(\d+(?:[.,]\d+)?)\s*[-–—]\s*(\d+(?:[.,]\d+)?)(?:\s*(%))?(?![\d.,]))");
     rewrite(text, range, [dialect](const Match& match) {
@@ -320,7 +418,7 @@ void read_percentages(std::string& text, Dialect dialect) {
 }
 
 void read_plain_numbers(std::string& text, Dialect dialect) {
-  if (holds_any(text, {",", "."})) {
+  if (mark_after_digit(text, {",", "."})) {
     // A minus before the number is read as the integer rule reads it (a hyphen between two
     // numbers cannot reach here: the look-behind refuses a letter or number before it, and
     // ranges are read earlier). A full stop that ends a sentence may follow the number; one
@@ -341,12 +439,12 @@ void read_plain_numbers(std::string& text, Dialect dialect) {
     static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");
     rewrite(text, before_slash, [dialect](const Match& match) { return read_integer(match[1], dialect); });
   }
-  if (holds_any(text, {".", ":"})) {
+  if (mark_after_digit(text, {".", ":"})) {
     static const Regex& before_final_mark = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?=[.:](?:\s|$)))");
     rewrite(text, before_final_mark,
             [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
   }
-  if (text.find('G') != std::string::npos) {
+  if (mark_after_digit(text, {"G"}, true)) {
     static const Regex& generation = rule(R"((?<![\p{L}\p{N}_])([2-6])\s*G(?![\p{L}\p{N}_]))");
     rewrite(text, generation, [](const Match& match) {
       return fmt::format("{} giê", DIGIT_WORDS[static_cast<std::size_t>(match[1][0] - '0')]);
@@ -400,23 +498,7 @@ std::string collapse_white_space(std::string_view text) {
   return out;
 }
 
-}  // namespace
-
-std::string keep_ascii_digits(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') out += c;
-  }
-  return out;
-}
-
-std::string keep_letters(std::string_view text) {
-  std::u32string letters;
-  append_letters(unicode::to_u32(text), letters);
-  return unicode::to_utf8(letters);
-}
-
-std::string read_word_runs(std::string_view text, const TextFrontend& frontend) {
+std::string read_letter_runs(std::string_view text, ReadingMemo& memo) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::size_t pos = 0;
@@ -425,7 +507,7 @@ std::string read_word_runs(std::string_view text, const TextFrontend& frontend) 
   auto flush = [&](std::size_t end) {
     const std::string_view run = text.substr(run_start, end - run_start);
     if (in_letters) {
-      out += read_word(run, frontend);
+      out += memo.read(run);
     } else {
       out += run;
     }
@@ -445,6 +527,26 @@ std::string read_word_runs(std::string_view text, const TextFrontend& frontend) 
   return out;
 }
 
+}  // namespace
+
+std::string keep_ascii_digits(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') out += c;
+  }
+  return out;
+}
+
+std::string keep_letters(std::string_view text) {
+  std::u32string letters;
+  append_letters(unicode::to_u32(text), letters);
+  return unicode::to_utf8(letters);
+}
+
+std::string read_word_runs(std::string_view text, const TextFrontend& frontend) {
+  return read_letter_runs(text, ReadingMemo::of(frontend));
+}
+
 std::string normalize_text(std::string_view input, Dialect dialect, const TextFrontend* frontend) {
   TextFrontend defaults;
   if (frontend == nullptr) {
@@ -452,9 +554,10 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
     frontend = &defaults;
   }
   std::string text = clean_text(input);
-  if (!frontend->readings.empty()) text = apply_phrase_overrides(text, frontend->readings);
+  ReadingMemo& memo = ReadingMemo::of(*frontend);
+  if (memo.phrase_key_in(text)) text = apply_phrase_overrides(text, frontend->readings);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
-  return collapse_white_space(read_word_runs(text, *frontend));
+  return collapse_white_space(read_letter_runs(text, memo));
 }
 
 }  // namespace orvane::text

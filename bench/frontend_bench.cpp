@@ -1,0 +1,77 @@
+// Throughput of the whole text front end (custom readings, normaliser, tokeniser) on a
+// mixed Vietnamese news corpus, one paragraph per call as the engine runs it per chunk.
+// Reported in characters (Unicode scalar values) per second on one core.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/frontend.hpp"
+#include "core/domain/text/normalizer.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace {
+
+using orvane::text::Dialect;
+using orvane::text::TextFrontend;
+
+// The corpus beside this file, one paragraph a line; ORVANE_FRONTEND_CORPUS overrides it.
+const std::vector<std::string>& corpus() {
+  static const std::vector<std::string> paragraphs = [] {
+    const char* path = std::getenv("ORVANE_FRONTEND_CORPUS");
+    std::ifstream file(path != nullptr ? path : ORVANE_FRONTEND_CORPUS);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty()) lines.push_back(line);
+    }
+    if (lines.empty()) {
+      std::fputs("frontend bench: corpus not found or empty\n", stderr);
+      std::exit(1);
+    }
+    return lines;
+  }();
+  return paragraphs;
+}
+
+std::size_t corpus_chars() {
+  std::size_t chars = 0;
+  for (const auto& paragraph : corpus()) chars += orvane::unicode::char_count(paragraph);
+  return chars;
+}
+
+void run_over_corpus(benchmark::State& state, auto&& step) {
+  const std::size_t chars = corpus_chars();
+  for (auto _ : state) {
+    for (const auto& paragraph : corpus()) step(paragraph);
+  }
+  state.counters["chars_per_second"] =
+      benchmark::Counter(static_cast<double>(chars), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Process(benchmark::State& state) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  run_over_corpus(state, [&](const std::string& paragraph) { benchmark::DoNotOptimize(frontend.process(paragraph)); });
+}
+BENCHMARK(BM_Process)->Unit(benchmark::kMillisecond);
+
+void BM_ProcessWithOutOfVocabularyReading(benchmark::State& state) {
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  run_over_corpus(state, [&](const std::string& paragraph) { benchmark::DoNotOptimize(frontend.process(paragraph)); });
+}
+BENCHMARK(BM_ProcessWithOutOfVocabularyReading)->Unit(benchmark::kMillisecond);
+
+void BM_Normalize(benchmark::State& state) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  run_over_corpus(state, [&](const std::string& paragraph) {
+    benchmark::DoNotOptimize(orvane::text::normalize_text(paragraph, frontend.dialect, &frontend));
+  });
+}
+BENCHMARK(BM_Normalize)->Unit(benchmark::kMillisecond);
+
+}  // namespace
