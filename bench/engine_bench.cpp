@@ -1,0 +1,120 @@
+// Speed of local synthesis on the benchmark model pair (random weights with the compute of a
+// real voice): the real-time factor of a blocking synthesis of a 300-character text, the
+// engine's own share of the wall time (everything outside the runtime's session runs), and
+// how soon a streamed synthesis hands out its first audio.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "adapters/outbound/ort/model_session.hpp"
+#include "core/application/engine/inference.hpp"
+#include "core/application/engine/options.hpp"
+#include "core/application/engine/streaming.hpp"
+#include "core/application/engine/synthesis.hpp"
+
+namespace {
+
+using namespace orvane;
+using Clock = std::chrono::steady_clock;
+
+// 300 characters: three sentences, clauses within them.
+constexpr std::string_view text_300 =
+    "Hà Nội là thủ đô của nước Cộng hòa Xã hội chủ nghĩa Việt Nam, một thành phố có lịch sử hơn "
+    "một nghìn năm. Mùa thu ở đây trời trong xanh, gió nhẹ và hương hoa sữa lan khắp các con phố "
+    "nhỏ. Người dân thường dậy sớm, tập thể dục quanh hồ Hoàn Kiếm rồi ăn một bát phở nóng trước "
+    "khi bắt đầu ngày làm việc";
+
+std::filesystem::path models_dir() {
+  if (const char* dir = std::getenv("ORVANE_TEST_MODELS"); dir != nullptr && *dir != '\0') return dir;
+  return ORVANE_MODELS_DIR;
+}
+
+const ort::Engine* bench_engine(benchmark::State& state) {
+  static const auto engine =
+      ort::load_engine_from_files(models_dir() / "bench" / "acoustic.onnx", models_dir() / "bench" / "vocoder.onnx");
+  if (!engine) {
+    state.SkipWithError(engine.error().text().c_str());
+    return nullptr;
+  }
+  return &*engine;
+}
+
+double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+void BM_BlockingSynthesis(benchmark::State& state) {
+  const ort::Engine* engine = bench_engine(state);
+  if (engine == nullptr) return;
+  const engine::SynthOptions options = engine::SynthOptions::defaults();
+  double wall = 0.0;
+  double run_time = 0.0;
+  double audio = 0.0;
+  for (auto _ : state) {
+    const engine::RuntimeRunStats before = engine::runtime_run_stats();
+    const auto started = Clock::now();
+    auto output = engine::synthesize(*engine, text_300, options);
+    const auto elapsed = Clock::now() - started;
+    if (!output) {
+      state.SkipWithError(output.error().text().c_str());
+      return;
+    }
+    wall += seconds(elapsed);
+    run_time += seconds(engine::runtime_run_stats().run_time - before.run_time);
+    audio += static_cast<double>(output->samples.size()) / output->sample_rate;
+    benchmark::DoNotOptimize(output->wav.data());
+  }
+  state.counters["rtf"] = wall / audio;
+  state.counters["overhead_pct"] = 100.0 * (wall - run_time) / wall;
+  state.counters["overhead_ms"] = 1000.0 * (wall - run_time) / static_cast<double>(state.iterations());
+  state.counters["audio_s"] = audio / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_BlockingSynthesis)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Three sentences in three chunks: the first audio must arrive after the first chunk's two
+// runs, before the second chunk's acoustic run.
+void BM_StreamFirstAudio(benchmark::State& state) {
+  const ort::Engine* engine = bench_engine(state);
+  if (engine == nullptr) return;
+  engine::SynthOptions options = engine::SynthOptions::defaults();
+  options.max_chars = 110;
+  double first_audio = 0.0;
+  double wall = 0.0;
+  double run_time = 0.0;
+  std::uint64_t runs_before_first_audio = 0;
+  std::uint64_t runs = 0;
+  for (auto _ : state) {
+    const engine::RuntimeRunStats before = engine::runtime_run_stats();
+    const auto started = Clock::now();
+    bool seen_audio = false;
+    auto summary = engine::synthesize_stream(*engine, text_300, options, [&](const engine::SynthStreamEvent& event) {
+      if (!seen_audio && std::holds_alternative<engine::StreamAudio>(event)) {
+        seen_audio = true;
+        first_audio += seconds(Clock::now() - started);
+        runs_before_first_audio = std::max(runs_before_first_audio, engine::runtime_run_stats().runs - before.runs);
+      }
+      return engine::StreamControl::go_on;
+    });
+    wall += seconds(Clock::now() - started);
+    if (!summary) {
+      state.SkipWithError(summary.error().text().c_str());
+      return;
+    }
+    run_time += seconds(engine::runtime_run_stats().run_time - before.run_time);
+    runs = engine::runtime_run_stats().runs - before.runs;
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["first_audio_ms"] = 1000.0 * first_audio / iterations;
+  state.counters["runs_before_first_audio"] = static_cast<double>(runs_before_first_audio);
+  state.counters["chunks"] = static_cast<double>(runs / 2);
+  state.counters["overhead_pct"] = 100.0 * (wall - run_time) / wall;
+}
+BENCHMARK(BM_StreamFirstAudio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
