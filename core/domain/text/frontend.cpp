@@ -57,7 +57,7 @@ struct StringHash {
 // `parse_syllable` remembered per thread: it is a pure function of the word, and prose
 // repeats a few thousand syllables over and over. None for a word that is no syllable.
 const std::optional<SyllableToken>& parse_syllable_once(std::string_view word) {
-  constexpr std::size_t max_words = 1 << 15;
+  constexpr std::size_t max_words = 1 << 13;
   thread_local std::unordered_map<std::string, std::optional<SyllableToken>, StringHash, std::equal_to<>> parsed;
   if (auto found = parsed.find(word); found != parsed.end()) return found->second;
   if (parsed.size() >= max_words) parsed.clear();

@@ -169,7 +169,7 @@ class ReadingMemo {
   }
 
  private:
-  static constexpr std::size_t MAX_WORDS = 1 << 15;
+  static constexpr std::size_t MAX_WORDS = 1 << 13;
 
   void reset(const TextFrontend& frontend) {
     source_.emplace();

@@ -154,6 +154,22 @@ TEST(NormalizeTextWithoutFrontend, UsesTheGivenDialectAndNoMaps) {
   EXPECT_EQ(normalize_text("tp.hcm", Dialect::north), "tp.hcm");
 }
 
+TEST(NormalizeTextMemo, EveryFrontEndReadsWithItsOwnMaps) {
+  // Word readings are remembered per thread; a front end with other readings, or one
+  // changed in place, must never see another's.
+  TextFrontend first = TextFrontend::create(Dialect::north, TextMap{{"ok", "một"}, {"a.b", "hai"}});
+  const TextFrontend second = TextFrontend::create(Dialect::north, TextMap{{"ok", "ba"}});
+  EXPECT_EQ(normalize_text("ok a.b", Dialect::north, &first), "một hai");
+  EXPECT_EQ(normalize_text("ok a.b", Dialect::north, &second), "ba a.b");
+  EXPECT_EQ(normalize_text("ok a.b", Dialect::north, &first), "một hai");
+  first.readings["ok"] = "bốn";
+  first.readings.erase("a.b");
+  EXPECT_EQ(normalize_text("ok a.b", Dialect::north, &first), "bốn a.b");
+  first.read_roman_numerals = false;
+  EXPECT_EQ(normalize_text("XIV", Dialect::north, &first), "XIV");
+  EXPECT_EQ(normalize_text("XIV", Dialect::north, &second), "mười bốn");
+}
+
 TEST(ReadWordRuns, ReadsLetterRunsOnly) {
   const TextFrontend frontend = TextFrontend::create(Dialect::north);
   EXPECT_EQ(read_word_runs("123 ,.;", frontend), "123 ,.;");
