@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/program.hpp"
 
 namespace orvane::testing {
@@ -29,9 +31,26 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithStatusTwo) {
     EXPECT_TRUE(run.out.empty());
     EXPECT_FALSE(run.err.empty());
   }
+  // Leading zeros are decimal digits: 010 reads as ten.
+  auto leading_zero = run_program({"bench", "--text", "a", "--runs", "0", "--warmup", "0", "--max-chars", "010",
+                                   "--acoustic", (test_models() / "acoustic.onnx").string(), "--vocoder",
+                                   (test_models() / "vocoder.onnx").string()});
+  EXPECT_EQ(leading_zero.status, 0) << leading_zero.err;
   auto models = run_program({"models"});
   EXPECT_EQ(models.status, 2);
   EXPECT_NE(models.err.find("search"), std::string::npos);
+}
+
+TEST(CommandLine, AnInvalidLogFilterFallsBackToTheQuietDefault) {
+  for (const std::string filter : {"=warn", "ort=loud", ""}) {
+    auto run = run_program({"bench", "--text", "a", "--runs", "1", "--warmup", "0", "--acoustic",
+                            (test_models() / "acoustic.onnx").string(), "--vocoder",
+                            (test_models() / "vocoder.onnx").string()},
+                           {.environment = {{"ORVANE_LOG", filter}, {"NO_COLOR", ""}}});
+    EXPECT_EQ(run.status, 0) << filter << run.err;
+    EXPECT_TRUE(run.out.starts_with("{\"audio_seconds\":")) << filter << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << filter << run.out;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include "adapters/inbound/cli/bench.hpp"
+#include "adapters/inbound/cli/bundle_commands.hpp"
+#include "adapters/inbound/cli/synth_commands.hpp"
+
 namespace orvane::cli {
 namespace {
 
@@ -16,15 +20,16 @@ Result<void> run(const Cli& cli) {
   return std::visit(
       [](const auto& command) -> Result<void> {
         using T = std::decay_t<decltype(command)>;
-        if constexpr (std::is_same_v<T, InspectArgs>) return not_available("inspect");
-        else if constexpr (std::is_same_v<T, SynthArgs>) return not_available(command.server ? "synth --server" : "synth");
-        else if constexpr (std::is_same_v<T, StreamArgs>) return not_available("stream");
+        if constexpr (std::is_same_v<T, InspectArgs>) return run_inspect(command);
+        else if constexpr (std::is_same_v<T, SynthArgs>)
+          return command.server ? not_available("synth --server") : run_synth(command);
+        else if constexpr (std::is_same_v<T, StreamArgs>) return run_stream(command);
         else if constexpr (std::is_same_v<T, ModelsArgs>) return not_available("models");
-        else if constexpr (std::is_same_v<T, OacArgs>) return not_available("oac");
-        else if constexpr (std::is_same_v<T, ObndArgs>) return not_available("obnd");
+        else if constexpr (std::is_same_v<T, OacArgs>) return run_oac(command);
+        else if constexpr (std::is_same_v<T, ObndArgs>) return run_obnd(command);
         else if constexpr (std::is_same_v<T, TuiCliArgs>) return not_available("tui");
         else if constexpr (std::is_same_v<T, ServerArgs>) return not_available("server");
-        else return not_available("bench");
+        else return run_bench(command);
       },
       *cli.command);
 }

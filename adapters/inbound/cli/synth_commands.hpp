@@ -1,0 +1,50 @@
+#pragma once
+// The two commands that synthesize on this machine, `synth` and `stream`, their output
+// files and report lines, and the reader of the JSON maps of --overrides and --custom-reading.
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "adapters/inbound/cli/grammar.hpp"
+#include "core/application/engine/streaming.hpp"
+#include "core/common/error.hpp"
+#include "core/common/json_reader.hpp"
+#include "core/domain/text/karaoke.hpp"
+
+namespace orvane::cli {
+
+// Nothing without a path (which is not the same as an empty map). Errors carry the context
+// "đọc {path}" (unreadable, or not UTF-8) or "parse JSON {path}" over the cause.
+Result<std::optional<json::TextMap>> load_json_map(const std::optional<Path>& path);
+
+// What a command-line stream gathers: every unit and every sample, in stream order.
+struct StreamCollection {
+  std::vector<text::TimedUnit> units;
+  std::vector<float> samples;
+};
+
+// The `stream` command's callback: appends the event and always lets the stream go on.
+engine::StreamControl collect_stream_event(StreamCollection& collection, engine::SynthStreamEvent event);
+
+// The optional subtitle and karaoke outputs of one synthesis.
+struct SubtitlePaths {
+  std::optional<Path> srt;
+  std::optional<Path> vtt;
+  std::optional<Path> vtt_karaoke;
+  std::optional<Path> karaoke;
+
+  bool any() const { return srt || vtt || vtt_karaoke || karaoke; }
+};
+
+// Writes each requested file whole, in the order SRT, WebVTT, karaoke WebVTT, karaoke JSON
+// (pretty, without a final line feed); the first failed write ends it, earlier files stay.
+Result<void> write_subtitle_files(const text::KaraokeDocument& document, const SubtitlePaths& paths);
+
+Result<void> run_synth(const SynthArgs& args);
+Result<void> run_stream(const StreamArgs& args);
+
+// A path as the reports show it: invalid bytes become U+FFFD.
+std::string display_path(const std::filesystem::path& path);
+
+}  // namespace orvane::cli
