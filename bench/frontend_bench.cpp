@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/common/unicode.hpp"
@@ -58,6 +59,21 @@ void BM_Process(benchmark::State& state) {
   run_over_corpus(state, [&](const std::string& paragraph) { benchmark::DoNotOptimize(frontend.process(paragraph)); });
 }
 BENCHMARK(BM_Process)->Unit(benchmark::kMillisecond);
+
+// Each pass on a fresh thread, so nothing the front end remembers per thread is warm: the
+// figure for the first text a thread reads.
+void BM_ProcessOnFreshThread(benchmark::State& state) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::size_t chars = corpus_chars();
+  for (auto _ : state) {
+    std::thread([&] {
+      for (const auto& paragraph : corpus()) benchmark::DoNotOptimize(frontend.process(paragraph));
+    }).join();
+  }
+  state.counters["chars_per_second"] =
+      benchmark::Counter(static_cast<double>(chars), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ProcessOnFreshThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProcessWithOutOfVocabularyReading(benchmark::State& state) {
   TextFrontend frontend = TextFrontend::create(Dialect::north);

@@ -1,17 +1,15 @@
 #include "core/domain/text/frontend.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 #include "core/common/unicode.hpp"
-#include "core/domain/text/clean.hpp"
 #include "core/domain/text/normalizer.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/overrides.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/word_memo.hpp"
 
 namespace orvane::text {
 namespace {
@@ -49,20 +47,15 @@ void add_user_readings(TextFrontend& frontend, const std::optional<TextMap>& use
   }
 }
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
-// `parse_syllable` remembered per thread: it is a pure function of the word, and prose
-// repeats a few thousand syllables over and over. None for a word that is no syllable.
+// `parse_syllable` remembered per thread (it is a pure function of the word); none for a
+// word that is no syllable.
 const std::optional<SyllableToken>& parse_syllable_once(std::string_view word) {
-  constexpr std::size_t max_words = 1 << 13;
-  thread_local std::unordered_map<std::string, std::optional<SyllableToken>, StringHash, std::equal_to<>> parsed;
-  if (auto found = parsed.find(word); found != parsed.end()) return found->second;
-  if (parsed.size() >= max_words) parsed.clear();
-  auto token = parse_syllable(word);
-  return parsed.emplace(std::string(word), token ? std::optional(std::move(*token)) : std::nullopt).first->second;
+  thread_local WordMemo<std::optional<SyllableToken>> parsed(1 << 13);
+  return parsed.get(word, [](std::string_view text) -> std::optional<SyllableToken> {
+    auto token = parse_syllable(text);
+    if (!token) return std::nullopt;
+    return std::move(*token);
+  });
 }
 
 // What the tokeniser may still make of one word read through the out-of-vocabulary path,

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <functional>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "core/domain/text/overrides.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/word_memo.hpp"
 
 namespace orvane::text {
 namespace {
@@ -131,11 +130,6 @@ void append_word(std::string& out, std::string_view word) {
 
 // ---- memo of the word reader ----------------------------------------------------------------
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
-
 // True when `read_word` and the phrase step read the same on both front ends.
 bool same_readings(const TextFrontend& a, const TextFrontend& b) {
   return a.dialect == b.dialect && a.respell_syllables == b.respell_syllables &&
@@ -156,9 +150,7 @@ class ReadingMemo {
   }
 
   const std::string& read(std::string_view word) {
-    if (auto found = words_.find(word); found != words_.end()) return found->second;
-    if (words_.size() >= MAX_WORDS) words_.clear();
-    return words_.emplace(std::string(word), read_word(word, *source_)).first->second;
+    return words_.get(word, [this](std::string_view text) { return read_word(text, *source_); });
   }
 
   // Whether the phrase step can change the text: a phrase key occurs in it.
@@ -169,8 +161,6 @@ class ReadingMemo {
   }
 
  private:
-  static constexpr std::size_t MAX_WORDS = 1 << 13;
-
   void reset(const TextFrontend& frontend) {
     source_.emplace();
     source_->dialect = frontend.dialect;
@@ -188,7 +178,7 @@ class ReadingMemo {
 
   std::optional<TextFrontend> source_;
   std::vector<std::string> lower_phrase_keys_;
-  std::unordered_map<std::string, std::string, StringHash, std::equal_to<>> words_;
+  WordMemo<std::string> words_{1 << 13};
 };
 
 // ---- clock times ---------------------------------------------------------------------------
