@@ -110,7 +110,7 @@ TEST(BrokenModels, FailAtSynthesisWithTheirMessage) {
     expect_message(streamed.error(), variant, name);
     EXPECT_EQ(events, 0) << name;
   }
-  EXPECT_GE(checked, 10);
+  EXPECT_GE(checked, 17);
 }
 
 TEST(RunAcoustic, RefusesAnEmptyChunk) {

@@ -58,7 +58,7 @@ std::vector<text::TimedUnit> build_timed_units(std::span<const text::SyllableTok
   return units;
 }
 
-void AudioAccumulator::push_chunk(std::span<const float> chunk_samples,
+void AudioAccumulator::push_chunk(std::vector<float> chunk_samples,
                                   std::span<const text::SyllableToken> tokens,
                                   const std::optional<std::vector<std::int64_t>>& slot_durations) {
   if (slot_durations) {
@@ -67,8 +67,13 @@ void AudioAccumulator::push_chunk(std::span<const float> chunk_samples,
     units.insert(units.end(), std::make_move_iterator(chunk_units.begin()),
                  std::make_move_iterator(chunk_units.end()));
   }
-  samples.insert(samples.end(), chunk_samples.begin(), chunk_samples.end());
   total_samples = saturating_add(total_samples, chunk_samples.size());
+  // The first chunk becomes the signal as it is: a long chunk is not copied once more.
+  if (samples.empty()) {
+    samples = std::move(chunk_samples);
+  } else {
+    samples.insert(samples.end(), chunk_samples.begin(), chunk_samples.end());
+  }
 }
 
 void AudioAccumulator::push_silence(double seconds) {
@@ -113,7 +118,7 @@ Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text,
   while (std::optional<ChunkPlan> plan = session->next_chunk()) {
     auto chunk = infer_chunk(engine, plan->features, plan->gate, session->options);
     if (!chunk) return std::unexpected(std::move(chunk.error()));
-    accumulator.push_chunk(chunk->samples, plan->tokens, chunk->slot_durations);
+    accumulator.push_chunk(std::move(chunk->samples), plan->tokens, chunk->slot_durations);
     accumulator.push_silence(plan->pause_after);
   }
   return std::move(accumulator).finish();

@@ -33,7 +33,7 @@ struct AudioAccumulator {
   std::uint64_t total_samples = 0;  // the start position of the next chunk
   std::uint32_t sample_rate = 0;
 
-  void push_chunk(std::span<const float> chunk_samples, std::span<const text::SyllableToken> tokens,
+  void push_chunk(std::vector<float> chunk_samples, std::span<const text::SyllableToken> tokens,
                   const std::optional<std::vector<std::int64_t>>& slot_durations);
   void push_silence(double seconds);
   // "Không có âm thanh nào được tạo" when nothing was appended.
