@@ -168,6 +168,13 @@ TEST(Oac, PackInspectUnpackWithASharedVocoder) {
   EXPECT_EQ(wrong.status, 1);
   EXPECT_NE(wrong.err.find("sha256"), std::string::npos) << wrong.err;
   EXPECT_FALSE(fs::exists(dir / "b.wav"));
+
+  // A --vocoder that does not exist (the default one here) sends the loader searching.
+  auto searched = run_program({"synth", "--text", "xin chào", "--oac", bundle.string(), "--output",
+                               (dir / "c.wav").string()},
+                              {.working_directory = dir, .environment = {{"ORVANE_VOCODER", vocoder.string()}}});
+  EXPECT_EQ(searched.status, 0) << searched.err;
+  EXPECT_TRUE(fs::exists(dir / "c.wav"));
 }
 
 TEST(Oac, PackWithoutAResourceDirectoryHoldsNoFrontendFiles) {

@@ -98,6 +98,15 @@ TEST(Synth, AModelWithoutTimingsWarnsOnceAndWritesOnlyTheWav) {
   EXPECT_TRUE(fs::exists(dir / "a.wav"));
   EXPECT_FALSE(fs::exists(dir / "a.srt"));
   EXPECT_FALSE(fs::exists(dir / "a.json"));
+
+  // The stream gathers no units from such a model: no subtitle and no warning either.
+  auto stream = run_program({"stream", "--text", "xin chào", "--output", (dir / "s.wav").string(), "--acoustic",
+                             (test_models() / "no_timings" / "acoustic.onnx").string(), "--vocoder",
+                             (test_models() / "vocoder.onnx").string(), "--srt", (dir / "s.srt").string()});
+  ASSERT_EQ(stream.status, 0) << stream.err;
+  EXPECT_TRUE(stream.err.starts_with("wrote ")) << stream.err;
+  EXPECT_TRUE(fs::exists(dir / "s.wav"));
+  EXPECT_FALSE(fs::exists(dir / "s.srt"));
 }
 
 TEST(Stream, WritesTheCollectedWavSubtitlesAndItsReport) {
