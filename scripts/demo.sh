@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install.sh
 build=${ORVANE_BUILD_DIR:-build}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "${ORVANE_JOBS:-$(nproc)}" --target orvane orvane_models
 mkdir -p artifacts/onnx/n0_q out
 cp -f "$build/models/acoustic.onnx" "$build/models/vocoder.onnx" artifacts/onnx/n0_q/
