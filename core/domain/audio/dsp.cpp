@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -15,19 +16,52 @@
 
 namespace orvane::audio {
 
+namespace {
+
+// x + alpha × (x − s / 9), step by step in 32-bit floats in exactly this order. The divisor
+// stays 9 at edges and corners, so those cells are sharpened more.
+float sharpened(float sum, float x, float alpha) { return ((sum / -9.0f) + x) * alpha + x; }
+
+// Cell (r, c) with its in-grid neighbours summed from 0 in row order.
+float sharpen_cell(std::span<const float> mel, std::size_t rows, std::size_t cols, float alpha, std::size_t r,
+                   std::size_t c) {
+  float sum = 0.0f;
+  for (std::size_t rr = r == 0 ? 0 : r - 1; rr <= r + 1 && rr < rows; ++rr) {
+    for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= c + 1 && cc < cols; ++cc) sum += mel[rr * cols + cc];
+  }
+  return sharpened(sum, mel[r * cols + c], alpha);
+}
+
+}  // namespace
+
 std::vector<float> sharpen_mel(std::span<const float> mel, std::size_t rows, std::size_t cols, float alpha) {
   if (alpha == 0.0f) return std::vector<float>(mel.begin(), mel.end());
   std::vector<float> out(mel.size());
   for (std::size_t r = 0; r < rows; ++r) {
-    for (std::size_t c = 0; c < cols; ++c) {
-      float sum = 0.0f;
-      for (std::size_t rr = r == 0 ? 0 : r - 1; rr <= r + 1 && rr < rows; ++rr) {
-        for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= c + 1 && cc < cols; ++cc) sum += mel[rr * cols + cc];
-      }
-      const float x = mel[r * cols + c];
-      // The divisor stays 9 at edges and corners, so those cells are sharpened more.
-      out[r * cols + c] = ((sum / -9.0f) + x) * alpha + x;
+    if (r == 0 || r + 1 >= rows || cols < 3) {
+      for (std::size_t c = 0; c < cols; ++c) out[r * cols + c] = sharpen_cell(mel, rows, cols, alpha, r, c);
+      continue;
     }
+    out[r * cols] = sharpen_cell(mel, rows, cols, alpha, r, 0);
+    // Inner cells have all nine neighbours: the same sums without bounds tests, one cell per lane.
+    const float* above = mel.data() + (r - 1) * cols;
+    const float* row = above + cols;
+    const float* below = row + cols;
+    float* target = out.data() + r * cols;
+    for (std::size_t c = 1; c + 1 < cols; ++c) {
+      float sum = 0.0f;
+      sum += above[c - 1];
+      sum += above[c];
+      sum += above[c + 1];
+      sum += row[c - 1];
+      sum += row[c];
+      sum += row[c + 1];
+      sum += below[c - 1];
+      sum += below[c];
+      sum += below[c + 1];
+      target[c] = sharpened(sum, row[c], alpha);
+    }
+    out[r * cols + cols - 1] = sharpen_cell(mel, rows, cols, alpha, r, cols - 1);
   }
   return out;
 }
@@ -35,85 +69,190 @@ std::vector<float> sharpen_mel(std::span<const float> mel, std::size_t rows, std
 namespace {
 
 struct FftwFree {
-  void operator()(fftw_complex* buffer) const { fftw_free(buffer); }
+  void operator()(void* memory) const { fftw_free(memory); }
 };
-using FftBuffer = std::unique_ptr<fftw_complex[], FftwFree>;
+template <class Element>
+using FftwArray = std::unique_ptr<Element[], FftwFree>;
 
-// One in-place inverse plan per size, made on first use and kept for the process. Planning
-// is not thread-safe in FFTW, executing a plan on another buffer is; every buffer comes from
-// fftw_malloc, so all share the alignment the plan was made for.
-fftw_plan inverse_plan(std::size_t n, fftw_complex* buffer) {
+template <class Element>
+FftwArray<Element> fftw_array(std::size_t count) {
+  if (count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(Element)) {
+    throw std::bad_alloc();
+  }
+  FftwArray<Element> array(static_cast<Element*>(fftw_malloc(count * sizeof(Element))));
+  if (!array) throw std::bad_alloc();
+  return array;
+}
+
+// One out-of-place half-spectrum-to-real inverse plan per size, made on first use and kept for
+// the process. Planning is not thread-safe in FFTW, executing a plan on other arrays is; every
+// array comes from fftw_malloc and every spectrum row starts at a multiple of 64 bytes from
+// its array's start, so all share the alignment the plan was made for.
+fftw_plan inverse_real_plan(std::size_t n, fftw_complex* spectrum, double* samples) {
   static std::mutex mutex;
   static std::map<std::size_t, fftw_plan> plans;
   std::lock_guard lock(mutex);
   if (auto found = plans.find(n); found != plans.end()) return found->second;
   fftw_iodim64 dim{static_cast<std::ptrdiff_t>(n), 1, 1};
-  fftw_plan plan = fftw_plan_guru64_dft(1, &dim, 0, nullptr, buffer, buffer, FFTW_BACKWARD, FFTW_ESTIMATE);
+  fftw_plan plan = fftw_plan_guru64_dft_c2r(1, &dim, 0, nullptr, spectrum, samples, FFTW_ESTIMATE);
   if (plan != nullptr) plans.emplace(n, plan);
   return plan;
 }
 
 bool checked_multiply(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
-Result<std::vector<double>> overlap_add(std::span<const float> real, std::span<const float> imag, std::size_t frames,
-                                        std::size_t n_fft, std::size_t hop_length, std::size_t window_length,
-                                        std::size_t length, bool center) {
+// The geometry of one inverse STFT and the values that depend only on it.
+struct StftShape {
+  std::size_t frames, n_fft, hop_length, length;
+  std::vector<double> window;          // periodic Hann, zero-padded to n_fft
+  std::vector<double> window_squares;  // window[j] × window[j]
+  // Where every frame that can overlap a sample exists, the envelope only depends on the
+  // sample's position within its hop: max(envelope, 1e-11) for each of those positions.
+  std::vector<double> steady_divisors;
+};
+
+StftShape stft_shape(std::size_t frames, std::size_t n_fft, std::size_t hop_length, std::size_t window_length,
+                     std::size_t length) {
   constexpr double two_pi = 6.283185307179586;
-  std::vector<double> padded_window(n_fft, 0.0);
+  StftShape shape{frames, n_fft, hop_length, length, std::vector<double>(n_fft, 0.0), {}, {}};
   const std::size_t window_offset = (n_fft - window_length) / 2;
   for (std::size_t j = 0; j < window_length; ++j) {
-    padded_window[window_offset + j] =
+    shape.window[window_offset + j] =
         0.5 - std::cos((static_cast<double>(j) * two_pi) / static_cast<double>(window_length)) * 0.5;
   }
-
-  std::vector<double> signal(length, 0.0);
-  std::vector<double> envelope(length, 0.0);
-  if (n_fft > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(fftw_complex)) {
-    throw std::bad_alloc();
-  }
-  FftBuffer buffer(fftw_alloc_complex(n_fft));
-  if (!buffer) throw std::bad_alloc();
-  fftw_plan plan = inverse_plan(n_fft, buffer.get());
-  if (plan == nullptr) return fail(fmt::format("iSTFT: không lập được FFT cỡ {}", n_fft));
-
-  const std::size_t bins = n_fft / 2 + 1;
-  const std::size_t nyquist = n_fft / 2;
-  const double size = static_cast<double>(n_fft);
-  for (std::size_t f = 0; f < frames; ++f) {
-    fftw_complex* values = buffer.get();
-    std::fill_n(&values[0][0], 2 * n_fft, 0.0);
-    for (std::size_t k = 0; k < bins; ++k) {
-      values[k][0] = static_cast<double>(real[k * frames + f]);
-      values[k][1] = static_cast<double>(imag[k * frames + f]);
-    }
-    values[0][1] = 0.0;
-    values[nyquist][1] = 0.0;
-    if (n_fft > 3) {
-      for (std::size_t l = 1; l < nyquist; ++l) {
-        values[n_fft - l][0] = values[l][0];
-        values[n_fft - l][1] = -values[l][1];
+  shape.window_squares.resize(n_fft);
+  for (std::size_t j = 0; j < n_fft; ++j) shape.window_squares[j] = shape.window[j] * shape.window[j];
+  // With one frame no sample is covered by all frames that could reach it from both sides,
+  // and a hop that long must not size a table.
+  if (frames >= 2) {
+    shape.steady_divisors.resize(hop_length);
+    for (std::size_t r = 0; r < hop_length; ++r) {
+      // Frames are added in increasing order, which reaches window positions in decreasing order.
+      double envelope = 0.0;
+      if (r < n_fft) {
+        for (std::size_t j = r + (n_fft - 1 - r) / hop_length * hop_length;; j -= hop_length) {
+          envelope += shape.window_squares[j];
+          if (j < hop_length) break;
+        }
       }
-    }
-    fftw_execute_dft(plan, values, values);
-    const std::size_t start = f * hop_length;
-    for (std::size_t j = 0; j < n_fft; ++j) {
-      signal[start + j] += (values[j][0] / size) * padded_window[j];
-      envelope[start + j] += padded_window[j] * padded_window[j];
+      shape.steady_divisors[r] = std::max(envelope, 1e-11);
     }
   }
-
-  for (std::size_t i = 0; i < length; ++i) signal[i] = signal[i] / std::max(envelope[i], 1e-11);
-  if (!center) return signal;
-  const std::size_t trim = n_fft / 2;
-  return std::vector<double>(signal.begin() + static_cast<std::ptrdiff_t>(trim),
-                             signal.end() - static_cast<std::ptrdiff_t>(trim));
+  return shape;
 }
 
-}  // namespace
+// The envelope at sample i: the squared window of every frame covering it, frames in order.
+double envelope_divisor(const StftShape& shape, std::size_t i) {
+  const std::size_t first = i >= shape.n_fft ? (i - shape.n_fft) / shape.hop_length + 1 : 0;
+  const std::size_t last = std::min(shape.frames - 1, i / shape.hop_length);
+  double envelope = 0.0;
+  for (std::size_t f = first; f <= last; ++f) envelope += shape.window_squares[i - f * shape.hop_length];
+  return std::max(envelope, 1e-11);
+}
 
-Result<std::vector<double>> istft_f64(std::span<const float> real, std::span<const float> imag, std::size_t bins,
-                                      std::size_t frames, std::size_t n_fft, std::size_t hop_length,
-                                      std::optional<std::size_t> win_length, bool center) {
+// Divides the finished samples [start, start + count) of the overlap-add by their envelope and
+// stores those that centring keeps.
+template <class Sample>
+void emit_samples(const StftShape& shape, const double* finished, std::size_t start, std::size_t count,
+                  std::size_t trim, std::vector<Sample>& out) {
+  const std::size_t kept_end = shape.length - trim;
+  // Steady: every frame that can overlap the samples exists (the first sample is at least
+  // n_fft − hop from the start, the last one before the last frame's start + hop).
+  const bool steady = !shape.steady_divisors.empty() && start % shape.hop_length == 0 && count <= shape.hop_length &&
+                      start + shape.hop_length >= shape.n_fft &&
+                      start + count <= (shape.frames - 1) * shape.hop_length + shape.hop_length;
+  if (steady && start >= trim && start + count <= kept_end) {
+    Sample* target = out.data() + (start - trim);
+    const double* divisors = shape.steady_divisors.data();
+    for (std::size_t q = 0; q < count; ++q) target[q] = static_cast<Sample>(finished[q] / divisors[q]);
+    return;
+  }
+  for (std::size_t q = 0; q < count; ++q) {
+    const std::size_t i = start + q;
+    if (i < trim || i >= kept_end) continue;
+    out[i - trim] = static_cast<Sample>(finished[q] / envelope_divisor(shape, i));
+  }
+}
+
+// Overlap-add of the frames, in frame order, through a sliding accumulator: once a frame is
+// added, the hop before the next frame's start is final and is divided and stored at once.
+template <class Sample>
+Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<const float> imag,
+                                        const StftShape& shape, bool center) {
+  const std::size_t n_fft = shape.n_fft;
+  const std::size_t hop = shape.hop_length;
+  const std::size_t frames = shape.frames;
+  const std::size_t trim = center ? n_fft / 2 : 0;
+  std::vector<Sample> out(shape.length - 2 * trim);
+  if (frames == 0) return out;  // no frame: zeros over a zero envelope
+
+  const std::size_t bins = n_fft / 2 + 1;
+  const std::size_t middle = n_fft / 2;
+  // Rows padded to 64 bytes keep every row at the plan's alignment.
+  const std::size_t row_stride = (bins + 3) / 4 * 4;
+  // Frames are read from the bin-major spectrum a block at a time, so that each bin's values
+  // for the block come from one cache line rather than one line per frame.
+  const std::size_t block = std::min<std::size_t>(
+      frames, std::clamp<std::size_t>((std::size_t{1} << 18) / (row_stride * sizeof(fftw_complex)), 1, 16));
+  FftwArray<fftw_complex> rows = fftw_array<fftw_complex>(block * row_stride);
+  FftwArray<double> frame = fftw_array<double>(n_fft);
+  fftw_plan plan = inverse_real_plan(n_fft, rows.get(), frame.get());
+  if (plan == nullptr) return fail(fmt::format("iSTFT: không lập được FFT cỡ {}", n_fft));
+
+  const std::size_t span = std::max(n_fft, hop);
+  std::vector<double> accumulator(span, 0.0);
+  const double size = static_cast<double>(n_fft);
+  // Dividing by a power of two is multiplying by its exact reciprocal: the same values.
+  const bool exact_reciprocal = std::has_single_bit(n_fft);
+  const double reciprocal = 1.0 / size;
+  const double* window = shape.window.data();
+
+  for (std::size_t first = 0; first < frames; first += block) {
+    const std::size_t count = std::min(block, frames - first);
+    for (std::size_t k = 0; k < bins; ++k) {
+      const float* real_row = real.data() + k * frames + first;
+      const float* imag_row = imag.data() + k * frames + first;
+      for (std::size_t t = 0; t < count; ++t) {
+        rows[t * row_stride + k][0] = static_cast<double>(real_row[t]);
+        rows[t * row_stride + k][1] = static_cast<double>(imag_row[t]);
+      }
+    }
+    for (std::size_t t = 0; t < count; ++t) {
+      const std::size_t f = first + t;
+      fftw_complex* spectrum = rows.get() + t * row_stride;
+      // The transform is the real part of the full complex inverse whose upper half mirrors
+      // bins 1 … n_fft/2 − 1 as conjugates, with the imaginary parts of bin 0 and bin n_fft/2
+      // cleared. For an odd size bin n_fft/2 has no mirror, so it counts once, not twice as
+      // the half-spectrum transform counts it.
+      spectrum[0][1] = 0.0;
+      spectrum[middle][1] = 0.0;
+      if (n_fft % 2 == 1 && middle > 0) spectrum[middle][0] *= 0.5;
+      fftw_execute_dft_c2r(plan, spectrum, frame.get());
+      const double* values = frame.get();
+      double* sum = accumulator.data();
+      if (exact_reciprocal) {
+        for (std::size_t j = 0; j < n_fft; ++j) sum[j] += (values[j] * reciprocal) * window[j];
+      } else {
+        for (std::size_t j = 0; j < n_fft; ++j) sum[j] += (values[j] / size) * window[j];
+      }
+      if (f + 1 == frames) break;
+      emit_samples(shape, sum, f * hop, hop, trim, out);
+      if (hop < span) {
+        std::copy(sum + hop, sum + span, sum);
+        std::fill(sum + span - hop, sum + span, 0.0);
+      } else {
+        std::fill(sum, sum + span, 0.0);
+      }
+    }
+  }
+  emit_samples(shape, accumulator.data(), (frames - 1) * hop, n_fft, trim, out);
+  return out;
+}
+
+template <class Sample>
+Result<std::vector<Sample>> inverse_stft(std::span<const float> real, std::span<const float> imag, std::size_t bins,
+                                         std::size_t frames, std::size_t n_fft, std::size_t hop_length,
+                                         std::optional<std::size_t> win_length, bool center) {
   // An overflowing bins × frames describes more values than any list can hold.
   std::size_t values = 0;
   if (!checked_multiply(bins, frames, values) || real.size() != values || imag.size() != values) {
@@ -132,7 +271,10 @@ Result<std::vector<double>> istft_f64(std::span<const float> real, std::span<con
     return fail("iSTFT: độ dài tín hiệu vượt giới hạn");
   }
   try {
-    return overlap_add(real, imag, frames, n_fft, hop_length, window_length, length, center);
+    const std::size_t trim = center ? n_fft / 2 : 0;
+    if (frames == 0) return std::vector<Sample>(length - 2 * trim, Sample{0});
+    const StftShape shape = stft_shape(frames, n_fft, hop_length, window_length, length);
+    return overlap_add<Sample>(real, imag, shape, center);
   } catch (const std::bad_alloc&) {
     return fail(fmt::format("iSTFT: không đủ bộ nhớ cho tín hiệu {} mẫu", length));
   } catch (const std::length_error&) {
@@ -140,14 +282,18 @@ Result<std::vector<double>> istft_f64(std::span<const float> real, std::span<con
   }
 }
 
+}  // namespace
+
+Result<std::vector<double>> istft_f64(std::span<const float> real, std::span<const float> imag, std::size_t bins,
+                                      std::size_t frames, std::size_t n_fft, std::size_t hop_length,
+                                      std::optional<std::size_t> win_length, bool center) {
+  return inverse_stft<double>(real, imag, bins, frames, n_fft, hop_length, win_length, center);
+}
+
 Result<std::vector<float>> istft(std::span<const float> real, std::span<const float> imag, std::size_t bins,
                                  std::size_t frames, std::size_t n_fft, std::size_t hop_length,
                                  std::optional<std::size_t> win_length, bool center) {
-  auto samples = istft_f64(real, imag, bins, frames, n_fft, hop_length, win_length, center);
-  if (!samples) return std::unexpected(std::move(samples.error()));
-  std::vector<float> out(samples->size());
-  std::transform(samples->begin(), samples->end(), out.begin(), [](double x) { return static_cast<float>(x); });
-  return out;
+  return inverse_stft<float>(real, imag, bins, frames, n_fft, hop_length, win_length, center);
 }
 
 namespace {
@@ -200,8 +346,8 @@ std::vector<float> normalize_peak(std::span<const float> samples, float target_d
   return out;
 }
 
-std::vector<float> post_process_audio(std::span<const float> samples, std::uint32_t sample_rate,
-                                      bool peak_normalize, float target_dbfs) {
+std::vector<float> post_process_audio(std::span<const float> samples, std::uint32_t sample_rate, bool peak_normalize,
+                                      float target_dbfs) {
   std::vector<float> out(samples.begin(), samples.end());
   fade_in_place(out, sample_rate, 10.0f, 20.0f);
   if (peak_normalize) normalize_in_place(out, target_dbfs);

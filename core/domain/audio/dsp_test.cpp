@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <random>
 #include <thread>
 
 namespace orvane::audio {
@@ -89,6 +91,64 @@ TEST(Istft, MatchesIndependentReference) {
     auto narrow = istft(c.real, c.imag, c.bins, c.frames, c.n_fft, c.hop_length, c.win_length, c.center);
     ASSERT_TRUE(narrow);
     for (std::size_t i = 0; i < narrow->size(); ++i) EXPECT_EQ((*narrow)[i], static_cast<float>((*wide)[i]));
+  }
+}
+
+// The inverse STFT's steps evaluated literally: a full complex buffer with the conjugate
+// mirror of bins 1 … n/2 − 1 and a direct inverse DFT in long double. For odd sizes bin n/2
+// has no mirror, which a half-spectrum transform must account for.
+std::vector<long double> direct_istft(const std::vector<float>& real, const std::vector<float>& imag,
+                                      std::size_t frames, std::size_t n_fft, std::size_t hop, bool center) {
+  const long double pi = 3.141592653589793238462643383279502884L;
+  const std::size_t bins = n_fft / 2 + 1;
+  std::vector<long double> window(n_fft);
+  for (std::size_t j = 0; j < n_fft; ++j) window[j] = 0.5L - std::cos((2 * pi * j) / n_fft) * 0.5L;
+  const std::size_t length = n_fft + hop * (frames - 1);
+  std::vector<long double> signal(length, 0.0L), envelope(length, 0.0L);
+  for (std::size_t f = 0; f < frames; ++f) {
+    std::vector<std::complex<long double>> buffer(n_fft);
+    for (std::size_t k = 0; k < bins; ++k) buffer[k] = {real[k * frames + f], imag[k * frames + f]};
+    buffer[0].imag(0.0L);
+    buffer[n_fft / 2].imag(0.0L);
+    if (n_fft > 3) {
+      for (std::size_t l = 1; l < n_fft / 2; ++l) buffer[n_fft - l] = std::conj(buffer[l]);
+    }
+    for (std::size_t j = 0; j < n_fft; ++j) {
+      long double re = 0.0L;
+      for (std::size_t k = 0; k < n_fft; ++k) re += (buffer[k] * std::polar(1.0L, 2 * pi * j * k / n_fft)).real();
+      signal[f * hop + j] += re / n_fft * window[j];
+      envelope[f * hop + j] += window[j] * window[j];
+    }
+  }
+  for (std::size_t i = 0; i < length; ++i) signal[i] /= std::max(envelope[i], 1e-11L);
+  const std::size_t trim = center ? n_fft / 2 : 0;
+  return {signal.begin() + static_cast<std::ptrdiff_t>(trim), signal.end() - static_cast<std::ptrdiff_t>(trim)};
+}
+
+TEST(Istft, MatchesDirectEvaluationForOddAndEvenSizes) {
+  struct Shape {
+    std::size_t n_fft, hop, frames;
+    bool center;
+  };
+  const Shape shapes[] = {{1, 1, 4, false},  {2, 1, 5, true},  {3, 1, 6, false}, {4, 3, 6, false}, {5, 2, 7, true},
+                          {7, 7, 9, false},  {9, 2, 33, true}, {10, 4, 8, true}, {15, 4, 20, false},
+                          {16, 20, 3, false}, {33, 8, 12, true}};
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<float> value(-4.0f, 4.0f);
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(testing::Message() << "n_fft " << shape.n_fft << " hop " << shape.hop);
+    const std::size_t bins = shape.n_fft / 2 + 1;
+    std::vector<float> real(bins * shape.frames), imag(bins * shape.frames);
+    for (float& x : real) x = value(random);
+    for (float& x : imag) x = value(random);
+    auto out = istft_f64(real, imag, bins, shape.frames, shape.n_fft, shape.hop, std::nullopt, shape.center);
+    ASSERT_TRUE(out) << out.error().text();
+    const auto expected = direct_istft(real, imag, shape.frames, shape.n_fft, shape.hop, shape.center);
+    ASSERT_EQ(out->size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const double want = static_cast<double>(expected[i]);
+      EXPECT_NEAR((*out)[i], want, 1e-12 * std::max(1.0, std::fabs(want))) << i;
+    }
   }
 }
 

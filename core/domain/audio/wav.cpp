@@ -3,20 +3,30 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstdint>
 
 namespace orvane::audio {
 
 namespace {
 
-// Ties to even without depending on the thread's rounding mode. The value is at most 32767 in
-// magnitude, so it and its floor are exact in 64-bit floats and so is their difference.
-double round_half_even(double value) {
-  const double floor = std::floor(value);
-  const double fraction = value - floor;
-  if (fraction < 0.5) return floor;
-  if (fraction > 0.5) return floor + 1.0;
-  return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+// The conversion works on the float's bits and adds no branch, so that whole signals convert a
+// vector at a time. Clamping the magnitude bits to those of 1.0 is the clamp to [−1, 1] (a NaN
+// becomes 0 here, as it must in the end). Adding and then removing 2²³ with the sample's sign
+// leaves the nearest integer, ties to even, under the default rounding mode (never changed
+// here): at that size the float spacing is 1, and |value| ≤ 32767 keeps both steps exact.
+// The result lies within [−32767, 32767], inside the 16-bit range.
+std::int16_t pcm16_of(float sample) {
+  const auto bits = std::bit_cast<std::uint32_t>(sample);
+  const std::uint32_t sign = bits & 0x80000000u;
+  std::uint32_t magnitude = bits & 0x7FFFFFFFu;
+  constexpr std::uint32_t infinity_bits = 0x7F800000u;
+  constexpr std::uint32_t one_bits = 0x3F800000u;
+  magnitude = magnitude > infinity_bits ? 0u : std::min(magnitude, one_bits);
+  const float scaled = std::bit_cast<float>(sign | magnitude) * 32767.0f;
+  const float shift = std::bit_cast<float>(sign | 0x4B000000u);  // ±2²³
+  const float rounded = (scaled + shift) - shift;
+  return static_cast<std::int16_t>(static_cast<std::int32_t>(rounded));
 }
 
 void put_u16(std::uint8_t* out, std::uint16_t value) {
@@ -29,19 +39,14 @@ void put_u32(std::uint8_t* out, std::uint32_t value) {
 }
 
 void put_pcm16(std::uint8_t* out, std::span<const float> samples) {
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    put_u16(out + 2 * i, static_cast<std::uint16_t>(pcm16_from_sample(samples[i])));
-  }
+  const float* in = samples.data();
+  const std::size_t count = samples.size();
+  for (std::size_t i = 0; i < count; ++i) put_u16(out + 2 * i, static_cast<std::uint16_t>(pcm16_of(in[i])));
 }
 
 }  // namespace
 
-std::int16_t pcm16_from_sample(float sample) {
-  if (std::isnan(sample)) return 0;
-  const float scaled = std::clamp(sample, -1.0f, 1.0f) * 32767.0f;
-  const double rounded = std::clamp(round_half_even(scaled), -32768.0, 32767.0);
-  return static_cast<std::int16_t>(rounded);
-}
+std::int16_t pcm16_from_sample(float sample) { return pcm16_of(sample); }
 
 std::vector<std::uint8_t> encode_pcm16_le(std::span<const float> samples) {
   std::vector<std::uint8_t> out(2 * samples.size());
