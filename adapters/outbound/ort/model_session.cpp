@@ -165,7 +165,7 @@ struct TypeAndShapeReleaser {
 };
 
 template <class Element>
-Result<TensorData<Element>> read_tensor(const OrtValue& value) {
+Result<TensorView<Element>> view_tensor(const OrtValue& value) {
   const OrtApi& api = runtime_api();
   int is_tensor = 0;
   if (auto got = check_status(api.IsTensor(&value, &is_tensor)); !got) return std::unexpected(got.error());
@@ -185,7 +185,7 @@ Result<TensorData<Element>> read_tensor(const OrtValue& value) {
   }
   std::size_t rank = 0;
   if (auto got = check_status(api.GetDimensionsCount(info.get(), &rank)); !got) return std::unexpected(got.error());
-  TensorData<Element> data;
+  TensorView<Element> data;
   data.shape.resize(rank);
   if (auto got = check_status(api.GetDimensions(info.get(), data.shape.data(), rank)); !got) {
     return std::unexpected(got.error());
@@ -197,9 +197,15 @@ Result<TensorData<Element>> read_tensor(const OrtValue& value) {
   if (count == 0) return data;
   const void* raw_values = nullptr;
   if (auto got = check_status(api.GetTensorData(&value, &raw_values)); !got) return std::unexpected(got.error());
-  const auto* first = static_cast<const Element*>(raw_values);
-  data.values.assign(first, first + count);
+  data.values = std::span<const Element>(static_cast<const Element*>(raw_values), count);
   return data;
+}
+
+template <class Element>
+Result<TensorData<Element>> read_tensor(const OrtValue& value) {
+  auto view = view_tensor<Element>(value);
+  if (!view) return std::unexpected(std::move(view.error()));
+  return TensorData<Element>{std::move(view->shape), std::vector<Element>(view->values.begin(), view->values.end())};
 }
 
 }  // namespace
@@ -310,6 +316,8 @@ Result<RunOutputs> run_session(const ModelSession& session, std::span<const Tens
 }
 
 Result<TensorData<float>> read_float_tensor(const OrtValue& value) { return read_tensor<float>(value); }
+
+Result<TensorView<float>> view_float_tensor(const OrtValue& value) { return view_tensor<float>(value); }
 
 Result<TensorData<std::int64_t>> read_int64_tensor(const OrtValue& value) {
   return read_tensor<std::int64_t>(value);

@@ -76,9 +76,19 @@ struct TensorData {
   std::vector<Element> values;  // all elements, in the tensor's order
 };
 
+// The values of a tensor where the runtime keeps them, not copied: valid only while the
+// value itself lives (for a run's output, while its RunOutputs do).
+template <class Element>
+struct TensorView {
+  std::vector<std::int64_t> shape;
+  std::span<const Element> values;  // all elements, in the tensor's order
+};
+
 // An output read as 32-bit floats or signed 64-bit integers; a value of another element
 // type (or not a tensor) is an error, checked before any data is touched.
 Result<TensorData<float>> read_float_tensor(const OrtValue& value);
 Result<TensorData<std::int64_t>> read_int64_tensor(const OrtValue& value);
+// The same check and shape for 32-bit floats, with the values borrowed instead of copied.
+Result<TensorView<float>> view_float_tensor(const OrtValue& value);
 
 }  // namespace orvane::ort

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +271,13 @@ TEST(SessionRun, DemoPairRunsByPositionAndReadsTypedOutputs) {
   auto real = read_float_tensor(*spectrum->find("spec_real"));
   ASSERT_TRUE(real) << real.error().text();
   EXPECT_EQ(real->shape, (std::vector<std::int64_t>{1, 513, mel->shape[1]}));
+  // The borrowed view shows the same shape and values, in the output's own memory.
+  auto real_view = view_float_tensor(*spectrum->find("spec_real"));
+  ASSERT_TRUE(real_view) << real_view.error().text();
+  EXPECT_EQ(real_view->shape, real->shape);
+  EXPECT_TRUE(std::ranges::equal(real_view->values, real->values));
+  EXPECT_NE(real_view->values.data(), real->values.data());
+  EXPECT_EQ(view_float_tensor(*outputs->find("durations")).error().text(), "tensor of int64 where float is expected");
 }
 
 TEST(SessionRun, TensorAndRunErrors) {

@@ -119,13 +119,14 @@ Result<std::vector<float>> run_vocoder(const ort::Engine& engine, const Acoustic
   auto outputs = timed_run(engine.vocoder_session, std::span<const ort::Tensor>(&*mel_tensor, 1));
   if (!outputs) return fail_prefixed("chạy vocoder: ", outputs.error());
 
+  // The spectrum is read where the runtime left it: the views live as long as `outputs`.
   const OrtValue* real_output = outputs->find("spec_real");
   if (real_output == nullptr) return fail("vocoder thiếu spec_real");
-  auto real = ort::read_float_tensor(*real_output);
+  auto real = ort::view_float_tensor(*real_output);
   if (!real) return fail_prefixed("đọc spec_real: ", real.error());
   const OrtValue* imag_output = outputs->find("spec_imag");
   if (imag_output == nullptr) return fail("vocoder thiếu spec_imag");
-  auto imag = ort::read_float_tensor(*imag_output);
+  auto imag = ort::view_float_tensor(*imag_output);
   if (!imag) return fail_prefixed("đọc spec_imag: ", imag.error());
 
   if (real->shape.size() != 3 || imag->shape.size() != 3 || real->shape[0] != 1 || real->shape != imag->shape) {
