@@ -9,7 +9,6 @@
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/overrides.hpp"
 #include "core/domain/text/syllable.hpp"
-#include "core/domain/text/word_memo.hpp"
 
 namespace orvane::text {
 namespace {
@@ -45,17 +44,6 @@ void add_user_readings(TextFrontend& frontend, const std::optional<TextMap>& use
     frontend.readings.insert_or_assign(key, reading);
     if (is_ascii(key)) frontend.readings_lower.insert_or_assign(unicode::ascii_lower(key), reading);
   }
-}
-
-// `parse_syllable` remembered per thread (it is a pure function of the word); none for a
-// word that is no syllable.
-const std::optional<SyllableToken>& parse_syllable_once(std::string_view word) {
-  thread_local WordMemo<std::optional<SyllableToken>> parsed(1 << 13);
-  return parsed.get(word, [](std::string_view text) -> std::optional<SyllableToken> {
-    auto token = parse_syllable(text);
-    if (!token) return std::nullopt;
-    return std::move(*token);
-  });
 }
 
 // What the tokeniser may still make of one word read through the out-of-vocabulary path,
@@ -108,7 +96,7 @@ void read_word_piece(const TextFrontend& frontend, std::string_view word, unsign
   };
   if (budget != nullptr && budget->tokens_left == 0) return;
 
-  if (const auto& parsed = parse_syllable_once(word)) return make(*parsed);
+  if (auto parsed = parse_syllable(word)) return make(std::move(*parsed));
   if (!frontend.resolve_oov) return make(make_fallback_token(word));
 
   const std::optional<std::string> reading = read_oov_word(word);

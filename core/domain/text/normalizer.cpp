@@ -128,58 +128,43 @@ void append_word(std::string& out, std::string_view word) {
   out += word;
 }
 
-// ---- memo of the word reader ----------------------------------------------------------------
+// ---- the phrase step's gate ---------------------------------------------------------------
 
-// True when `read_word` and the phrase step read the same on both front ends.
-bool same_readings(const TextFrontend& a, const TextFrontend& b) {
-  return a.dialect == b.dialect && a.respell_syllables == b.respell_syllables &&
-         a.read_english_words == b.read_english_words && a.read_roman_numerals == b.read_roman_numerals &&
-         a.readings == b.readings && a.readings_lower == b.readings_lower;
+// `holds_non_letter` without building the key's characters: most keys are plain words.
+bool holds_non_letter_char(std::string_view key) {
+  std::size_t pos = 0;
+  while (pos < key.size()) {
+    if (!is_letter(unicode::next_code_point(key, pos))) return true;
+  }
+  return false;
 }
 
-// What this thread last learned from one front end's reading maps: its phrase keys and
-// the readings of the words it met. The word reader is a pure function of the word and the
-// front end, and prose repeats a few thousand syllables, so most words are read once per
-// thread. Dropped as soon as a front end with other readings comes by.
-class ReadingMemo {
- public:
-  static ReadingMemo& of(const TextFrontend& frontend) {
-    thread_local ReadingMemo memo;
-    if (!memo.source_ || !same_readings(*memo.source_, frontend)) memo.reset(frontend);
-    return memo;
-  }
+// The lower-cased, cleaned form in which a reading key is searched by the phrase step; none
+// for a key that is no phrase or cleans to nothing. A pure function of the key; the forms of
+// phrase keys are remembered per thread, as the gate below asks for them on every text.
+std::optional<std::string_view> phrase_form(const std::string& key) {
+  if (!holds_non_letter_char(key)) return std::nullopt;
+  thread_local WordMemo<std::optional<std::string>> forms(1 << 14);
+  const auto& form = forms.get(key, [](std::string_view text) -> std::optional<std::string> {
+    std::string cleaned = clean_text(text);
+    if (cleaned.empty()) return std::nullopt;
+    return unicode::to_lower(cleaned);
+  });
+  if (!form) return std::nullopt;
+  return std::string_view(*form);
+}
 
-  const std::string& read(std::string_view word) {
-    return words_.get(word, [this](std::string_view text) { return read_word(text, *source_); });
+// Whether the phrase step can change the text: a phrase key of the readings occurs in it.
+bool phrase_key_in(std::string_view text, const TextMap& readings) {
+  std::optional<std::string> lower;
+  for (const auto& entry : readings) {
+    const std::optional<std::string_view> form = phrase_form(entry.first);
+    if (!form) continue;
+    if (!lower) lower = unicode::to_lower(text);
+    if (lower->find(*form) != std::string::npos) return true;
   }
-
-  // Whether the phrase step can change the text: a phrase key occurs in it.
-  bool phrase_key_in(std::string_view text) const {
-    if (lower_phrase_keys_.empty()) return false;
-    const std::string lower = unicode::to_lower(text);
-    return std::ranges::any_of(lower_phrase_keys_, [&](const std::string& key) { return lower.find(key) != std::string::npos; });
-  }
-
- private:
-  void reset(const TextFrontend& frontend) {
-    source_.emplace();
-    source_->dialect = frontend.dialect;
-    source_->respell_syllables = frontend.respell_syllables;
-    source_->read_english_words = frontend.read_english_words;
-    source_->read_roman_numerals = frontend.read_roman_numerals;
-    source_->readings = frontend.readings;
-    source_->readings_lower = frontend.readings_lower;
-    lower_phrase_keys_.clear();
-    for (const PhrasePair& pair : collect_phrase_overrides(frontend.readings)) {
-      lower_phrase_keys_.push_back(unicode::to_lower(pair.key));
-    }
-    words_.clear();
-  }
-
-  std::optional<TextFrontend> source_;
-  std::vector<std::string> lower_phrase_keys_;
-  WordMemo<std::string> words_{1 << 13};
-};
+  return false;
+}
 
 // ---- clock times ---------------------------------------------------------------------------
 
@@ -488,7 +473,7 @@ std::string collapse_white_space(std::string_view text) {
   return out;
 }
 
-std::string read_letter_runs(std::string_view text, ReadingMemo& memo) {
+std::string read_letter_runs(std::string_view text, const TextFrontend& frontend) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::size_t pos = 0;
@@ -497,7 +482,7 @@ std::string read_letter_runs(std::string_view text, ReadingMemo& memo) {
   auto flush = [&](std::size_t end) {
     const std::string_view run = text.substr(run_start, end - run_start);
     if (in_letters) {
-      out += memo.read(run);
+      out += read_word(run, frontend);
     } else {
       out += run;
     }
@@ -534,7 +519,7 @@ std::string keep_letters(std::string_view text) {
 }
 
 std::string read_word_runs(std::string_view text, const TextFrontend& frontend) {
-  return read_letter_runs(text, ReadingMemo::of(frontend));
+  return read_letter_runs(text, frontend);
 }
 
 std::string normalize_text(std::string_view input, Dialect dialect, const TextFrontend* frontend) {
@@ -544,10 +529,9 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
     frontend = &defaults;
   }
   std::string text = clean_text(input);
-  ReadingMemo& memo = ReadingMemo::of(*frontend);
-  if (memo.phrase_key_in(text)) text = apply_phrase_overrides(text, frontend->readings);
+  if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
-  return collapse_white_space(read_letter_runs(text, memo));
+  return collapse_white_space(read_letter_runs(text, *frontend));
 }
 
 }  // namespace orvane::text

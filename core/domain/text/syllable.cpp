@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -74,6 +77,156 @@ constexpr std::string_view kStopCodaLabels[] = {"CH", "C", "P", "T"};
 // that occurs, else the first plain vowel that occurs.
 constexpr std::u32string_view kMarkedVowels = U"êôơưăâÊÔƠƯĂÂ";
 constexpr std::u32string_view kPlainVowels = U"aAeEoOiIuUyY";
+
+// ---- Vietnamese letters without the normalisation library --------------------------------
+//
+// Nearly every word the front end meets is written in precomposed Vietnamese letters and
+// ASCII letters only. Such a text is already NFC, lower-cases letter by letter, and takes
+// its tone mark off by a table; anything else goes the general way through unicode.hpp.
+
+// Each vowel in lower case with its toned forms, in the order of `Tone`, and the letter
+// left when every mark is taken off (its canonical decomposition's first character).
+struct VowelRow {
+  char32_t base;
+  std::u32string_view forms;
+};
+
+constexpr VowelRow kVowelRows[] = {
+    {U'a', U"aàáảãạ"}, {U'a', U"ăằắẳẵặ"}, {U'a', U"âầấẩẫậ"}, {U'e', U"eèéẻẽẹ"},
+    {U'e', U"êềếểễệ"}, {U'i', U"iìíỉĩị"}, {U'o', U"oòóỏõọ"}, {U'o', U"ôồốổỗộ"},
+    {U'o', U"ơờớởỡợ"}, {U'u', U"uùúủũụ"}, {U'u', U"ưừứửữự"}, {U'y', U"yỳýỷỹỵ"},
+};
+constexpr std::size_t kToneCount = std::size(kTones);
+constexpr std::u32string_view kConsonantLetters = U"bcdfghjklmnpqrstvwxzđ";
+
+constexpr std::uint8_t kNoRow = 0xFF;
+
+struct VietnameseLetter {
+  char32_t lower = 0;     // the letter in lower case, tone kept
+  char32_t upper = 0;     // the letter in upper case, tone kept
+  char32_t toneless = 0;  // in its own case, tone mark taken off
+  char32_t base = 0;      // in its own case, every mark taken off
+  Tone tone = Tone::NGANG;
+  std::uint8_t row = kNoRow;  // its vowel row, for a vowel
+  bool is_upper = false;
+};
+
+// Every character below this bound is looked up directly; none above is a Vietnamese letter.
+constexpr char32_t kLetterBound = 0x1F00;
+
+struct VietnameseLetters {
+  std::array<std::uint8_t, kLetterBound> index{};  // 0: none, else position in `letters` + 1
+  std::vector<VietnameseLetter> letters;
+  std::array<std::array<char32_t, kToneCount>, std::size(kVowelRows)> upper_forms{};
+
+  const VietnameseLetter* find(char32_t cp) const {
+    if (cp >= kLetterBound || index[cp] == 0) return nullptr;
+    return &letters[index[cp] - 1];
+  }
+
+  // The vowel of `letter`'s row and case with the tone's mark.
+  char32_t with_tone(const VietnameseLetter& letter, Tone tone) const {
+    const auto tone_index = static_cast<std::size_t>(tone);
+    return letter.is_upper ? upper_forms[letter.row][tone_index] : kVowelRows[letter.row].forms[tone_index];
+  }
+};
+
+// The single character that `cp` upper-cases to; 0 when it becomes several.
+char32_t upper_of(char32_t cp) {
+  const std::u32string upper = unicode::to_upper(cp);
+  return upper.size() == 1 ? upper.front() : 0;
+}
+
+const VietnameseLetters& vietnamese_letters() {
+  static const VietnameseLetters table = [] {
+    VietnameseLetters built;
+    auto add = [&](char32_t cp, VietnameseLetter letter) {
+      built.letters.push_back(letter);
+      built.index[cp] = static_cast<std::uint8_t>(built.letters.size());
+    };
+    // Both cases of a letter given in lower case (its fields `lower`, `toneless`, `base`).
+    auto add_both_cases = [&](VietnameseLetter letter) {
+      letter.upper = upper_of(letter.lower);
+      add(letter.lower, letter);
+      letter.toneless = upper_of(letter.toneless);
+      letter.base = upper_of(letter.base);
+      letter.is_upper = true;
+      add(letter.upper, letter);
+    };
+    for (std::size_t row = 0; row < std::size(kVowelRows); ++row) {
+      const VowelRow& vowels = kVowelRows[row];
+      for (std::size_t tone = 0; tone < kToneCount; ++tone) {
+        built.upper_forms[row][tone] = upper_of(vowels.forms[tone]);
+        add_both_cases(VietnameseLetter{.lower = vowels.forms[tone],
+                                        .toneless = vowels.forms[0],
+                                        .base = vowels.base,
+                                        .tone = static_cast<Tone>(tone),
+                                        .row = static_cast<std::uint8_t>(row)});
+      }
+    }
+    for (char32_t consonant : kConsonantLetters) {
+      add_both_cases(VietnameseLetter{.lower = consonant, .toneless = consonant, .base = consonant});
+    }
+    return built;
+  }();
+  return table;
+}
+
+// Calls `visit` with each letter of the text; false, having stopped, at the first character
+// that is no Vietnamese letter.
+template <class Visit>
+bool for_each_vietnamese_letter(std::string_view text, Visit&& visit) {
+  const VietnameseLetters& table = vietnamese_letters();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(text, pos);
+    const VietnameseLetter* letter = table.find(cp);
+    if (letter == nullptr) return false;
+    visit(*letter);
+  }
+  return true;
+}
+
+// The text lower-cased, when it is made of Vietnamese letters only.
+std::optional<std::string> lower_vietnamese_letters(std::string_view text) {
+  std::string lower;
+  lower.reserve(text.size());
+  if (!for_each_vietnamese_letter(text, [&](const VietnameseLetter& letter) { unicode::append_utf8(lower, letter.lower); })) {
+    return std::nullopt;
+  }
+  return lower;
+}
+
+// The text upper-cased, when it is made of Vietnamese letters only.
+std::optional<std::string> upper_vietnamese_letters(std::string_view text) {
+  std::string upper;
+  upper.reserve(text.size());
+  if (!for_each_vietnamese_letter(text, [&](const VietnameseLetter& letter) { unicode::append_utf8(upper, letter.upper); })) {
+    return std::nullopt;
+  }
+  return upper;
+}
+
+// `extract_tone` of a text made of Vietnamese letters only; none for any other text.
+std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllable) {
+  ToneSplit split;
+  std::optional<Tone> tone;
+  bool several = false;
+  split.base.reserve(syllable.size());
+  const bool letters_only = for_each_vietnamese_letter(syllable, [&](const VietnameseLetter& letter) {
+    unicode::append_utf8(split.base, letter.toneless);
+    if (letter.tone == Tone::NGANG) return;
+    if (tone && *tone != letter.tone) several = true;
+    tone = letter.tone;
+    split.tone_letter.emplace();
+    unicode::append_utf8(*split.tone_letter, letter.base);
+  });
+  if (!letters_only || syllable.empty()) return std::nullopt;
+  if (several) return fail(fmt::format("Âm tiết có nhiều dấu thanh: {}", syllable));
+  split.tone = tone.value_or(Tone::NGANG);
+  return split;
+}
 
 std::optional<std::string_view> lookup(std::span<const LabelRow> table, std::string_view written) {
   for (const auto& [form, label] : table) {
@@ -191,7 +344,10 @@ std::string upper_first(std::string_view text) {
   if (text.empty()) return {};
   std::size_t pos = 0;
   const char32_t first = unicode::next_code_point(text, pos);
-  return unicode::to_utf8(unicode::to_upper(first)) + std::string(text.substr(pos));
+  const VietnameseLetter* letter = vietnamese_letters().find(first);
+  std::string out = letter != nullptr ? unicode::to_utf8(std::u32string(1, letter->upper)) : unicode::to_utf8(unicode::to_upper(first));
+  out += text.substr(pos);
+  return out;
 }
 
 }  // namespace
@@ -230,6 +386,7 @@ bool medial_accepts_nucleus(std::string_view medial, std::string_view nucleus) {
 }
 
 Result<ToneSplit> extract_tone(std::string_view syllable) {
+  if (auto split = extract_tone_of_letters(syllable)) return std::move(*split);
   const std::u32string decomposed = unicode::to_u32(unicode::nfd(syllable));
   std::u32string kept;
   std::optional<char32_t> last_base;
@@ -269,8 +426,11 @@ Result<VowelGroup> parse_vowel_group(std::string_view vowels, bool after_qu) {
 }
 
 Result<SyllableToken> parse_syllable(std::string_view word) {
-  std::string normalized = unicode::to_lower(clean_text(word));
-  const auto [core_begin, core_end] = word_core_bounds(normalized);
+  // A word of Vietnamese letters only is clean already and all core.
+  std::optional<std::string> lower_letters = lower_vietnamese_letters(word);
+  std::string normalized = lower_letters ? std::move(*lower_letters) : unicode::to_lower(clean_text(word));
+  const auto [core_begin, core_end] =
+      lower_letters ? std::pair<std::size_t, std::size_t>(0, normalized.size()) : word_core_bounds(normalized);
   if (core_begin == core_end) return fail("Không có âm tiết để phân tích");
   const std::string punctuation =
       normalized.substr(0, core_begin) + normalized.substr(core_end);
@@ -331,7 +491,8 @@ Result<SyllableToken> parse_syllable(std::string_view word) {
 std::string apply_tone_mark(std::string_view nucleus, Tone tone) {
   if (tone == Tone::NGANG) return std::string(nucleus);
   std::u32string chars = unicode::to_u32(nucleus);
-  const std::string lower = unicode::to_lower(nucleus);
+  std::optional<std::string> lower_letters = lower_vietnamese_letters(nucleus);
+  const std::string lower = lower_letters ? std::move(*lower_letters) : unicode::to_lower(nucleus);
   std::size_t index = 0;
   if (lower == "oo") {
     index = 1;
@@ -347,6 +508,11 @@ std::string apply_tone_mark(std::string_view nucleus, Tone tone) {
     index = first_of(kMarkedVowels).or_else([&] { return first_of(kPlainVowels); }).value_or(0);
   }
   if (index >= chars.size()) return std::string(nucleus);
+  const VietnameseLetters& letters = vietnamese_letters();
+  if (const VietnameseLetter* vowel = letters.find(chars[index]); vowel && vowel->row != kNoRow && vowel->tone == Tone::NGANG) {
+    chars[index] = letters.with_tone(*vowel, tone);
+    return unicode::to_utf8(chars);
+  }
   std::u32string marked = unicode::to_u32(unicode::nfd(unicode::to_utf8(std::u32string(1, chars[index]))));
   marked.push_back(mark_of(tone));
   const std::u32string composed = unicode::to_u32(unicode::nfc(unicode::to_utf8(marked)));
@@ -375,11 +541,22 @@ std::optional<std::string> respell_syllable(std::string_view word) {
                                                 token->nucleus_text, view(token->coda_text), token->tone);
   bool has_upper = false;
   bool has_lower = false;
-  for (char32_t cp : unicode::to_u32(word)) {
-    has_upper = has_upper || unicode::is_uppercase(cp);
-    has_lower = has_lower || unicode::is_lowercase(cp);
+  const bool letters_only = for_each_vietnamese_letter(word, [&](const VietnameseLetter& letter) {
+    has_upper = has_upper || letter.is_upper;
+    has_lower = has_lower || !letter.is_upper;
+  });
+  if (!letters_only) {
+    has_upper = false;
+    has_lower = false;
+    for (char32_t cp : unicode::to_u32(word)) {
+      has_upper = has_upper || unicode::is_uppercase(cp);
+      has_lower = has_lower || unicode::is_lowercase(cp);
+    }
   }
-  if (has_upper && !has_lower) return unicode::to_upper(composed);
+  if (has_upper && !has_lower) {
+    auto upper = upper_vietnamese_letters(composed);
+    return upper ? std::move(*upper) : unicode::to_upper(composed);
+  }
   std::size_t pos = 0;
   if (!word.empty() && unicode::is_uppercase(unicode::next_code_point(word, pos))) return upper_first(composed);
   return composed;

@@ -1,5 +1,7 @@
 #include "core/domain/text/syllable.hpp"
 
+#include "core/common/unicode.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace orvane::text {
@@ -209,6 +212,69 @@ TEST(ParseSyllable, AcceptsTheWordsOfTheVietnameseDictionary) {
   std::printf("accepted %zu of %zu dictionary syllables (%.4f)%s\n", words - refused.size(), words, rate,
               listing.c_str());
   EXPECT_GE(rate, 0.995);
+}
+
+}  // namespace
+}  // namespace orvane::text
+
+namespace orvane::text {
+namespace {
+
+// Words of precomposed letters take the table path; their decomposed forms take the general
+// one. Both must give the same parts, messages and respellings.
+std::vector<std::string> precomposed_words() {
+  std::vector<std::string> words = {"Nghiêng", "QUỐC", "Gìn",   "khuỷu", "ĐƯỜNG", "hoà",  "tuý",  "giữa", "ơi",
+                                    "Ảnh",     "dấu",  "ấy",    "mẹ",    "ĐẤT",   "ThUở", "ực",   "ạch",  "áà",
+                                    "mãã",     "Quý",  "khuya", "xoong", "gịt",   "bán",  "bàn",  "anh",  "y"};
+  const std::u32string vowels = U"aăâeêioôơuưy";
+  for (char32_t vowel : vowels) {
+    for (const char32_t* mark : {U"", U"\u0300", U"\u0301", U"\u0309", U"\u0303", U"\u0323"}) {
+      const std::string toned = unicode::nfc(unicode::to_utf8(std::u32string(1, vowel) + mark));
+      for (const std::string& word : {"t" + toned + "n", "t" + toned + "p", "qu" + toned, toned + "i", toned}) {
+        words.push_back(word);
+        words.push_back(unicode::to_upper(word));
+      }
+    }
+  }
+  return words;
+}
+
+TEST(ParseSyllable, PrecomposedWordsReadAsTheirDecomposedForms) {
+  for (const std::string& word : precomposed_words()) {
+    SCOPED_TRACE(word);
+    const std::string decomposed = unicode::nfd(word);
+    if (decomposed == word) continue;  // plain ASCII: one path only
+    auto fast = parse_syllable(word);
+    auto general = parse_syllable(decomposed);
+    ASSERT_EQ(fast.has_value(), general.has_value());
+    if (fast) {
+      general->text = word;
+      EXPECT_EQ(*fast, *general);
+    } else {
+      EXPECT_EQ(fast.error().text(), general.error().text());
+    }
+    auto fast_split = extract_tone(word);
+    auto general_split = extract_tone(decomposed);
+    ASSERT_EQ(fast_split.has_value(), general_split.has_value());
+    if (fast_split) {
+      EXPECT_EQ(fast_split->base, general_split->base);
+      EXPECT_EQ(fast_split->tone, general_split->tone);
+      EXPECT_EQ(fast_split->tone_letter, general_split->tone_letter);
+    }
+    EXPECT_EQ(respell_syllable(word), respell_syllable(decomposed));
+  }
+}
+
+TEST(ApplyToneMark, TableMarksMatchComposition) {
+  for (char32_t vowel : std::u32string(U"aăâeêioôơuưyAĂÂEÊIOÔƠUƯY")) {
+    const std::string letter = unicode::to_utf8(std::u32string(1, vowel));
+    for (auto [tone, mark] : {std::pair{Tone::HUYEN, U'\u0300'}, std::pair{Tone::SAC, U'\u0301'},
+                              std::pair{Tone::HOI, U'\u0309'}, std::pair{Tone::NGA, U'\u0303'},
+                              std::pair{Tone::NANG, U'\u0323'}}) {
+      const std::string composed = unicode::nfc(unicode::nfd(letter) + unicode::to_utf8(std::u32string(1, mark)));
+      EXPECT_EQ(apply_tone_mark(letter, tone), composed) << letter;
+    }
+  }
 }
 
 }  // namespace
