@@ -18,11 +18,22 @@ StreamSink StreamSink::create(std::uint32_t sample_rate, StreamCallback callback
 
 void StreamSink::push(std::span<const float> samples) {
   if (stopped) return;
-  pending.insert(pending.end(), samples.begin(), samples.end());
-  if (pending.size() <= hold_len) return;
-  const std::size_t taken_count = pending.size() - hold_len;
-  std::vector<float> taken(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken_count));
-  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(taken_count));
+  const std::size_t total = pending.size() + samples.size();
+  if (total <= hold_len) {
+    pending.insert(pending.end(), samples.begin(), samples.end());
+    return;
+  }
+  // The delivered part is copied once, straight from the held-back samples and the new ones;
+  // only the newest hold_len samples stay behind.
+  const std::size_t taken_count = total - hold_len;
+  const auto from_pending = static_cast<std::ptrdiff_t>(std::min(pending.size(), taken_count));
+  const auto from_samples = static_cast<std::ptrdiff_t>(taken_count) - from_pending;
+  std::vector<float> taken;
+  taken.reserve(taken_count);
+  taken.insert(taken.end(), pending.begin(), pending.begin() + from_pending);
+  taken.insert(taken.end(), samples.begin(), samples.begin() + from_samples);
+  pending.erase(pending.begin(), pending.begin() + from_pending);
+  pending.insert(pending.end(), samples.begin() + from_samples, samples.end());
   // The fade-in ramp runs over stream positions, across pushes.
   if (fade_in_len >= 2 && emitted < fade_in_len) {
     const auto ramp_end = static_cast<std::size_t>(std::min<std::uint64_t>(fade_in_len - emitted, taken.size()));

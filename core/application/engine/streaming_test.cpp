@@ -67,6 +67,25 @@ TEST(StreamSink, FadesInAcrossPushesAndHoldsBackTheFadeOut) {
   EXPECT_FALSE(summary.cancelled);
 }
 
+TEST(StreamSink, KeepsStreamOrderAcrossPushesOfAnySize) {
+  // Pushes shorter than, across and longer than the held-back part: every sample comes out
+  // once, in order; only the ramps at both ends change values.
+  Collected collected;
+  StreamSink sink = StreamSink::create(24000, collected.callback());
+  std::vector<float> pushed;
+  for (std::size_t size : {100u, 300u, 50u, 1000u, 10u, 700u, 480u, 1u}) {
+    std::vector<float> part(size);
+    for (float& x : part) x = static_cast<float>(pushed.size() + (&x - part.data()));
+    pushed.insert(pushed.end(), part.begin(), part.end());
+    sink.push(part);
+  }
+  const StreamSummary summary = std::move(sink).finish();
+  ASSERT_EQ(collected.samples.size(), pushed.size());
+  EXPECT_EQ(summary.samples, pushed.size());
+  for (std::size_t i = 240; i + 480 < pushed.size(); ++i) ASSERT_EQ(collected.samples[i], pushed[i]) << i;
+  EXPECT_EQ(collected.audio_sizes.back(), 480u);
+}
+
 TEST(StreamSink, AShortStreamComesWholeAtTheEndWithOnlyTheFadeOut) {
   Collected collected;
   StreamSink sink = StreamSink::create(24000, collected.callback());
