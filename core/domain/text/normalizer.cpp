@@ -47,24 +47,6 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ne
   return false;
 }
 
-// "\d" of the patterns is any decimal digit, so the gates look for those of every script.
-bool holds_decimal_digit(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    if (byte < 0x80) {
-      if (byte >= '0' && byte <= '9') return true;
-      ++pos;
-      continue;
-    }
-    const char32_t cp = unicode::next_code_point(text, pos);
-    // Latin letters and their marks hold no digit; skip the property lookup for them.
-    if (cp < 0x370 || (cp >= 0x1E00 && cp <= 0x1EFF)) continue;
-    if (unicode::is_decimal_digit(cp)) return true;
-  }
-  return false;
-}
-
 // True when the character that ends at byte `end` (after skipping blanks, when asked) is a
 // decimal digit.
 bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <vector>
 
@@ -179,13 +180,22 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
   static const regex::Regex fraction =
       compile_stem_regex(fmt::format("(?<![\\d/.,])(\\d+)\\s*/\\s*(?={})", measured_number()), "measure");
 
+  // Each join runs only when the text holds the sign that every one of its matches holds.
+  const auto holds_any = [](std::string_view text, std::initializer_list<std::string_view> signs) {
+    return std::ranges::any_of(signs, [&](std::string_view sign) { return text.find(sign) != std::string_view::npos; });
+  };
   std::string out = regex::replace_all(thousands, text, "").text;
-  out = regex::replace_all(product, out, [](const regex::Match& m) {
-          return regex::replace_all(times, m[0], " nhân ").text;
-        }).text;
-  out = regex::replace_all(range, out, [&](const regex::Match& m) {
-          return read_stem_number(m[1], reader) + " đến ";
-        }).text;
+  if (holds_any(out, {"x", "×"})) {
+    out = regex::replace_all(product, out, [](const regex::Match& m) {
+            return regex::replace_all(times, m[0], " nhân ").text;
+          }).text;
+  }
+  if (holds_any(out, {"-", "–", "—"})) {
+    out = regex::replace_all(range, out, [&](const regex::Match& m) {
+            return read_stem_number(m[1], reader) + " đến ";
+          }).text;
+  }
+  if (!holds_any(out, {"/"})) return out;
   return regex::replace_all(fraction, out, [&](const regex::Match& m) { return reader(m[1]) + " phần "; }).text;
 }
 

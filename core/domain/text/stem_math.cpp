@@ -148,15 +148,15 @@ std::string collapse_white_space(std::string_view text) {
 // whose matches hold no white space and whose look-arounds treat white space as they
 // treat the ends of the text). Runs longer than `longest_run` are left as written: they
 // hold no formula, and a scan from each of their characters would grow with the square
-// of their length.
+// of their length. So are runs that `may_match` says cannot hold a match.
 std::string replace_in_words(const regex::Regex& pattern, std::string_view text, std::size_t longest_run,
-                             const regex::Replacer& replacer) {
+                             bool (*may_match)(std::string_view run), const regex::Replacer& replacer) {
   std::string out;
   std::size_t at = 0;
   std::size_t word = 0;
   const auto flush = [&](std::size_t end) {
     const std::string_view run = text.substr(word, end - word);
-    if (run.empty() || run.size() > longest_run) {
+    if (run.empty() || run.size() > longest_run || !may_match(run)) {
       out += run;
     } else {
       out += regex::replace_all(pattern, run, replacer).text;
@@ -222,6 +222,11 @@ const regex::Regex& coefficient_pattern() {
   return pattern;
 }
 
+// A formula begins with a capital A-Z and holds a decimal digit.
+bool may_hold_formula(std::string_view run) {
+  return std::ranges::any_of(run, [](char c) { return c >= 'A' && c <= 'Z'; }) && holds_decimal_digit(run);
+}
+
 bool is_ascii(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -276,6 +281,23 @@ regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind)
 void panic_invalid_stem_regex(const Error& error, std::string_view pattern) {
   std::fprintf(stderr, "%s\n", fmt::format("regex STEM không hợp lệ: {}: {}", error.text(), pattern).c_str());
   std::abort();
+}
+
+bool holds_decimal_digit(std::string_view text) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (byte >= '0' && byte <= '9') return true;
+      ++pos;
+      continue;
+    }
+    const char32_t cp = unicode::next_code_point(text, pos);
+    // Latin letters and their marks hold no digit; skip the property lookup for them.
+    if (cp < 0x370 || (cp >= 0x1E00 && cp <= 0x1EFF)) continue;
+    if (unicode::is_decimal_digit(cp)) return true;
+  }
+  return false;
 }
 
 std::string_view strip_white_space(std::string_view text) {
@@ -348,6 +370,8 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   if (!needs_stem_pass(text)) return std::string(text);
 
   static const regex::Regex chemistry_command = compile_stem_regex("\\\\(?:ce|chem)\\{([^{}]+)\\}");
+  // The opening of each delimited kind of mathematics, as `delimited_math` lists them.
+  static constexpr std::array<std::string_view, 4> DELIMITED_MATH_OPENINGS = {"$$", "$", "\\(", "\\["};
   // A dollar sign directly before a digit is money ("$5"), never the end of mathematics.
   static const std::array<regex::Regex, 4> delimited_math = {
       compile_stem_regex("\\$\\$([^$]+)\\$\\$(?!\\d)", "math"),
@@ -362,19 +386,28 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
 
   const auto read_whole = [&](const regex::Match& m) { return read_latex_math(m[0], reader); };
 
+  // Each step runs only when the text holds what every one of its matches must hold.
+  const auto holds = [](std::string_view text, std::string_view piece) { return text.find(piece) != std::string_view::npos; };
   std::string out = replace_literal(text, "\\\\", "\\");
-  out = replace(chemistry_command, out, [&](const regex::Match& m) { return read_chemistry(m[1], reader, false); });
-  for (const auto& pattern : delimited_math) {
-    out = replace(pattern, out, [&](const regex::Match& m) { return read_latex_math(m[1], reader); });
+  if (holds(out, "\\ce{") || holds(out, "\\chem{")) {
+    out = replace(chemistry_command, out, [&](const regex::Match& m) { return read_chemistry(m[1], reader, false); });
   }
-  out = replace(fraction, out, read_whole);
-  out = replace(root, out, read_whole);
-  out = replace_in_words(formula, out, LONGEST_FORMULA_WORD, [&](const regex::Match& m) {
-    return read_chemistry(std::string(m[1]) + std::string(m[2]), reader, true);
-  });
-  out = join_measured_numbers(out, reader);
-  out = replace(measure_pattern(), out, [&](const regex::Match& m) { return read_measure(m, reader); });
-  out = replace(composite_pattern(), out, [](const regex::Match& m) { return read_unit_ratio(m); });
+  for (std::size_t i = 0; i < delimited_math.size(); ++i) {
+    if (!holds(out, DELIMITED_MATH_OPENINGS[i])) continue;
+    out = replace(delimited_math[i], out, [&](const regex::Match& m) { return read_latex_math(m[1], reader); });
+  }
+  if (holds(out, "\\frac{")) out = replace(fraction, out, read_whole);
+  if (holds(out, "\\sqrt")) out = replace(root, out, read_whole);
+  if (holds_decimal_digit(out)) {
+    out = replace_in_words(formula, out, LONGEST_FORMULA_WORD, may_hold_formula, [&](const regex::Match& m) {
+      return read_chemistry(std::string(m[1]) + std::string(m[2]), reader, true);
+    });
+    out = join_measured_numbers(out, reader);
+    out = replace(measure_pattern(), out, [&](const regex::Match& m) { return read_measure(m, reader); });
+  }
+  if (holds(out, "/")) {
+    out = replace(composite_pattern(), out, [](const regex::Match& m) { return read_unit_ratio(m); });
+  }
   return collapse_white_space(out);
 }
 

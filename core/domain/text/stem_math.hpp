@@ -31,6 +31,9 @@ std::string read_latex_math(std::string_view math, const NumberReader& reader);
 // program with "regex {kind} không hợp lệ: {error}: {pattern}".
 regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind = "STEM");
 
+// True when the text holds a decimal digit of any script (what "\d" of the patterns matches).
+bool holds_decimal_digit(std::string_view text);
+
 // The text without Unicode white space at either end.
 std::string_view strip_white_space(std::string_view text);
 

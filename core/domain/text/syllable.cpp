@@ -326,7 +326,8 @@ CodaSplit split_coda(std::string_view rest, bool after_qu) {
       if (rest.back() == coda && chars.size() > 1) return {rest.substr(0, rest.size() - 1), rest.substr(rest.size() - 1)};
     }
   }
-  if (parse_vowel_group(rest, after_qu)) return {rest, ""};
+  // The whole rest is a vowel group that `parse_vowel_group` takes.
+  if (after_qu ? nucleus_label(rest).has_value() : is_nucleus_or_glide_cluster(rest)) return {rest, ""};
   if (chars.size() >= 2 && ends_with_semivowel_coda(chars)) {
     // The semivowels are ASCII, so the last byte is the last character.
     const std::string_view vowels = rest.substr(0, rest.size() - 1);
