@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -419,6 +420,29 @@ void refuse_repeats(const CLI::App& app) {
   }
 }
 
+// The power of ten of the first significant digit of a decimal literal without sign that is
+// not zero ("0.05" gives -2, "120e3" gives 5); far exponents saturate.
+std::int64_t decimal_order(std::string_view literal) {
+  constexpr std::int64_t far = 1'000'000'000;
+  std::size_t e = literal.find_first_of("eE");
+  std::string_view mantissa = literal.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = literal.substr(e + 1);
+    bool negative = digits.starts_with('-');
+    if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    if (error != std::errc() || exponent > far) exponent = far;
+    if (negative) exponent = -exponent;
+  }
+  std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::size_t first = mantissa.find_first_not_of("0.");
+  if (first == std::string_view::npos) return -far;
+  std::int64_t order = first < point ? static_cast<std::int64_t>(point - first) - 1
+                                     : -static_cast<std::int64_t>(first - point);
+  return order + exponent;
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max) {
@@ -445,11 +469,8 @@ std::optional<float> parse_f32(std::string_view text) {
   if (end != body.data() + body.size()) return std::nullopt;
   if (error == std::errc::result_out_of_range) {
     // Beyond the range a literal rounds to infinity or zero, keeping its sign.
-    bool negative = body.front() == '-';
-    bool tiny = body.find_first_of("eE") != std::string_view::npos &&
-                body[body.find_first_of("eE") + 1] == '-';
-    float magnitude = tiny ? 0.0f : std::numeric_limits<float>::infinity();
-    return negative ? -magnitude : magnitude;
+    float magnitude = decimal_order(unsigned_part) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    return body.front() == '-' ? -magnitude : magnitude;
   }
   if (error != std::errc()) return std::nullopt;
   return value;

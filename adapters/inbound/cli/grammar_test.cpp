@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace orvane::cli {
 namespace {
 
@@ -92,6 +95,17 @@ TEST(Grammar, NumbersAreDecimalWithOptionalPlus) {
   EXPECT_EQ(command_of<SynthArgs>({"synth", "--text", "a", "--max-chars", "18446744073709551615"}).max_chars,
             18446744073709551615u);
   EXPECT_EQ(command_of<SynthArgs>({"synth", "--text", "a", "--speed", "-0.5e1"}).speed, -5.0f);
+  // Literals beyond the float range round to infinity or to zero, however they are written.
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<std::string, float> far_literals[] = {
+      {"1e50", inf},   {"-1e50", -inf}, {"1" + std::string(50, '0'), inf}, {"1e-50", 0.0f},
+      {"0." + std::string(50, '0') + "1", 0.0f}, {"-0." + std::string(50, '0') + "1e2", -0.0f},
+      {"0.001e99999999999999999999", inf}, {"1e-99999999999999999999", 0.0f}};
+  for (const auto& [literal, expected] : far_literals) {
+    float speed = command_of<SynthArgs>({"synth", "--text", "a", "--speed", literal}).speed;
+    EXPECT_EQ(speed, expected) << literal;
+    EXPECT_EQ(std::signbit(speed), std::signbit(expected)) << literal;
+  }
   EXPECT_EQ(command_of<BenchArgs>({"bench", "--text", "a", "--runs", "0"}).runs, 0u);
   EXPECT_EQ(command_of<ServerArgs>({"server", "--port", "65535"}).port, 65535);
   EXPECT_EQ(command_of<ServerArgs>({"server", "--port", "0"}).port, 0);
