@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "adapters/outbound/ort/runtime.hpp"
+#include "core/common/unicode.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -69,15 +70,17 @@ std::optional<LogFilter> parse_log_filter(std::string_view text) {
   return filter;
 }
 
+bool colour_wanted(const char* no_color) {
+  return no_color == nullptr || *no_color == '\0' || !unicode::is_valid_utf8(no_color);
+}
+
 void install_logging() {
   LogFilter filter = default_log_filter();
   if (const char* text = std::getenv("ORVANE_LOG")) {
     if (auto parsed = parse_log_filter(text)) filter = *parsed;
   }
-  const char* no_color = std::getenv("NO_COLOR");
-  bool colour = no_color == nullptr || *no_color == '\0';
   spdlog::sink_ptr sink;
-  if (colour) {
+  if (colour_wanted(std::getenv("NO_COLOR"))) {
     sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::always);
   } else {
     sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();

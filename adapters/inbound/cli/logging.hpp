@@ -25,6 +25,9 @@ LogFilter default_log_filter();
 // Parses a filter text; nullopt when it is not a valid filter.
 std::optional<LogFilter> parse_log_filter(std::string_view text);
 
+// Colours stay on unless NO_COLOR holds a non-empty text; bytes that are not UTF-8 are no text.
+bool colour_wanted(const char* no_color);
+
 // Installs the subscriber from ORVANE_LOG and NO_COLOR before anything else runs.
 void install_logging();
 
