@@ -1,6 +1,7 @@
 #include "core/domain/obnd/bundle_ops.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -86,11 +87,21 @@ bool is_plain_frontend_key(std::string_view key) {
 
 Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
   static std::atomic<unsigned> counter{0};
-  const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  // Through a symbolic link the file it names is replaced, and the link stays.
+  std::error_code ec;
+  fs::path target = path;
+  if (fs::is_symlink(path, ec)) {
+    if (fs::path resolved = fs::weakly_canonical(path, ec); !ec) target = std::move(resolved);
+  }
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // A replaced file keeps its permissions, as a write in place would.
+  struct stat existing {};
+  const bool replaces_file = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   fs::path temporary;
   int fd = -1;
   while (fd < 0) {
-    temporary = dir / fmt::format(".{}.{}-{}.tmp", path.filename().string(), ::getpid(), counter++);
+    // A fixed-length name: the target's own name may already be as long as a name can be.
+    temporary = dir / fmt::format(".orvane-{}-{}.tmp", ::getpid(), counter++);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return fail(os_error_text(errno));
   }
@@ -99,6 +110,7 @@ Result<void> write_file_replacing(const fs::path& path, std::span<const std::uin
     ::unlink(temporary.c_str());
     return fail(os_error_text(error_number));
   };
+  if (replaces_file && ::fchmod(fd, existing.st_mode & 07777) != 0) return abandon(errno);
   for (std::size_t done = 0; done < bytes.size();) {
     ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
@@ -113,7 +125,7 @@ Result<void> write_file_replacing(const fs::path& path, std::span<const std::uin
     ::unlink(temporary.c_str());
     return fail(os_error_text(error_number));
   }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
     int error_number = errno;
     ::unlink(temporary.c_str());
     return fail(os_error_text(error_number));
