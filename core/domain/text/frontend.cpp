@@ -87,7 +87,7 @@ void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned
 void read_word_piece(const TextFrontend& frontend, std::string_view word, unsigned depth, OovBudget* budget,
                      std::vector<SyllableToken>& out) {
   // A token made here (not passed up from a deeper level) spends one of the budget.
-  auto make = [&](SyllableToken token) {
+  auto make = [&](SyllableToken&& token) {
     if (budget != nullptr) {
       if (budget->tokens_left == 0) return;
       --budget->tokens_left;

@@ -106,6 +106,8 @@ struct VietnameseLetter {
   char32_t upper = 0;     // the letter in upper case, tone kept
   char32_t toneless = 0;  // in its own case, tone mark taken off
   char32_t base = 0;      // in its own case, every mark taken off
+  char32_t toneless_lower = 0;
+  char32_t base_lower = 0;
   Tone tone = Tone::NGANG;
   std::uint8_t row = kNoRow;  // its vowel row, for a vowel
   bool is_upper = false;
@@ -147,6 +149,8 @@ const VietnameseLetters& vietnamese_letters() {
     // Both cases of a letter given in lower case (its fields `lower`, `toneless`, `base`).
     auto add_both_cases = [&](VietnameseLetter letter) {
       letter.upper = upper_of(letter.lower);
+      letter.toneless_lower = letter.toneless;
+      letter.base_lower = letter.base;
       add(letter.lower, letter);
       letter.toneless = upper_of(letter.toneless);
       letter.base = upper_of(letter.base);
@@ -208,22 +212,25 @@ std::optional<std::string> upper_vietnamese_letters(std::string_view text) {
   return upper;
 }
 
-// `extract_tone` of a text made of Vietnamese letters only; none for any other text.
-std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllable) {
+// `extract_tone` of a text made of Vietnamese letters only, in one pass; none for any other
+// text. With `lower` the text is lower-cased first (into `lowered`).
+std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllable, std::string* lowered = nullptr) {
   ToneSplit split;
   std::optional<Tone> tone;
   bool several = false;
   split.base.reserve(syllable.size());
+  if (lowered != nullptr) lowered->reserve(syllable.size());
   const bool letters_only = for_each_vietnamese_letter(syllable, [&](const VietnameseLetter& letter) {
-    unicode::append_utf8(split.base, letter.toneless);
+    if (lowered != nullptr) unicode::append_utf8(*lowered, letter.lower);
+    unicode::append_utf8(split.base, lowered != nullptr ? letter.toneless_lower : letter.toneless);
     if (letter.tone == Tone::NGANG) return;
     if (tone && *tone != letter.tone) several = true;
     tone = letter.tone;
     split.tone_letter.emplace();
-    unicode::append_utf8(*split.tone_letter, letter.base);
+    unicode::append_utf8(*split.tone_letter, lowered != nullptr ? letter.base_lower : letter.base);
   });
   if (!letters_only || syllable.empty()) return std::nullopt;
-  if (several) return fail(fmt::format("Âm tiết có nhiều dấu thanh: {}", syllable));
+  if (several) return fail(fmt::format("Âm tiết có nhiều dấu thanh: {}", lowered != nullptr ? std::string_view(*lowered) : syllable));
   split.tone = tone.value_or(Tone::NGANG);
   return split;
 }
@@ -427,16 +434,19 @@ Result<VowelGroup> parse_vowel_group(std::string_view vowels, bool after_qu) {
 }
 
 Result<SyllableToken> parse_syllable(std::string_view word) {
-  // A word of Vietnamese letters only is clean already and all core.
-  std::optional<std::string> lower_letters = lower_vietnamese_letters(word);
-  std::string normalized = lower_letters ? std::move(*lower_letters) : unicode::to_lower(clean_text(word));
-  const auto [core_begin, core_end] =
-      lower_letters ? std::pair<std::size_t, std::size_t>(0, normalized.size()) : word_core_bounds(normalized);
-  if (core_begin == core_end) return fail("Không có âm tiết để phân tích");
-  const std::string punctuation =
-      normalized.substr(0, core_begin) + normalized.substr(core_end);
-
-  auto split_tone = extract_tone(std::string_view(normalized).substr(core_begin, core_end - core_begin));
+  // A word of Vietnamese letters only is clean already and all core: one pass lower-cases
+  // it and takes its tone off.
+  std::string normalized;
+  std::string punctuation;
+  std::optional<Result<ToneSplit>> letters_split = extract_tone_of_letters(word, &normalized);
+  if (!letters_split) {
+    normalized = unicode::to_lower(clean_text(word));
+    const auto [core_begin, core_end] = word_core_bounds(normalized);
+    if (core_begin == core_end) return fail("Không có âm tiết để phân tích");
+    punctuation = normalized.substr(0, core_begin) + normalized.substr(core_end);
+    letters_split = extract_tone(std::string_view(normalized).substr(core_begin, core_end - core_begin));
+  }
+  Result<ToneSplit>& split_tone = *letters_split;
   if (!split_tone) return std::unexpected(std::move(split_tone.error()));
   const std::string& base = split_tone->base;
   const std::u32string base_chars = unicode::to_u32(base);
@@ -476,12 +486,12 @@ Result<SyllableToken> parse_syllable(std::string_view word) {
   token.text = std::string(word);
   token.normalized = std::move(normalized);
   token.onset_text = optional_text(onset.onset);
-  token.medial_text = group->medial_text;
-  token.nucleus_text = group->nucleus_text;
+  token.medial_text = std::move(group->medial_text);
+  token.nucleus_text = std::move(group->nucleus_text);
   token.coda_text = optional_text(coda.coda);
-  token.tone_letter = split_tone->tone_letter;
+  token.tone_letter = std::move(split_tone->tone_letter);
   token.onset = std::string(*onset_name);
-  token.medial = group->medial;
+  token.medial = std::move(group->medial);
   token.nucleus = std::move(nucleus);
   token.coda = std::string(*coda_name);
   token.tone = tone;
