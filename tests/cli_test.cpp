@@ -17,6 +17,15 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatusZero) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--max-chars"), std::string::npos);
   EXPECT_NE(help.out.find("Xuất WebVTT karaoke (timestamp từng âm tiết)"), std::string::npos);
+  // Value names are the ids in upper case, with nothing of the parser's own after them.
+  EXPECT_NE(help.out.find("--speed SPEED="), std::string::npos) << help.out;
+  EXPECT_NE(help.out.find("--text TEXT REQUIRED"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find(":FLOAT"), std::string::npos) << help.out;
+  // The help subcommand shows the same text as the help flag.
+  auto help_subcommand = run_program({"help", "synth"});
+  EXPECT_EQ(help_subcommand.status, 0);
+  EXPECT_EQ(help_subcommand.out, help.out);
+  EXPECT_TRUE(help.out.find("Usage: orvane synth ") != std::string::npos) << help.out;
 }
 
 TEST(CommandLine, RefusalsGoToStandardErrorWithStatusTwo) {
@@ -39,6 +48,7 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithStatusTwo) {
   auto models = run_program({"models"});
   EXPECT_EQ(models.status, 2);
   EXPECT_NE(models.err.find("search"), std::string::npos);
+  EXPECT_NE(models.err.find("Usage: orvane models "), std::string::npos) << models.err;
 }
 
 TEST(CommandLine, AnInvalidLogFilterFallsBackToTheQuietDefault) {

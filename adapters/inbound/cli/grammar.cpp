@@ -205,25 +205,25 @@ CLI::Validator value_check(Type type) {
           [](std::string& value) {
             return unicode::is_valid_utf8(value) ? std::string() : std::string("invalid UTF-8 was detected");
           },
-          "TEXT");
+          "");
     case Type::f32:
       return CLI::Validator(
           [](std::string& value) {
             return parse_f32(value) ? std::string() : "invalid float literal: " + value;
           },
-          "FLOAT");
+          "");
     case Type::usize:
       return CLI::Validator(
           [](std::string& value) {
             return parse_unsigned(value, UINT64_MAX) ? std::string() : "invalid unsigned integer: " + value;
           },
-          "UINT");
+          "");
     case Type::u16:
       return CLI::Validator(
           [](std::string& value) {
             return parse_unsigned(value, 65535) ? std::string() : value + " is not in 0..=65535";
           },
-          "PORT");
+          "");
     case Type::path:
     case Type::flag:
       break;
@@ -238,6 +238,8 @@ void declare(CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
     CLI::Option* added = nullptr;
     if (option.type == Type::flag) {
       added = app.add_flag(long_name(option.id), parsed.flags[id], std::string(option.help));
+      // A flag takes no value: "--fixed-pauses=false" is refused, not read as off.
+      added->disable_flag_override();
     } else {
       std::string name = option.position ? upper_id(option.id) : long_name(option.id);
       std::string& value = parsed.values[id];
@@ -274,6 +276,14 @@ void build(Tree& tree, CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
     app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
 }
 
+// A command's help with its whole path in the usage line ("orvane models"), as --help shows it.
+std::string help_of(const CLI::App& app) {
+  std::string ancestors;
+  for (const CLI::App* parent = app.get_parent(); parent != nullptr; parent = parent->get_parent())
+    ancestors = ancestors.empty() ? parent->get_name() : parent->get_name() + " " + ancestors;
+  return app.help(ancestors);
+}
+
 // "help [NAME...]" on a command with subcommands prints the help of the named command.
 std::optional<ParseExit> answer_help_subcommand(CLI::App& top, const std::vector<std::string>& args) {
   CLI::App* node = &top;
@@ -290,7 +300,7 @@ std::optional<ParseExit> answer_help_subcommand(CLI::App& top, const std::vector
         }
         target = named.front();
       }
-      std::cout << target->help();
+      std::cout << help_of(*target);
       return ParseExit{0};
     }
     auto named = node->get_subcommands([&](CLI::App* sub) { return sub->get_name() == token; });
@@ -501,7 +511,7 @@ std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& 
       if (subcommands.empty()) {
         if (node != &tree.app && !node->get_subcommands({}).empty()) {
           // models, oac and obnd need a subcommand: their help, as a refusal.
-          std::cerr << node->help();
+          std::cerr << help_of(*node);
           return ParseExit{2};
         }
         break;

@@ -34,6 +34,8 @@ TEST(Grammar, RefusesLinesThatDoNotFitWithStatusTwo) {
       {"synth", "--text", "a", "--bogus"},                 // unknown option
       {"synth", "--text", "a", "--speed", "1", "--speed", "2"},
       {"synth", "--text", "a", "--fixed-pauses", "--fixed-pauses"},
+      {"synth", "--text", "a", "--fixed-pauses=false"},     // a flag takes no value
+      {"synth", "--text", "a", "--resolve-oov=false"},
       {"synth", "--text", "a", "--max-chars", "-1"},
       {"synth", "--text", "a", "--max-chars", "18446744073709551616"},
       {"synth", "--text", "a", "--max-chars", "0x10"},
