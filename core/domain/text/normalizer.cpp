@@ -441,8 +441,9 @@ std::string collapse_white_space(std::string_view text) {
   while (pos < text.size()) {
     const std::size_t start = pos;
     const auto byte = static_cast<unsigned char>(text[pos]);
-    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(text, pos);
-    if (unicode::is_white_space(cp)) {
+    const bool white = byte < 0x80 ? (++pos, byte == ' ' || (byte >= 0x09 && byte <= 0x0D))
+                                   : unicode::is_white_space(unicode::next_code_point(text, pos));
+    if (white) {
       blank_pending = !out.empty();
       continue;
     }

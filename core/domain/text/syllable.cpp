@@ -101,6 +101,20 @@ constexpr std::u32string_view kConsonantLetters = U"bcdfghjklmnpqrstvwxzđ";
 
 constexpr std::uint8_t kNoRow = 0xFF;
 
+// One character's UTF-8 bytes, encoded once when the letter table is built.
+struct Utf8Char {
+  std::array<char, 4> bytes{};
+  std::uint8_t size = 0;
+
+  explicit Utf8Char(char32_t cp = 0) {
+    std::string text;
+    unicode::append_utf8(text, cp);
+    size = static_cast<std::uint8_t>(text.size());
+    std::ranges::copy(text, bytes.begin());
+  }
+  std::string_view view() const { return {bytes.data(), size}; }
+};
+
 struct VietnameseLetter {
   char32_t lower = 0;     // the letter in lower case, tone kept
   char32_t upper = 0;     // the letter in upper case, tone kept
@@ -111,6 +125,8 @@ struct VietnameseLetter {
   Tone tone = Tone::NGANG;
   std::uint8_t row = kNoRow;  // its vowel row, for a vowel
   bool is_upper = false;
+  // The UTF-8 forms of `lower`, `toneless`, `base`, `toneless_lower` and `base_lower`.
+  Utf8Char lower_text, toneless_text, base_text, toneless_lower_text, base_lower_text;
 };
 
 // Every character below this bound is looked up directly; none above is a Vietnamese letter.
@@ -171,6 +187,13 @@ const VietnameseLetters& vietnamese_letters() {
     for (char32_t consonant : kConsonantLetters) {
       add_both_cases(VietnameseLetter{.lower = consonant, .toneless = consonant, .base = consonant});
     }
+    for (VietnameseLetter& letter : built.letters) {
+      letter.lower_text = Utf8Char(letter.lower);
+      letter.toneless_text = Utf8Char(letter.toneless);
+      letter.base_text = Utf8Char(letter.base);
+      letter.toneless_lower_text = Utf8Char(letter.toneless_lower);
+      letter.base_lower_text = Utf8Char(letter.base_lower);
+    }
     return built;
   }();
   return table;
@@ -196,7 +219,7 @@ bool for_each_vietnamese_letter(std::string_view text, Visit&& visit) {
 std::optional<std::string> lower_vietnamese_letters(std::string_view text) {
   std::string lower;
   lower.reserve(text.size());
-  if (!for_each_vietnamese_letter(text, [&](const VietnameseLetter& letter) { unicode::append_utf8(lower, letter.lower); })) {
+  if (!for_each_vietnamese_letter(text, [&](const VietnameseLetter& letter) { lower.append(letter.lower_text.view()); })) {
     return std::nullopt;
   }
   return lower;
@@ -221,13 +244,12 @@ std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllab
   split.base.reserve(syllable.size());
   if (lowered != nullptr) lowered->reserve(syllable.size());
   const bool letters_only = for_each_vietnamese_letter(syllable, [&](const VietnameseLetter& letter) {
-    if (lowered != nullptr) unicode::append_utf8(*lowered, letter.lower);
-    unicode::append_utf8(split.base, lowered != nullptr ? letter.toneless_lower : letter.toneless);
+    if (lowered != nullptr) lowered->append(letter.lower_text.view());
+    split.base.append(lowered != nullptr ? letter.toneless_lower_text.view() : letter.toneless_text.view());
     if (letter.tone == Tone::NGANG) return;
     if (tone && *tone != letter.tone) several = true;
     tone = letter.tone;
-    split.tone_letter.emplace();
-    unicode::append_utf8(*split.tone_letter, lowered != nullptr ? letter.base_lower : letter.base);
+    split.tone_letter = lowered != nullptr ? letter.base_lower_text.view() : letter.base_text.view();
   });
   if (!letters_only || syllable.empty()) return std::nullopt;
   if (several) return fail(fmt::format("Âm tiết có nhiều dấu thanh: {}", lowered != nullptr ? std::string_view(*lowered) : syllable));
@@ -323,8 +345,8 @@ struct CodaSplit {
   std::string_view coda;
 };
 
-CodaSplit split_coda(std::string_view rest, bool after_qu) {
-  const std::u32string chars = unicode::to_u32(rest);
+// `chars` holds the characters of `rest`.
+CodaSplit split_coda(std::string_view rest, std::u32string_view chars, bool after_qu) {
   if (rest.size() >= 2) {
     for (std::string_view coda : {std::string_view("nh"), std::string_view("ng"), std::string_view("ch")}) {
       if (rest.ends_with(coda) && chars.size() > 2) return {rest.substr(0, rest.size() - 2), coda};
@@ -453,7 +475,8 @@ Result<SyllableToken> parse_syllable(std::string_view word) {
 
   const OnsetSplit onset = split_onset(base, base_chars);
   const std::string_view rest = std::string_view(base).substr(onset.onset.size());
-  const CodaSplit coda = split_coda(rest, onset.after_qu);
+  const CodaSplit coda =
+      split_coda(rest, std::u32string_view(base_chars).substr(unicode::char_count(onset.onset)), onset.after_qu);
   auto group = parse_vowel_group(coda.vowels, onset.after_qu);
   if (!group) return std::unexpected(std::move(group.error()));
 
