@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/program.hpp"
 
@@ -61,6 +66,30 @@ TEST(CommandLine, AnInvalidLogFilterFallsBackToTheQuietDefault) {
     EXPECT_TRUE(run.out.starts_with("{\"audio_seconds\":")) << filter << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << filter << run.out;
   }
+}
+
+// Runs the program through the shell so that a stream can go to a device; the exit status.
+int run_redirected(const std::string& args_and_redirections) {
+  std::string command = std::string("'") + std::getenv("ORVANE_PROGRAM") + "' " + args_and_redirections;
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(CommandLine, AConsoleThatCannotBeWrittenFailsTheCommandWithoutACrash) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto dir = fresh_directory("full-console");
+  const std::string models = "--acoustic '" + (test_models() / "acoustic.onnx").string() + "' --vocoder '" +
+                             (test_models() / "vocoder.onnx").string() + "'";
+  const std::string err = (dir / "err.txt").string();
+  for (const std::string command : {"inspect " + models, "bench --text abc --runs 1 --warmup 0 " + models}) {
+    EXPECT_EQ(run_redirected(command + " > /dev/full 2> '" + err + "'"), 1) << command;
+    std::ifstream in(err);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Error: No space left on device\n") << command;
+  }
+  // The report line of synth cannot be written: the WAV is there, the status says the command failed.
+  const auto wav = dir / "a.wav";
+  EXPECT_EQ(run_redirected("synth --text 'xin chào' --output '" + wav.string() + "' " + models + " 2> /dev/full"), 1);
+  EXPECT_TRUE(std::filesystem::exists(wav));
 }
 
 }  // namespace

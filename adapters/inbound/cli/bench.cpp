@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "adapters/inbound/cli/report.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
 #include "core/application/engine/options.hpp"
 #include "core/application/engine/synthesis.hpp"
@@ -99,9 +100,7 @@ Result<void> run_bench(const BenchArgs& args) {
   BenchStatistics statistics = bench_statistics(run_seconds, audio_seconds, load_seconds);
   statistics.chars = unicode::char_count(args.text);
   statistics.runs = args.runs;
-  fmt::print("{}\n", format_bench_json(statistics));
-  std::fflush(stdout);
-  return {};
+  return write_console(stdout, format_bench_json(statistics) + "\n");
 }
 
 }  // namespace orvane::cli

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "adapters/inbound/cli/report.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
 #include "adapters/outbound/ort/loaders.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
@@ -32,14 +33,13 @@ Result<ort::Engine> load_inspected_model(const InspectArgs& args) {
   return ort::load_engine_from_files(args.acoustic, args.vocoder);
 }
 
-void print_line(std::string_view line) { fmt::print("{}\n", line); }
+Result<void> print_line(std::string_view line) { return write_console(stdout, fmt::format("{}\n", line)); }
 
 Result<void> print_written_size(const Path& output) {
   std::error_code ec;
   auto size = fs::file_size(output, ec);
   if (ec) return fail(ec.message());
-  print_line(fmt::format("wrote {} ({} B)", display_path(output), size));
-  return {};
+  return print_line(fmt::format("wrote {} ({} B)", display_path(output), size));
 }
 
 template <class Bundle>
@@ -72,24 +72,27 @@ Result<void> obnd_pack(const ObndPack& args) {
 Result<void> oac_inspect(const BundleInspect& args) {
   auto bundle = open_bundle<obnd::OacBundle>(args.input);
   if (!bundle) return std::unexpected(std::move(bundle.error()));
-  print_line(obnd::write_oac_manifest_json(bundle->manifest));
-  print_line(fmt::format("acoustic: {} B; frontend: {}", bundle->acoustic.size(), bundle->frontend.size()));
+  if (auto printed = print_line(fmt::format("{}\nacoustic: {} B; frontend: {}",
+                                            obnd::write_oac_manifest_json(bundle->manifest), bundle->acoustic.size(),
+                                            bundle->frontend.size()));
+      !printed)
+    return printed;
   if (auto checked = obnd::check_oac_frontend_vocab(*bundle); !checked) return checked;
-  print_line("runtime vocab: OK");
-  return {};
+  return print_line("runtime vocab: OK");
 }
 
 Result<void> obnd_inspect(const BundleInspect& args) {
   auto bundle = open_bundle<obnd::ObndBundle>(args.input);
   if (!bundle) return std::unexpected(std::move(bundle.error()));
-  print_line(obnd::write_obnd_manifest_json(bundle->manifest));
-  print_line(fmt::format("bytes: acoustic={} vocoder={}", bundle->acoustic.size(), bundle->vocoder.size()));
   std::vector<std::string_view> names;
   for (const auto& [name, bytes] : bundle->frontend) names.push_back(name);
-  print_line(fmt::format("frontend: {}", fmt::join(names, ", ")));
+  if (auto printed = print_line(fmt::format("{}\nbytes: acoustic={} vocoder={}\nfrontend: {}",
+                                            obnd::write_obnd_manifest_json(bundle->manifest), bundle->acoustic.size(),
+                                            bundle->vocoder.size(), fmt::join(names, ", ")));
+      !printed)
+    return printed;
   if (auto checked = obnd::check_obnd_frontend_vocab(*bundle); !checked) return checked;
-  print_line("runtime vocab: OK");
-  return {};
+  return print_line("runtime vocab: OK");
 }
 
 template <class Bundle>
@@ -97,8 +100,7 @@ Result<void> unpack(const BundleUnpack& args, Result<void> (*unpack_to_dir)(cons
   auto bundle = open_bundle<Bundle>(args.input);
   if (!bundle) return std::unexpected(std::move(bundle.error()));
   if (auto unpacked = unpack_to_dir(*bundle, args.output); !unpacked) return unpacked;
-  print_line(fmt::format("unpacked {}", display_path(args.output)));
-  return {};
+  return print_line(fmt::format("unpacked {}", display_path(args.output)));
 }
 
 std::string debug_map(const std::map<std::string, std::string>& map) {
@@ -136,11 +138,10 @@ Result<void> run_inspect(const InspectArgs& args) {
   if (!engine) return std::unexpected(std::move(engine.error()));
   // The two paths are the options as given, also when the models came from a bundle.
   const ort::ModelInfo& info = engine->info;
-  fmt::print("{}", format_inspect_report({ort::onnxruntime_build_info(), display_path(args.acoustic),
+  return write_console(stdout, format_inspect_report({ort::onnxruntime_build_info(), display_path(args.acoustic),
                                           display_path(args.vocoder), info.acoustic_sha256, info.vocoder_sha256,
                                           info.acoustic_metadata, engine->acoustic_session.input_names,
                                           engine->acoustic_session.output_names}));
-  return {};
 }
 
 Result<void> run_oac(const OacArgs& args) {

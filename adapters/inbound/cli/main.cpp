@@ -1,6 +1,7 @@
 // The program entry: logging first, then the command line, then exactly one command.
 
-#include <iostream>
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "adapters/inbound/cli/grammar.hpp"
 #include "adapters/inbound/cli/logging.hpp"
 #include "adapters/inbound/cli/report.hpp"
+#include "core/domain/obnd/archive.hpp"
 
 int main(int argc, char** argv) {
   orvane::cli::install_logging();
@@ -15,11 +17,13 @@ int main(int argc, char** argv) {
   auto parsed = orvane::cli::parse_command_line(args);
   if (auto* exit = std::get_if<orvane::cli::ParseExit>(&parsed)) return exit->status;
   auto outcome = orvane::cli::run(std::get<orvane::cli::Cli>(parsed));
+  // Standard output that cannot be written out (a full disk) fails the command too.
+  if (outcome && std::fflush(stdout) != 0)
+    outcome = orvane::fail(orvane::obnd::os_error_text(errno));
   if (!outcome) {
-    std::cout.flush();
-    std::cerr << orvane::cli::format_error_report(outcome.error());
+    std::fflush(stdout);
+    (void)orvane::cli::write_console(stderr, orvane::cli::format_error_report(outcome.error()));
     return 1;
   }
-  std::cout.flush();
   return 0;
 }

@@ -1,6 +1,10 @@
 #include "adapters/inbound/cli/report.hpp"
 
+#include <cerrno>
+
 #include <fmt/format.h>
+
+#include "core/domain/obnd/archive.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -34,6 +38,16 @@ std::string format_error_report(const Error& error) {
     append_indented(out, error.causes[i], "       ");
   }
   return out;
+}
+
+Result<void> write_console(std::FILE* stream, std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
+    int error_number = errno;
+    std::clearerr(stream);
+    return fail(obnd::os_error_text(error_number == 0 ? EIO : error_number));
+  }
+  return {};
 }
 
 }  // namespace orvane::cli

@@ -1,7 +1,10 @@
 #pragma once
-// The program's last words on a failed command: "Error: ..." and its chain of causes.
+// The console lines of the commands, and the program's last words on a failed command:
+// "Error: ..." and its chain of causes.
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/common/error.hpp"
 
@@ -11,5 +14,10 @@ namespace orvane::cli {
 // four blanks before a single cause, "{index:>5}: " before each of several; a cause that
 // runs over several lines continues indented by four or seven blanks.
 std::string format_error_report(const Error& error);
+
+// Writes `text` (whole lines, each with its line feed) to a console stream and flushes it, so
+// that a line is out before the next step runs; the system's error when it cannot be written
+// (a full disk, a closed pipe), never an exception.
+Result<void> write_console(std::FILE* stream, std::string_view text);
 
 }  // namespace orvane::cli

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "adapters/inbound/cli/report.hpp"
 #include "adapters/outbound/ort/loaders.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
 #include "core/application/engine/options.hpp"
@@ -127,12 +128,14 @@ Result<void> run_synth(const SynthArgs& args) {
   if (output->karaoke) {
     if (auto written = write_subtitle_files(*output->karaoke, subtitles); !written) return written;
   } else if (subtitles.any()) {
-    fmt::print(stderr, "model không xuất timing (slot_durations); bỏ qua phụ đề\n");
+    if (auto warned = write_console(stderr, "model không xuất timing (slot_durations); bỏ qua phụ đề\n"); !warned)
+      return warned;
   }
-  fmt::print(stderr, "wrote {} ({} samples, {:.2f}s @ {} Hz)\n", display_path(args.output), output->samples.size(),
-             static_cast<double>(output->samples.size()) / static_cast<double>(output->sample_rate),
-             output->sample_rate);
-  return {};
+  return write_console(stderr, fmt::format("wrote {} ({} samples, {:.2f}s @ {} Hz)\n", display_path(args.output),
+                                           output->samples.size(),
+                                           static_cast<double>(output->samples.size()) /
+                                               static_cast<double>(output->sample_rate),
+                                           output->sample_rate));
 }
 
 Result<void> run_stream(const StreamArgs& args) {
@@ -159,9 +162,9 @@ Result<void> run_stream(const StreamArgs& args) {
         !written)
       return written;
   }
-  fmt::print(stderr, "wrote {} ({} samples, {} chunks, cancelled={})\n", display_path(args.output),
-             collection.samples.size(), summary->chunks, summary->cancelled);
-  return {};
+  return write_console(stderr, fmt::format("wrote {} ({} samples, {} chunks, cancelled={})\n",
+                                           display_path(args.output), collection.samples.size(), summary->chunks,
+                                           summary->cancelled));
 }
 
 }  // namespace orvane::cli
