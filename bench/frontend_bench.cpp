@@ -82,6 +82,22 @@ void BM_ProcessWithOutOfVocabularyReading(benchmark::State& state) {
 }
 BENCHMARK(BM_ProcessWithOutOfVocabularyReading)->Unit(benchmark::kMillisecond);
 
+// A front end with a large user dictionary: every text still reads with its own maps, so
+// their size should cost a chunk little.
+void BM_ProcessWithLargeDictionary(benchmark::State& state) {
+  orvane::text::TextMap dictionary;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string number = std::to_string(i);
+    std::string word;
+    for (char digit : number) word += static_cast<char>('a' + (digit - '0'));
+    dictionary.emplace("từ" + word, "chữ " + word);
+    if (i % 100 == 0) dictionary.emplace("cụm " + word, "nhóm " + word);
+  }
+  const TextFrontend frontend = TextFrontend::create(Dialect::north, dictionary);
+  run_over_corpus(state, [&](const std::string& paragraph) { benchmark::DoNotOptimize(frontend.process(paragraph)); });
+}
+BENCHMARK(BM_ProcessWithLargeDictionary)->Unit(benchmark::kMillisecond);
+
 void BM_Normalize(benchmark::State& state) {
   const TextFrontend frontend = TextFrontend::create(Dialect::north);
   run_over_corpus(state, [&](const std::string& paragraph) {
