@@ -162,8 +162,9 @@ TEST(Oac, PackInspectUnpackWithASharedVocoder) {
   EXPECT_FALSE(fs::exists(unpacked / "vocoder.onnx"));
 
   // With the shared vocoder named it synthesizes; a vocoder of other bytes is refused.
+  // --oac wins over --obnd, which is not even opened.
   auto synth = run_program({"synth", "--text", "xin chào", "--oac", bundle.string(), "--vocoder", vocoder.string(),
-                            "--output", (dir / "a.wav").string()});
+                            "--obnd", (dir / "none.obnd").string(), "--output", (dir / "a.wav").string()});
   EXPECT_EQ(synth.status, 0) << synth.err;
   auto wrong = run_program({"synth", "--text", "xin chào", "--oac", bundle.string(), "--vocoder", acoustic.string(),
                             "--output", (dir / "b.wav").string()});
@@ -189,6 +190,17 @@ TEST(Oac, PackWithoutAResourceDirectoryHoldsNoFrontendFiles) {
   auto inspect = run_program({"oac", "inspect", bundle.string()});
   ASSERT_EQ(inspect.status, 0) << inspect.err;
   EXPECT_TRUE(inspect.out.ends_with(" B; frontend: 0\nruntime vocab: OK\n")) << inspect.out;
+
+  // A vocabulary that is not the program's stops the pack before anything is written.
+  fs::create_directories(dir / "frontend");
+  std::ofstream(dir / "frontend" / "vocab.json") << R"({"version": 1})";
+  auto mismatched = run_program({"obnd", "pack", "--acoustic", (test_models() / "acoustic.onnx").string(),
+                                 "--vocoder", (test_models() / "vocoder.onnx").string(), "--output",
+                                 (dir / "bad.obnd").string(), "--frontend-dir", (dir / "frontend").string()});
+  EXPECT_EQ(mismatched.status, 1);
+  EXPECT_EQ(mismatched.out, "");
+  EXPECT_TRUE(mismatched.err.starts_with("Error: ")) << mismatched.err;
+  EXPECT_FALSE(fs::exists(dir / "bad.obnd"));
 
   auto missing = run_program({"obnd", "inspect", (dir / "none.obnd").string()});
   EXPECT_EQ(missing.status, 1);
