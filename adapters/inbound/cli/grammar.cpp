@@ -231,8 +231,25 @@ CLI::Validator value_check(Type type) {
   return CLI::Validator();
 }
 
+// An option directly followed by another option of its command has no value: "--srt
+// --fixed-pauses" is refused instead of naming a file "--fixed-pauses".
+CLI::Validator not_an_option(const CommandSpec& spec) {
+  std::set<std::string, std::less<>> names{"-h", "--help"};
+  for (const auto& option : spec.options) {
+    if (!option.position) names.insert(long_name(option.id));
+  }
+  return CLI::Validator(
+      [names = std::move(names)](std::string& value) {
+        std::string_view name = std::string_view(value).substr(0, value.find('='));
+        return names.contains(name) ? "a value is required but the option " + std::string(name) + " came instead"
+                                    : std::string();
+      },
+      "");
+}
+
 // Declares one command's options on the parser, storing values into `parsed`.
 void declare(CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
+  const CLI::Validator option_value = not_an_option(spec);
   for (const auto& option : spec.options) {
     std::string id(option.id);
     CLI::Option* added = nullptr;
@@ -245,7 +262,7 @@ void declare(CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
       std::string& value = parsed.values[id];
       if (option.default_text) value = *option.default_text;
       added = app.add_option(name, value, std::string(option.help));
-      if (!option.position) added->type_name(upper_id(option.id));
+      if (!option.position) added->type_name(upper_id(option.id))->check(option_value);
       if (option.default_text) added->default_str(std::string(*option.default_text));
       if (option.required) added->required();
       if (option.type != Type::path) added->check(value_check(option.type));

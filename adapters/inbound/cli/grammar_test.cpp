@@ -36,6 +36,9 @@ TEST(Grammar, RefusesLinesThatDoNotFitWithStatusTwo) {
       {"synth", "--text", "a", "--fixed-pauses", "--fixed-pauses"},
       {"synth", "--text", "a", "--fixed-pauses=false"},     // a flag takes no value
       {"synth", "--text", "a", "--resolve-oov=false"},
+      {"synth", "--text", "--fixed-pauses"},                 // a value missing after an option
+      {"synth", "--text", "a", "--srt", "--max-chars=5"},
+      {"oac", "pack", "--output", "--help"},
       {"synth", "--text", "a", "--max-chars", "-1"},
       {"synth", "--text", "a", "--max-chars", "18446744073709551616"},
       {"synth", "--text", "a", "--max-chars", "0x10"},
@@ -109,6 +112,8 @@ TEST(Grammar, NumbersAreDecimalWithOptionalPlus) {
     EXPECT_EQ(std::signbit(speed), std::signbit(expected)) << literal;
   }
   EXPECT_EQ(command_of<BenchArgs>({"bench", "--text", "a", "--runs", "0"}).runs, 0u);
+  // Values that merely start with a dash are values.
+  EXPECT_EQ(command_of<SynthArgs>({"synth", "--text", "-5 độ C", "--srt", "--x.srt"}).srt, Path("--x.srt"));
   EXPECT_EQ(command_of<ServerArgs>({"server", "--port", "65535"}).port, 65535);
   EXPECT_EQ(command_of<ServerArgs>({"server", "--port", "0"}).port, 0);
 }
