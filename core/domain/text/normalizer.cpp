@@ -112,22 +112,38 @@ void append_word(std::string& out, std::string_view word) {
 
 // ---- the phrase step's gate ---------------------------------------------------------------
 
-// `holds_non_letter` without building the key's characters: most keys are plain words.
-bool holds_non_letter_char(std::string_view key) {
-  std::size_t pos = 0;
-  while (pos < key.size()) {
-    if (!is_letter(unicode::next_code_point(key, pos))) return true;
+// True when the key is surely made of letters (`is_letter`) only, read from its bytes: ASCII
+// letters, two-byte characters from U+00C0 on and three-byte ones up to U+1EF9. A key this
+// says nothing about is asked of `holds_non_letter`.
+bool surely_letters_only(std::string_view key) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(key[i]); };
+  const auto continues = [&](std::size_t i) { return i < key.size() && (byte(i) & 0xC0) == 0x80; };
+  std::size_t i = 0;
+  while (i < key.size()) {
+    const unsigned char lead = byte(i);
+    if ((lead >= 'a' && lead <= 'z') || (lead >= 'A' && lead <= 'Z')) {
+      i += 1;
+    } else if (lead >= 0xC3 && lead <= 0xDF && continues(i + 1)) {
+      i += 2;
+    } else if (lead == 0xE1 && continues(i + 1) && continues(i + 2) &&
+               (byte(i + 1) < 0xBB || (byte(i + 1) == 0xBB && byte(i + 2) <= 0xB9))) {
+      i += 3;
+    } else {
+      return false;
+    }
   }
-  return false;
+  return true;
 }
 
 // The lower-cased, cleaned form in which a reading key is searched by the phrase step; none
 // for a key that is no phrase or cleans to nothing. A pure function of the key; the forms of
-// phrase keys are remembered per thread, as the gate below asks for them on every text.
+// keys that may be phrases are remembered per thread, as the gate below asks for them on
+// every text.
 std::optional<std::string_view> phrase_form(const std::string& key) {
-  if (!holds_non_letter_char(key)) return std::nullopt;
+  if (surely_letters_only(key)) return std::nullopt;
   thread_local WordMemo<std::optional<std::string>> forms(1 << 14);
   const auto& form = forms.get(key, [](std::string_view text) -> std::optional<std::string> {
+    if (!holds_non_letter(text)) return std::nullopt;
     std::string cleaned = clean_text(text);
     if (cleaned.empty()) return std::nullopt;
     return unicode::to_lower(cleaned);
