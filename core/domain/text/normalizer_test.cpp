@@ -154,9 +154,9 @@ TEST(NormalizeTextWithoutFrontend, UsesTheGivenDialectAndNoMaps) {
   EXPECT_EQ(normalize_text("tp.hcm", Dialect::north), "tp.hcm");
 }
 
-TEST(NormalizeTextMemo, EveryFrontEndReadsWithItsOwnMaps) {
-  // Word readings are remembered per thread; a front end with other readings, or one
-  // changed in place, must never see another's.
+TEST(NormalizeTextMaps, EveryFrontEndReadsWithItsOwnMaps) {
+  // Phrase keys are looked for through forms remembered per thread; a front end with other
+  // readings, or one changed in place, must never see another's.
   TextFrontend first = TextFrontend::create(Dialect::north, TextMap{{"ok", "một"}, {"a.b", "hai"}});
   const TextFrontend second = TextFrontend::create(Dialect::north, TextMap{{"ok", "ba"}});
   EXPECT_EQ(normalize_text("ok a.b", Dialect::north, &first), "một hai");
@@ -165,6 +165,9 @@ TEST(NormalizeTextMemo, EveryFrontEndReadsWithItsOwnMaps) {
   first.readings["ok"] = "bốn";
   first.readings.erase("a.b");
   EXPECT_EQ(normalize_text("ok a.b", Dialect::north, &first), "bốn a.b");
+  first.readings["c d"] = "năm";
+  EXPECT_EQ(normalize_text("ok C D", Dialect::north, &first), "bốn năm");
+  EXPECT_EQ(normalize_text("ok C D", Dialect::north, &second), "ba C D");
   first.read_roman_numerals = false;
   EXPECT_EQ(normalize_text("XIV", Dialect::north, &first), "XIV");
   EXPECT_EQ(normalize_text("XIV", Dialect::north, &second), "mười bốn");
