@@ -387,7 +387,9 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   const auto read_whole = [&](const regex::Match& m) { return read_latex_math(m[0], reader); };
 
   // Each step runs only when the text holds what every one of its matches must hold.
-  const auto holds = [](std::string_view text, std::string_view piece) { return text.find(piece) != std::string_view::npos; };
+  const auto holds = [](std::string_view text, std::string_view piece) {
+    return text.find(piece) != std::string_view::npos;
+  };
   std::string out = replace_literal(text, "\\\\", "\\");
   if (holds(out, "\\ce{") || holds(out, "\\chem{")) {
     out = replace(chemistry_command, out, [&](const regex::Match& m) { return read_chemistry(m[1], reader, false); });

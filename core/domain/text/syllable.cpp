@@ -219,7 +219,8 @@ bool for_each_vietnamese_letter(std::string_view text, Visit&& visit) {
 std::optional<std::string> lower_vietnamese_letters(std::string_view text) {
   std::string lower;
   lower.reserve(text.size());
-  if (!for_each_vietnamese_letter(text, [&](const VietnameseLetter& letter) { lower.append(letter.lower_text.view()); })) {
+  const auto append = [&](const VietnameseLetter& letter) { lower.append(letter.lower_text.view()); };
+  if (!for_each_vietnamese_letter(text, append)) {
     return std::nullopt;
   }
   return lower;
@@ -229,14 +230,15 @@ std::optional<std::string> lower_vietnamese_letters(std::string_view text) {
 std::optional<std::string> upper_vietnamese_letters(std::string_view text) {
   std::string upper;
   upper.reserve(text.size());
-  if (!for_each_vietnamese_letter(text, [&](const VietnameseLetter& letter) { unicode::append_utf8(upper, letter.upper); })) {
+  const auto append = [&](const VietnameseLetter& letter) { unicode::append_utf8(upper, letter.upper); };
+  if (!for_each_vietnamese_letter(text, append)) {
     return std::nullopt;
   }
   return upper;
 }
 
 // `extract_tone` of a text made of Vietnamese letters only, in one pass; none for any other
-// text. With `lower` the text is lower-cased first (into `lowered`).
+// text. Given `lowered`, the text is lower-cased into it first and split in lower case.
 std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllable, std::string* lowered = nullptr) {
   ToneSplit split;
   std::optional<Tone> tone;
@@ -252,7 +254,9 @@ std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllab
     split.tone_letter = lowered != nullptr ? letter.base_lower_text.view() : letter.base_text.view();
   });
   if (!letters_only || syllable.empty()) return std::nullopt;
-  if (several) return fail(fmt::format("Âm tiết có nhiều dấu thanh: {}", lowered != nullptr ? std::string_view(*lowered) : syllable));
+  if (several) {
+    return fail(fmt::format("Âm tiết có nhiều dấu thanh: {}", lowered != nullptr ? std::string_view(*lowered) : syllable));
+  }
   split.tone = tone.value_or(Tone::NGANG);
   return split;
 }
@@ -375,7 +379,12 @@ std::string upper_first(std::string_view text) {
   std::size_t pos = 0;
   const char32_t first = unicode::next_code_point(text, pos);
   const VietnameseLetter* letter = vietnamese_letters().find(first);
-  std::string out = letter != nullptr ? unicode::to_utf8(std::u32string(1, letter->upper)) : unicode::to_utf8(unicode::to_upper(first));
+  std::string out;
+  if (letter != nullptr) {
+    unicode::append_utf8(out, letter->upper);
+  } else {
+    out = unicode::to_utf8(unicode::to_upper(first));
+  }
   out += text.substr(pos);
   return out;
 }
@@ -543,7 +552,8 @@ std::string apply_tone_mark(std::string_view nucleus, Tone tone) {
   }
   if (index >= chars.size()) return std::string(nucleus);
   const VietnameseLetters& letters = vietnamese_letters();
-  if (const VietnameseLetter* vowel = letters.find(chars[index]); vowel && vowel->row != kNoRow && vowel->tone == Tone::NGANG) {
+  const VietnameseLetter* vowel = letters.find(chars[index]);
+  if (vowel != nullptr && vowel->row != kNoRow && vowel->tone == Tone::NGANG) {
     chars[index] = letters.with_tone(*vowel, tone);
     return unicode::to_utf8(chars);
   }
