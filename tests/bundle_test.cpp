@@ -119,8 +119,8 @@ TEST(Obnd, PackInspectUnpackRoundTripsTheDemoModels) {
   EXPECT_EQ(read_text(unpacked / "frontend" / "vocab.json"), read_text(kResources / "vocab.json"));
   EXPECT_EQ(nlohmann::json::parse(read_text(unpacked / "manifest.json")), manifest);
 
-  // The bundle loads for synthesis; inspect shows the two model options as they stand (the
-  // defaults here), not entries of the bundle, and ignores --manifest beside --obnd.
+  // The bundle loads for synthesis; inspect names the bundle it loaded, not the unused model
+  // paths, and ignores --manifest beside --obnd.
   auto synth = run_program({"synth", "--text", "xin chào", "--obnd", bundle.string(), "--output",
                             (dir / "from-bundle.wav").string()});
   EXPECT_EQ(synth.status, 0) << synth.err;
@@ -128,8 +128,8 @@ TEST(Obnd, PackInspectUnpackRoundTripsTheDemoModels) {
   ASSERT_EQ(model.status, 0) << model.err;
   auto model_lines = lines_of(model.out);
   ASSERT_EQ(model_lines.size(), 8u);
-  EXPECT_EQ(model_lines[1], "acoustic: artifacts/onnx/n0_q/acoustic.onnx");
-  EXPECT_EQ(model_lines[2], "vocoder:  artifacts/onnx/n0_q/vocoder.onnx");
+  EXPECT_EQ(model_lines[1], "acoustic: " + bundle.string() + " [acoustic.onnx]");
+  EXPECT_EQ(model_lines[2], "vocoder:  " + bundle.string() + " [vocoder.onnx]");
   EXPECT_EQ(model_lines[3], "sha256 acoustic: " + sha256_of(acoustic));
   EXPECT_EQ(model_lines[4], "sha256 vocoder:  " + sha256_of(vocoder));
 }

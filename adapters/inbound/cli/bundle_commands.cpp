@@ -20,17 +20,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<ort::Engine> load_inspected_model(const InspectArgs& args) {
-  if (args.obnd) return ort::load_engine_from_obnd(*args.obnd);
-  if (args.from_bytes) {
-    auto acoustic = obnd::read_file_content(args.acoustic);
-    if (!acoustic) return std::unexpected(std::move(acoustic.error()));
-    auto vocoder = obnd::read_file_content(args.vocoder);
-    if (!vocoder) return std::unexpected(std::move(vocoder.error()));
-    return ort::load_engine_from_bytes(*acoustic, *vocoder);
-  }
-  if (args.manifest) return ort::load_engine_with_manifest(args.acoustic, args.vocoder, *args.manifest);
-  return ort::load_engine_from_files(args.acoustic, args.vocoder);
+// Where the models of a bundle are shown to come from: the bundle and the entry inside it.
+std::string bundle_entry_source(const Path& bundle, std::string_view entry) {
+  return fmt::format("{} [{}]", display_path(bundle), entry);
+}
+
+struct LoadedModel {
+  ort::Engine engine;
+  std::string acoustic_source;
+  std::string vocoder_source;
+};
+
+Result<LoadedModel> load_inspected_model(const InspectArgs& args) {
+  auto loaded = [&]() -> Result<ort::Engine> {
+    if (args.obnd) return ort::load_engine_from_obnd(*args.obnd);
+    if (args.from_bytes) {
+      auto acoustic = obnd::read_file_content(args.acoustic);
+      if (!acoustic) return std::unexpected(std::move(acoustic.error()));
+      auto vocoder = obnd::read_file_content(args.vocoder);
+      if (!vocoder) return std::unexpected(std::move(vocoder.error()));
+      return ort::load_engine_from_bytes(*acoustic, *vocoder);
+    }
+    if (args.manifest) return ort::load_engine_with_manifest(args.acoustic, args.vocoder, *args.manifest);
+    return ort::load_engine_from_files(args.acoustic, args.vocoder);
+  }();
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (args.obnd)
+    return LoadedModel{std::move(*loaded), bundle_entry_source(*args.obnd, obnd::ACOUSTIC_ENTRY),
+                       bundle_entry_source(*args.obnd, obnd::VOCODER_ENTRY)};
+  return LoadedModel{std::move(*loaded), display_path(args.acoustic), display_path(args.vocoder)};
 }
 
 Result<void> print_line(std::string_view line) { return write_console(stdout, fmt::format("{}\n", line)); }
@@ -129,19 +147,20 @@ std::string format_inspect_report(const InspectReport& report) {
   return fmt::format(
       "ort: {}\nacoustic: {}\nvocoder:  {}\nsha256 acoustic: {}\nsha256 vocoder:  {}\nmetadata: {}\ninputs: {}\n"
       "outputs: {}\n",
-      report.runtime_build, report.acoustic_path, report.vocoder_path, report.acoustic_sha256,
+      report.runtime_build, report.acoustic_source, report.vocoder_source, report.acoustic_sha256,
       report.vocoder_sha256, debug_map(report.metadata), debug_list(report.inputs), debug_list(report.outputs));
 }
 
 Result<void> run_inspect(const InspectArgs& args) {
-  auto engine = load_inspected_model(args);
-  if (!engine) return std::unexpected(std::move(engine.error()));
-  // The two paths are the options as given, also when the models came from a bundle.
-  const ort::ModelInfo& info = engine->info;
-  return write_console(stdout, format_inspect_report({ort::onnxruntime_build_info(), display_path(args.acoustic),
-                                          display_path(args.vocoder), info.acoustic_sha256, info.vocoder_sha256,
-                                          info.acoustic_metadata, engine->acoustic_session.input_names,
-                                          engine->acoustic_session.output_names}));
+  auto loaded = load_inspected_model(args);
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  // A model from a bundle shows the bundle and its entries: what was loaded, not unused paths.
+  const ort::ModelInfo& info = loaded->engine.info;
+  return write_console(stdout, format_inspect_report({ort::onnxruntime_build_info(), loaded->acoustic_source,
+                                                      loaded->vocoder_source, info.acoustic_sha256,
+                                                      info.vocoder_sha256, info.acoustic_metadata,
+                                                      loaded->engine.acoustic_session.input_names,
+                                                      loaded->engine.acoustic_session.output_names}));
 }
 
 Result<void> run_oac(const OacArgs& args) {

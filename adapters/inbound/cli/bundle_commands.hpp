@@ -21,12 +21,11 @@ Result<void> run_obnd(const ObndArgs& args);
 // neither exists (the bundle then holds no front-end files).
 std::optional<Path> resolve_frontend_dir(const std::optional<Path>& explicit_dir);
 
-// The eight lines of `inspect`: what the runtime and the loaded model say, and the two
-// model paths as given (also when the model came from a bundle).
+// The eight lines of `inspect`, from what was loaded and where it came from.
 struct InspectReport {
   std::string runtime_build;
-  std::string acoustic_path;
-  std::string vocoder_path;
+  std::string acoustic_source;
+  std::string vocoder_source;
   std::string acoustic_sha256;
   std::string vocoder_sha256;
   std::map<std::string, std::string> metadata;
