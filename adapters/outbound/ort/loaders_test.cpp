@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/debug_format.hpp"
+#include "core/common/test_support.hpp"
 #include "core/domain/obnd/bundle_ops.hpp"
 #include "core/domain/obnd/test_support.hpp"
 
@@ -15,54 +16,17 @@ namespace orvane::ort {
 namespace {
 
 using namespace orvane::obnd::testing;
+using namespace orvane::testing;
 using ::testing::StartsWith;
 
-fs::path models_dir() {
-  const char* configured = std::getenv("ORVANE_TEST_MODELS");
-  return configured ? fs::path(configured) : fs::path(ORVANE_BINARY_DIR) / "models";
-}
 
 const fs::path RESOURCES = fs::path(ORVANE_SOURCE_DIR) / "core/domain/text/resources";
-
-// Sets or clears an environment variable for one test and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// Runs the test in another current directory and goes back after.
-class ScopedCurrentDir {
- public:
-  explicit ScopedCurrentDir(const fs::path& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-  ~ScopedCurrentDir() { fs::current_path(old_); }
-
- private:
-  fs::path old_;
-};
 
 class Loaders : public ::testing::Test {
  protected:
   ScratchDir dir;
-  fs::path acoustic = models_dir() / "acoustic.onnx";
-  fs::path vocoder = models_dir() / "vocoder.onnx";
+  fs::path acoustic = test_models_dir() / "acoustic.onnx";
+  fs::path vocoder = test_models_dir() / "vocoder.onnx";
   ScopedEnv no_vocoder{"ORVANE_VOCODER", std::nullopt};
   ScopedEnv no_vocoder_path{"ORVANE_VOCODER_PATH", std::nullopt};
   ScopedCurrentDir in_scratch{dir.path()};
@@ -118,7 +82,7 @@ TEST_F(Loaders, FullBundleErrorsInOrder) {
   EXPECT_EQ(error_of(load_engine_from_obnd(dir / "bad-vocab.obnd")), "vocab frontend không khớp manifest");
 
   // A model that breaks the contract fails at the engine load, after the bundle checks.
-  const fs::path broken = models_dir() / "broken/vocoder_no_spec_real.vocoder.onnx";
+  const fs::path broken = test_models_dir() / "broken/vocoder_no_spec_real.vocoder.onnx";
   bundle = obnd::build_obnd_bundle(acoustic, broken, RESOURCES, obnd::ObndPackOptions::defaults()).value();
   ASSERT_TRUE(obnd::write_obnd_file(bundle, dir / "broken.obnd"));
   EXPECT_EQ(error_of(load_engine_from_obnd(dir / "broken.obnd")), "vocoder thiếu spec_real/spec_imag");
@@ -181,7 +145,7 @@ TEST_F(Loaders, SearchReportsEveryPlaceTried) {
 }
 
 TEST_F(Loaders, SearchStopsAtAMatchThatFailsToLoad) {
-  const fs::path broken = models_dir() / "broken/vocoder_no_spec_real.vocoder.onnx";
+  const fs::path broken = test_models_dir() / "broken/vocoder_no_spec_real.vocoder.onnx";
   const fs::path oac = pack_oac(broken);
   ScopedEnv first("ORVANE_VOCODER", broken.string());
   EXPECT_EQ(error_of(load_engine_from_oac_search_vocoder(oac)), "vocoder thiếu spec_real/spec_imag");

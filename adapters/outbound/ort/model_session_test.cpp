@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/common/digest.hpp"
+#include "adapters/outbound/ort/test_models.hpp"
 #include "core/common/json_reader.hpp"
 #include "core/domain/text/vocab.hpp"
 
@@ -27,73 +28,18 @@ namespace fs = std::filesystem;
 // program runs with verbose runtime messages, so the log hook has something to carry.
 [[maybe_unused]] const bool verbose_runtime_log = [] { return ::setenv("ORT_LOG", "verbose", 1) == 0; }();
 
-// One entry of a variant index written by the model generator.
-struct ModelVariant {
-  std::string acoustic;
-  std::string vocoder;
-  std::optional<std::string> fails_at;
-  std::optional<std::string> message;
-  std::optional<std::string> message_prefix;
-  std::optional<std::string> note;
-};
-
-struct VariantIndex {
-  std::map<std::string, ModelVariant> variants;
-};
-
-}  // namespace
-}  // namespace orvane::ort
-
-namespace orvane::json {
-
-template <>
-struct Record<ort::ModelVariant> {
-  static constexpr std::string_view name = "ModelVariant";
-  static const Fields<ort::ModelVariant>& fields() {
-    using ort::ModelVariant;
-    static const Fields<ModelVariant> f{
-        required("acoustic", &ModelVariant::acoustic),     required("vocoder", &ModelVariant::vocoder),
-        optional("fails_at", &ModelVariant::fails_at),     optional("message", &ModelVariant::message),
-        optional("message_prefix", &ModelVariant::message_prefix), optional("note", &ModelVariant::note)};
-    return f;
-  }
-};
-
-template <>
-struct Record<ort::VariantIndex> {
-  static constexpr std::string_view name = "VariantIndex";
-  static const Fields<ort::VariantIndex>& fields() {
-    static const Fields<ort::VariantIndex> f{required("variants", &ort::VariantIndex::variants)};
-    return f;
-  }
-};
-
-}  // namespace orvane::json
-
-namespace orvane::ort {
-namespace {
-
-fs::path models_dir() {
-  const char* configured = std::getenv("ORVANE_TEST_MODELS");
-  return configured ? fs::path(configured) : fs::path(ORVANE_BINARY_DIR) / "models";
-}
+using namespace orvane::testing;
 
 std::vector<std::uint8_t> read_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-VariantIndex read_index(const std::string& folder) {
-  const auto bytes = read_bytes(models_dir() / folder / "index.json");
-  auto index = json::parse<VariantIndex>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  EXPECT_TRUE(index) << folder << ": " << index.error().text();
-  return index ? *index : VariantIndex{};
-}
 
 std::string error_text(const Result<Engine>& engine) { return engine ? "(loaded)" : engine.error().text(); }
 
 Engine load_demo_pair() {
-  auto engine = load_engine_from_files(models_dir() / "acoustic.onnx", models_dir() / "vocoder.onnx");
+  auto engine = load_engine_from_files(test_models_dir() / "acoustic.onnx", test_models_dir() / "vocoder.onnx");
   if (!engine) {
     ADD_FAILURE() << engine.error().text();
     std::abort();
@@ -114,8 +60,8 @@ TEST(ModelLoading, DemoPairSatisfiesTheContract) {
   EXPECT_EQ(info.arch, "v2_slot5");
   EXPECT_EQ(info.vocab_hash, text::compute_vocab_hash());
   EXPECT_EQ(info.vocab_version, text::builtin_vocab_version());
-  EXPECT_EQ(info.acoustic_sha256, sha256_hex(read_bytes(models_dir() / "acoustic.onnx")));
-  EXPECT_EQ(info.vocoder_sha256, sha256_hex(read_bytes(models_dir() / "vocoder.onnx")));
+  EXPECT_EQ(info.acoustic_sha256, sha256_hex(read_bytes(test_models_dir() / "acoustic.onnx")));
+  EXPECT_EQ(info.vocoder_sha256, sha256_hex(read_bytes(test_models_dir() / "vocoder.onnx")));
   EXPECT_EQ(info.runtime_build, onnxruntime_build_info());
   EXPECT_FALSE(info.runtime_build.empty());
   EXPECT_EQ(info.n_mels, 100u);
@@ -134,8 +80,8 @@ TEST(ModelLoading, DemoPairSatisfiesTheContract) {
 
 TEST(ModelLoading, FilesAndBytesGiveTheSameInfo) {
   const Engine from_files = load_demo_pair();
-  const auto acoustic = read_bytes(models_dir() / "acoustic.onnx");
-  const auto vocoder = read_bytes(models_dir() / "vocoder.onnx");
+  const auto acoustic = read_bytes(test_models_dir() / "acoustic.onnx");
+  const auto vocoder = read_bytes(test_models_dir() / "vocoder.onnx");
   auto from_bytes = load_engine_from_bytes(acoustic, vocoder);
   ASSERT_TRUE(from_bytes) << from_bytes.error().text();
   EXPECT_EQ(from_bytes->info, from_files.info);
@@ -147,13 +93,13 @@ TEST(ModelLoading, FilesAndBytesGiveTheSameInfo) {
 // Every load-time contract and input/output message, each through a real model pair, loaded
 // both from files and from bytes. Variants that fail only while synthesizing must load.
 TEST(ModelLoading, BrokenVariantsGiveTheirMessages) {
-  const VariantIndex index = read_index("broken");
+  const VariantIndex index = read_variant_index("broken");
   ASSERT_FALSE(index.variants.empty());
   std::size_t load_failures = 0;
   for (const auto& [name, variant] : index.variants) {
     SCOPED_TRACE(name);
-    const fs::path acoustic = models_dir() / variant.acoustic;
-    const fs::path vocoder = models_dir() / variant.vocoder;
+    const fs::path acoustic = test_models_dir() / variant.acoustic;
+    const fs::path vocoder = test_models_dir() / variant.vocoder;
     const auto from_files = load_engine_from_files(acoustic, vocoder);
     const auto from_bytes = load_engine_from_bytes(read_bytes(acoustic), read_bytes(vocoder));
     if (variant.fails_at != "load") {
@@ -170,11 +116,11 @@ TEST(ModelLoading, BrokenVariantsGiveTheirMessages) {
 }
 
 TEST(ModelLoading, AcceptedVariantsLoadWithDefaults) {
-  const VariantIndex index = read_index("accepted");
+  const VariantIndex index = read_variant_index("accepted");
   ASSERT_FALSE(index.variants.empty());
   for (const auto& [name, variant] : index.variants) {
     SCOPED_TRACE(name);
-    auto engine = load_engine_from_files(models_dir() / variant.acoustic, models_dir() / variant.vocoder);
+    auto engine = load_engine_from_files(test_models_dir() / variant.acoustic, test_models_dir() / variant.vocoder);
     ASSERT_TRUE(engine) << engine.error().text();
     // Unparsable or absent numbers fall back to the defaults; the vocoder gives the FFT numbers.
     EXPECT_EQ(engine->info.sample_rate, 24000u);
@@ -189,11 +135,11 @@ TEST(ModelLoading, AcceptedVariantsLoadWithDefaults) {
 
 // The messages of the session steps themselves: missing and unreadable model files or bytes.
 TEST(ModelLoading, SessionStepMessages) {
-  const fs::path good_acoustic = models_dir() / "acoustic.onnx";
-  const fs::path good_vocoder = models_dir() / "vocoder.onnx";
+  const fs::path good_acoustic = test_models_dir() / "acoustic.onnx";
+  const fs::path good_vocoder = test_models_dir() / "vocoder.onnx";
   const std::vector<std::uint8_t> garbage{'n', 'o', 't', ' ', 'o', 'n', 'n', 'x'};
   const fs::path garbage_file = temporary_file("garbage.onnx", garbage);
-  const fs::path missing = models_dir() / "missing.onnx";
+  const fs::path missing = test_models_dir() / "missing.onnx";
 
   // A missing acoustic model stops the load before the vocoder is looked at.
   EXPECT_EQ(error_text(load_engine_from_files(missing, missing)),

@@ -11,61 +11,17 @@
 #include "core/application/engine/options.hpp"
 #include "core/application/engine/streaming.hpp"
 #include "core/application/engine/synthesis.hpp"
-#include "core/application/engine/test_models.hpp"
+#include "adapters/outbound/ort/test_models.hpp"
 #include "core/common/json_reader.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::engine {
 namespace {
 
-// One entry of the broken models' index.
-struct BrokenVariant {
-  std::string acoustic;
-  std::string vocoder;
-  std::optional<std::string> fails_at;
-  std::optional<std::string> message;
-  std::optional<std::string> message_prefix;
-};
-
-struct BrokenIndex {
-  std::map<std::string, BrokenVariant> variants;
-};
-
-}  // namespace
-}  // namespace orvane::engine
-
-namespace orvane::json {
-
-template <>
-struct Record<engine::BrokenVariant> {
-  static constexpr std::string_view name = "BrokenVariant";
-  static const Fields<engine::BrokenVariant>& fields() {
-    using engine::BrokenVariant;
-    static const Fields<BrokenVariant> f{
-        required("acoustic", &BrokenVariant::acoustic), required("vocoder", &BrokenVariant::vocoder),
-        optional("fails_at", &BrokenVariant::fails_at), optional("message", &BrokenVariant::message),
-        optional("message_prefix", &BrokenVariant::message_prefix)};
-    return f;
-  }
-};
-
-template <>
-struct Record<engine::BrokenIndex> {
-  static constexpr std::string_view name = "BrokenIndex";
-  static const Fields<engine::BrokenIndex>& fields() {
-    static const Fields<engine::BrokenIndex> f{required("variants", &engine::BrokenIndex::variants)};
-    return f;
-  }
-};
-
-}  // namespace orvane::json
-
-namespace orvane::engine {
-namespace {
-
 using testing::demo_engine;
 using testing::engine_for;
-using testing::models_dir;
+using testing::expect_variant_message;
+using testing::test_models_dir;
 
 std::vector<text::FeatureRow> rows_of(std::initializer_list<const char*> words) {
   std::vector<text::SyllableToken> tokens;
@@ -73,32 +29,17 @@ std::vector<text::FeatureRow> rows_of(std::initializer_list<const char*> words) 
   return encode_tokens(tokens);
 }
 
-void expect_message(const Error& error, const BrokenVariant& variant, const std::string& name) {
-  if (variant.message) {
-    EXPECT_EQ(error.text(), *variant.message) << name;
-  } else {
-    ASSERT_TRUE(variant.message_prefix.has_value()) << name;
-    EXPECT_TRUE(error.text().starts_with(*variant.message_prefix)) << name << ": " << error.text();
-    EXPECT_GT(error.text().size(), variant.message_prefix->size()) << name << ": the runtime's message is missing";
-  }
-}
-
 // Every model that loads but cannot synthesize fails with its own message, blocking or streamed.
 TEST(BrokenModels, FailAtSynthesisWithTheirMessage) {
-  std::ifstream file(models_dir() / "broken" / "index.json");
-  ASSERT_TRUE(file.good()) << "no broken/index.json under " << models_dir();
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  const auto index = json::parse<BrokenIndex>(bytes.str());
-  ASSERT_TRUE(index.has_value()) << index.error().text();
+  const auto index = testing::read_variant_index("broken");
   int checked = 0;
-  for (const auto& [name, variant] : index->variants) {
+  for (const auto& [name, variant] : index.variants) {
     if (variant.fails_at != "synthesis") continue;
     ++checked;
     const ort::Engine& engine = engine_for(variant.acoustic, variant.vocoder);
     const auto blocking = synthesize(engine, "xin chào các bạn", SynthOptions::defaults());
     ASSERT_FALSE(blocking.has_value()) << name;
-    expect_message(blocking.error(), variant, name);
+    expect_variant_message(blocking.error(), variant, name);
 
     int events = 0;
     const auto streamed = synthesize_stream(engine, "xin chào các bạn", SynthOptions::defaults(),
@@ -107,7 +48,7 @@ TEST(BrokenModels, FailAtSynthesisWithTheirMessage) {
                                               return StreamControl::go_on;
                                             });
     ASSERT_FALSE(streamed.has_value()) << name;
-    expect_message(streamed.error(), variant, name);
+    expect_variant_message(streamed.error(), variant, name);
     EXPECT_EQ(events, 0) << name;
   }
   EXPECT_GE(checked, 17);

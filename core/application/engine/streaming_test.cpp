@@ -7,7 +7,7 @@
 
 #include "core/application/engine/inference.hpp"
 #include "core/application/engine/synthesis.hpp"
-#include "core/application/engine/test_models.hpp"
+#include "adapters/outbound/ort/test_models.hpp"
 
 namespace orvane::engine {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/application/engine/streaming.hpp"
-#include "core/application/engine/test_models.hpp"
+#include "adapters/outbound/ort/test_models.hpp"
 #include "core/domain/audio/wav.hpp"
 
 namespace orvane::engine {

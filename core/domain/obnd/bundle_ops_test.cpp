@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/common/test_support.hpp"
+
 #include "core/domain/obnd/test_support.hpp"
 #include "core/domain/text/vocab.hpp"
 
@@ -209,10 +211,10 @@ TEST_F(PackFixture, UnpackReportsItsSteps) {
 }
 
 TEST(PackedDemoModels, ReproducibleBundlesInEntryOrder) {
-  const char* models = std::getenv("ORVANE_TEST_MODELS");
-  if (models == nullptr || !fs::exists(fs::path(models) / "acoustic.onnx")) GTEST_SKIP() << "demo models not generated";
-  const fs::path acoustic = fs::path(models) / "acoustic.onnx";
-  const fs::path vocoder = fs::path(models) / "vocoder.onnx";
+  const fs::path models = orvane::testing::test_models_dir();
+  if (!fs::exists(models / "acoustic.onnx")) GTEST_SKIP() << "demo models not generated";
+  const fs::path acoustic = models / "acoustic.onnx";
+  const fs::path vocoder = models / "vocoder.onnx";
   const fs::path resources = fs::path(ORVANE_SOURCE_DIR) / "core/domain/text/resources";
   auto pack_obnd = [&] {
     return encode_obnd_bytes(build_obnd_bundle(acoustic, vocoder, resources, ObndPackOptions::defaults()).value()).value();

@@ -12,38 +12,16 @@
 #include <vector>
 
 #include "adapters/outbound/ort/runtime.hpp"
+#include "core/common/test_support.hpp"
 
 namespace orvane::ort {
 namespace {
 
 namespace fs = std::filesystem;
+using orvane::testing::ScopedEnv;
 
 const std::vector<std::string> file_names{"libonnxruntime.dylib", "libonnxruntime.so", "libonnxruntime.so.1",
                                           "onnxruntime.dll"};
-
-// Sets or clears an environment variable for one test and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A fresh empty folder that is the current directory for one test.
 class ScopedWorkingDirectory {
@@ -93,8 +71,8 @@ std::string environment_error() {
 }
 
 struct NoVariables {
-  ScopedVariable first{"ORVANE_ORT_DYLIB", std::nullopt};
-  ScopedVariable second{"ORT_DYLIB_PATH", std::nullopt};
+  ScopedEnv first{"ORVANE_ORT_DYLIB", std::nullopt};
+  ScopedEnv second{"ORT_DYLIB_PATH", std::nullopt};
 };
 
 TEST(LibraryCandidates, TwentyPathsInSearchOrder) {
@@ -166,8 +144,8 @@ TEST(Discovery, LibraryVariables) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first.value_or("(unset)"));
-    ScopedVariable first("ORVANE_ORT_DYLIB", c.first);
-    ScopedVariable second("ORT_DYLIB_PATH", c.second);
+    ScopedEnv first("ORVANE_ORT_DYLIB", c.first);
+    ScopedEnv second("ORT_DYLIB_PATH", c.second);
     const std::string error = environment_error();
     EXPECT_TRUE(error.starts_with(c.expected_prefix)) << error;
     EXPECT_NE(error.find(c.expected_detail), std::string::npos) << error;
@@ -203,7 +181,7 @@ TEST(DiscoveryDeathTest, ExceptionWhileHoldingTheLockPoisonsIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        ScopedVariable first("ORVANE_ORT_DYLIB", FAKE_RUNTIME_THROWING);
+        ScopedEnv first("ORVANE_ORT_DYLIB", FAKE_RUNTIME_THROWING);
         const std::string failed = environment_error();
         const std::string poisoned = environment_error();
         std::exit(failed == "khởi tạo ORT: entry point failed" && poisoned == "khóa ORT environment bị poison" ? 0 : 1);
