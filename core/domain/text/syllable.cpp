@@ -106,7 +106,8 @@ struct Utf8Char {
   std::array<char, 4> bytes{};
   std::uint8_t size = 0;
 
-  explicit Utf8Char(char32_t cp = 0) {
+  Utf8Char() = default;
+  explicit Utf8Char(char32_t cp) {
     std::string text;
     unicode::append_utf8(text, cp);
     size = static_cast<std::uint8_t>(text.size());
@@ -535,7 +536,8 @@ std::string apply_tone_mark(std::string_view nucleus, Tone tone) {
   if (tone == Tone::NGANG) return std::string(nucleus);
   std::u32string chars = unicode::to_u32(nucleus);
   std::optional<std::string> lower_letters = lower_vietnamese_letters(nucleus);
-  const std::string lower = lower_letters ? std::move(*lower_letters) : unicode::to_lower(nucleus);
+  if (!lower_letters) lower_letters = unicode::to_lower(nucleus);
+  const std::string_view lower = *lower_letters;
   std::size_t index = 0;
   if (lower == "oo") {
     index = 1;
