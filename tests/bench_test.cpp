@@ -10,7 +10,7 @@ namespace orvane::testing {
 namespace {
 
 std::vector<std::string> bench_args(std::vector<std::string> extra, const std::string& pair = "bench") {
-  auto dir = pair.empty() ? test_models() : test_models() / pair;
+  auto dir = pair.empty() ? test_models_dir() : test_models_dir() / pair;
   std::vector<std::string> args{"bench", "--acoustic", (dir / "acoustic.onnx").string(), "--vocoder",
                                 (dir / "vocoder.onnx").string()};
   args.insert(args.end(), extra.begin(), extra.end());

@@ -57,8 +57,8 @@ std::vector<std::string> resource_names() {
 }
 
 TEST(Inspect, PrintsTheEightLinesOfTheDemoPair) {
-  auto acoustic = test_models() / "acoustic.onnx";
-  auto vocoder = test_models() / "vocoder.onnx";
+  auto acoustic = test_models_dir() / "acoustic.onnx";
+  auto vocoder = test_models_dir() / "vocoder.onnx";
   auto run = run_program({"inspect", "--acoustic", acoustic.string(), "--vocoder", vocoder.string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -91,8 +91,8 @@ TEST(Inspect, FromBytesWithAMissingFileGivesTheSystemError) {
 
 TEST(Obnd, PackInspectUnpackRoundTripsTheDemoModels) {
   auto dir = fresh_directory("obnd");
-  auto acoustic = test_models() / "acoustic.onnx";
-  auto vocoder = test_models() / "vocoder.onnx";
+  auto acoustic = test_models_dir() / "acoustic.onnx";
+  auto vocoder = test_models_dir() / "vocoder.onnx";
   auto bundle = dir / "demo.obnd";
   auto pack = run_program({"obnd", "pack", "--acoustic", acoustic.string(), "--vocoder", vocoder.string(), "--output",
                            bundle.string(), "--frontend-dir", kResources.string()});
@@ -136,8 +136,8 @@ TEST(Obnd, PackInspectUnpackRoundTripsTheDemoModels) {
 
 TEST(Oac, PackInspectUnpackWithASharedVocoder) {
   auto dir = fresh_directory("oac");
-  auto acoustic = test_models() / "acoustic.onnx";
-  auto vocoder = test_models() / "vocoder.onnx";
+  auto acoustic = test_models_dir() / "acoustic.onnx";
+  auto vocoder = test_models_dir() / "vocoder.onnx";
   auto bundle = dir / "demo.oac";
   auto pack = run_program({"oac", "pack", "--acoustic", acoustic.string(), "--vocoder", vocoder.string(), "--output",
                            bundle.string(), "--vocoder-id", "demo-vocoder"},
@@ -183,8 +183,8 @@ TEST(Oac, PackInspectUnpackWithASharedVocoder) {
 TEST(Oac, PackWithoutAResourceDirectoryHoldsNoFrontendFiles) {
   auto dir = fresh_directory("oac-bare");
   auto bundle = dir / "bare.oac";
-  auto pack = run_program({"oac", "pack", "--acoustic", (test_models() / "acoustic.onnx").string(), "--vocoder",
-                           (test_models() / "vocoder.onnx").string(), "--output", bundle.string()},
+  auto pack = run_program({"oac", "pack", "--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+                           (test_models_dir() / "vocoder.onnx").string(), "--output", bundle.string()},
                           {.working_directory = dir});
   ASSERT_EQ(pack.status, 0) << pack.err;
   auto inspect = run_program({"oac", "inspect", bundle.string()});
@@ -194,8 +194,8 @@ TEST(Oac, PackWithoutAResourceDirectoryHoldsNoFrontendFiles) {
   // A vocabulary that is not the program's stops the pack before anything is written.
   fs::create_directories(dir / "frontend");
   std::ofstream(dir / "frontend" / "vocab.json") << R"({"version": 1})";
-  auto mismatched = run_program({"obnd", "pack", "--acoustic", (test_models() / "acoustic.onnx").string(),
-                                 "--vocoder", (test_models() / "vocoder.onnx").string(), "--output",
+  auto mismatched = run_program({"obnd", "pack", "--acoustic", (test_models_dir() / "acoustic.onnx").string(),
+                                 "--vocoder", (test_models_dir() / "vocoder.onnx").string(), "--output",
                                  (dir / "bad.obnd").string(), "--frontend-dir", (dir / "frontend").string()});
   EXPECT_EQ(mismatched.status, 1);
   EXPECT_EQ(mismatched.out, "");

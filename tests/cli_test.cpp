@@ -47,8 +47,8 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithStatusTwo) {
   }
   // Leading zeros are decimal digits: 010 reads as ten.
   auto leading_zero = run_program({"bench", "--text", "a", "--runs", "0", "--warmup", "0", "--max-chars", "010",
-                                   "--acoustic", (test_models() / "acoustic.onnx").string(), "--vocoder",
-                                   (test_models() / "vocoder.onnx").string()});
+                                   "--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+                                   (test_models_dir() / "vocoder.onnx").string()});
   EXPECT_EQ(leading_zero.status, 0) << leading_zero.err;
   auto models = run_program({"models"});
   EXPECT_EQ(models.status, 2);
@@ -59,8 +59,8 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithStatusTwo) {
 TEST(CommandLine, AnInvalidLogFilterFallsBackToTheQuietDefault) {
   for (const std::string filter : {"=warn", "ort=loud", ""}) {
     auto run = run_program({"bench", "--text", "a", "--runs", "1", "--warmup", "0", "--acoustic",
-                            (test_models() / "acoustic.onnx").string(), "--vocoder",
-                            (test_models() / "vocoder.onnx").string()},
+                            (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+                            (test_models_dir() / "vocoder.onnx").string()},
                            {.environment = {{"ORVANE_LOG", filter}, {"NO_COLOR", ""}}});
     EXPECT_EQ(run.status, 0) << filter << run.err;
     EXPECT_TRUE(run.out.starts_with("{\"audio_seconds\":")) << filter << run.out;
@@ -78,8 +78,8 @@ int run_redirected(const std::string& args_and_redirections) {
 TEST(CommandLine, AConsoleThatCannotBeWrittenFailsTheCommandWithoutACrash) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   auto dir = fresh_directory("full-console");
-  const std::string models = "--acoustic '" + (test_models() / "acoustic.onnx").string() + "' --vocoder '" +
-                             (test_models() / "vocoder.onnx").string() + "'";
+  const std::string models = "--acoustic '" + (test_models_dir() / "acoustic.onnx").string() + "' --vocoder '" +
+                             (test_models_dir() / "vocoder.onnx").string() + "'";
   const std::string err = (dir / "err.txt").string();
   for (const std::string command : {"inspect " + models, "bench --text abc --runs 1 --warmup 0 " + models}) {
     EXPECT_EQ(run_redirected(command + " > /dev/full 2> '" + err + "'"), 1) << command;

@@ -97,9 +97,5 @@ std::filesystem::path fresh_directory(const std::string& name) {
   return dir;
 }
 
-std::filesystem::path test_models() {
-  const char* models = std::getenv("ORVANE_TEST_MODELS");
-  return models != nullptr ? std::filesystem::path(models) : std::filesystem::path(ORVANE_BINARY_DIR) / "models";
-}
 
 }  // namespace orvane::testing

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/test_support.hpp"
+
 namespace orvane::testing {
 
 struct ProgramRun {
@@ -26,8 +28,5 @@ ProgramRun run_program(const std::vector<std::string>& args, const ProgramOption
 
 // A fresh empty directory under the test's temporary area, removed by the caller or left for inspection.
 std::filesystem::path fresh_directory(const std::string& name);
-
-// The models generated at build time (demo pair, broken variants, benchmark pair).
-std::filesystem::path test_models();
 
 }  // namespace orvane::testing

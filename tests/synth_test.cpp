@@ -24,8 +24,8 @@ std::string read_text(const fs::path& path) {
 }
 
 std::vector<std::string> demo_models() {
-  return {"--acoustic", (test_models() / "acoustic.onnx").string(), "--vocoder",
-          (test_models() / "vocoder.onnx").string()};
+  return {"--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+          (test_models_dir() / "vocoder.onnx").string()};
 }
 
 std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
@@ -90,8 +90,8 @@ TEST(Synth, WritesTheWavAndAllFourSubtitleFilesAndReportsOnStandardError) {
 TEST(Synth, AModelWithoutTimingsWarnsOnceAndWritesOnlyTheWav) {
   auto dir = fresh_directory("synth-no-timings");
   auto run = run_program({"synth", "--text", "xin chào", "--output", (dir / "a.wav").string(), "--acoustic",
-                          (test_models() / "no_timings" / "acoustic.onnx").string(), "--vocoder",
-                          (test_models() / "vocoder.onnx").string(), "--srt", (dir / "a.srt").string(),
+                          (test_models_dir() / "no_timings" / "acoustic.onnx").string(), "--vocoder",
+                          (test_models_dir() / "vocoder.onnx").string(), "--srt", (dir / "a.srt").string(),
                           "--karaoke", (dir / "a.json").string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.err.starts_with("model không xuất timing (slot_durations); bỏ qua phụ đề\nwrote ")) << run.err;
@@ -101,8 +101,8 @@ TEST(Synth, AModelWithoutTimingsWarnsOnceAndWritesOnlyTheWav) {
 
   // The stream gathers no units from such a model: no subtitle and no warning either.
   auto stream = run_program({"stream", "--text", "xin chào", "--output", (dir / "s.wav").string(), "--acoustic",
-                             (test_models() / "no_timings" / "acoustic.onnx").string(), "--vocoder",
-                             (test_models() / "vocoder.onnx").string(), "--srt", (dir / "s.srt").string()});
+                             (test_models_dir() / "no_timings" / "acoustic.onnx").string(), "--vocoder",
+                             (test_models_dir() / "vocoder.onnx").string(), "--srt", (dir / "s.srt").string()});
   ASSERT_EQ(stream.status, 0) << stream.err;
   EXPECT_TRUE(stream.err.starts_with("wrote ")) << stream.err;
   EXPECT_TRUE(fs::exists(dir / "s.wav"));
@@ -152,7 +152,7 @@ TEST(Synth, ErrorsEndTheCommandWithTheirReportAndNoFiles) {
 
   auto missing_model = run_program({"synth", "--text", "xin chào", "--output", (dir / "a.wav").string(),
                                     "--acoustic", (dir / "none.onnx").string(), "--vocoder",
-                                    (test_models() / "vocoder.onnx").string()});
+                                    (test_models_dir() / "vocoder.onnx").string()});
   EXPECT_EQ(missing_model.status, 1);
   EXPECT_TRUE(missing_model.err.starts_with("Error: ")) << missing_model.err;
   EXPECT_EQ(std::count(missing_model.err.begin(), missing_model.err.end(), '\n'), 1) << missing_model.err;
