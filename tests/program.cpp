@@ -97,5 +97,4 @@ std::filesystem::path fresh_directory(const std::string& name) {
   return dir;
 }
 
-
 }  // namespace orvane::testing
