@@ -1,6 +1,6 @@
 #pragma once
-// A bounded memo from a word to a value computed from it alone, for the front end's
-// per-thread memos: prose repeats a few thousand words over and over.
+// A bounded memo from a word to a value computed from it alone, so a remembered value never
+// goes stale: for the front end's per-thread memos (the phrase forms of reading keys).
 
 #include <cstddef>
 #include <functional>
