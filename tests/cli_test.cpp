@@ -81,7 +81,7 @@ TEST(CommandLine, AConsoleThatCannotBeWrittenFailsTheCommandWithoutACrash) {
   const std::string models = "--acoustic '" + (test_models_dir() / "acoustic.onnx").string() + "' --vocoder '" +
                              (test_models_dir() / "vocoder.onnx").string() + "'";
   const std::string err = (dir / "err.txt").string();
-  for (const std::string command : {"inspect " + models, "bench --text abc --runs 1 --warmup 0 " + models}) {
+  for (const std::string& command : {"inspect " + models, "bench --text abc --runs 1 --warmup 0 " + models}) {
     EXPECT_EQ(run_redirected(command + " > /dev/full 2> '" + err + "'"), 1) << command;
     std::ifstream in(err);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Error: No space left on device\n") << command;
