@@ -104,12 +104,6 @@ std::string join_digit_words(std::string_view digits) {
   return fmt::format("{}", fmt::join(read_digits(digits), " "));
 }
 
-void append_word(std::string& out, std::string_view word) {
-  if (word.empty()) return;
-  if (!out.empty()) out += ' ';
-  out += word;
-}
-
 // ---- the phrase step's gate ---------------------------------------------------------------
 
 // True when the key is surely made of letters (`is_letter`) only, read from its bytes: ASCII
@@ -260,14 +254,13 @@ void read_phone_numbers(std::string& text) {
 }
 
 // One piece of an address's local part: a syllable in its canonical form, else the word
-// reader's reading, else its letters spelled and its digits read one by one.
+// reader's reading, else its letters spelled and its digits read one by one, each where it
+// stands ("b2c" is "bê hai xê", not the letters first and the digits after them).
 std::string read_mail_piece(std::string_view piece, const TextFrontend& frontend) {
   if (auto respelled = respell_syllable(piece)) return std::move(*respelled);
   std::string word = read_word(piece, frontend);
   if (word != piece) return word;
-  std::string spoken = spell_letters(keep_letters(piece));
-  append_word(spoken, join_digit_words(keep_ascii_digits(piece)));
-  return spoken;
+  return spell_letters_and_digits(piece);
 }
 
 void read_mail_addresses(std::string& text, const TextFrontend& frontend) {
@@ -509,12 +502,6 @@ std::string keep_ascii_digits(std::string_view text) {
     if (c >= '0' && c <= '9') out += c;
   }
   return out;
-}
-
-std::string keep_letters(std::string_view text) {
-  std::u32string letters;
-  append_letters(unicode::to_u32(text), letters);
-  return unicode::to_utf8(letters);
 }
 
 std::string read_word_runs(std::string_view text, const TextFrontend& frontend) {

@@ -22,7 +22,5 @@ std::string read_word_runs(std::string_view text, const TextFrontend& frontend);
 
 // The characters 0-9 of the text, in order.
 std::string keep_ascii_digits(std::string_view text);
-// The ASCII letters and, from U+00AA on, the Alphabetic characters of the text, in order.
-std::string keep_letters(std::string_view text);
 
 }  // namespace orvane::text
