@@ -361,8 +361,9 @@ void read_fractions_and_ranges(std::string& text, Dialect dialect) {
     rewrite(text, fraction, [dialect](const Match& match) { return read_fraction(match[1], match[2], dialect); });
   }
   if (mark_after_digit(text, {"-", "–", "—"}, true)) {
-    static const Regex& range =
-        rule(R"((?<![\d.,-])(\d+(?:[.,]\d+)?)\s*[-–—]\s*(\d+(?:[.,]\d+)?)(?:\s*(%))?(?![\d.,]))");
+    // A full stop that ends a sentence may follow the range, as it may a decimal number.
+    static const Regex& range = rule(
+        R"((?<![\d.,-])(\d+(?:[.,]\d+)?)\s*[-–—]\s*(\d+(?:[.,]\d+)?)(?:\s*(%))?(?:(?![\d.,])|(?=\.(?:\s|$))))");
     rewrite(text, range, [dialect](const Match& match) {
       std::string out = fmt::format("{} đến {}", read_amount(match[1], dialect), read_amount(match[2], dialect));
       if (match.matched(3)) out += " phần trăm";
