@@ -1,5 +1,7 @@
 #include "core/domain/text/chunking.hpp"
 
+#include "core/domain/text/clean.hpp"
+
 #include "core/common/unicode.hpp"
 
 namespace orvane::text {
@@ -88,29 +90,6 @@ std::vector<std::string> chunk_units(std::string_view collapsed, std::size_t max
 }
 
 }  // namespace
-
-std::string collapse_whitespace(std::string_view text) {
-  std::string out;
-  std::size_t pos = 0;
-  std::size_t word_begin = 0;
-  bool in_word = false;
-  auto flush = [&](std::size_t end) {
-    if (!out.empty()) out += ' ';
-    out += text.substr(word_begin, end - word_begin);
-    in_word = false;
-  };
-  while (pos < text.size()) {
-    const std::size_t at = pos;
-    const bool white = unicode::is_white_space(unicode::next_code_point(text, pos));
-    if (white && in_word) flush(at);
-    if (!white && !in_word) {
-      word_begin = at;
-      in_word = true;
-    }
-  }
-  if (in_word) flush(text.size());
-  return out;
-}
 
 std::vector<std::string> split_after_marks(std::string_view text, std::u32string_view marks) {
   std::vector<std::string> pieces;

@@ -22,9 +22,6 @@ Result<std::vector<std::string>> chunk_text(std::string_view text, std::size_t m
 // One chunk per phrase; a phrase longer than `max_chars` is cut by `chunk_text`.
 Result<std::vector<std::string>> chunk_by_phrase(std::string_view text, std::size_t max_chars);
 
-// The whitespace-separated words joined by single spaces.
-std::string collapse_whitespace(std::string_view text);
-
 // Cuts after every mark that is followed by whitespace; pieces are trimmed, never empty,
 // and keep their mark.
 std::vector<std::string> split_after_marks(std::string_view text, std::u32string_view marks);

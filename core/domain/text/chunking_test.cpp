@@ -1,4 +1,5 @@
 #include "core/domain/text/chunking.hpp"
+#include "core/domain/text/clean.hpp"
 
 #include <gtest/gtest.h>
 

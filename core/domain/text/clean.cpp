@@ -1,5 +1,7 @@
 #include "core/domain/text/clean.hpp"
 
+#include <algorithm>
+
 #include "core/common/unicode.hpp"
 
 namespace orvane::text {
@@ -30,6 +32,49 @@ std::string clean_text(std::string_view text) {
     }
   }
   return out;
+}
+
+bool next_is_whitespace(std::string_view text, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+  }
+  return unicode::is_white_space(unicode::next_code_point(text, pos));
+}
+
+std::string collapse_whitespace(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool blank_pending = false;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    if (next_is_whitespace(text, pos)) {
+      blank_pending = !out.empty();
+      continue;
+    }
+    if (blank_pending) {
+      out += ' ';
+      blank_pending = false;
+    }
+    out.append(text.substr(start, pos - start));
+  }
+  return out;
+}
+
+std::string_view strip_whitespace(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    if (!next_is_whitespace(text, pos)) {
+      begin = std::min(begin, start);
+      end = pos;
+    }
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
 }  // namespace orvane::text

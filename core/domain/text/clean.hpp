@@ -2,6 +2,7 @@
 // The canonical form every text is brought to before it is read, and the letter test that
 // the phrase step and the normaliser share.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,14 @@ namespace orvane::text {
 // NFC; "…" becomes "..."; curly double quotes become '"' and curly single quotes "'";
 // runs of Unicode white space become one blank, none at either end. Never fails.
 std::string clean_text(std::string_view text);
+
+// Decodes the character at `pos`, moves past it and tells whether it is Unicode white
+// space (ASCII without a property lookup).
+bool next_is_whitespace(std::string_view text, std::size_t& pos);
+// Runs of Unicode white space become one blank, none at either end.
+std::string collapse_whitespace(std::string_view text);
+// The text without Unicode white space at either end.
+std::string_view strip_whitespace(std::string_view text);
 
 // A letter for the phrase step and the normaliser: A-Z, a-z or U+00C0..U+1EF9. The range holds
 // every precomposed Vietnamese letter, and also a few non-letters (× ÷, combining marks)

@@ -1,4 +1,5 @@
 #include "core/domain/text/lexicon.hpp"
+#include "core/domain/text/clean.hpp"
 
 #include <algorithm>
 #include <array>
@@ -66,15 +67,15 @@ LexiconParse parse_lexicon(std::string_view text) {
     if (feed != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
     ++number;
 
-    line = strip_white_space(line);
+    line = strip_whitespace(line);
     if (line.empty() || line.starts_with('#')) continue;
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
       parse.warnings.push_back(fmt::format("dòng {}: thiếu dấu =", number));
       continue;
     }
-    const std::string_view key = strip_white_space(line.substr(0, equals));
-    const std::string_view value = strip_white_space(line.substr(equals + 1));
+    const std::string_view key = strip_whitespace(line.substr(0, equals));
+    const std::string_view value = strip_whitespace(line.substr(equals + 1));
     if (key.empty() || value.empty()) {
       parse.warnings.push_back(fmt::format("dòng {}: key/value rỗng", number));
       continue;
@@ -97,7 +98,7 @@ SamplePreset SamplePreset::create(std::string_view id, std::string_view label, s
 }
 
 std::vector<SamplePreset> sample_presets(std::string_view kind) {
-  const std::string wanted = unicode::ascii_lower(strip_white_space(kind));
+  const std::string wanted = unicode::ascii_lower(strip_whitespace(kind));
   std::vector<SamplePreset> presets;
   for (std::string_view id : preset_ids_for(wanted)) presets.push_back(preset(id));
   presets.front().is_default = true;

@@ -442,30 +442,6 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   read_plain_numbers(text, dialect);
 }
 
-// Splits at Unicode white space and joins the pieces with single blanks.
-std::string collapse_white_space(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  bool blank_pending = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t start = pos;
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    const bool white = byte < 0x80 ? (++pos, byte == ' ' || (byte >= 0x09 && byte <= 0x0D))
-                                   : unicode::is_white_space(unicode::next_code_point(text, pos));
-    if (white) {
-      blank_pending = !out.empty();
-      continue;
-    }
-    if (blank_pending) {
-      out += ' ';
-      blank_pending = false;
-    }
-    out.append(text.substr(start, pos - start));
-  }
-  return out;
-}
-
 std::string read_letter_runs(std::string_view text, const TextFrontend& frontend) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
@@ -518,7 +494,7 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
   std::string text = clean_text(input);
   if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
-  return collapse_white_space(read_letter_runs(text, *frontend));
+  return collapse_whitespace(read_letter_runs(text, *frontend));
 }
 
 }  // namespace orvane::text

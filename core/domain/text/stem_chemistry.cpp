@@ -1,4 +1,5 @@
 #include "core/domain/text/stem_chemistry.hpp"
+#include "core/domain/text/clean.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -96,7 +97,7 @@ const std::string& unit_alternation() {
 }
 
 std::string read_chemistry(std::string_view formula, const NumberReader& reader, bool standalone) {
-  const std::string trimmed = remove_all(remove_all(std::string(strip_white_space(formula)), "_{"), "}");
+  const std::string trimmed = remove_all(remove_all(std::string(strip_whitespace(formula)), "_{"), "}");
   static const regex::Regex token = compile_stem_regex("([A-Z][a-z]?)(\\d*)|([()])|(\\d+)|([+\\-])");
 
   std::vector<std::string> words;

@@ -1,4 +1,5 @@
 #include "core/domain/text/stem_math.hpp"
+#include "core/domain/text/clean.hpp"
 
 #include <fmt/format.h>
 
@@ -121,29 +122,6 @@ bool needs_stem_pass(std::string_view text) {
   });
 }
 
-bool is_ascii_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string collapse_white_space(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  bool pending_blank = false;
-  while (at < text.size()) {
-    const std::size_t start = at;
-    const bool white = static_cast<unsigned char>(text[at]) < 0x80
-                           ? is_ascii_white_space(text[at++])
-                           : unicode::is_white_space(unicode::next_code_point(text, at));
-    if (white) {
-      pending_blank = !out.empty();
-      continue;
-    }
-    if (pending_blank) out += ' ';
-    pending_blank = false;
-    out += text.substr(start, at - start);
-  }
-  return out;
-}
-
 // The pattern applied to each run of non-white-space characters on its own (a pattern
 // whose matches hold no white space and whose look-arounds treat white space as they
 // treat the ends of the text). Runs longer than `longest_run` are left as written: they
@@ -164,10 +142,7 @@ std::string replace_in_words(const regex::Regex& pattern, std::string_view text,
   };
   while (at < text.size()) {
     const std::size_t start = at;
-    const bool white = static_cast<unsigned char>(text[at]) < 0x80
-                           ? is_ascii_white_space(text[at++])
-                           : unicode::is_white_space(unicode::next_code_point(text, at));
-    if (!white) continue;
+    if (!next_is_whitespace(text, at)) continue;
     flush(start);
     out += text.substr(start, at - start);
     word = at;
@@ -300,20 +275,6 @@ bool holds_decimal_digit(std::string_view text) {
   return false;
 }
 
-std::string_view strip_white_space(std::string_view text) {
-  std::size_t begin = text.size();
-  std::size_t end = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = at;
-    if (!unicode::is_white_space(unicode::next_code_point(text, at))) {
-      begin = std::min(begin, start);
-      end = at;
-    }
-  }
-  return begin < end ? text.substr(begin, end - begin) : std::string_view();
-}
-
 std::string read_latex_math(std::string_view math, const NumberReader& reader) {
   static const regex::Regex backslash_run = compile_stem_regex("\\\\+(?=[A-Za-z])");
   static const regex::Regex indexed_root = compile_stem_regex("\\\\sqrt\\[([^]]+)\\]\\{([^{}]+)\\}");
@@ -335,7 +296,7 @@ std::string read_latex_math(std::string_view math, const NumberReader& reader) {
   };
   const auto keep_group = [](const regex::Match& m) { return std::string(m[1]); };
 
-  std::string text = replace_literal(strip_white_space(math), "\\\\", "\\");
+  std::string text = replace_literal(strip_whitespace(math), "\\\\", "\\");
   text = replace(backslash_run, text, [](const regex::Match&) { return std::string("\\"); });
   text = read_fractions(std::move(text), reader);
   text = replace(indexed_root, text, [&](const regex::Match& m) {
@@ -363,7 +324,7 @@ std::string read_latex_math(std::string_view math, const NumberReader& reader) {
     return std::string(LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')]);
   });
   for (const auto& bracket : BRACKETS) text = replace_literal(text, bracket.text, bracket.words);
-  return collapse_white_space(text);
+  return collapse_whitespace(text);
 }
 
 std::string read_stem(std::string_view text, const NumberReader& reader) {
@@ -410,7 +371,7 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   if (holds(out, "/")) {
     out = replace(composite_pattern(), out, [](const regex::Match& m) { return read_unit_ratio(m); });
   }
-  return collapse_white_space(out);
+  return collapse_whitespace(out);
 }
 
 }  // namespace orvane::text

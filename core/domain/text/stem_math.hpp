@@ -34,7 +34,4 @@ regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind 
 // True when the text holds a decimal digit of any script (what "\d" of the patterns matches).
 bool holds_decimal_digit(std::string_view text);
 
-// The text without Unicode white space at either end.
-std::string_view strip_white_space(std::string_view text);
-
 }  // namespace orvane::text
