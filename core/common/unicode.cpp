@@ -2,6 +2,7 @@
 
 #include <unicode/normalizer2.h>
 #include <unicode/locid.h>
+#include <unicode/bytestream.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -88,9 +89,20 @@ std::string normalize(std::string_view text, const icu::Normalizer2* (*instance)
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* normalizer = instance(status);
   if (U_FAILURE(status)) return repair_utf8(text);
-  icu::UnicodeString result = normalizer->normalize(to_icu(text), status);
-  if (U_FAILURE(status)) return repair_utf8(text);
-  return from_icu(result);
+  if (!is_valid_utf8(text)) {
+    // Through UTF-16, where each stray byte has become U+FFFD.
+    icu::UnicodeString result = normalizer->normalize(to_icu(text), status);
+    return U_FAILURE(status) ? repair_utf8(text) : from_icu(result);
+  }
+  // Most text is already in the wanted form: checked, and normalised, in UTF-8 directly.
+  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+  if (normalizer->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return std::string(text);
+  status = U_ZERO_ERROR;
+  std::string out;
+  out.reserve(text.size());
+  icu::StringByteSink<std::string> sink(&out);
+  normalizer->normalizeUTF8(0, piece, sink, nullptr, status);
+  return U_FAILURE(status) ? repair_utf8(text) : out;
 }
 
 bool general_category_is(char32_t cp, int32_t category) {
