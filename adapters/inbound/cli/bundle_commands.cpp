@@ -14,6 +14,7 @@
 #include "core/common/debug_format.hpp"
 #include "core/domain/obnd/archive.hpp"
 #include "core/domain/obnd/bundle_ops.hpp"
+#include "core/common/files.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -35,9 +36,9 @@ Result<LoadedModel> load_inspected_model(const InspectArgs& args) {
   auto loaded = [&]() -> Result<ort::Engine> {
     if (args.obnd) return ort::load_engine_from_obnd(*args.obnd);
     if (args.from_bytes) {
-      auto acoustic = obnd::read_file_content(args.acoustic);
+      auto acoustic = read_file_content(args.acoustic);
       if (!acoustic) return std::unexpected(std::move(acoustic.error()));
-      auto vocoder = obnd::read_file_content(args.vocoder);
+      auto vocoder = read_file_content(args.vocoder);
       if (!vocoder) return std::unexpected(std::move(vocoder.error()));
       return ort::load_engine_from_bytes(*acoustic, *vocoder);
     }

@@ -10,6 +10,7 @@
 #include "adapters/inbound/cli/logging.hpp"
 #include "adapters/inbound/cli/report.hpp"
 #include "core/domain/obnd/archive.hpp"
+#include "core/common/files.hpp"
 
 int main(int argc, char** argv) {
   orvane::cli::install_logging();
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   auto outcome = orvane::cli::run(std::get<orvane::cli::Cli>(parsed));
   // Standard output that cannot be written out (a full disk) fails the command too.
   if (outcome && std::fflush(stdout) != 0)
-    outcome = orvane::fail(orvane::obnd::os_error_text(errno));
+    outcome = orvane::fail(orvane::os_error_text(errno));
   if (!outcome) {
     std::fflush(stdout);
     (void)orvane::cli::write_console(stderr, orvane::cli::format_error_report(outcome.error()));

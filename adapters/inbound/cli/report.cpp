@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/domain/obnd/archive.hpp"
+#include "core/common/files.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -45,7 +46,7 @@ Result<void> write_console(std::FILE* stream, std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
     int error_number = errno;
     std::clearerr(stream);
-    return fail(obnd::os_error_text(error_number == 0 ? EIO : error_number));
+    return fail(os_error_text(error_number == 0 ? EIO : error_number));
   }
   return {};
 }

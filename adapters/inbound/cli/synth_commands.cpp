@@ -16,6 +16,7 @@
 #include "core/domain/obnd/archive.hpp"
 #include "core/domain/obnd/bundle_ops.hpp"
 #include "core/domain/text/frontend.hpp"
+#include "core/common/files.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -27,7 +28,7 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
 }
 
 Result<void> write_whole(const Path& path, std::span<const std::uint8_t> bytes) {
-  return obnd::write_file_replacing(path, bytes);
+  return write_file_replacing(path, bytes);
 }
 
 std::string karaoke_json(const text::KaraokeDocument& document) {
@@ -66,7 +67,7 @@ std::string display_path(const fs::path& path) { return unicode::repair_utf8(pat
 Result<std::optional<json::TextMap>> load_json_map(const std::optional<Path>& path) {
   if (!path) return std::optional<json::TextMap>{};
   std::string shown = display_path(*path);
-  auto bytes = obnd::read_file_content(*path);
+  auto bytes = read_file_content(*path);
   if (!bytes) return std::unexpected(std::move(bytes.error()).with_context("đọc " + shown));
   std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (!unicode::is_valid_utf8(text))

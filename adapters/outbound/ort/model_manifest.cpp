@@ -3,13 +3,14 @@
 #include <fmt/format.h>
 
 #include "core/domain/obnd/archive.hpp"
+#include "core/common/files.hpp"
 
 namespace orvane::ort {
 
 Result<ModelManifest> read_model_manifest_json(std::string_view text) { return json::parse<ModelManifest>(text); }
 
 Result<ModelManifest> read_model_manifest(std::filesystem::path path) {
-  auto bytes = obnd::read_file_content(path);
+  auto bytes = read_file_content(path);
   if (!bytes) return fail(fmt::format("đọc manifest {}: {}", path.string(), bytes.error().text()));
   auto manifest = read_model_manifest_json(obnd::as_text(*bytes));
   if (!manifest) return fail(fmt::format("parse manifest {}: {}", path.string(), manifest.error().text()));

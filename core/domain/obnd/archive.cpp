@@ -1,14 +1,10 @@
 #include "core/domain/obnd/archive.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cerrno>
 #include <limits>
 #include <system_error>
 
@@ -100,34 +96,10 @@ Result<Bytes> read_entry_data(zip_file_t* file, std::uint64_t declared) {
 
 }  // namespace
 
-std::string os_error_text(int error_number) { return std::system_category().message(error_number); }
-
 Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> bytes, std::string_view expected) {
   std::string actual = sha256_hex(bytes);
   if (actual != expected) return fail(fmt::format("{}: sha256 {} != manifest {}", name, actual, expected));
   return {};
-}
-
-Result<Bytes> read_file_content(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  Bytes data;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) data.reserve(static_cast<std::size_t>(info.st_size));
-  std::array<std::uint8_t, 65536> chunk;
-  for (;;) {
-    ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int error_number = errno;
-      ::close(fd);
-      return fail(os_error_text(error_number));
-    }
-    if (got == 0) break;
-    data.insert(data.end(), chunk.begin(), chunk.begin() + got);
-  }
-  ::close(fd);
-  return data;
 }
 
 Result<Bytes> read_file_bytes(const fs::path& path) {

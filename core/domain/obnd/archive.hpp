@@ -15,6 +15,7 @@
 
 #include "core/common/digest.hpp"
 #include "core/common/error.hpp"
+#include "core/common/files.hpp"
 
 namespace orvane::obnd {
 
@@ -43,8 +44,6 @@ Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> b
 
 // The whole file; "đọc {path}: {os error}" on failure.
 Result<Bytes> read_file_bytes(const std::filesystem::path& path);
-// The same read whose error is the operating system's text alone, for callers with their own context.
-Result<Bytes> read_file_content(const std::filesystem::path& path);
 
 // The "*.json" files of a resource directory (not recursive), by file name; none without a
 // directory.
@@ -78,8 +77,5 @@ Result<void> write_zip_entry(ZipWriter& writer, std::string_view name, std::span
 // Every entry of an archive by decoded name (the later of two equal names wins), with the
 // messages of the given kind.
 Result<NamedBytes> read_bundle_entries(std::span<const std::uint8_t> archive, BundleKind kind);
-
-// The text of an operating-system error number.
-std::string os_error_text(int error_number);
 
 }  // namespace orvane::obnd

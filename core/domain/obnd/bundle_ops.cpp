@@ -1,11 +1,5 @@
 #include "core/domain/obnd/bundle_ops.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <utility>
 
 #include <fmt/format.h>
@@ -83,54 +77,6 @@ Result<void> unpack_files(std::string_view manifest_text, const Bytes& acoustic,
 
 bool is_plain_frontend_key(std::string_view key) {
   return !key.empty() && key != "." && key != ".." && key.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
-}
-
-Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  // Through a symbolic link the file it names is replaced, and the link stays.
-  std::error_code ec;
-  fs::path target = path;
-  if (fs::is_symlink(path, ec)) {
-    if (fs::path resolved = fs::weakly_canonical(path, ec); !ec) target = std::move(resolved);
-  }
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  // A replaced file keeps its permissions, as a write in place would.
-  struct stat existing {};
-  const bool replaces_file = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  fs::path temporary;
-  int fd = -1;
-  while (fd < 0) {
-    // A fixed-length name: the target's own name may already be as long as a name can be.
-    temporary = dir / fmt::format(".orvane-{}-{}.tmp", ::getpid(), counter++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(os_error_text(errno));
-  }
-  auto abandon = [&](int error_number) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return fail(os_error_text(error_number));
-  };
-  if (replaces_file && ::fchmod(fd, existing.st_mode & 07777) != 0) return abandon(errno);
-  for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    int error_number = errno;
-    ::unlink(temporary.c_str());
-    return fail(os_error_text(error_number));
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    int error_number = errno;
-    ::unlink(temporary.c_str());
-    return fail(os_error_text(error_number));
-  }
-  return {};
 }
 
 Result<ObndBundle> build_obnd_bundle(const fs::path& acoustic, const fs::path& vocoder,

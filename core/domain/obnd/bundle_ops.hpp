@@ -37,9 +37,4 @@ Result<void> unpack_oac_to_dir(const OacBundle& bundle, const std::filesystem::p
 // A front-end key usable as a file name inside the unpack directory.
 bool is_plain_frontend_key(std::string_view key);
 
-// Replaces the file whole: written to a new file beside it, flushed, then renamed over it.
-// A file that existed keeps its permissions; through a symbolic link the linked file is
-// replaced and the link stays. The error is the operating system's text.
-Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
-
 }  // namespace orvane::obnd

@@ -144,35 +144,6 @@ TEST_F(PackFixture, FailedWritesLeaveTheExistingFile) {
   }
 }
 
-// Replacing a file does what writing it in place would: any name the system allows, the
-// file's permissions, and a symbolic link to it all survive.
-TEST(WriteFileReplacing, KeepsWhatAWriteInPlaceKeeps) {
-  ScratchDir dir;
-  const Bytes content = bytes_of("new content");
-
-  const fs::path longest = dir / std::string(255, 'n');
-  ASSERT_TRUE(write_file_replacing(longest, content));
-  EXPECT_EQ(read_file(longest), "new content");
-
-  const fs::path private_file = dir / "private.wav";
-  write_file(private_file, "old");
-  fs::permissions(private_file, fs::perms::owner_read | fs::perms::owner_write);
-  ASSERT_TRUE(write_file_replacing(private_file, content));
-  EXPECT_EQ(fs::status(private_file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-
-  const fs::path linked = dir / "linked.wav";
-  const fs::path link = dir / "link.wav";
-  write_file(linked, "old");
-  fs::create_symlink(linked, link);
-  ASSERT_TRUE(write_file_replacing(link, content));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read_file(linked), "new content");
-
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
-  }
-}
-
 TEST_F(PackFixture, UnpackRefusesKeysThatAreNotPlainFileNames) {
   const OacBundle built = build_oac_bundle(acoustic, vocoder, resources, OacPackOptions::defaults()).value();
   for (const std::string& key : std::vector<std::string>{"../x.json", "sub/x.json", "/abs.json", "..", ".", "", "a\\b.json", "c:x.json",

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the bundle tests: scratch directories, files, and ZIP bytes written by hand
-// where the writer would never produce the form a test needs.
+// Helpers of the bundle tests: ZIP bytes written by hand where the writer would never
+// produce the form a test needs.
 
 #include <unistd.h>
 
@@ -16,47 +16,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/common/test_support.hpp"
 #include "core/domain/obnd/archive.hpp"
 
 namespace orvane::obnd::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh directory under the system's temporary folder, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir() {
-    static std::atomic<unsigned> counter{0};
-    path_ = fs::temp_directory_path() / fmt::format("orvane-obnd-{}-{}", ::getpid(), counter++);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
+using orvane::testing::ScratchDir;
 
 inline Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 inline std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-inline void write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << content;
-}
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using orvane::testing::read_file;
+using orvane::testing::write_file;
 
 inline void put_u16(Bytes& out, std::uint32_t v) {
   out.push_back(static_cast<std::uint8_t>(v));
