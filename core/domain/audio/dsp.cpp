@@ -14,6 +14,10 @@
 #include <new>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvane::audio {
 
 namespace {
@@ -99,6 +103,29 @@ fftw_plan inverse_real_plan(std::size_t n, fftw_complex* spectrum, double* sampl
   return plan;
 }
 
+// Bin k of `count` frames, widened to 64 bits, into the frames' rows (frame t's value at
+// target[t × stride]).
+void spread_bin(const float* real_row, const float* imag_row, std::size_t count, fftw_complex* target,
+                std::size_t stride) {
+  std::size_t t = 0;
+#if defined(__SSE2__)
+  for (; t + 4 <= count; t += 4) {
+    const __m128 reals = _mm_loadu_ps(real_row + t);
+    const __m128 imags = _mm_loadu_ps(imag_row + t);
+    const __m128 low = _mm_unpacklo_ps(reals, imags);   // r0 i0 r1 i1
+    const __m128 high = _mm_unpackhi_ps(reals, imags);  // r2 i2 r3 i3
+    _mm_storeu_pd(target[t * stride], _mm_cvtps_pd(low));
+    _mm_storeu_pd(target[(t + 1) * stride], _mm_cvtps_pd(_mm_movehl_ps(low, low)));
+    _mm_storeu_pd(target[(t + 2) * stride], _mm_cvtps_pd(high));
+    _mm_storeu_pd(target[(t + 3) * stride], _mm_cvtps_pd(_mm_movehl_ps(high, high)));
+  }
+#endif
+  for (; t < count; ++t) {
+    target[t * stride][0] = static_cast<double>(real_row[t]);
+    target[t * stride][1] = static_cast<double>(imag_row[t]);
+  }
+}
+
 bool checked_multiply(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
 
 // The geometry of one inverse STFT and the values that depend only on it.
@@ -174,8 +201,20 @@ void emit_samples(const StftShape& shape, const double* finished, std::size_t st
   }
 }
 
-// Overlap-add of the frames, in frame order, through a sliding accumulator: once a frame is
-// added, the hop before the next frame's start is final and is divided and stored at once.
+// One frame's windowed samples added into the sum: sum[j] += scale(frame[j]) × window[j]. From
+// `fresh` on no earlier frame reached, so the sum there starts from a zero that is never
+// stored (0.0 + x, not x, keeps the sign of a zero as the sum from zero gives it).
+template <class Scale>
+void add_frame(double* sum, const double* frame, const double* window, std::size_t fresh, std::size_t n,
+               Scale scale) {
+  for (std::size_t j = 0; j < fresh; ++j) sum[j] += scale(frame[j]) * window[j];
+  for (std::size_t j = fresh; j < n; ++j) sum[j] = 0.0 + scale(frame[j]) * window[j];
+}
+
+// Overlap-add of the frames, in frame order, a batch of frames at a time: the batch's spectra
+// are gathered together, each frame is transformed and added into an accumulator that starts
+// at the batch's first frame, and every hop that no later frame reaches is divided and stored
+// at once.
 template <class Sample>
 Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<const float> imag,
                                         const StftShape& shape, bool center) {
@@ -190,17 +229,22 @@ Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<c
   const std::size_t middle = n_fft / 2;
   // Rows padded to 64 bytes keep every row at the plan's alignment.
   const std::size_t row_stride = (bins + 3) / 4 * 4;
-  // Frames are read from the bin-major spectrum a block at a time, so that each bin's values
-  // for the block come from one cache line rather than one line per frame.
+  // Frames are read from the bin-major spectrum a batch at a time, so that each bin's values
+  // for the batch come from one cache line rather than one line per frame.
   const std::size_t block = std::min<std::size_t>(
       frames, std::clamp<std::size_t>((std::size_t{1} << 18) / (row_stride * sizeof(fftw_complex)), 1, 16));
-  FftwArray<fftw_complex> rows = fftw_array<fftw_complex>(block * row_stride);
-  FftwArray<double> frame = fftw_array<double>(n_fft);
-  fftw_plan plan = inverse_real_plan(n_fft, rows.get(), frame.get());
+  FftwArray<fftw_complex> spectra = fftw_array<fftw_complex>(row_stride * block);
+  FftwArray<double> samples = fftw_array<double>(n_fft);
+  fftw_plan plan = inverse_real_plan(n_fft, spectra.get(), samples.get());
   if (plan == nullptr) return fail(fmt::format("iSTFT: không lập được FFT cỡ {}", n_fft));
 
-  const std::size_t span = std::max(n_fft, hop);
-  std::vector<double> accumulator(span, 0.0);
+  // The accumulator holds a batch's frames; a batch that more frames follow also ends with a
+  // whole hop after its last frame's start, the samples that are final there.
+  const std::size_t reach = frames > 1 ? std::max(n_fft, hop) : n_fft;
+  const std::size_t span = (block - 1) * hop + reach;
+  std::vector<double> accumulator(span);
+  // How far a frame reaches into the next one's samples; past that a frame's samples are new.
+  const std::size_t overlap = n_fft > hop ? n_fft - hop : 0;
   const double size = static_cast<double>(n_fft);
   // Dividing by a power of two is multiplying by its exact reciprocal: the same values.
   const bool exact_reciprocal = std::has_single_bit(n_fft);
@@ -209,43 +253,58 @@ Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<c
 
   for (std::size_t first = 0; first < frames; first += block) {
     const std::size_t count = std::min(block, frames - first);
+    const bool more = first + count < frames;
+    const std::size_t next_end = std::min(frames, first + count + block) - first;
     for (std::size_t k = 0; k < bins; ++k) {
       const float* real_row = real.data() + k * frames + first;
       const float* imag_row = imag.data() + k * frames + first;
-      for (std::size_t t = 0; t < count; ++t) {
-        rows[t * row_stride + k][0] = static_cast<double>(real_row[t]);
-        rows[t * row_stride + k][1] = static_cast<double>(imag_row[t]);
+      // The next batch reads its values of this bin from another line of each of a thousand
+      // rows, more streams than the hardware follows: they are asked for one batch ahead.
+      if (more) {
+        __builtin_prefetch(real_row + count);
+        __builtin_prefetch(imag_row + count);
+        __builtin_prefetch(real_row + next_end - 1);
+        __builtin_prefetch(imag_row + next_end - 1);
       }
+      spread_bin(real_row, imag_row, count, spectra.get() + k, row_stride);
     }
+    // The transform is the real part of the full complex inverse whose upper half mirrors
+    // bins 1 … n_fft/2 − 1 as conjugates, with the imaginary parts of bin 0 and bin n_fft/2
+    // cleared. For an odd size bin n_fft/2 has no mirror, so it counts once, not twice as
+    // the half-spectrum transform counts it.
     for (std::size_t t = 0; t < count; ++t) {
-      const std::size_t f = first + t;
-      fftw_complex* spectrum = rows.get() + t * row_stride;
-      // The transform is the real part of the full complex inverse whose upper half mirrors
-      // bins 1 … n_fft/2 − 1 as conjugates, with the imaginary parts of bin 0 and bin n_fft/2
-      // cleared. For an odd size bin n_fft/2 has no mirror, so it counts once, not twice as
-      // the half-spectrum transform counts it.
+      fftw_complex* spectrum = spectra.get() + t * row_stride;
       spectrum[0][1] = 0.0;
       spectrum[middle][1] = 0.0;
       if (n_fft % 2 == 1 && middle > 0) spectrum[middle][0] *= 0.5;
-      fftw_execute_dft_c2r(plan, spectrum, frame.get());
-      const double* values = frame.get();
-      double* sum = accumulator.data();
+    }
+
+    const bool last_batch = first + count == frames;
+    for (std::size_t t = 0; t < count; ++t) {
+      fftw_execute_dft_c2r(plan, spectra.get() + t * row_stride, samples.get());
+      const double* frame = samples.get();
+      double* sum = accumulator.data() + t * hop;
+      const std::size_t f = first + t;
+      const std::size_t fresh = f == 0 ? 0 : overlap;
       if (exact_reciprocal) {
-        for (std::size_t j = 0; j < n_fft; ++j) sum[j] += (values[j] * reciprocal) * window[j];
+        add_frame(sum, frame, window, fresh, n_fft, [reciprocal](double value) { return value * reciprocal; });
       } else {
-        for (std::size_t j = 0; j < n_fft; ++j) sum[j] += (values[j] / size) * window[j];
+        add_frame(sum, frame, window, fresh, n_fft, [size](double value) { return value / size; });
       }
-      if (f + 1 == frames) break;
-      emit_samples(shape, sum, f * hop, hop, trim, out);
-      if (hop < span) {
-        std::copy(sum + hop, sum + span, sum);
-        std::fill(sum + span - hop, sum + span, 0.0);
-      } else {
-        std::fill(sum, sum + span, 0.0);
-      }
+      // A hop longer than the frame leaves samples that no frame covers.
+      if (hop > n_fft && f + 1 < frames) std::fill(sum + n_fft, sum + hop, 0.0);
+      if (t > 0) emit_samples(shape, sum - hop, (first + t - 1) * hop, hop, trim, out);
+    }
+    const std::size_t last = first + count - 1;
+    double* tail = accumulator.data() + (count - 1) * hop;
+    if (last_batch) {
+      emit_samples(shape, tail, last * hop, n_fft, trim, out);
+    } else {
+      emit_samples(shape, tail, last * hop, hop, trim, out);
+      // What the next batch's first frame continues: the rest of the last frame.
+      std::copy(tail + hop, tail + hop + overlap, accumulator.data());
     }
   }
-  emit_samples(shape, accumulator.data(), (frames - 1) * hop, n_fft, trim, out);
   return out;
 }
 
