@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -126,9 +127,8 @@ constexpr ONNXTensorElementDataType element_type_of() {
   }
 }
 
-template <class Element>
-Result<Tensor> make_tensor(std::span<const std::int64_t> shape, std::span<const Element> values) {
-  const OrtApi& api = runtime_api();
+// The number of values a shape holds, when no dimension is negative and the product fits.
+Result<std::size_t> shape_element_count(std::span<const std::int64_t> shape) {
   std::size_t count = 1;
   for (std::int64_t dimension : shape) {
     if (dimension < 0) return fail(fmt::format("shape {} has a negative dimension", format_shape(shape)));
@@ -138,9 +138,13 @@ Result<Tensor> make_tensor(std::span<const std::int64_t> shape, std::span<const 
     }
     count *= size;
   }
-  if (count != values.size()) {
-    return fail(fmt::format("shape {} holds {} values, {} given", format_shape(shape), count, values.size()));
-  }
+  return count;
+}
+
+// A new tensor of `count` values in that shape, the values not yet written, and where they are.
+template <class Element>
+Result<std::pair<Tensor, std::span<Element>>> new_tensor(std::span<const std::int64_t> shape, std::size_t count) {
+  const OrtApi& api = runtime_api();
   OrtAllocator* allocator = nullptr;
   if (auto got = check_status(api.GetAllocatorWithDefaultOptions(&allocator)); !got) {
     return std::unexpected(got.error());
@@ -152,12 +156,26 @@ Result<Tensor> make_tensor(std::span<const std::int64_t> shape, std::span<const 
     return std::unexpected(created.error());
   }
   Tensor tensor{ValueHandle(raw)};
-  if (!values.empty()) {
+  std::span<Element> values;
+  if (count != 0) {
     void* data = nullptr;
     if (auto got = check_status(api.GetTensorMutableData(raw, &data)); !got) return std::unexpected(got.error());
-    std::memcpy(data, values.data(), values.size_bytes());
+    values = std::span<Element>(static_cast<Element*>(data), count);
   }
-  return tensor;
+  return std::pair<Tensor, std::span<Element>>(std::move(tensor), values);
+}
+
+template <class Element>
+Result<Tensor> make_tensor(std::span<const std::int64_t> shape, std::span<const Element> values) {
+  auto count = shape_element_count(shape);
+  if (!count) return std::unexpected(std::move(count.error()));
+  if (*count != values.size()) {
+    return fail(fmt::format("shape {} holds {} values, {} given", format_shape(shape), *count, values.size()));
+  }
+  auto created = new_tensor<Element>(shape, *count);
+  if (!created) return std::unexpected(std::move(created.error()));
+  if (!values.empty()) std::memcpy(created->second.data(), values.data(), values.size_bytes());
+  return std::move(created->first);
 }
 
 struct TypeAndShapeReleaser {
@@ -278,6 +296,14 @@ Result<Tensor> make_int64_tensor(std::span<const std::int64_t> shape, std::span<
 
 Result<Tensor> make_float_tensor(std::span<const std::int64_t> shape, std::span<const float> values) {
   return make_tensor(shape, values);
+}
+
+Result<WritableFloatTensor> make_writable_float_tensor(std::span<const std::int64_t> shape) {
+  auto count = shape_element_count(shape);
+  if (!count) return std::unexpected(std::move(count.error()));
+  auto created = new_tensor<float>(shape, *count);
+  if (!created) return std::unexpected(std::move(created.error()));
+  return WritableFloatTensor{std::move(created->first), created->second};
 }
 
 const OrtValue* RunOutputs::find(std::string_view name) const {

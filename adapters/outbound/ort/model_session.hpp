@@ -57,6 +57,14 @@ struct Tensor {
 Result<Tensor> make_int64_tensor(std::span<const std::int64_t> shape, std::span<const std::int64_t> values);
 Result<Tensor> make_float_tensor(std::span<const std::int64_t> shape, std::span<const float> values);
 
+// A float tensor of that shape whose values are left for the caller to write, all of them,
+// before the tensor is used; `values` stays valid as long as the tensor lives.
+struct WritableFloatTensor {
+  Tensor tensor;
+  std::span<float> values;
+};
+Result<WritableFloatTensor> make_writable_float_tensor(std::span<const std::int64_t> shape);
+
 // Every output of one run, in the session's output order.
 struct RunOutputs {
   std::vector<std::string> names;

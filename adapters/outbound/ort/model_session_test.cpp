@@ -245,6 +245,24 @@ TEST(SessionRun, TensorAndRunErrors) {
   EXPECT_EQ(run_session(engine.acoustic_session, too_many).error().text(), "the model takes 3 inputs, 4 given");
 }
 
+TEST(WritableFloatTensor, HoldsWhatIsWrittenInPlace) {
+  const std::vector<std::int64_t> shape{1, 2, 3};
+  auto tensor = make_writable_float_tensor(shape);
+  ASSERT_TRUE(tensor) << tensor.error().text();
+  ASSERT_EQ(tensor->values.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) tensor->values[i] = 0.5f * static_cast<float>(i);
+  auto read = read_float_tensor(*tensor->tensor.value);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->shape, shape);
+  EXPECT_EQ(read->values, (std::vector<float>{0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f}));
+
+  auto empty = make_writable_float_tensor(std::vector<std::int64_t>{1, 0, 100});
+  ASSERT_TRUE(empty) << empty.error().text();
+  EXPECT_TRUE(empty->values.empty());
+  EXPECT_EQ(make_writable_float_tensor(std::vector<std::int64_t>{1, -1}).error().text(),
+            "shape [1, -1] has a negative dimension");
+}
+
 TEST(RuntimeLogHook, CarriesTheRuntimeMessages) {
   std::mutex mutex;
   std::size_t messages = 0;

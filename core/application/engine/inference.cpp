@@ -79,7 +79,7 @@ Result<AcousticOutput> run_acoustic(const ort::Engine& engine, std::span<const t
 
   const OrtValue* mel_output = outputs->find("mel");
   if (mel_output == nullptr) return fail("acoustic thiếu output mel");
-  auto mel = ort::read_float_tensor(*mel_output);
+  auto mel = ort::view_float_tensor(*mel_output);
   if (!mel) return fail_prefixed("đọc mel: ", mel.error());
   if (mel->shape.size() != 3 || mel->shape[0] != 1) {
     return fail(fmt::format("mel shape lạ: {}", ort::format_shape(mel->shape)));
@@ -95,9 +95,10 @@ Result<AcousticOutput> run_acoustic(const ort::Engine& engine, std::span<const t
   AcousticOutput result;
   result.frames = static_cast<std::size_t>(mel->shape[1]);
   result.n_mels = static_cast<std::size_t>(mel->shape[2]);
-  result.mel = std::move(mel->values);
+  result.mel = mel->values;
   result.slot_durations = std::move(*slot_durations);
   result.durations = std::move(*durations);
+  result.run = std::move(*outputs);
   return result;
 }
 
@@ -111,12 +112,13 @@ Result<std::vector<float>> run_vocoder(const ort::Engine& engine, const Acoustic
       grid_size(static_cast<std::int64_t>(frames), static_cast<std::int64_t>(n_mels)) != acoustic.mel.size()) {
     return fail(std::string(mel_length_error_message()));
   }
-  const std::vector<float> sharpened = audio::sharpen_mel(acoustic.mel, frames, n_mels, alpha);
+  // The sharpened grid is written straight into the vocoder's input tensor.
   const std::int64_t mel_shape[] = {1, static_cast<std::int64_t>(frames), static_cast<std::int64_t>(n_mels)};
-  auto mel_tensor = ort::make_float_tensor(mel_shape, sharpened);
+  auto mel_tensor = ort::make_writable_float_tensor(mel_shape);
   if (!mel_tensor) return fail_prefixed("tạo tensor mel: ", mel_tensor.error());
+  audio::sharpen_mel_into(acoustic.mel, frames, n_mels, alpha, mel_tensor->values);
 
-  auto outputs = timed_run(engine.vocoder_session, std::span<const ort::Tensor>(&*mel_tensor, 1));
+  auto outputs = timed_run(engine.vocoder_session, std::span<const ort::Tensor>(&mel_tensor->tensor, 1));
   if (!outputs) return fail_prefixed("chạy vocoder: ", outputs.error());
 
   // The spectrum is read where the runtime left it: the views live as long as `outputs`.

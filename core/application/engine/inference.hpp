@@ -18,7 +18,9 @@
 namespace orvane::engine {
 
 struct AcousticOutput {
-  std::vector<float> mel;  // frames × n_mels, frame-major
+  // frames × n_mels, frame-major, where the acoustic run left them (in `run`), not copied.
+  std::span<const float> mel;
+  ort::RunOutputs run;
   std::size_t frames = 0;
   std::size_t n_mels = 0;
   std::optional<std::vector<std::int64_t>> slot_durations;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/application/engine/options.hpp"
 #include "core/application/engine/streaming.hpp"
@@ -86,10 +87,11 @@ TEST(RunVocoder, GivesHopLengthSamplesPerFrameAfterTheFirst) {
 }
 
 TEST(RunVocoder, RefusesAGridWhoseSizeDisagreesWithItsShape) {
+  const std::vector<float> grid(299, 0.0f);
   AcousticOutput output;
   output.frames = 3;
   output.n_mels = 100;
-  output.mel.assign(299, 0.0f);
+  output.mel = grid;
   const auto samples = run_vocoder(demo_engine(), output, 1.5f);
   ASSERT_FALSE(samples.has_value());
   EXPECT_EQ(samples.error().text(), mel_length_error_message());

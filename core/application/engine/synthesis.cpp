@@ -87,7 +87,8 @@ Result<SynthOutput> AudioAccumulator::finish() && {
   if (samples.empty()) return fail("Không có âm thanh nào được tạo");
   SynthOutput output;
   output.sample_rate = sample_rate;
-  output.samples = audio::post_process_audio(samples, sample_rate, options.peak_normalize, output_peak_dbfs);
+  output.samples =
+      audio::post_process_audio(std::move(samples), sample_rate, options.peak_normalize, output_peak_dbfs);
   if (!units.empty()) {
     const std::uint64_t duration_ms = sample_to_ms(output.samples.size(), std::max<std::uint32_t>(sample_rate, 1));
     output.karaoke =

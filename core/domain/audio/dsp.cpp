@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,8 +40,17 @@ float sharpen_cell(std::span<const float> mel, std::size_t rows, std::size_t col
 }  // namespace
 
 std::vector<float> sharpen_mel(std::span<const float> mel, std::size_t rows, std::size_t cols, float alpha) {
-  if (alpha == 0.0f) return std::vector<float>(mel.begin(), mel.end());
   std::vector<float> out(mel.size());
+  sharpen_mel_into(mel, rows, cols, alpha, out);
+  return out;
+}
+
+void sharpen_mel_into(std::span<const float> mel, std::size_t rows, std::size_t cols, float alpha,
+                      std::span<float> out) {
+  if (alpha == 0.0f) {
+    std::copy(mel.begin(), mel.end(), out.begin());
+    return;
+  }
   for (std::size_t r = 0; r < rows; ++r) {
     if (r == 0 || r + 1 >= rows || cols < 3) {
       for (std::size_t c = 0; c < cols; ++c) out[r * cols + c] = sharpen_cell(mel, rows, cols, alpha, r, c);
@@ -67,7 +77,6 @@ std::vector<float> sharpen_mel(std::span<const float> mel, std::size_t rows, std
     }
     out[r * cols + cols - 1] = sharpen_cell(mel, rows, cols, alpha, r, cols - 1);
   }
-  return out;
 }
 
 namespace {
@@ -407,7 +416,13 @@ std::vector<float> normalize_peak(std::span<const float> samples, float target_d
 
 std::vector<float> post_process_audio(std::span<const float> samples, std::uint32_t sample_rate, bool peak_normalize,
                                       float target_dbfs) {
-  std::vector<float> out(samples.begin(), samples.end());
+  return post_process_audio(std::vector<float>(samples.begin(), samples.end()), sample_rate, peak_normalize,
+                            target_dbfs);
+}
+
+std::vector<float> post_process_audio(std::vector<float>&& samples, std::uint32_t sample_rate, bool peak_normalize,
+                                      float target_dbfs) {
+  std::vector<float> out = std::move(samples);
   fade_in_place(out, sample_rate, 10.0f, 20.0f);
   if (peak_normalize) normalize_in_place(out, target_dbfs);
   return out;

@@ -1,7 +1,8 @@
 #pragma once
 // Signal processing of synthesis: mel sharpening before the vocoder, the inverse STFT that
 // turns the vocoder's spectrum into samples, and the fades and peak normalisation of a
-// finished signal. Pure functions: inputs are only read, every result is a new list.
+// finished signal. Pure functions: inputs are only read, every result is a new list or, where
+// said, storage the caller gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,9 @@ namespace orvane::audio {
 // x + alpha × (x − s / 9), s the sum of the in-grid neighbours. alpha ±0 copies the input.
 // The caller guarantees that `mel` holds exactly rows × cols values.
 std::vector<float> sharpen_mel(std::span<const float> mel, std::size_t rows, std::size_t cols, float alpha);
+// The same, written into `out` (exactly as long as `mel`, not overlapping it) instead of a new list.
+void sharpen_mel_into(std::span<const float> mel, std::size_t rows, std::size_t cols, float alpha,
+                      std::span<float> out);
 
 // Inverse STFT of a bin-major spectrum (value of bin k in frame f at k × frames + f) with a
 // periodic Hann window of `win_length` (absent: n_fft) centred in n_fft, overlap-add and
@@ -42,5 +46,8 @@ std::vector<float> normalize_peak(std::span<const float> samples, float target_d
 // The end of a synthesis: 10 ms fade-in, 20 ms fade-out, then the optional peak normalisation.
 std::vector<float> post_process_audio(std::span<const float> samples, std::uint32_t sample_rate,
                                       bool peak_normalize, float target_dbfs);
+// The same, for a signal the caller hands over: its storage becomes the result, not copied.
+std::vector<float> post_process_audio(std::vector<float>&& samples, std::uint32_t sample_rate, bool peak_normalize,
+                                      float target_dbfs);
 
 }  // namespace orvane::audio

@@ -10,7 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <random>
+#include <span>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace orvane::audio {
 namespace {
@@ -46,6 +49,15 @@ TEST(SharpenMel, SumsNeighboursInRowOrder) {
   for (float v : mel) sum += v;
   const auto out = sharpen_mel(mel, 3, 3, 1.0f);
   EXPECT_EQ(out[4], ((sum / -9.0f) + 1.0f) * 1.0f + 1.0f);
+}
+
+TEST(SharpenMel, WritesIntoGivenStorageAsIntoANewList) {
+  const std::vector<float> mel{0.25f, -1.0f, 3.5f, 2.0f, 0.0f, -0.5f, 1.25f, 4.0f, -2.0f, 0.75f, 1.0f, 6.0f};
+  for (float alpha : {0.0f, 1.5f}) {
+    std::vector<float> storage(mel.size(), std::numeric_limits<float>::quiet_NaN());
+    sharpen_mel_into(mel, 4, 3, alpha, storage);
+    EXPECT_EQ(storage, sharpen_mel(mel, 4, 3, alpha)) << alpha;
+  }
 }
 
 struct Case {
@@ -289,6 +301,19 @@ TEST(PostProcessAudio, FadesThenNormalises) {
   const auto loud = post_process_audio(signal, 24000, true, -3.0f);
   EXPECT_EQ(loud, normalize_peak(faded, -3.0f));
   EXPECT_FLOAT_EQ(loud[1000], -0.70794576f);
+}
+
+TEST(PostProcessAudio, AHandedOverSignalGivesTheSameSamplesInItsOwnStorage) {
+  std::vector<float> signal(2000, 0.1f);
+  signal[1000] = -0.5f;
+  for (const bool peak_normalize : {false, true}) {
+    const auto copied = post_process_audio(std::span<const float>(signal), 24000, peak_normalize, -3.0f);
+    std::vector<float> handed = signal;
+    const float* storage = handed.data();
+    const auto processed = post_process_audio(std::move(handed), 24000, peak_normalize, -3.0f);
+    EXPECT_EQ(processed, copied);
+    EXPECT_EQ(processed.data(), storage);
+  }
 }
 
 }  // namespace
