@@ -7,15 +7,12 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -223,22 +220,20 @@ void add_frame(double* sum, const double* frame, const double* window, std::size
   for (std::size_t j = fresh; j < n; ++j) sum[j] = 0.0 + scale(frame[j]) * window[j];
 }
 
-// The frames [begin, end) of an overlap-add, and the first sample they store: the samples
-// before it belong to another range.
-struct FrameRange {
-  std::size_t begin, end, first_sample;
-};
-
-// Overlap-add of a range of frames, in frame order, a batch of frames at a time: the batch's
-// spectra are gathered together, each frame is transformed and added into an accumulator that
-// starts at the batch's first frame, and every hop that no later frame reaches is divided and
-// stored at once. A range that does not end the signal stores up to its end frame's start.
+// Overlap-add of the frames, in frame order, a batch of frames at a time: the batch's spectra
+// are gathered together, each frame is transformed and added into an accumulator that starts
+// at the batch's first frame, and every hop that no later frame reaches is divided and stored
+// at once.
 template <class Sample>
-void overlap_add_range(std::span<const float> real, std::span<const float> imag, const StftShape& shape,
-                       std::size_t trim, fftw_plan plan, FrameRange range, std::vector<Sample>& out) {
+Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<const float> imag,
+                                        const StftShape& shape, bool center) {
   const std::size_t n_fft = shape.n_fft;
   const std::size_t hop = shape.hop_length;
   const std::size_t frames = shape.frames;
+  const std::size_t trim = center ? n_fft / 2 : 0;
+  std::vector<Sample> out(shape.length - 2 * trim);
+  if (frames == 0) return out;  // no frame: zeros over a zero envelope
+
   const std::size_t bins = n_fft / 2 + 1;
   const std::size_t middle = n_fft / 2;
   // Rows padded to 64 bytes keep every row at the plan's alignment.
@@ -246,10 +241,11 @@ void overlap_add_range(std::span<const float> real, std::span<const float> imag,
   // Frames are read from the bin-major spectrum a batch at a time, so that each bin's values
   // for the batch come from one cache line rather than one line per frame.
   const std::size_t block = std::min<std::size_t>(
-      range.end - range.begin,
-      std::clamp<std::size_t>((std::size_t{1} << 18) / (row_stride * sizeof(fftw_complex)), 1, 16));
+      frames, std::clamp<std::size_t>((std::size_t{1} << 18) / (row_stride * sizeof(fftw_complex)), 1, 16));
   FftwArray<fftw_complex> spectra = fftw_array<fftw_complex>(row_stride * block);
   FftwArray<double> samples = fftw_array<double>(n_fft);
+  fftw_plan plan = inverse_real_plan(n_fft, spectra.get(), samples.get());
+  if (plan == nullptr) return fail(fmt::format("iSTFT: không lập được FFT cỡ {}", n_fft));
 
   // The accumulator holds a batch's frames; a batch that more frames follow also ends with a
   // whole hop after its last frame's start, the samples that are final there.
@@ -263,14 +259,11 @@ void overlap_add_range(std::span<const float> real, std::span<const float> imag,
   const bool exact_reciprocal = std::has_single_bit(n_fft);
   const double reciprocal = 1.0 / size;
   const double* window = shape.window.data();
-  const auto emit_hop = [&](const double* finished, std::size_t start) {
-    if (start >= range.first_sample) emit_samples(shape, finished, start, hop, trim, out);
-  };
 
-  for (std::size_t first = range.begin; first < range.end; first += block) {
-    const std::size_t count = std::min(block, range.end - first);
-    const bool more = first + count < range.end;
-    const std::size_t next_end = std::min(range.end, first + count + block) - first;
+  for (std::size_t first = 0; first < frames; first += block) {
+    const std::size_t count = std::min(block, frames - first);
+    const bool more = first + count < frames;
+    const std::size_t next_end = std::min(frames, first + count + block) - first;
     for (std::size_t k = 0; k < bins; ++k) {
       const float* real_row = real.data() + k * frames + first;
       const float* imag_row = imag.data() + k * frames + first;
@@ -295,12 +288,13 @@ void overlap_add_range(std::span<const float> real, std::span<const float> imag,
       if (n_fft % 2 == 1 && middle > 0) spectrum[middle][0] *= 0.5;
     }
 
+    const bool last_batch = first + count == frames;
     for (std::size_t t = 0; t < count; ++t) {
       fftw_execute_dft_c2r(plan, spectra.get() + t * row_stride, samples.get());
       const double* frame = samples.get();
       double* sum = accumulator.data() + t * hop;
       const std::size_t f = first + t;
-      const std::size_t fresh = f == range.begin ? 0 : overlap;
+      const std::size_t fresh = f == 0 ? 0 : overlap;
       if (exact_reciprocal) {
         add_frame(sum, frame, window, fresh, n_fft, [reciprocal](double value) { return value * reciprocal; });
       } else {
@@ -308,66 +302,18 @@ void overlap_add_range(std::span<const float> real, std::span<const float> imag,
       }
       // A hop longer than the frame leaves samples that no frame covers.
       if (hop > n_fft && f + 1 < frames) std::fill(sum + n_fft, sum + hop, 0.0);
-      if (t > 0) emit_hop(sum - hop, (f - 1) * hop);
+      if (t > 0) emit_samples(shape, sum - hop, (first + t - 1) * hop, hop, trim, out);
     }
     const std::size_t last = first + count - 1;
     double* tail = accumulator.data() + (count - 1) * hop;
-    if (last + 1 == frames) {
+    if (last_batch) {
       emit_samples(shape, tail, last * hop, n_fft, trim, out);
     } else {
-      emit_hop(tail, last * hop);
+      emit_samples(shape, tail, last * hop, hop, trim, out);
       // What the next batch's first frame continues: the rest of the last frame.
       std::copy(tail + hop, tail + hop + overlap, accumulator.data());
     }
   }
-}
-
-// A signal this long is shared between the calling thread and one more: the second half's
-// samples need its frames and the few before that reach into them, which the second thread
-// transforms again. Each sample is still the sum of the same frames in the same order.
-constexpr std::size_t parallel_frames = 256;
-
-template <class Sample>
-Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<const float> imag,
-                                        const StftShape& shape, bool center) {
-  const std::size_t n_fft = shape.n_fft;
-  const std::size_t hop = shape.hop_length;
-  const std::size_t frames = shape.frames;
-  const std::size_t trim = center ? n_fft / 2 : 0;
-  std::vector<Sample> out(shape.length - 2 * trim);
-  if (frames == 0) return out;  // no frame: zeros over a zero envelope
-
-  FftwArray<fftw_complex> plan_spectrum = fftw_array<fftw_complex>(n_fft / 2 + 1);
-  FftwArray<double> plan_samples = fftw_array<double>(n_fft);
-  fftw_plan plan = inverse_real_plan(n_fft, plan_spectrum.get(), plan_samples.get());
-  if (plan == nullptr) return fail(fmt::format("iSTFT: không lập được FFT cỡ {}", n_fft));
-
-  if (frames < parallel_frames) {
-    overlap_add_range(real, imag, shape, trim, plan, FrameRange{0, frames, 0}, out);
-    return out;
-  }
-  const std::size_t middle = frames / 2;
-  // The frames before `middle` that reach its first sample.
-  const std::size_t reaching = std::min((n_fft - 1) / hop, middle);
-  const FrameRange second{middle - reaching, frames, middle * hop};
-  std::exception_ptr second_failure;
-  {
-    std::jthread helper;
-    try {
-      helper = std::jthread([&] {
-        try {
-          overlap_add_range(real, imag, shape, trim, plan, second, out);
-        } catch (...) {
-          second_failure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: this one does both halves.
-      overlap_add_range(real, imag, shape, trim, plan, second, out);
-    }
-    overlap_add_range(real, imag, shape, trim, plan, FrameRange{0, middle, 0}, out);
-  }
-  if (second_failure) std::rethrow_exception(second_failure);
   return out;
 }
 

@@ -144,8 +144,7 @@ TEST(Istft, MatchesDirectEvaluationForOddAndEvenSizes) {
   };
   const Shape shapes[] = {{1, 1, 4, false},  {2, 1, 5, true},  {3, 1, 6, false}, {4, 3, 6, false}, {5, 2, 7, true},
                           {7, 7, 9, false},  {9, 2, 33, true}, {10, 4, 8, true}, {15, 4, 20, false},
-                          {16, 20, 3, false}, {33, 8, 12, true}, {8, 11, 40, false}, {64, 16, 37, true},
-                          {16, 4, 300, true}, {12, 5, 257, false}, {6, 9, 260, false}};
+                          {16, 20, 3, false}, {33, 8, 12, true}, {8, 11, 40, false}, {64, 16, 37, true}};
   std::mt19937 random(12345);
   std::uniform_real_distribution<float> value(-4.0f, 4.0f);
   for (const Shape& shape : shapes) {
