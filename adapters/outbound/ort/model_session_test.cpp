@@ -246,6 +246,7 @@ TEST(SessionRun, TensorAndRunErrors) {
 }
 
 TEST(WritableFloatTensor, HoldsWhatIsWrittenInPlace) {
+  ASSERT_TRUE(onnxruntime_environment());  // tensors are made by the loaded runtime
   const std::vector<std::int64_t> shape{1, 2, 3};
   auto tensor = make_writable_float_tensor(shape);
   ASSERT_TRUE(tensor) << tensor.error().text();
