@@ -40,6 +40,9 @@ constexpr std::string_view kObndHelp = "Nạp model từ bundle `.obnd`";
 OptionSpec acoustic() { return {"acoustic", Type::path, kAcousticDefault}; }
 OptionSpec vocoder() { return {"vocoder", Type::path, kVocoderDefault}; }
 OptionSpec text_required() { return {"text", Type::text, std::nullopt, true}; }
+OptionSpec speed() { return {"speed", Type::f32, "1"}; }
+OptionSpec alpha() { return {"alpha", Type::f32, "1.5"}; }
+OptionSpec max_chars(std::string_view default_text = "300") { return {"max_chars", Type::usize, default_text}; }
 OptionSpec optional_path(std::string_view id, std::string_view help = {}) {
   return {id, Type::path, std::nullopt, false, help};
 }
@@ -67,9 +70,9 @@ const CommandSpec& command_tree() {
             {"output", Type::path, "out.wav"},
             acoustic(),
             vocoder(),
-            {"speed", Type::f32, "1"},
-            {"alpha", Type::f32, "1.5"},
-            {"max_chars", Type::usize, "300"},
+            speed(),
+            alpha(),
+            max_chars(),
             flag("fixed_pauses"),
             flag("peak_normalize"),
             {"resolve_oov", Type::flag, "true"},
@@ -90,9 +93,9 @@ const CommandSpec& command_tree() {
             {"output", Type::path, "out-stream.wav"},
             acoustic(),
             vocoder(),
-            {"speed", Type::f32, "1"},
-            {"alpha", Type::f32, "1.5"},
-            {"max_chars", Type::usize, "300"},
+            speed(),
+            alpha(),
+            max_chars(),
             flag("fixed_pauses"),
             optional_path("srt", "Xuất SRT sau khi stream xong"),
             optional_path("vtt"),
@@ -140,9 +143,9 @@ const CommandSpec& command_tree() {
             optional_text("token"),
             {"model_dir", Type::path, "models"},
             {"output", Type::path, "out-tui.wav"},
-            {"speed", Type::f32, "1"},
-            {"alpha", Type::f32, "1.5"},
-            {"max_chars", Type::usize, "300"},
+            speed(),
+            alpha(),
+            max_chars(),
             flag("fixed_pauses"),
             flag("peak_normalize"),
             {"dialect", Type::text, "north"},
@@ -159,7 +162,7 @@ const CommandSpec& command_tree() {
             optional_path("oac", "Acoustic-only `.oac`; dùng vocoder trong `--vocoder`"),
             {"host", Type::text, "127.0.0.1"},
             {"port", Type::u16, "8000"},
-            {"max_chars", Type::usize, "3000"},
+            max_chars("3000"),
             optional_text("token"),
             optional_path("web_dir"),
             flag("cors", "Cho phép web UI ở origin khác gọi API (CORS)"),
@@ -172,9 +175,9 @@ const CommandSpec& command_tree() {
             {"warmup", Type::usize, "3"},
             acoustic(),
             vocoder(),
-            {"speed", Type::f32, "1"},
-            {"alpha", Type::f32, "1.5"},
-            {"max_chars", Type::usize, "300"},
+            speed(),
+            alpha(),
+            max_chars(),
             flag("fixed_pauses")}},
       }};
   return tree;
