@@ -17,7 +17,7 @@ namespace {
 
 enum class Type { text, path, f32, usize, u16, flag };
 
-struct OptionSpec {
+struct OptionDefinition {
   std::string_view id;
   Type type;
   std::optional<std::string_view> default_text = std::nullopt;
@@ -26,36 +26,36 @@ struct OptionSpec {
   int position = 0;  // 1, 2: positional argument in that place
 };
 
-struct CommandSpec {
+struct CommandDefinition {
   std::string_view name;
   std::string_view about;
-  std::vector<OptionSpec> options;
-  std::vector<CommandSpec> subcommands = {};
+  std::vector<OptionDefinition> options;
+  std::vector<CommandDefinition> subcommands = {};
 };
 
 constexpr std::string_view kAcousticDefault = "artifacts/onnx/n0_q/acoustic.onnx";
 constexpr std::string_view kVocoderDefault = "artifacts/onnx/n0_q/vocoder.onnx";
 constexpr std::string_view kObndHelp = "Nạp model từ bundle `.obnd`";
 
-OptionSpec acoustic() { return {"acoustic", Type::path, kAcousticDefault}; }
-OptionSpec vocoder() { return {"vocoder", Type::path, kVocoderDefault}; }
-OptionSpec text_required() { return {"text", Type::text, std::nullopt, true}; }
-OptionSpec speed() { return {"speed", Type::f32, "1"}; }
-OptionSpec alpha() { return {"alpha", Type::f32, "1.5"}; }
-OptionSpec max_chars(std::string_view default_text = "300") { return {"max_chars", Type::usize, default_text}; }
-OptionSpec optional_path(std::string_view id, std::string_view help = {}) {
+OptionDefinition acoustic() { return {"acoustic", Type::path, kAcousticDefault}; }
+OptionDefinition vocoder() { return {"vocoder", Type::path, kVocoderDefault}; }
+OptionDefinition text_required() { return {"text", Type::text, std::nullopt, true}; }
+OptionDefinition speed() { return {"speed", Type::f32, "1"}; }
+OptionDefinition alpha() { return {"alpha", Type::f32, "1.5"}; }
+OptionDefinition max_chars(std::string_view default_text = "300") { return {"max_chars", Type::usize, default_text}; }
+OptionDefinition optional_path(std::string_view id, std::string_view help = {}) {
   return {id, Type::path, std::nullopt, false, help};
 }
-OptionSpec optional_text(std::string_view id, std::string_view help = {}) {
+OptionDefinition optional_text(std::string_view id, std::string_view help = {}) {
   return {id, Type::text, std::nullopt, false, help};
 }
-OptionSpec flag(std::string_view id, std::string_view help = {}) { return {id, Type::flag, std::nullopt, false, help}; }
-OptionSpec input_position() { return {"input", Type::path, std::nullopt, true, {}, 1}; }
-OptionSpec output_required() { return {"output", Type::path, std::nullopt, true}; }
+OptionDefinition flag(std::string_view id, std::string_view help = {}) { return {id, Type::flag, std::nullopt, false, help}; }
+OptionDefinition input_position() { return {"input", Type::path, std::nullopt, true, {}, 1}; }
+OptionDefinition output_required() { return {"output", Type::path, std::nullopt, true}; }
 
 // The whole command tree, subcommands and options in the order help lists them.
-const CommandSpec& command_tree() {
-  static const CommandSpec tree{
+const CommandDefinition& command_tree() {
+  static const CommandDefinition tree{
       "orvane",
       "Orvane: đọc văn bản tiếng Việt thành giọng nói; mặc định mở TUI, có thêm dòng lệnh và HTTP server",
       {},
@@ -236,9 +236,9 @@ CLI::Validator value_check(Type type) {
 
 // An option directly followed by another option of its command has no value: "--srt
 // --fixed-pauses" is refused instead of naming a file "--fixed-pauses".
-CLI::Validator not_an_option(const CommandSpec& spec) {
+CLI::Validator not_an_option(const CommandDefinition& definition) {
   std::set<std::string, std::less<>> names{"-h", "--help"};
-  for (const auto& option : spec.options) {
+  for (const auto& option : definition.options) {
     if (!option.position) names.insert(long_name(option.id));
   }
   return CLI::Validator(
@@ -251,9 +251,9 @@ CLI::Validator not_an_option(const CommandSpec& spec) {
 }
 
 // Declares one command's options on the parser, storing values into `parsed`.
-void declare(CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
-  const CLI::Validator option_value = not_an_option(spec);
-  for (const auto& option : spec.options) {
+void declare(CLI::App& app, const CommandDefinition& definition, Parsed& parsed) {
+  const CLI::Validator option_value = not_an_option(definition);
+  for (const auto& option : definition.options) {
     std::string id(option.id);
     CLI::Option* added = nullptr;
     if (option.type == Type::flag) {
@@ -282,17 +282,17 @@ struct Tree {
   std::vector<std::unique_ptr<Parsed>> storage;
 };
 
-void build(Tree& tree, CLI::App& app, const CommandSpec& spec, Parsed& parsed) {
-  declare(app, spec, parsed);
+void build(Tree& tree, CLI::App& app, const CommandDefinition& definition, Parsed& parsed) {
+  declare(app, definition, parsed);
   tree.parsed_of[&app] = &parsed;
-  for (const auto& child : spec.subcommands) {
+  for (const auto& child : definition.subcommands) {
     auto* sub = app.add_subcommand(std::string(child.name), std::string(child.about));
     auto& storage = tree.storage.emplace_back(std::make_unique<Parsed>());
     storage->name = child.name;
     build(tree, *sub, child, *storage);
   }
   // Listed in help; answered by `answer_help_subcommand` before the parser runs.
-  if (!spec.subcommands.empty())
+  if (!definition.subcommands.empty())
     app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
 }
 
@@ -508,12 +508,12 @@ std::optional<float> parse_f32(std::string_view text) {
 
 std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& args) {
   Tree tree;
-  const CommandSpec& spec = command_tree();
-  tree.app.name(std::string(spec.name));
-  tree.app.description(std::string(spec.about));
+  const CommandDefinition& definition = command_tree();
+  tree.app.name(std::string(definition.name));
+  tree.app.description(std::string(definition.about));
   tree.app.set_version_flag("-V,--version", "orvane 0.3.5");
-  tree.top.name = spec.name;
-  build(tree, tree.app, spec, tree.top);
+  tree.top.name = definition.name;
+  build(tree, tree.app, definition, tree.top);
 
   if (auto answered = answer_help_subcommand(tree.app, args)) return *answered;
   // The parser takes the arguments after the program name, last first.
