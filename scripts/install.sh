@@ -11,7 +11,7 @@ packages=(
   libcli11-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev
   libboost-dev libboost-system-dev libncurses-dev
   python3-onnx python3-numpy
-  tmux unzip zip sox hunspell-vi
+  tmux unzip zip sox hunspell-vi wrk
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 
 #include "adapters/inbound/cli/bench.hpp"
 #include "adapters/inbound/cli/bundle_commands.hpp"
+#include "adapters/inbound/cli/server_command.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
 
 namespace orvane::cli {
@@ -28,7 +29,7 @@ Result<void> run(const Cli& cli) {
         else if constexpr (std::is_same_v<T, OacArgs>) return run_oac(command);
         else if constexpr (std::is_same_v<T, ObndArgs>) return run_obnd(command);
         else if constexpr (std::is_same_v<T, TuiCliArgs>) return not_available("tui");
-        else if constexpr (std::is_same_v<T, ServerArgs>) return not_available("server");
+        else if constexpr (std::is_same_v<T, ServerArgs>) return run_server(command);
         else return run_bench(command);
       },
       *cli.command);

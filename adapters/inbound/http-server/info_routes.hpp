@@ -1,0 +1,24 @@
+#pragma once
+// The open routes: health with the model's facts, the public limits, the API description
+// and the two model files.
+
+#include <filesystem>
+
+#include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+
+#include <boost/asio/awaitable.hpp>
+
+#include "adapters/inbound/http-server/message.hpp"
+#include "adapters/inbound/http-server/state.hpp"
+
+namespace orvane::http {
+
+// Waits for the engine lock without holding a thread, reads the model's facts and lets go.
+boost::asio::awaitable<Response> handle_healthz(Request& request, const ServerContext& context);
+boost::asio::awaitable<Response> handle_config(Request& request, const ServerContext& context);
+boost::asio::awaitable<Response> handle_openapi(Request& request, const ServerContext& context);
+
+// The file read whole on the blocking pool: 200 with its bytes, or 404 "model {path}: {error}".
+boost::asio::awaitable<Response> serve_model_file(std::filesystem::path path, const ServerContext& context);
+
+}  // namespace orvane::http

@@ -1,0 +1,31 @@
+#include "adapters/inbound/http-server/message.hpp"
+
+namespace orvane::http {
+
+std::string_view Request::path() const {
+  std::string_view whole = target;
+  return whole.substr(0, whole.find('?'));
+}
+
+std::string_view Request::query() const {
+  std::string_view whole = target;
+  const auto mark = whole.find('?');
+  return mark == std::string_view::npos ? std::string_view() : whole.substr(mark + 1);
+}
+
+Response make_response(bhttp::status status, std::string_view content_type, std::string body) {
+  Response response{status, 11};
+  response.set(bhttp::field::content_type, beast_view(content_type));
+  response.body() = std::move(body);
+  return response;
+}
+
+Response plain_text(bhttp::status status, std::string text) {
+  return make_response(status, plain_text_type, std::move(text));
+}
+
+Response json_answer(std::string body) { return make_response(bhttp::status::ok, json_type, std::move(body)); }
+
+Response empty_answer(bhttp::status status) { return Response{status, 11}; }
+
+}  // namespace orvane::http

@@ -1,0 +1,445 @@
+#include "adapters/inbound/http-server/server.hpp"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <future>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+#include <fmt/format.h>
+
+#include "adapters/inbound/http-server/info_routes.hpp"
+#include "adapters/inbound/http-server/static_files.hpp"
+#include "adapters/inbound/http-server/tts_request.hpp"
+#include "adapters/inbound/http-server/tts_routes.hpp"
+#include "adapters/outbound/ort/loaders.hpp"
+#include "core/common/unicode.hpp"
+
+namespace orvane::http {
+namespace {
+
+namespace fs = std::filesystem;
+namespace beast = boost::beast;
+using tcp = asio::ip::tcp;
+using asio::awaitable;
+using asio::use_awaitable;
+
+// ---- Start-up ----------------------------------------------------------------------------
+
+bool path_exists(const Path& path) {
+  std::error_code ec;
+  const auto status = fs::status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+Result<ort::Engine> load_engine(const ServerConfig& config) {
+  if (config.oac) {
+    if (path_exists(config.vocoder)) return ort::load_engine_from_oac(*config.oac, config.vocoder);
+    return ort::load_engine_from_oac_search_vocoder(*config.oac);
+  }
+  if (config.obnd) return ort::load_engine_from_obnd(*config.obnd);
+  if (config.manifest) return ort::load_engine_with_manifest(config.acoustic, config.vocoder, *config.manifest);
+  return ort::load_engine_from_files(config.acoustic, config.vocoder);
+}
+
+// A token that is blank after trimming white space means none; else it is kept as given.
+std::optional<std::string> server_token(const std::optional<std::string>& token) {
+  if (!token) return std::nullopt;
+  for (std::size_t pos = 0; pos < token->size();) {
+    if (!unicode::is_white_space(unicode::next_code_point(*token, pos))) return token;
+  }
+  return std::nullopt;
+}
+
+// Routes 1 to 8 in registration order; the body limit covers these alone.
+std::vector<Route> api_routes() {
+  using bhttp::verb;
+  std::vector<Route> routes{
+      {verb::get, "/healthz", BodyUse::none, handle_healthz},
+      {verb::get, "/api/config", BodyUse::none, handle_config},
+      {verb::get, "/api/openapi.json", BodyUse::none, handle_openapi},
+      {verb::post, "/api/tts", BodyUse::json, handle_tts},
+  };
+  // The model hub routes (GET /api/models/search, /files, /download) join here.
+  return routes;
+}
+
+Route model_file_route(std::string path, Path file) {
+  return {bhttp::verb::get, std::move(path), BodyUse::none,
+          [file = std::move(file)](Request&, const ServerContext& context) {
+            return serve_model_file(file, context);
+          }};
+}
+
+struct Site {
+  std::vector<Route> routes;
+  std::optional<Path> web_dir;  // the static fallback, when the web front end is served
+  bool cors = false;
+  ServerContext context;
+};
+
+Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, BlockingPool& pool,
+                                               const ServerLimits& limits) {
+  const Path acoustic_file = config.acoustic;
+  const Path vocoder_file = config.vocoder;
+  auto engine = load_engine(config);
+  if (!engine) return std::unexpected(std::move(engine.error()));
+  auto state = std::shared_ptr<ServerState>(new ServerState{
+      config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), config.max_chars, 1.5f});
+
+  auto site = std::make_shared<Site>();
+  site->routes = api_routes();
+  site->context = ServerContext{std::move(state), &pool, limits};
+  if (!config.api_only) {
+    std::optional<Path> web_dir = config.web_dir ? config.web_dir : web_dir_candidates();
+    if (web_dir) {
+      std::error_code ec;
+      if (!fs::is_directory(*web_dir, ec))
+        return fail("web-dir không tồn tại: " + unicode::repair_utf8(web_dir->native()));
+      site->routes.push_back(model_file_route("/models/acoustic.onnx", acoustic_file));
+      site->routes.push_back(model_file_route("/models/vocoder.onnx", vocoder_file));
+      site->web_dir = std::move(web_dir);
+    }
+  }
+  site->cors = config.cors;
+  return std::shared_ptr<const Site>(std::move(site));
+}
+
+// ---- Routing and layers ------------------------------------------------------------------
+
+struct Dispatch {
+  const Route* route = nullptr;  // the route that answers
+  std::string allow;             // else, for a known path: its methods
+};
+
+bool answers(const Route& route, bhttp::verb method) {
+  return route.method == method || (route.method == bhttp::verb::get && method == bhttp::verb::head);
+}
+
+Dispatch dispatch(const Site& site, const Request& request) {
+  Dispatch found;
+  for (const Route& route : site.routes) {
+    if (route.path != request.path()) continue;
+    if (answers(route, request.method)) return {&route, {}};
+    if (!found.allow.empty()) found.allow += ",";
+    found.allow += route.method == bhttp::verb::get ? "GET,HEAD" : std::string(bhttp::to_string(route.method));
+  }
+  return found;
+}
+
+bool is_preflight(const Site& site, const Request& request) {
+  return site.cors && request.method == bhttp::verb::options &&
+         request.headers.find(bhttp::field::access_control_request_method) != request.headers.end();
+}
+
+void add_cors_headers(Response& response) {
+  response.set(bhttp::field::access_control_allow_origin, "*");
+  response.set(bhttp::field::access_control_expose_headers, "*");
+  response.set(bhttp::field::vary, "origin, access-control-request-method, access-control-request-headers");
+}
+
+Response preflight_answer() {
+  Response response = empty_answer(bhttp::status::ok);
+  add_cors_headers(response);
+  response.erase(bhttp::field::access_control_expose_headers);
+  response.set(bhttp::field::access_control_allow_methods, "*");
+  response.set(bhttp::field::access_control_allow_headers, "*");
+  return response;
+}
+
+// ---- Connections -------------------------------------------------------------------------
+
+using Stream = beast::tcp_stream;
+using Parser = bhttp::request_parser<bhttp::buffer_body>;
+
+enum class BodyOutcome { complete, too_large, failed };
+
+// Reads the rest of the body into `into` (up to `limit` bytes), or reads and drops it when
+// `into` is null. Whatever the transfer encoding, no more than one piece past what is kept
+// is ever held.
+awaitable<BodyOutcome> read_body(Stream& stream, beast::flat_buffer& buffer, Parser& parser, std::string* into,
+                                 std::size_t limit) {
+  std::array<char, 16384> piece;
+  while (!parser.is_done()) {
+    parser.get().body().data = piece.data();
+    parser.get().body().size = piece.size();
+    beast::error_code ec;
+    co_await bhttp::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    if (ec == bhttp::error::need_buffer) ec = {};
+    if (ec) co_return BodyOutcome::failed;
+    const std::size_t got = piece.size() - parser.get().body().size;
+    if (into == nullptr) continue;
+    if (into->size() + got > limit) co_return BodyOutcome::too_large;
+    into->append(piece.data(), got);
+  }
+  co_return BodyOutcome::complete;
+}
+
+bool expects_continue(const Request& request) {
+  const auto found = request.headers.find(bhttp::field::expect);
+  return found != request.headers.end() && beast::iequals(found->value(), "100-continue");
+}
+
+awaitable<bool> send_continue(Stream& stream, const ServerLimits& limits) {
+  static constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
+  stream.expires_after(limits.write_timeout);
+  beast::error_code ec;
+  co_await asio::async_write(stream, asio::buffer(interim), asio::redirect_error(use_awaitable, ec));
+  co_return !ec;
+}
+
+// Writes the answer, each write given the write timeout to make progress; a HEAD answer
+// stops after the header, which still announces the body's length.
+awaitable<bool> write_response(Stream& stream, Response& response, bool head_only, const ServerLimits& limits) {
+  response.prepare_payload();
+  bhttp::response_serializer<bhttp::string_body> serializer(response);
+  beast::error_code ec;
+  if (head_only) {
+    stream.expires_after(limits.write_timeout);
+    co_await bhttp::async_write_header(stream, serializer, asio::redirect_error(use_awaitable, ec));
+    co_return !ec;
+  }
+  while (!serializer.is_done()) {
+    stream.expires_after(limits.write_timeout);
+    co_await bhttp::async_write_some(stream, serializer, asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return false;
+  }
+  co_return true;
+}
+
+// The first bytes of the next request, waited for at most the idle time.
+awaitable<bool> await_request_start(Stream& stream, beast::flat_buffer& buffer, const ServerLimits& limits) {
+  if (buffer.size() > 0) co_return true;
+  stream.expires_after(limits.idle_timeout);
+  beast::error_code ec;
+  const std::size_t got =
+      co_await stream.async_read_some(buffer.prepare(4096), asio::redirect_error(use_awaitable, ec));
+  if (ec) co_return false;
+  buffer.commit(got);
+  co_return true;
+}
+
+// A request the parser refuses (as opposed to a connection that broke or timed out).
+bool is_parse_error(const beast::error_code& ec) {
+  return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
+         ec != bhttp::error::end_of_stream;
+}
+
+// What the connection does after an answer.
+enum class After { keep_alive, close };
+
+struct Exchange {
+  Response response;
+  bool head_only = false;
+  After after = After::keep_alive;
+};
+
+// Reads what the route needs of the body and runs the handler; every refusal of the layers
+// (405, 404, 415, 413, a broken body) is answered here.
+awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beast::flat_buffer& buffer, Parser& parser,
+                                          Request& request) {
+  Exchange exchange;
+  exchange.head_only = request.method == bhttp::verb::head;
+  const Dispatch found = dispatch(site, request);
+  const bool json_body = found.route != nullptr && found.route->body == BodyUse::json;
+  if (json_body) {
+    const auto type = request.headers.find(bhttp::field::content_type);
+    if (type == request.headers.end() || !is_json_content_type(std_view(type->value()))) {
+      exchange.response = unsupported_media_type();
+      exchange.after = parser.is_done() ? After::keep_alive : After::close;
+      co_return exchange;
+    }
+    if (const auto length = parser.content_length(); length && *length > request_body_limit) {
+      exchange.response = body_too_large();
+      exchange.after = After::close;
+      co_return exchange;
+    }
+  }
+  if (!parser.is_done() && expects_continue(request) && !co_await send_continue(stream, site.context.limits))
+    co_return std::nullopt;
+  switch (co_await read_body(stream, buffer, parser, json_body ? &request.body : nullptr, request_body_limit)) {
+    case BodyOutcome::complete: break;
+    case BodyOutcome::too_large:
+      exchange.response = body_too_large();
+      exchange.after = After::close;
+      co_return exchange;
+    case BodyOutcome::failed:
+      exchange.response = empty_answer(bhttp::status::bad_request);
+      exchange.after = After::close;
+      co_return exchange;
+  }
+
+  if (is_preflight(site, request)) {
+    exchange.response = preflight_answer();
+    co_return exchange;
+  }
+  if (found.route != nullptr) {
+    exchange.response = co_await found.route->handler(request, site.context);
+  } else if (!found.allow.empty()) {
+    exchange.response = empty_answer(bhttp::status::method_not_allowed);
+    exchange.response.set(bhttp::field::allow, found.allow);
+  } else if (site.web_dir) {
+    exchange.response = co_await serve_static(*site.web_dir, request, site.context);
+  } else {
+    exchange.response = empty_answer(bhttp::status::not_found);
+  }
+  if (site.cors) add_cors_headers(exchange.response);
+  co_return exchange;
+}
+
+awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    if (!co_await await_request_start(stream, buffer, site->context.limits)) break;
+    stream.expires_after(site->context.limits.request_timeout);
+    Parser parser;
+    parser.header_limit(static_cast<std::uint32_t>(site->context.limits.header_limit));
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());  // each route sets its own
+    beast::error_code ec;
+    co_await bhttp::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+    if (ec) {
+      if (is_parse_error(ec)) {
+        Response refused = empty_answer(bhttp::status::bad_request);
+        refused.keep_alive(false);
+        co_await write_response(stream, refused, false, site->context.limits);
+      }
+      break;
+    }
+    Request request;
+    request.method = parser.get().method();
+    request.target = std::string(parser.get().target());
+    request.headers = static_cast<const bhttp::fields&>(parser.get());
+    const unsigned version = parser.get().version();
+    const bool keep_alive = parser.get().keep_alive();
+
+    std::optional<Exchange> exchange;
+    try {
+      exchange = co_await handle(*site, stream, buffer, parser, request);
+    } catch (const std::exception&) {
+      exchange = Exchange{empty_answer(bhttp::status::internal_server_error), false, After::close};
+    }
+    if (!exchange) break;
+    exchange->response.version(version);
+    const bool stay = keep_alive && exchange->after == After::keep_alive;
+    exchange->response.keep_alive(stay);
+    if (!co_await write_response(stream, exchange->response, exchange->head_only, site->context.limits) || !stay) break;
+  }
+  beast::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  stream.close();
+}
+
+// ---- Listening ---------------------------------------------------------------------------
+
+Result<tcp::acceptor> bind_listener(asio::io_context& io, const std::string& host, std::uint16_t port) {
+  const std::string where = fmt::format("bind {}:{}", host, port);
+  beast::error_code ec;
+  tcp::resolver resolver(io);
+  auto results = resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, ec);
+  if (ec) return fail(where + ": " + ec.message());
+  if (results.empty()) return fail(where + ": could not resolve to any address");
+  std::string last_error;
+  for (const auto& entry : results) {
+    tcp::acceptor acceptor(io);
+    const tcp::endpoint endpoint = entry.endpoint();
+    if (!acceptor.open(endpoint.protocol(), ec) && !acceptor.set_option(asio::socket_base::reuse_address(true), ec) &&
+        !acceptor.bind(endpoint, ec) && !acceptor.listen(asio::socket_base::max_listen_connections, ec))
+      return acceptor;
+    last_error = ec.message();
+  }
+  return fail(where + ": " + last_error);
+}
+
+awaitable<void> accept_loop(asio::io_context& io, tcp::acceptor acceptor, std::shared_ptr<const Site> site,
+                            std::shared_ptr<std::promise<Error>> failure) {
+  for (;;) {
+    beast::error_code ec;
+    tcp::socket socket =
+        co_await acceptor.async_accept(asio::make_strand(io), asio::redirect_error(use_awaitable, ec));
+    if (ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor) {
+      failure->set_value(Error{"serve: " + ec.message(), {}});
+      co_return;
+    }
+    if (ec) {
+      // Out of descriptors or a connection reset before it was taken: wait a moment, go on.
+      asio::steady_timer pause(io, std::chrono::milliseconds(50));
+      co_await pause.async_wait(asio::redirect_error(use_awaitable, ec));
+      continue;
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    auto executor = socket.get_executor();
+    asio::co_spawn(executor, serve_connection(Stream(std::move(socket)), site), asio::detached);
+  }
+}
+
+struct Serving {
+  tcp::endpoint endpoint;
+  std::future<Error> failure;
+};
+
+Result<Serving> start(const ServerConfig& config, Runtime& runtime, const ServerLimits& limits) {
+  auto site = build_site(config, runtime.pool(), limits);
+  if (!site) return std::unexpected(std::move(site.error()));
+  auto acceptor = bind_listener(runtime.io(), config.host, config.port);
+  if (!acceptor) return std::unexpected(std::move(acceptor.error()));
+  Serving serving;
+  serving.endpoint = acceptor->local_endpoint();
+  auto failure = std::make_shared<std::promise<Error>>();
+  serving.failure = failure->get_future();
+  asio::co_spawn(runtime.io(), accept_loop(runtime.io(), std::move(*acceptor), std::move(*site), std::move(failure)),
+                 asio::detached);
+  return serving;
+}
+
+}  // namespace
+
+std::optional<Path> web_dir_candidates() {
+  std::vector<Path> candidates{"web/dist", "web"};
+  std::error_code ec;
+  const Path executable = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && executable.has_parent_path()) {
+    const Path dir = executable.parent_path();
+    candidates.push_back(dir / "web");
+    candidates.push_back(dir / "web/dist");
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+      candidates.push_back(dir.parent_path() / "Resources/web");
+      candidates.push_back(dir.parent_path() / "Resources/web/dist");
+    }
+  }
+  for (const Path& candidate : candidates) {
+    if (fs::is_directory(candidate, ec)) return candidate;
+  }
+  return std::nullopt;
+}
+
+Result<tcp::endpoint> start_http_api(const ServerConfig& config, Runtime& runtime, const ServerLimits& limits) {
+  auto serving = start(config, runtime, limits);
+  if (!serving) return std::unexpected(std::move(serving.error()));
+  return serving->endpoint;
+}
+
+Result<void> serve_http_api(const ServerConfig& config, Runtime& runtime) {
+  auto serving = start(config, runtime, ServerLimits{});
+  if (!serving) return std::unexpected(std::move(serving.error()));
+  return std::unexpected(serving->failure.get());
+}
+
+}  // namespace orvane::http

@@ -1,0 +1,134 @@
+#include "adapters/inbound/http-server/server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <stdexcept>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "adapters/outbound/ort/model_session.hpp"
+#include "core/common/test_support.hpp"
+#include "tests/http_client.hpp"
+
+namespace orvane::http {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::HttpConnection;
+using testing::request_text;
+using testing::test_models_dir;
+
+ServerConfig demo_config() {
+  ServerConfig config;
+  config.acoustic = test_models_dir() / "acoustic.onnx";
+  config.vocoder = test_models_dir() / "vocoder.onnx";
+  config.host = "127.0.0.1";
+  config.port = 0;
+  config.api_only = true;
+  return config;
+}
+
+// The server in this process, with short bounds so that slow clients meet them quickly.
+struct QuickServer {
+  Runtime runtime{2, 8};
+  std::uint16_t port = 0;
+  explicit QuickServer(ServerLimits limits) {
+    auto endpoint = start_http_api(demo_config(), runtime, limits);
+    if (!endpoint) throw std::runtime_error(endpoint.error().text());
+    port = endpoint->port();
+  }
+};
+
+ServerLimits quick_limits() {
+  ServerLimits limits;
+  limits.request_timeout = 400ms;
+  limits.idle_timeout = 700ms;
+  limits.write_timeout = 400ms;
+  return limits;
+}
+
+double seconds_until_closed(HttpConnection& connection, const std::function<void()>& keep_busy) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 5s) {
+    keep_busy();
+    if (connection.closed_by_server(50ms)) break;
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(Server, SlowAndIdleClientsAreCutOffAfterTheirBound) {
+  QuickServer server(quick_limits());
+  {
+    // Idle between kept-alive requests.
+    HttpConnection idle(server.port);
+    idle.send(request_text("GET", "/api/config"));
+    EXPECT_EQ(idle.read_reply().status, 200);
+    const double waited = seconds_until_closed(idle, [] {});
+    EXPECT_GT(waited, 0.6);
+    EXPECT_LT(waited, 1.5);
+  }
+  {
+    // A head that trickles in.
+    HttpConnection slow(server.port);
+    slow.send("GET /api/config HTTP/1.1\r\n");
+    const double waited = seconds_until_closed(slow, [&] { slow.send("X"); });
+    EXPECT_GT(waited, 0.3);
+    EXPECT_LT(waited, 1.2);
+  }
+  {
+    // A body that never completes.
+    HttpConnection slow(server.port);
+    slow.send("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"te");
+    const double waited = seconds_until_closed(slow, [] {});
+    EXPECT_LT(waited, 1.2);
+  }
+  HttpConnection fresh(server.port);
+  fresh.send(request_text("GET", "/api/config"));
+  EXPECT_EQ(fresh.read_reply().status, 200);
+}
+
+TEST(Server, AnswersExpectContinueAndKeepsTheConnection) {
+  QuickServer server(ServerLimits{});
+  HttpConnection connection(server.port);
+  const std::string body = R"({"text": "chào"})";
+  connection.send("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+                  "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
+  // The interim answer comes before the body is sent; read_reply passes over it only once
+  // the final answer is there, so look at the raw bytes first.
+  ASSERT_FALSE(connection.closed_by_server(200ms));
+  connection.send(body);
+  auto reply = connection.read_reply();
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.header("content-type"), "audio/wav");
+  connection.send(request_text("GET", "/api/config"));
+  EXPECT_EQ(connection.read_reply().status, 200);
+}
+
+TEST(EngineLockTest, AHolderThatFailsPoisonsTheLockForEveryLaterHolder) {
+  auto engine = ort::load_engine_from_files(test_models_dir() / "acoustic.onnx", test_models_dir() / "vocoder.onnx");
+  ASSERT_TRUE(engine) << engine.error().text();
+  EngineLock lock(std::move(*engine));
+  Runtime runtime(1, 2);
+  auto outcome = asio::co_spawn(
+                     runtime.io(),
+                     [&]() -> asio::awaitable<std::pair<TaskOutcome<int>, bool>> {
+                       EngineLease first = co_await lock.acquire();
+                       const bool was_poisoned = first.poisoned();
+                       auto failed = co_await run_blocking(runtime.pool(), [lease = std::move(first)]() mutable -> int {
+                         EngineLease held = std::move(lease);
+                         throw std::runtime_error("engine failed");
+                       });
+                       EngineLease second = co_await lock.acquire();
+                       co_return std::pair{std::move(failed), !was_poisoned && second.poisoned()};
+                     },
+                     asio::use_future)
+                     .get();
+  ASSERT_FALSE(outcome.first);
+  EXPECT_NE(outcome.first.error().find("panicked with message \"engine failed\""), std::string::npos);
+  EXPECT_TRUE(outcome.second);
+}
+
+}  // namespace
+}  // namespace orvane::http

@@ -1,0 +1,65 @@
+#include "adapters/inbound/http-server/state.hpp"
+
+#include <exception>
+#include <utility>
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace orvane::http {
+
+namespace asio = boost::asio;
+
+EngineLease::EngineLease(EngineLock* lock) : lock_(lock), exceptions_at_hold_(std::uncaught_exceptions()) {}
+
+EngineLease::EngineLease(EngineLease&& other) noexcept
+    : lock_(std::exchange(other.lock_, nullptr)), exceptions_at_hold_(std::uncaught_exceptions()) {}
+
+EngineLease::~EngineLease() {
+  if (lock_ != nullptr) lock_->release(std::uncaught_exceptions() > exceptions_at_hold_);
+}
+
+bool EngineLease::poisoned() const {
+  std::lock_guard guard(lock_->mutex_);
+  return lock_->poisoned_;
+}
+
+ort::Engine& EngineLease::engine() const { return lock_->engine_; }
+
+EngineLock::EngineLock(ort::Engine engine) : engine_(std::move(engine)) {}
+
+asio::awaitable<EngineLease> EngineLock::acquire() {
+  co_await asio::async_initiate<const asio::use_awaitable_t<>, void()>(
+      [this](auto handler) {
+        auto resume = [handler = std::move(handler)]() mutable {
+          auto executor = asio::get_associated_executor(handler);
+          asio::post(executor, std::move(handler));
+        };
+        std::unique_lock guard(mutex_);
+        if (held_) {
+          waiters_.push_back(std::move(resume));
+          return;
+        }
+        held_ = true;
+        guard.unlock();
+        resume();
+      },
+      asio::use_awaitable);
+  co_return EngineLease(this);
+}
+
+void EngineLock::release(bool poison) {
+  std::unique_lock guard(mutex_);
+  if (poison) poisoned_ = true;
+  if (waiters_.empty()) {
+    held_ = false;
+    return;
+  }
+  auto next = std::move(waiters_.front());
+  waiters_.pop_front();
+  guard.unlock();
+  next();  // the lock passes on without being free in between
+}
+
+}  // namespace orvane::http

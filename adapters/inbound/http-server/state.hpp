@@ -1,0 +1,92 @@
+#pragma once
+// The server's one shared state: the loaded engine behind the engine lock, and the settings
+// every handler reads. The engine lock is waited for asynchronously, in arrival order, so a
+// waiting request ties up no thread; whoever holds it runs the engine on the blocking pool.
+// A holder that leaves by an exception poisons the lock for good, and every later holder
+// sees it.
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+#include <boost/asio/awaitable.hpp>
+
+#include "adapters/inbound/http-server/runtime.hpp"
+#include "adapters/outbound/ort/model_session.hpp"
+
+namespace orvane::http {
+
+class EngineLock;
+
+// The lock held: released when the lease goes. A lease destroyed while an exception unwinds
+// from the code that took it over (by moving it into a local) poisons the lock.
+class EngineLease {
+ public:
+  EngineLease(EngineLease&& other) noexcept;
+  EngineLease& operator=(EngineLease&&) = delete;
+  EngineLease(const EngineLease&) = delete;
+  ~EngineLease();
+
+  // True once an earlier holder failed while holding the lock.
+  bool poisoned() const;
+  ort::Engine& engine() const;
+
+ private:
+  friend class EngineLock;
+  explicit EngineLease(EngineLock* lock);
+  EngineLock* lock_;
+  int exceptions_at_hold_;
+};
+
+class EngineLock {
+ public:
+  explicit EngineLock(ort::Engine engine);
+  EngineLock(const EngineLock&) = delete;
+  EngineLock& operator=(const EngineLock&) = delete;
+
+  // Resumes the caller once it holds the lock; callers are served in arrival order.
+  boost::asio::awaitable<EngineLease> acquire();
+
+ private:
+  friend class EngineLease;
+  void release(bool poison);
+
+  std::mutex mutex_;
+  bool held_ = false;
+  bool poisoned_ = false;
+  std::deque<std::move_only_function<void()>> waiters_;
+  ort::Engine engine_;
+};
+
+struct ServerState {
+  std::filesystem::path models_dir;
+  std::optional<std::string> token;  // present only when not blank; kept as given
+  EngineLock engine;
+  std::size_t max_chars = 3000;
+  float alpha = 1.5f;
+};
+
+// How long a client may take: for a whole request once its first byte came, between
+// requests on a kept-alive connection, and for each write of an answer to make progress.
+struct ServerLimits {
+  std::chrono::milliseconds request_timeout{30'000};
+  std::chrono::milliseconds idle_timeout{60'000};
+  std::chrono::milliseconds write_timeout{30'000};
+  std::size_t header_limit = 16 * 1024;
+};
+
+// What every handler is given: the shared state, the pool for blocking work, the bounds.
+struct ServerContext {
+  std::shared_ptr<ServerState> state;
+  BlockingPool* pool = nullptr;
+  ServerLimits limits;
+};
+
+}  // namespace orvane::http

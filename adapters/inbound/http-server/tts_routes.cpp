@@ -1,0 +1,73 @@
+#include "adapters/inbound/http-server/tts_routes.hpp"
+
+#include <fmt/format.h>
+
+#include "core/common/digest.hpp"
+#include "core/common/json_writer.hpp"
+#include "core/domain/text/karaoke.hpp"
+
+namespace orvane::http {
+
+Result<engine::SynthOutput> synthesize_blocking(EngineLease lease, const HttpTtsRequest& request,
+                                                const std::string& text) {
+  EngineLease held = std::move(lease);
+  if (held.poisoned()) return fail("engine lock");
+  const engine::SynthOptions options = build_engine_options(request);
+  return engine::synthesize(held.engine(), text, options);
+}
+
+void add_audio_seconds_header(Response& response, double seconds) {
+  response.set("x-audio-seconds", fmt::format("{:.2f}", seconds));
+}
+
+namespace {
+
+std::string karaoke_response_json(const engine::SynthOutput& output, const text::KaraokeDocument& karaoke) {
+  json::Writer writer(json::Style::compact);
+  writer.begin_object()
+      .member("sample_rate", output.sample_rate)
+      .member("duration_ms", karaoke.duration_ms)
+      .member("audio_base64", base64_encode(output.wav));
+  text::write_karaoke_json_field("karaoke", karaoke, writer);
+  writer.member("srt", text::render_srt(karaoke))
+      .member("vtt", text::render_vtt(karaoke))
+      .member("vtt_karaoke", text::render_vtt_karaoke(karaoke))
+      .end_object();
+  return writer.take();
+}
+
+}  // namespace
+
+Response synthesis_answer(const engine::SynthOutput& output, bool karaoke) {
+  if (karaoke) {
+    if (!output.karaoke)
+      return plain_text(bhttp::status::unprocessable_entity, "model không xuất timing (slot_durations)");
+    return json_answer(karaoke_response_json(output, *output.karaoke));
+  }
+  Response response = make_response(bhttp::status::ok, "audio/wav",
+                                     std::string(output.wav.begin(), output.wav.end()));
+  response.set(bhttp::field::cache_control, "no-store");
+  add_audio_seconds_header(response, static_cast<double>(output.samples.size()) /
+                                         static_cast<double>(output.sample_rate));
+  return response;
+}
+
+boost::asio::awaitable<Response> handle_tts(Request& request, const ServerContext& context) {
+  auto admitted = admit_tts_request(request, *context.state);
+  if (!admitted) co_return std::move(admitted.error());
+  admitted->request.speed = clamp_speed(admitted->request.speed);
+  EngineLease lease = co_await context.state->engine.acquire();
+  // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
+  // twice.
+  auto synthesis = [lease = std::move(lease), admitted = std::move(*admitted)]() mutable -> Response {
+    auto output = synthesize_blocking(std::move(lease), admitted.request, admitted.text);
+    // The lock is free again here: the answer is built outside it.
+    if (!output) return plain_text(bhttp::status::internal_server_error, output.error().text());
+    return synthesis_answer(*output, admitted.request.karaoke);
+  };
+  auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
+  if (!answer) co_return plain_text(bhttp::status::internal_server_error, std::move(answer.error()));
+  co_return std::move(*answer);
+}
+
+}  // namespace orvane::http

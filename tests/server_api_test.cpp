@@ -1,0 +1,344 @@
+// The HTTP server as a client meets it: `orvane server` started on 127.0.0.1, talked to over
+// real sockets. Refusals in their order, answers equal to what the local `synth` writes,
+// the router's and the layers' answers, static files, limits and slow clients.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <future>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/http_client.hpp"
+#include "tests/program.hpp"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSentence = "Xin chào Việt Nam. Hôm nay trời đẹp, chúng ta đi chơi nhé.";
+
+std::vector<std::string> demo_models() {
+  return {"--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+          (test_models_dir() / "vocoder.onnx").string()};
+}
+
+std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+std::string chunked(const std::vector<std::string>& pieces) {
+  std::string body;
+  for (const auto& piece : pieces) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
+    body += size + piece + "\r\n";
+  }
+  return body + "0\r\n\r\n";
+}
+
+TEST(ServerApi, RefusalsComeInTheirOrderWithTheirTexts) {
+  ServerProcess server(joined({"--token", "t0k", "--max-chars", "20", "--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string good = "Authorization: Bearer t0k";
+  const std::string wrong = "Authorization: Bearer nope";
+  struct Case {
+    std::vector<std::string> headers;
+    std::string body;
+    unsigned status;
+    std::string text;  // the whole body, or its start when it ends in "…"
+  };
+  const std::string too_big(65537, ' ');
+  const Case cases[] = {
+      {{wrong}, "{\"text\": 1}", 415, "Expected request with `Content-Type: application/json`"},
+      {{"Content-Type: text/plain", wrong}, "{\"text\": \"a\"}", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {{"Content-Type: application/json", wrong}, too_big, 413,
+       "Failed to buffer the request body: length limit exceeded"},
+      {{"Content-Type: application/json", wrong}, "{\"text\": ", 400,
+       "Failed to parse the request body as JSON: EOF while parsing a value at line 1 column 9"},
+      {{"Content-Type: application/json", wrong}, "{\"speed\": 1}", 422,
+       "Failed to deserialize the JSON body into the target type: missing field `text` at line 1 column 12"},
+      {{"Content-Type: application/json", wrong}, "{\"text\": \"xin chào\"}", 401, "Bearer token không hợp lệ"},
+      {{"Content-Type: application/json"}, "{\"text\": \"xin chào\"}", 401, "Bearer token không hợp lệ"},
+      {{"Content-Type: application/json", good}, "{\"text\": \" \\n\\t \"}", 422, "Nhập câu cần đọc"},
+      {{"Content-Type: application/json", good}, "{\"text\": \"một hai ba bốn năm sáu bảy\"}", 422, "Tối đa 20 ký tự"},
+      {{"Content-Type: application/json", good}, "{\"text\": \"12 + 3 = 15\"}", 422, "Cần ít nhất một chữ cái"},
+  };
+  for (const char* route : {"/api/tts"}) {
+    for (const auto& c : cases) {
+      auto reply = http_exchange(server.port(), "POST", route, c.headers, c.body);
+      EXPECT_EQ(reply.status, c.status) << c.body.substr(0, 40);
+      EXPECT_EQ(reply.body, c.text);
+      EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
+    }
+  }
+  // The same limit with chunked transfer: refused once the body passes it.
+  HttpConnection connection(server.port());
+  connection.send("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n" +
+                  chunked({std::string(40000, ' '), std::string(25537, ' '), "{}"}));
+  auto reply = connection.read_reply();
+  EXPECT_EQ(reply.status, 413);
+  EXPECT_EQ(reply.body, "Failed to buffer the request body: length limit exceeded");
+  // The bearer token appears in no answer and no log line.
+  EXPECT_EQ(server.output().find("t0k"), std::string::npos);
+}
+
+// The local `synth` of the same text, for comparison.
+struct LocalSynthesis {
+  std::string wav;
+  std::string karaoke, srt, vtt, vtt_karaoke;
+};
+LocalSynthesis local_synthesis(const std::string& text, const fs::path& dir) {
+  auto run = run_program(joined({"synth", "--text", text, "--output", (dir / "a.wav").string(), "--karaoke",
+                                 (dir / "a.json").string(), "--srt", (dir / "a.srt").string(), "--vtt",
+                                 (dir / "a.vtt").string(), "--vtt-karaoke", (dir / "a.k.vtt").string(),
+                                 "--speed", "1.2"},
+                                demo_models()));
+  EXPECT_EQ(run.status, 0) << run.err;
+  return {read_file(dir / "a.wav"), read_file(dir / "a.json"), read_file(dir / "a.srt"), read_file(dir / "a.vtt"),
+          read_file(dir / "a.k.vtt")};
+}
+
+TEST(ServerApi, WavAndKaraokeAnswersEqualTheLocalSynthesis) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  auto dir = fresh_directory("server-local");
+  LocalSynthesis local = local_synthesis(kSentence, dir);
+  const std::string request = nlohmann::json{{"text", "  " + kSentence + "\n"}, {"speed", 1.2}, {"resolve_oov", true}}.dump();
+
+  auto wav = post_json(server.port(), "/api/tts", request);
+  ASSERT_EQ(wav.status, 200) << wav.body;
+  EXPECT_EQ(wav.header("content-type"), "audio/wav");
+  EXPECT_EQ(wav.header("cache-control"), "no-store");
+  EXPECT_EQ(wav.body, local.wav);
+  const double samples = static_cast<double>(local.wav.size() - 44) / 2;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", samples / 24000);
+  EXPECT_EQ(wav.header("x-audio-seconds"), seconds);
+
+  auto karaoke_request = nlohmann::json::parse(request);
+  karaoke_request["karaoke"] = true;
+  auto answer = post_json(server.port(), "/api/tts", karaoke_request.dump());
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(answer.header("content-type"), "application/json");
+  auto document = nlohmann::ordered_json::parse(answer.body);
+  EXPECT_EQ(document.dump(), answer.body) << "compact";
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : document.items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"sample_rate", "duration_ms", "audio_base64", "karaoke", "srt", "vtt",
+                                            "vtt_karaoke"}));
+  EXPECT_EQ(document["sample_rate"], 24000);
+  EXPECT_EQ(document["karaoke"], nlohmann::ordered_json::parse(local.karaoke));
+  EXPECT_EQ(document["duration_ms"], document["karaoke"]["duration_ms"]);
+  EXPECT_EQ(document["srt"], local.srt);
+  EXPECT_EQ(document["vtt"], local.vtt);
+  EXPECT_EQ(document["vtt_karaoke"], local.vtt_karaoke);
+  EXPECT_EQ(document["audio_base64"].get<std::string>().size(), (local.wav.size() + 2) / 3 * 4);
+
+  // A model without timings: WAV yes, karaoke no.
+  ServerProcess untimed({"--api-only", "--acoustic", (test_models_dir() / "no_timings/acoustic.onnx").string(),
+                         "--vocoder", (test_models_dir() / "vocoder.onnx").string()});
+  ASSERT_TRUE(untimed.running()) << untimed.output();
+  EXPECT_EQ(post_json(untimed.port(), "/api/tts", request).status, 200);
+  auto refused = post_json(untimed.port(), "/api/tts", karaoke_request.dump());
+  EXPECT_EQ(refused.status, 422);
+  EXPECT_EQ(refused.body, "model không xuất timing (slot_durations)");
+}
+
+TEST(ServerApi, RouterLayersAndOpenRoutes) {
+  auto dir = fresh_directory("server-router");
+  write_file(dir / "web/index.html", "<p>chào</p>");
+  write_file(dir / "web/app/main.js", "console.log(1)");
+  write_file(dir / "web/app/index.html", "app");
+  write_file(dir / "secret.txt", "secret");
+  fs::create_directory_symlink(dir, dir / "web/escape");
+  ServerProcess server(joined({"--cors", "--web-dir", (dir / "web").string()}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const auto port = server.port();
+
+  auto health = http_exchange(port, "GET", "/healthz");
+  EXPECT_EQ(health.status, 200);
+  EXPECT_EQ(health.header("content-type"), "application/json");
+  auto facts = nlohmann::ordered_json::parse(health.body);
+  EXPECT_EQ(health.body.substr(0, 35), "{\"ok\":true,\"sample_rate\":24000,\"arc");
+  EXPECT_NE(health.body.find(",\"alpha\":1.5,\"pause\":\"model\"}"), std::string::npos) << health.body;
+  EXPECT_EQ(facts["arch"], "v2_slot5");
+  EXPECT_EQ(http_exchange(port, "GET", "/api/config").body, "{\"max_chars\":3000,\"rate_limit\":0,\"rate_window\":60.0}");
+
+  auto openapi = http_exchange(port, "GET", "/api/openapi.json");
+  EXPECT_EQ(openapi.status, 200);
+  EXPECT_EQ(openapi.header("content-type"), "application/json; charset=utf-8");
+  EXPECT_EQ(openapi.body, http_exchange(port, "GET", "/api/openapi.json").body);
+  EXPECT_EQ(nlohmann::json::parse(openapi.body)["info"]["title"], "Orvane HTTP API");
+
+  // Methods: 405 with Allow, HEAD like GET without a body, CORS on every answer.
+  auto post_health = http_exchange(port, "POST", "/healthz", {}, "");
+  EXPECT_EQ(post_health.status, 405);
+  EXPECT_EQ(post_health.header("allow"), "GET,HEAD");
+  EXPECT_EQ(post_health.body, "");
+  auto get_tts = http_exchange(port, "GET", "/api/tts");
+  EXPECT_EQ(get_tts.status, 405);
+  EXPECT_EQ(get_tts.header("allow"), "POST");
+  EXPECT_EQ(get_tts.header("access-control-allow-origin"), "*");
+  auto head = http_exchange(port, "HEAD", "/api/config");
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.header("content-length"), "52");
+  auto preflight = http_exchange(port, "OPTIONS", "/api/tts",
+                                 {"Origin: http://elsewhere", "Access-Control-Request-Method: POST",
+                                  "Access-Control-Request-Headers: content-type,authorization"});
+  EXPECT_EQ(preflight.status, 200);
+  EXPECT_EQ(preflight.header("access-control-allow-origin"), "*");
+  EXPECT_EQ(preflight.header("access-control-allow-methods"), "*");
+  EXPECT_EQ(preflight.header("access-control-allow-headers"), "*");
+
+  // Model files and their HEAD.
+  auto acoustic = http_exchange(port, "GET", "/models/acoustic.onnx");
+  EXPECT_EQ(acoustic.status, 200);
+  EXPECT_EQ(acoustic.header("content-type"), "application/octet-stream");
+  EXPECT_EQ(acoustic.header("cache-control"), "public, max-age=3600");
+  EXPECT_EQ(acoustic.body, read_file(test_models_dir() / "acoustic.onnx"));
+  auto acoustic_head = http_exchange(port, "HEAD", "/models/acoustic.onnx");
+  EXPECT_EQ(acoustic_head.status, 200);
+  EXPECT_EQ(acoustic_head.header("content-length"), std::to_string(acoustic.body.size()));
+
+  // Static files: index.html for a directory, the redirect, and nothing outside the directory.
+  auto index = http_exchange(port, "GET", "/");
+  EXPECT_EQ(index.body, "<p>chào</p>");
+  EXPECT_EQ(index.header("content-type"), "text/html");
+  EXPECT_EQ(http_exchange(port, "GET", "/app/main.js?v=2").body, "console.log(1)");
+  auto redirect = http_exchange(port, "GET", "/app?x=1");
+  EXPECT_EQ(redirect.status, 307);
+  EXPECT_EQ(redirect.header("location"), "/app/?x=1");
+  EXPECT_EQ(http_exchange(port, "GET", "/app/").body, "app");
+  for (const char* target : {"/../secret.txt", "/%2e%2e/secret.txt", "/app/%2e%2e%2f%2e%2e%2fsecret.txt",
+                             "/..%5csecret.txt", "/..\\secret.txt", "/index.html%00", "/escape/secret.txt",
+                             "/missing.html"}) {
+    auto refused = http_exchange(port, "GET", target);
+    EXPECT_EQ(refused.status, 404) << target;
+    EXPECT_EQ(refused.body, "") << target;
+  }
+  // Static files have no body limit.
+  EXPECT_EQ(http_exchange(port, "GET", "/app/main.js", {}, std::string(65537, 'x')).status, 200);
+  auto delete_static = http_exchange(port, "DELETE", "/index.html");
+  EXPECT_EQ(delete_static.status, 405);
+}
+
+TEST(ServerApi, StartUpRulesAndTheirErrors) {
+  auto dir = fresh_directory("server-start");
+  // The command line's fallbacks: models/*.onnx for missing model paths, "web" as web directory.
+  fs::create_directories(dir / "models");
+  fs::copy_file(test_models_dir() / "acoustic.onnx", dir / "models/acoustic.onnx");
+  fs::copy_file(test_models_dir() / "vocoder.onnx", dir / "models/vocoder.onnx");
+  write_file(dir / "web/index.html", "web");
+  {
+    ServerProcess server({"--token", " \t "}, dir);
+    ASSERT_TRUE(server.running()) << server.output();
+    EXPECT_EQ(http_exchange(server.port(), "GET", "/").body, "web");
+    EXPECT_EQ(http_exchange(server.port(), "GET", "/models/vocoder.onnx").body,
+              read_file(test_models_dir() / "vocoder.onnx"));
+    // A blank token leaves the synthesis open.
+    EXPECT_EQ(post_json(server.port(), "/api/tts", R"({"text": "chào"})").status, 200);
+  }
+  {
+    // --api-only: no web directory looked at, so a bad one is no error; no file routes.
+    ServerProcess server(joined({"--api-only", "--web-dir", (dir / "nowhere").string()}, demo_models()));
+    ASSERT_TRUE(server.running()) << server.output();
+    for (const char* target : {"/", "/models/acoustic.onnx"}) {
+      auto reply = http_exchange(server.port(), "GET", target);
+      EXPECT_EQ(reply.status, 404);
+      EXPECT_EQ(reply.body, "");
+    }
+  }
+  auto bad_web = run_program(joined({"server", "--port", "0", "--web-dir", (dir / "web/index.html").string()},
+                                    demo_models()));
+  EXPECT_EQ(bad_web.status, 1);
+  EXPECT_EQ(bad_web.err, "Error: web-dir không tồn tại: " + (dir / "web/index.html").string() + "\n");
+
+  ServerProcess holder(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(holder.running());
+  auto taken = run_program(joined({"server", "--api-only", "--port", std::to_string(holder.port())}, demo_models()));
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_EQ(taken.err, "Error: bind 127.0.0.1:" + std::to_string(holder.port()) + ": Address already in use\n");
+
+  auto missing = run_program({"server", "--port", "0", "--acoustic", (dir / "none.onnx").string()},
+                             {.working_directory = fresh_directory("server-empty")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("none.onnx"), std::string::npos) << missing.err;
+}
+
+TEST(ServerApi, MalformedRequestsAreRefusedAndTheServerGoesOn) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  for (const std::string& bad : {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/9.9\r\n\r\n"),
+                                 "GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
+                                 std::string("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\n"
+                                             "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n")}) {
+    HttpConnection connection(server.port());
+    connection.send(bad);
+    auto reply = connection.read_reply();
+    EXPECT_EQ(reply.status, 400) << bad.substr(0, 30);
+    EXPECT_TRUE(connection.closed_by_server(5s));
+  }
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/api/config").status, 200);
+}
+
+TEST(ServerApi, AClientThatSendsItsRequestTooSlowlyIsCutOff) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  HttpConnection slow(server.port());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(slow.send("GET /api/config HTTP/1.1\r\nHost: x\r\n"));
+  // A byte now and then does not keep the request alive past its bound.
+  bool closed = false;
+  while (!closed && std::chrono::steady_clock::now() - start < 45s) {
+    if (!slow.send("X")) break;
+    closed = slow.closed_by_server(2s);
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(closed || waited < 45s);
+  EXPECT_GE(waited, 29s);
+  EXPECT_LT(waited, 40s);
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/api/config").status, 200);
+}
+
+TEST(ServerApi, LightRoutesStayCorrectWhileTwentySynthesesQueue) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const auto port = server.port();
+  const std::string request = nlohmann::json{{"text", kSentence + " " + kSentence}}.dump();
+  std::vector<std::future<int>> syntheses;
+  for (int i = 0; i < 20; ++i)
+    syntheses.push_back(std::async(std::launch::async, [&] { return post_json(port, "/api/tts", request).status; }));
+  const std::string config = http_exchange(port, "GET", "/api/config").body;
+  std::atomic<int> wrong{0};
+  std::atomic<int> done{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 16; ++c) {
+    clients.emplace_back([&, c] {
+      HttpConnection connection(port);  // kept alive across its requests
+      for (int i = 0; i < 60; ++i) {
+        const bool health = (i + c) % 10 == 0;
+        connection.send(request_text("GET", health ? "/healthz" : "/api/config"));
+        auto reply = connection.read_reply(false, 120s);
+        if (reply.status != 200 || (!health && reply.body != config) ||
+            (health && reply.body.find("\"ok\":true") == std::string::npos))
+          ++wrong;
+        ++done;
+      }
+    });
+  }
+  for (auto& client : clients) client.join();
+  for (auto& synthesis : syntheses) EXPECT_EQ(synthesis.get(), 200);
+  EXPECT_EQ(done.load(), 16 * 60);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(server.output(), "");
+}
+
+}  // namespace
+}  // namespace orvane::testing
