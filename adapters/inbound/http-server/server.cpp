@@ -1,6 +1,9 @@
 #include "adapters/inbound/http-server/server.hpp"
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <exception>
 #include <future>
@@ -19,6 +22,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/chunk_encode.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
@@ -28,6 +32,7 @@
 
 #include "adapters/inbound/http-server/info_routes.hpp"
 #include "adapters/inbound/http-server/static_files.hpp"
+#include "adapters/inbound/http-server/stream_route.hpp"
 #include "adapters/inbound/http-server/tts_request.hpp"
 #include "adapters/inbound/http-server/tts_routes.hpp"
 #include "adapters/outbound/ort/loaders.hpp"
@@ -77,6 +82,7 @@ std::vector<Route> api_routes() {
       {verb::get, "/api/config", BodyUse::none, handle_config},
       {verb::get, "/api/openapi.json", BodyUse::none, handle_openapi},
       {verb::post, "/api/tts", BodyUse::json, handle_tts},
+      {verb::post, "/api/tts/stream", BodyUse::json, handle_tts_stream},
   };
   // The model hub routes (GET /api/models/search, /files, /download) join here.
   return routes;
@@ -247,10 +253,72 @@ bool is_parse_error(const beast::error_code& ec) {
 enum class After { keep_alive, close };
 
 struct Exchange {
-  Response response;
+  Response response;  // with a stream: the head alone
   bool head_only = false;
   After after = After::keep_alive;
+  std::shared_ptr<LineChannel> stream;
 };
+
+awaitable<void> run_route(const Route& route, Request& request, const ServerContext& context, Exchange& exchange) {
+  if (const auto* plain = std::get_if<Handler>(&route.handler)) {
+    exchange.response = co_await (*plain)(request, context);
+    co_return;
+  }
+  auto answer = co_await std::get<StreamHandler>(route.handler)(request, context);
+  if (auto* streamed = std::get_if<StreamedAnswer>(&answer)) {
+    exchange.response = std::move(streamed->head);
+    exchange.stream = std::move(streamed->lines);
+  } else {
+    exchange.response = std::move(std::get<Response>(answer));
+  }
+}
+
+// True when the client has closed its side: a peek that finds the end of its data.
+bool client_gone(tcp::socket& socket) {
+  char byte;
+  const ssize_t got = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The head at once, then the lines as they come, each batch one chunk; false when the
+// client went away or stopped reading, which gives the channel's receiver up (the
+// synthesis then stops as the next audio line cannot be sent).
+awaitable<bool> write_streamed(Stream& stream, Exchange& exchange, const ServerLimits& limits) {
+  LineChannel& lines = *exchange.stream;
+  const bool chunked = exchange.response.version() >= 11;
+  if (chunked) {
+    exchange.response.chunked(true);
+  } else {
+    exchange.response.keep_alive(false);  // the body ends with the connection
+  }
+  bhttp::response_serializer<bhttp::string_body> serializer(exchange.response);
+  beast::error_code ec;
+  stream.expires_after(limits.write_timeout);
+  co_await bhttp::async_write_header(stream, serializer, asio::redirect_error(use_awaitable, ec));
+  for (;;) {
+    if (ec) break;
+    std::vector<std::string> batch = co_await lines.receive();
+    if (batch.empty()) {
+      if (lines.receiver_gone()) break;
+      if (chunked) {
+        stream.expires_after(limits.write_timeout);
+        co_await asio::async_write(stream, bhttp::make_chunk_last(), asio::redirect_error(use_awaitable, ec));
+      }
+      co_return !ec;
+    }
+    if (client_gone(stream.socket())) break;
+    std::string data;
+    for (const auto& line : batch) data += line;
+    stream.expires_after(limits.write_timeout);
+    if (chunked) {
+      co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(data)), asio::redirect_error(use_awaitable, ec));
+    } else {
+      co_await asio::async_write(stream, asio::buffer(data), asio::redirect_error(use_awaitable, ec));
+    }
+  }
+  lines.close_receiver();
+  co_return false;
+}
 
 // Reads what the route needs of the body and runs the handler; every refusal of the layers
 // (405, 404, 415, 413, a broken body) is answered here.
@@ -292,7 +360,7 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
     co_return exchange;
   }
   if (found.route != nullptr) {
-    exchange.response = co_await found.route->handler(request, site.context);
+    co_await run_route(*found.route, request, site.context, exchange);
   } else if (!found.allow.empty()) {
     exchange.response = empty_answer(bhttp::status::method_not_allowed);
     exchange.response.set(bhttp::field::allow, found.allow);
@@ -340,7 +408,11 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
     exchange->response.version(version);
     const bool stay = keep_alive && exchange->after == After::keep_alive;
     exchange->response.keep_alive(stay);
-    if (!co_await write_response(stream, exchange->response, exchange->head_only, site->context.limits) || !stay) break;
+    const bool written = exchange->stream
+                             ? co_await write_streamed(stream, *exchange, site->context.limits)
+                             : co_await write_response(stream, exchange->response, exchange->head_only,
+                                                       site->context.limits);
+    if (!written || !stay) break;
   }
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

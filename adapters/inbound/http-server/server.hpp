@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
@@ -21,6 +22,7 @@
 #include "adapters/inbound/http-server/message.hpp"
 #include "adapters/inbound/http-server/runtime.hpp"
 #include "adapters/inbound/http-server/state.hpp"
+#include "adapters/inbound/http-server/stream_route.hpp"
 #include "core/common/error.hpp"
 
 namespace orvane::http {
@@ -51,12 +53,15 @@ std::optional<Path> web_dir_candidates();
 enum class BodyUse { none, json };
 
 using Handler = std::function<boost::asio::awaitable<Response>(Request&, const ServerContext&)>;
+// A route whose answer may be a body streamed from a channel.
+using StreamHandler =
+    std::function<boost::asio::awaitable<std::variant<Response, StreamedAnswer>>(Request&, const ServerContext&)>;
 
 struct Route {
   bhttp::verb method;  // a GET route answers HEAD too
   std::string path;
   BodyUse body = BodyUse::none;
-  Handler handler;
+  std::variant<Handler, StreamHandler> handler;
 };
 
 // Loads the model, builds the router and binds; the server then serves on the runtime

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 #include <stdexcept>
 
 #include <boost/asio/co_spawn.hpp>
@@ -106,6 +107,32 @@ TEST(Server, AnswersExpectContinueAndKeepsTheConnection) {
   EXPECT_EQ(connection.read_reply().status, 200);
 }
 
+TEST(Server, AStreamWhoseClientStopsReadingEndsAfterTheBoundAndFreesTheEngine) {
+  ServerConfig config = demo_config();
+  config.max_chars = 20000;
+  ServerLimits limits;
+  limits.write_timeout = 300ms;
+  limits.line_send_timeout = 300ms;
+  Runtime runtime{2, 8};
+  auto endpoint = start_http_api(config, runtime, limits);
+  ASSERT_TRUE(endpoint) << endpoint.error().text();
+  std::string text;
+  while (text.size() < 18000) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
+  const std::string body = "{\"text\": \"" + text + "\", \"max_chars\": 50}";
+
+  HttpConnection stalled(endpoint->port());
+  stalled.shrink_receive_buffer(4096);
+  const auto start = std::chrono::steady_clock::now();
+  stalled.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"}, body));
+  std::this_thread::sleep_for(200ms);
+  // Waits for the engine lock, which the stalled stream gives up within its bounds.
+  HttpConnection next(endpoint->port());
+  next.send(request_text("POST", "/api/tts", {"Content-Type: application/json"}, R"({"text": "chào"})"));
+  EXPECT_EQ(next.read_reply(false, 30s).status, 200);
+  // The whole stream would take far longer than this (tens of megabytes of lines).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+}
+
 TEST(EngineLockTest, AHolderThatFailsPoisonsTheLockForEveryLaterHolder) {
   auto engine = ort::load_engine_from_files(test_models_dir() / "acoustic.onnx", test_models_dir() / "vocoder.onnx");
   ASSERT_TRUE(engine) << engine.error().text();
@@ -116,10 +143,11 @@ TEST(EngineLockTest, AHolderThatFailsPoisonsTheLockForEveryLaterHolder) {
                      [&]() -> asio::awaitable<std::pair<TaskOutcome<int>, bool>> {
                        EngineLease first = co_await lock.acquire();
                        const bool was_poisoned = first.poisoned();
-                       auto failed = co_await run_blocking(runtime.pool(), [lease = std::move(first)]() mutable -> int {
+                       auto fail_holding = [lease = std::move(first)]() mutable -> int {
                          EngineLease held = std::move(lease);
                          throw std::runtime_error("engine failed");
-                       });
+                       };
+                       auto failed = co_await run_blocking(runtime.pool(), std::move(fail_holding));
                        EngineLease second = co_await lock.acquire();
                        co_return std::pair{std::move(failed), !was_poisoned && second.poisoned()};
                      },

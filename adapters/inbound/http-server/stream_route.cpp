@@ -1,0 +1,160 @@
+#include "adapters/inbound/http-server/stream_route.hpp"
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "core/common/digest.hpp"
+#include "core/common/json_writer.hpp"
+#include "core/domain/audio/wav.hpp"
+
+namespace orvane::http {
+
+namespace asio = boost::asio;
+
+LineChannel::LineChannel(std::chrono::milliseconds send_timeout) : send_timeout_(send_timeout) {}
+
+bool LineChannel::send(std::string line) {
+  std::unique_lock lock(mutex_);
+  if (!room_.wait_for(lock, send_timeout_, [this] { return receiver_gone_ || lines_.size() < capacity; })) {
+    // No room for the whole bound: the client stopped reading. Give it up.
+    receiver_gone_ = true;
+    lines_.clear();
+    if (waiting_receiver_) {
+      auto receiver = std::exchange(waiting_receiver_, nullptr);
+      lock.unlock();
+      receiver({});
+    }
+    return false;
+  }
+  if (receiver_gone_) return false;
+  if (waiting_receiver_) {
+    auto receiver = std::exchange(waiting_receiver_, nullptr);
+    lock.unlock();
+    std::vector<std::string> taken;
+    taken.push_back(std::move(line));
+    receiver(std::move(taken));
+    return true;
+  }
+  lines_.push_back(std::move(line));
+  return true;
+}
+
+void LineChannel::close_sender() {
+  std::unique_lock lock(mutex_);
+  sender_closed_ = true;
+  if (waiting_receiver_ && lines_.empty()) {
+    auto receiver = std::exchange(waiting_receiver_, nullptr);
+    lock.unlock();
+    receiver({});
+  }
+}
+
+void LineChannel::close_receiver() {
+  std::unique_lock lock(mutex_);
+  receiver_gone_ = true;
+  lines_.clear();
+  lock.unlock();
+  room_.notify_all();
+}
+
+bool LineChannel::receiver_gone() {
+  std::lock_guard lock(mutex_);
+  return receiver_gone_;
+}
+
+asio::awaitable<std::vector<std::string>> LineChannel::receive() {
+  return asio::async_initiate<const asio::use_awaitable_t<>, void(std::vector<std::string>)>(
+      [this](auto handler) {
+        auto deliver = [handler = std::move(handler)](std::vector<std::string> lines) mutable {
+          auto executor = asio::get_associated_executor(handler);
+          asio::post(executor, [handler = std::move(handler), lines = std::move(lines)]() mutable {
+            handler(std::move(lines));
+          });
+        };
+        std::unique_lock lock(mutex_);
+        if (!lines_.empty() || sender_closed_ || receiver_gone_) {
+          std::vector<std::string> taken(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
+          lines_.clear();
+          lock.unlock();
+          room_.notify_all();
+          deliver(std::move(taken));
+          return;
+        }
+        waiting_receiver_ = std::move(deliver);
+      },
+      asio::use_awaitable);
+}
+
+std::string pcm16_base64(std::span<const float> samples) { return base64_encode(audio::encode_pcm16_le(samples)); }
+
+namespace {
+
+std::string line_of(const json::Value& event) { return json::dump_compact(event) + "\n"; }
+
+}  // namespace
+
+engine::StreamControl send_audio_event(const LineSender& sender, std::span<const float> samples,
+                                       std::uint32_t sample_rate) {
+  std::string line =
+      line_of(json::Value{{"type", "audio"}, {"pcm_base64", pcm16_base64(samples)}, {"sample_rate", sample_rate}});
+  return sender.send(std::move(line)) ? engine::StreamControl::go_on : engine::StreamControl::stop;
+}
+
+void send_units_event(const LineSender& sender, const std::vector<text::TimedUnit>& units) {
+  (void)sender.send(line_of(json::Value{{"type", "units"}, {"units", text::timed_units_to_json(units)}}));
+}
+
+void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text,
+                     const LineSender& sender) {
+  EngineLease held = std::move(lease);
+  if (held.poisoned()) {
+    (void)sender.send(std::string(engine_lock_line));
+    return;
+  }
+  const engine::SynthOptions options = build_engine_options(request);
+  auto summary = engine::synthesize_stream(held.engine(), text, options, [&](engine::SynthStreamEvent event) {
+    if (auto* units = std::get_if<engine::StreamUnits>(&event)) {
+      send_units_event(sender, units->units);
+      return engine::StreamControl::go_on;
+    }
+    const auto& audio = std::get<engine::StreamAudio>(event);
+    return send_audio_event(sender, audio.samples, audio.sample_rate);
+  });
+  std::string last = summary ? line_of(json::Value{{"type", "done"},
+                                                   {"cancelled", summary->cancelled},
+                                                   {"chunks", summary->chunks},
+                                                   {"sample_rate", summary->sample_rate},
+                                                   {"samples", summary->samples}})
+                             : line_of(json::Value{{"type", "error"}, {"message", summary.error().text()}});
+  (void)sender.send(std::move(last));
+}
+
+asio::awaitable<std::variant<Response, StreamedAnswer>> handle_tts_stream(Request& request,
+                                                                          const ServerContext& context) {
+  auto admitted = admit_tts_request(request, *context.state);
+  if (!admitted) co_return std::move(admitted.error());
+  admitted->request.speed = clamp_speed(admitted->request.speed);
+  auto channel = std::make_shared<LineChannel>(context.limits.line_send_timeout);
+
+  // Detached: waits for the lock without a thread, then streams on the blocking pool.
+  auto produce = [](ServerContext context, AdmittedTtsRequest admitted, LineSender sender) -> asio::awaitable<void> {
+    EngineLease lease = co_await context.state->engine.acquire();
+    auto stream = [lease = std::move(lease), admitted = std::move(admitted), sender = std::move(sender)]() mutable {
+      stream_blocking(std::move(lease), admitted.request, admitted.text, sender);
+      return true;
+    };
+    (void)co_await run_blocking(*context.pool, std::move(stream));
+  };
+  asio::co_spawn(co_await asio::this_coro::executor, produce(context, std::move(*admitted), LineSender(channel)),
+                 asio::detached);
+
+  Response head = make_response(bhttp::status::ok, "application/x-ndjson", {});
+  head.set(bhttp::field::cache_control, "no-store");
+  co_return StreamedAnswer{std::move(head), std::move(channel)};
+}
+
+}  // namespace orvane::http

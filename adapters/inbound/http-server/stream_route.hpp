@@ -1,0 +1,105 @@
+#pragma once
+// POST /api/tts/stream: the synthesis sent while it is made, as NDJSON lines (the units of
+// each chunk, its audio as Base64 PCM16, then a done or error line), through a channel of
+// 64 lines between the synthesis on the blocking pool and the answer body on the
+// connection. A client that goes away or stops reading stops the synthesis.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <variant>
+#include <string>
+#include <vector>
+
+#include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+
+#include <boost/asio/awaitable.hpp>
+
+#include "adapters/inbound/http-server/message.hpp"
+#include "adapters/inbound/http-server/state.hpp"
+#include "adapters/inbound/http-server/tts_request.hpp"
+#include "core/application/engine/streaming.hpp"
+#include "core/domain/text/karaoke.hpp"
+
+namespace orvane::http {
+
+// The lines between one producer on a blocking thread and the answer body. A send waits
+// while the channel is full, at most `send_timeout`; a send that finds no room in that time
+// gives the receiver up, exactly as if it had gone.
+class LineChannel {
+ public:
+  static constexpr std::size_t capacity = 64;
+
+  explicit LineChannel(std::chrono::milliseconds send_timeout);
+
+  // False when the line cannot be sent: the receiver is gone, or stayed full too long.
+  bool send(std::string line);
+  // The producer is done; the body ends once the queued lines are taken.
+  void close_sender();
+
+  // Every queued line, waiting until there is one; none once the producer is done and
+  // everything is taken, or once the receiver is gone.
+  boost::asio::awaitable<std::vector<std::string>> receive();
+  // The answer body is dropped: queued lines go and every later send fails.
+  void close_receiver();
+  // True once the receiver is gone, by its own hand or by a send that found no room.
+  bool receiver_gone();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable room_;
+  std::deque<std::string> lines_;
+  std::move_only_function<void(std::vector<std::string>)> waiting_receiver_;
+  std::chrono::milliseconds send_timeout_;
+  bool sender_closed_ = false;
+  bool receiver_gone_ = false;
+};
+
+// The producer's handle: closes the sending side when it goes, whichever way it goes.
+class LineSender {
+ public:
+  explicit LineSender(std::shared_ptr<LineChannel> channel) : channel_(std::move(channel)) {}
+  LineSender(LineSender&&) noexcept = default;
+  ~LineSender() {
+    if (channel_) channel_->close_sender();
+  }
+  bool send(std::string line) const { return channel_->send(std::move(line)); }
+
+ private:
+  std::shared_ptr<LineChannel> channel_;
+};
+
+// A streamed answer: its head at once, its body from the channel.
+struct StreamedAnswer {
+  Response head;
+  std::shared_ptr<LineChannel> lines;
+};
+
+// The fixed line of a poisoned engine lock, `type` before `message`.
+inline constexpr std::string_view engine_lock_line = "{\"type\":\"error\",\"message\":\"engine lock\"}\n";
+
+// Samples as 16-bit little-endian PCM (clamped, times 32767, ties to even) in Base64.
+std::string pcm16_base64(std::span<const float> samples);
+
+// One audio line; stop when it cannot be sent.
+engine::StreamControl send_audio_event(const LineSender& sender, std::span<const float> samples,
+                                       std::uint32_t sample_rate);
+// One units line; a line that cannot be sent is dropped.
+void send_units_event(const LineSender& sender, const std::vector<text::TimedUnit>& units);
+
+// On the blocking pool, holding the engine lock through the lease for the whole stream.
+void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text,
+                     const LineSender& sender);
+
+// The checks of both synthesis routes, then the answer at once while the synthesis waits for
+// the engine lock on its own.
+boost::asio::awaitable<std::variant<Response, StreamedAnswer>> handle_tts_stream(Request& request,
+                                                                                 const ServerContext& context);
+
+}  // namespace orvane::http

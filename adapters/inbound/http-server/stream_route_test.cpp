@@ -1,0 +1,72 @@
+#include "adapters/inbound/http-server/stream_route.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "core/common/digest.hpp"
+
+namespace orvane::http {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(StreamRoute, Pcm16ClampsAndRoundsTiesToEven) {
+  const float samples[] = {1.5f, -1.5f, 0.5f, 0.0f};
+  // 32767, -32767, 16384 (16383.5 to even), 0 as little-endian pairs.
+  const std::uint8_t expected[] = {0xFF, 0x7F, 0x01, 0x80, 0x00, 0x40, 0x00, 0x00};
+  EXPECT_EQ(pcm16_base64(samples), base64_encode(expected));
+  EXPECT_EQ(engine_lock_line.size(), 41u);
+}
+
+std::vector<std::string> take_all(LineChannel& channel) {
+  asio::io_context io;
+  auto taken = asio::co_spawn(io, channel.receive(), asio::use_future);
+  io.run();
+  return taken.get();
+}
+
+TEST(StreamRoute, LinesHaveSortedKeysAndNoPunctuationKeyWhenThereIsNone) {
+  auto channel = std::make_shared<LineChannel>(1000ms);
+  {
+    LineSender sender(channel);
+    text::TimedUnit bare{"chào", 10, 20, text::TimedUnitKind::syllable, std::nullopt, false, false};
+    text::TimedUnit marked{"bạn", 20, 30, text::TimedUnitKind::word, std::string("."), true, true};
+    send_units_event(sender, {bare, marked});
+    const float samples[] = {0.5f};
+    EXPECT_EQ(send_audio_event(sender, samples, 24000), engine::StreamControl::go_on);
+  }
+  auto lines = take_all(*channel);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "{\"type\":\"units\",\"units\":[{\"end_ms\":20,\"kind\":\"syllable\",\"phrase_end\":false,"
+            "\"sentence_end\":false,\"start_ms\":10,\"text\":\"chào\"},{\"end_ms\":30,\"kind\":\"word\","
+            "\"phrase_end\":true,\"punctuation\":\".\",\"sentence_end\":true,\"start_ms\":20,\"text\":\"bạn\"}]}\n");
+  EXPECT_EQ(lines[1], "{\"pcm_base64\":\"AEA=\",\"sample_rate\":24000,\"type\":\"audio\"}\n");
+  EXPECT_TRUE(take_all(*channel).empty());  // the sender is gone: the body ends
+}
+
+TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
+  LineChannel channel(200ms);
+  for (std::size_t i = 0; i < LineChannel::capacity; ++i) ASSERT_TRUE(channel.send("x\n"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(channel.send("one too many\n"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_TRUE(channel.receiver_gone());
+  EXPECT_FALSE(channel.send("x\n"));  // at once from now on
+
+  LineChannel dropped(10s);
+  std::thread reader_leaves([&] {
+    std::this_thread::sleep_for(100ms);
+    dropped.close_receiver();
+  });
+  for (std::size_t i = 0; i < LineChannel::capacity; ++i) ASSERT_TRUE(dropped.send("x\n"));
+  EXPECT_FALSE(dropped.send("waits, then fails\n"));
+  reader_leaves.join();
+}
+
+}  // namespace
+}  // namespace orvane::http
