@@ -30,9 +30,11 @@ listening_port() {
   local pid=$1 inodes
   inodes=$(for fd in /proc/"$pid"/fd/*; do readlink "$fd" 2>/dev/null; done | sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p')
   [ -n "$inodes" ] || return 1
-  awk -v inodes="$inodes" 'BEGIN { n = split(inodes, list, "\n"); for (i = 1; i <= n; i++) want[list[i]] = 1 }
-    FNR > 1 && $4 == "0A" && ($10 in want) { split($2, local, ":"); printf "%d\n", strtonum("0x" local[2]); exit }' \
-    /proc/"$pid"/net/tcp /proc/"$pid"/net/tcp6
+  local hex
+  hex=$(awk -v inodes="$inodes" 'BEGIN { n = split(inodes, list, "\n"); for (i = 1; i <= n; i++) want[list[i]] = 1 }
+    FNR > 1 && $4 == "0A" && ($10 in want) { split($2, local, ":"); print local[2]; exit }' \
+    /proc/"$pid"/net/tcp /proc/"$pid"/net/tcp6)
+  [ -n "$hex" ] && echo $((16#$hex))
 }
 
 "$orvane" server --api-only --host 127.0.0.1 --port 0 --max-chars 25000 \
