@@ -242,6 +242,7 @@ TEST(Obnd, PipesAndOversizedFiles) {
   auto inspect = run_program({"obnd", "inspect", big.string()});
   EXPECT_EQ(inspect.status, 1);
   EXPECT_EQ(inspect.err, "Error: đọc " + big.string() + ": File too large (more than 553648128 bytes)\n");
+  fs::remove(big);  // sparse, yet a gigabyte to whoever copies the test area
 }
 
 }  // namespace
