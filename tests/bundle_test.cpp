@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <regex>
@@ -206,6 +210,39 @@ TEST(Oac, PackWithoutAResourceDirectoryHoldsNoFrontendFiles) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "Error: đọc " + (dir / "none.obnd").string() + ": No such file or directory\n");
+}
+
+// A bundle packed into a pipe goes down the pipe (the pipe stays) and the line reports the
+// bytes written; a pack whose resource directory holds a pipe named like a table passes it
+// over instead of waiting on it; a bundle file beyond the archive limit is refused from its
+// size.
+TEST(Obnd, PipesAndOversizedFiles) {
+  auto dir = fresh_directory("obnd-pipes");
+  const auto pipe = dir / "pipe.obnd";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_directories(dir / "frontend");
+  ASSERT_EQ(::mkfifo((dir / "frontend" / "x.json").c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  auto pack = run_program({"obnd", "pack", "--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+                           (test_models_dir() / "vocoder.onnx").string(), "--output", pipe.string(),
+                           "--frontend-dir", (dir / "frontend").string()});
+  std::string received(1 << 20, '\0');
+  const ssize_t got = ::read(reader, received.data(), received.size());
+  ::close(reader);
+  received.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  ASSERT_EQ(pack.status, 0) << pack.err;
+  EXPECT_EQ(pack.out, "wrote " + pipe.string() + " (" + std::to_string(received.size()) + " B)\n");
+  EXPECT_TRUE(received.starts_with("PK\x03\x04"));
+  EXPECT_TRUE(fs::is_fifo(pipe));
+
+  const auto big = dir / "big.obnd";
+  std::ofstream(big).close();
+  fs::resize_file(big, std::uint64_t{1} << 30);
+  auto inspect = run_program({"obnd", "inspect", big.string()});
+  EXPECT_EQ(inspect.status, 1);
+  EXPECT_EQ(inspect.err, "Error: đọc " + big.string() + ": File too large (more than 553648128 bytes)\n");
+  fs::remove(big);  // sparse, yet a gigabyte to whoever copies the test area
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputWithStatusZero) {
   // Value names are the ids in upper case, with nothing of the parser's own after them.
   EXPECT_NE(help.out.find("--speed SPEED="), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("--text TEXT REQUIRED"), std::string::npos) << help.out;
+  // A flag on by default says so, without a value the flag would refuse.
+  EXPECT_NE(help.out.find("--resolve-oov [default: true]"), std::string::npos) << help.out;
+  EXPECT_NE(run_program({"tui", "--help"}).out.find("--resolve-oov [default: true]"), std::string::npos);
   EXPECT_EQ(help.out.find(":FLOAT"), std::string::npos) << help.out;
   // The help subcommand shows the same text as the help flag.
   auto help_subcommand = run_program({"help", "synth"});
@@ -45,6 +48,13 @@ TEST(CommandLine, RefusalsGoToStandardErrorWithStatusTwo) {
     EXPECT_TRUE(run.out.empty());
     EXPECT_FALSE(run.err.empty());
   }
+  // Arguments that were not expected are named in the order given.
+  auto extras = run_program({"stream", "--text", "a", "--dialect", "north"});
+  EXPECT_EQ(extras.status, 2);
+  EXPECT_TRUE(extras.err.starts_with("The following arguments were not expected: --dialect north\n")) << extras.err;
+  auto speed = run_program({"synth", "--text", "a", "--speed", "nan"});
+  EXPECT_EQ(speed.status, 2);
+  EXPECT_TRUE(speed.err.starts_with("--speed: nan is not a finite 32-bit float\n")) << speed.err;
   // Leading zeros are decimal digits: 010 reads as ten.
   auto leading_zero = run_program({"bench", "--text", "a", "--runs", "0", "--warmup", "0", "--max-chars", "010",
                                    "--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
@@ -68,9 +78,10 @@ TEST(CommandLine, AnInvalidLogFilterFallsBackToTheQuietDefault) {
   }
 }
 
-// Runs the program through the shell so that a stream can go to a device; the exit status.
-int run_redirected(const std::string& args_and_redirections) {
-  std::string command = std::string("'") + std::getenv("ORVANE_PROGRAM") + "' " + args_and_redirections;
+// Runs the program through the shell so that a stream can go to a device (after `setup`, a
+// shell command such as a limit); the exit status.
+int run_redirected(const std::string& args_and_redirections, const std::string& setup = "true") {
+  std::string command = setup + "; '" + std::getenv("ORVANE_PROGRAM") + "' " + args_and_redirections;
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -90,6 +101,21 @@ TEST(CommandLine, AConsoleThatCannotBeWrittenFailsTheCommandWithoutACrash) {
   const auto wav = dir / "a.wav";
   EXPECT_EQ(run_redirected("synth --text 'xin chào' --output '" + wav.string() + "' " + models + " 2> /dev/full"), 1);
   EXPECT_TRUE(std::filesystem::exists(wav));
+}
+
+// A read that memory cannot hold ends in the error report, not an abort; and bytes of a path
+// that are not text show as U+FFFD in it.
+TEST(CommandLine, ReadsBeyondMemoryAndPathsThatAreNotTextEndInTheReport) {
+  auto dir = fresh_directory("read-errors");
+  const auto err = dir / "err.txt";
+  // With little address space the endless device outgrows memory well before its bound.
+  EXPECT_EQ(run_redirected("obnd inspect /dev/zero 2> '" + err.string() + "'", "ulimit -v 200000"), 1);
+  std::ifstream in(err);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Error: đọc /dev/zero: Cannot allocate memory\n");
+
+  auto run = run_program({"obnd", "inspect", (dir / "\xff\xfe.obnd").string()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: đọc " + (dir / "\uFFFD\uFFFD.obnd").string() + ": No such file or directory\n");
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ struct WavFacts {
   std::uint64_t samples = 0;
   std::uint32_t rate = 0;
 };
-WavFacts wav_facts(const fs::path& path) {
-  std::string bytes = read_text(path);
+WavFacts wav_facts_of(const std::string& bytes) {
   EXPECT_GE(bytes.size(), 44u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
@@ -51,6 +50,7 @@ WavFacts wav_facts(const fs::path& path) {
   EXPECT_EQ(bytes.size(), 44u + u32_at(40));
   return {u32_at(40) / 2, u32_at(24)};
 }
+WavFacts wav_facts(const fs::path& path) { return wav_facts_of(read_text(path)); }
 
 TEST(Synth, WritesTheWavAndAllFourSubtitleFilesAndReportsOnStandardError) {
   auto dir = fresh_directory("synth-all");
@@ -85,6 +85,17 @@ TEST(Synth, WritesTheWavAndAllFourSubtitleFilesAndReportsOnStandardError) {
   EXPECT_EQ(document["duration_ms"], wav.samples * 1000 / 24000);
   // No temporary file stays beside the outputs.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 5);
+}
+
+// An output that is not a regular file is written in place: through the /dev/stdout link the
+// WAV goes down the pipe, and the link stays.
+TEST(Synth, WritesTheWavDownAPipeThroughDevStdout) {
+  auto run = run_program(joined({"synth", "--text", "Xin chào", "--output", "/dev/stdout"}, demo_models()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto wav = wav_facts_of(run.out);
+  EXPECT_GT(wav.samples, 0u);
+  EXPECT_TRUE(run.err.starts_with("wrote /dev/stdout (" + std::to_string(wav.samples) + " samples, ")) << run.err;
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
 }
 
 TEST(Synth, AModelWithoutTimingsWarnsOnceAndWritesOnlyTheWav) {

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <new>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -15,76 +18,160 @@ namespace orvane {
 
 namespace fs = std::filesystem;
 
-std::string os_error_text(int error_number) { return std::system_category().message(error_number); }
+namespace {
 
-Result<std::vector<std::uint8_t>> read_file_content(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
-  std::vector<std::uint8_t> data;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) data.reserve(static_cast<std::size_t>(info.st_size));
-  std::array<std::uint8_t, 65536> chunk;
-  for (;;) {
-    ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int error_number = errno;
-      ::close(fd);
-      return fail(os_error_text(error_number));
-    }
-    if (got == 0) break;
-    data.insert(data.end(), chunk.begin(), chunk.begin() + got);
+// Symbolic links followed before giving up, as the kernel does (ELOOP).
+constexpr int MAX_LINK_HOPS = 40;
+
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
   }
-  ::close(fd);
+  // Closes now, so that a failure to close can be reported.
+  int close() {
+    int result = ::close(fd);
+    fd = -1;
+    return result;
+  }
+};
+
+Result<std::vector<std::uint8_t>> read_bounded(const fs::path& path, std::optional<std::uint64_t> max_bytes) {
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return fail(os_error_text(errno));
+  struct stat info {};
+  const bool sized = ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
+  const std::uint64_t size = sized ? static_cast<std::uint64_t>(info.st_size) : 0;
+  // A regular file may still grow while it is read, and some (under /proc) report no size.
+  const std::uint64_t limit = max_bytes.value_or(std::max(size, MAX_UNSIZED_READ_BYTES));
+  auto too_large = [&] { return fail(fmt::format("{} (more than {} bytes)", os_error_text(EFBIG), limit)); };
+  if (size > limit) return too_large();
+  std::vector<std::uint8_t> data;
+  std::array<std::uint8_t, 65536> chunk;
+  try {
+    data.reserve(static_cast<std::size_t>(size));
+    for (;;) {
+      ssize_t got = ::read(file.fd, chunk.data(), chunk.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return fail(os_error_text(errno));
+      }
+      if (got == 0) break;
+      if (static_cast<std::uint64_t>(got) > limit - data.size()) return too_large();
+      if (data.capacity() - data.size() < static_cast<std::size_t>(got)) {
+        // Grow by doubling, but never far past the limit.
+        data.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::max<std::uint64_t>(data.capacity() * 2, chunk.size()), limit)));
+      }
+      data.insert(data.end(), chunk.begin(), chunk.begin() + got);
+    }
+  } catch (const std::bad_alloc&) {
+    return fail(os_error_text(ENOMEM));
+  } catch (const std::length_error&) {
+    return fail(os_error_text(ENOMEM));
+  }
   return data;
 }
 
-Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  // Through a symbolic link the file it names is replaced, and the link stays.
-  std::error_code ec;
-  fs::path target = path;
-  if (fs::is_symlink(path, ec)) {
-    if (fs::path resolved = fs::weakly_canonical(path, ec); !ec) target = std::move(resolved);
+// The path that the symbolic links at `path` end at; it may not exist (a dangling link).
+Result<fs::path> follow_links(fs::path path) {
+  for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::error_code ec;
+    fs::path target = fs::read_symlink(path, ec);
+    if (ec) return fail(os_error_text(ec.value()));
+    path = target.is_absolute() ? std::move(target) : path.parent_path() / target;
   }
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  // A replaced file keeps its permissions, as a write in place would.
-  struct stat existing {};
-  const bool replaces_file = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  fs::path temporary;
-  int fd = -1;
-  while (fd < 0) {
-    // A fixed-length name: the target's own name may already be as long as a name can be.
-    temporary = dir / fmt::format(".orvane-{}-{}.tmp", ::getpid(), counter++);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(os_error_text(errno));
-  }
-  auto abandon = [&](int error_number) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return fail(os_error_text(error_number));
-  };
-  if (replaces_file && ::fchmod(fd, existing.st_mode & 07777) != 0) return abandon(errno);
+  return fail(os_error_text(ELOOP));
+}
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
   for (std::size_t done = 0; done < bytes.size();) {
     ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      return abandon(errno);
+      return fail(os_error_text(errno));
     }
     done += static_cast<std::size_t>(wrote);
   }
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    int error_number = errno;
-    ::unlink(temporary.c_str());
-    return fail(os_error_text(error_number));
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    int error_number = errno;
-    ::unlink(temporary.c_str());
-    return fail(os_error_text(error_number));
-  }
   return {};
+}
+
+// Opens what the path names (without creating it) and writes the bytes into it. A regular
+// file is emptied first and flushed after; a pipe or a device just takes the bytes.
+Result<void> write_in_place(const fs::path& path, std::span<const std::uint8_t> bytes, bool regular) {
+  FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_TRUNC : 0))};
+  if (file.fd < 0) return fail(os_error_text(errno));
+  if (auto written = write_all(file.fd, bytes); !written) return written;
+  if (regular && ::fsync(file.fd) != 0) return fail(os_error_text(errno));
+  if (file.close() != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+// Writes a new file beside `target` and renames it over the target. `existing` describes
+// the regular file being replaced, null when there is none.
+Result<void> replace_by_rename(const fs::path& target, std::span<const std::uint8_t> bytes,
+                               const struct stat* existing) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::path temporary;
+  FileDescriptor file;
+  while (file.fd < 0) {
+    // A fixed-length name: the target's own name may already be as long as a name can be.
+    temporary = dir / fmt::format(".orvane-{}-{}.tmp", ::getpid(), counter++);
+    file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.fd >= 0 || errno == EEXIST) continue;
+    // A directory that takes no new file may still hold a file that can be written.
+    if (existing != nullptr && (errno == EACCES || errno == EPERM || errno == EROFS))
+      return write_in_place(target, bytes, true);
+    return fail(os_error_text(errno));
+  }
+  auto finished = [&]() -> Result<void> {
+    // A replaced file keeps its permissions, as a write in place would.
+    if (existing != nullptr && ::fchmod(file.fd, existing->st_mode & 07777) != 0) return fail(os_error_text(errno));
+    if (auto written = write_all(file.fd, bytes); !written) return written;
+    if (::fsync(file.fd) != 0) return fail(os_error_text(errno));
+    if (file.close() != 0) return fail(os_error_text(errno));
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
+    return {};
+  }();
+  if (!finished) {
+    if (file.fd >= 0) file.close();
+    ::unlink(temporary.c_str());
+  }
+  return finished;
+}
+
+}  // namespace
+
+std::string os_error_text(int error_number) { return std::system_category().message(error_number); }
+
+Result<std::vector<std::uint8_t>> read_file_content(const fs::path& path) { return read_bounded(path, std::nullopt); }
+
+Result<std::vector<std::uint8_t>> read_file_content(const fs::path& path, std::uint64_t max_bytes) {
+  return read_bounded(path, max_bytes);
+}
+
+Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) {
+    if (errno != ENOENT) return fail(os_error_text(errno));
+    // Nothing there yet: through a dangling link, the file it names is created.
+    auto target = follow_links(path);
+    if (!target) return std::unexpected(std::move(target.error()));
+    return replace_by_rename(*target, bytes, nullptr);
+  }
+  if (!S_ISREG(info.st_mode)) return write_in_place(path, bytes, false);
+  auto target = follow_links(path);
+  if (!target) return std::unexpected(std::move(target.error()));
+  // Links that the kernel resolves itself (/proc/self/fd/1 to a file since deleted) name no
+  // path that leads back to the file: such a file is written in place.
+  struct stat target_info {};
+  if (::stat(target->c_str(), &target_info) != 0 || target_info.st_dev != info.st_dev ||
+      target_info.st_ino != info.st_ino)
+    return write_in_place(path, bytes, true);
+  return replace_by_rename(*target, bytes, &info);
 }
 
 }  // namespace orvane

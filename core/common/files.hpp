@@ -1,6 +1,10 @@
 #pragma once
-// Whole-file reads and writes. A file the system writes is written whole, to a new file
-// beside it, and renamed over the target, so a failed write never leaves a broken file.
+// Whole-file reads and writes. A file the system writes is written whole where the file
+// system allows it: a regular file (or a missing one) is written to a new file beside it and
+// renamed over the target, so a failed write never leaves a broken file. What cannot be
+// replaced that way (a pipe, a device, a terminal, a file whose directory takes no new
+// file) is written in place. Reads are bounded, so a device that never ends cannot exhaust
+// memory.
 
 #include <cstdint>
 #include <filesystem>
@@ -12,16 +16,27 @@
 
 namespace orvane {
 
+// The most bytes read, when the caller sets no bound, from a file whose size is not known
+// beforehand (a pipe, a device); a regular file is read whole whatever its size.
+inline constexpr std::uint64_t MAX_UNSIZED_READ_BYTES = std::uint64_t{1} << 30;
+
 // The operating system's text for an error number.
 std::string os_error_text(int error_number);
 
 // The whole file; the error is the operating system's text alone, for callers that put
-// their own context in front.
+// their own context in front. More than memory can hold is "Cannot allocate memory", more
+// than the bound "File too large (more than {max} bytes)": an error, never an abort.
 Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path& path);
+// The same, refusing any file of more than `max_bytes`: a regular file from its size before
+// it is read, anything else once it has yielded more.
+Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path& path, std::uint64_t max_bytes);
 
-// Replaces the file whole: written to a new file beside it, flushed, then renamed over it.
-// A file that existed keeps its permissions; through a symbolic link the linked file is
-// replaced and the link stays. The error is the operating system's text.
+// Writes the file whole. Where the path (after following symbolic links) names a regular
+// file or nothing, the bytes go to a new file beside the target, which is flushed and
+// renamed over it: a file that existed keeps its permissions, a symbolic link stays a link
+// and the file it names is replaced (or, when it names nothing yet, created). Anything else
+// (a pipe, a device, a terminal), and a regular file whose directory cannot take the new
+// file, is opened and written in place. The error is the operating system's text.
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace orvane

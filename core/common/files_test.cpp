@@ -1,5 +1,13 @@
 #include "core/common/files.hpp"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/common/test_support.hpp"
@@ -14,12 +22,44 @@ using testing::write_file;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
+// Runs `work` in a child process and gives its exit status (-1 when it did not exit).
+int status_in_child(const std::function<int()>& work) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(work());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(ReadFileContent, ReadsWholeFilesAndGivesTheSystemsText) {
   ScratchDir dir;
   write_file(dir / "a.bin", std::string("x\0y", 3));
   EXPECT_EQ(read_file_content(dir / "a.bin").value(), bytes_of(std::string_view("x\0y", 3)));
   EXPECT_EQ(read_file_content(dir / "missing").error().text(), "No such file or directory");
   EXPECT_EQ(read_file_content(dir.path()).error().text(), "Is a directory");
+}
+
+// A device that never ends stops at the bound; a regular file is measured before it is read;
+// memory that runs out is an error, not an abort.
+TEST(ReadFileContent, IsBoundedAndSurvivesMemoryThatRunsOut) {
+  EXPECT_EQ(read_file_content("/dev/zero", 100000).error().text(), "File too large (more than 100000 bytes)");
+  ScratchDir dir;
+  write_file(dir / "ten.bin", "0123456789");
+  EXPECT_EQ(read_file_content(dir / "ten.bin", 10).value().size(), 10u);
+  EXPECT_EQ(read_file_content(dir / "ten.bin", 9).error().text(), "File too large (more than 9 bytes)");
+
+  const fs::path sparse = dir / "sparse.bin";
+  write_file(sparse, "");
+  fs::resize_file(sparse, std::uint64_t{64} << 30);
+  EXPECT_EQ(read_file_content(sparse, 1 << 20).error().text(), "File too large (more than 1048576 bytes)");
+  // With a few GiB of address space a 64 GiB file cannot be held.
+  const int status = status_in_child([&] {
+    const rlimit limit{std::uint64_t{4} << 30, std::uint64_t{4} << 30};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+    auto content = read_file_content(sparse);
+    return !content && content.error().text() == "Cannot allocate memory" ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // Replacing a file does what writing it in place would: any name the system allows, the
@@ -46,9 +86,55 @@ TEST(WriteFileReplacing, KeepsWhatAWriteInPlaceKeeps) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_file(linked), "new content");
 
+  // A link to nothing yet: the file it names is created, and the link stays.
+  const fs::path dangling = dir / "dangling.wav";
+  fs::create_symlink("created.wav", dangling);
+  ASSERT_TRUE(write_file_replacing(dangling, content));
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(read_file(dir / "created.wav"), "new content");
+
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
   }
+}
+
+// A pipe, named or behind a link, takes the bytes and stays a pipe.
+TEST(WriteFileReplacing, WritesPipesInPlace) {
+  ScratchDir dir;
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("pipe", dir / "link");
+  for (const fs::path& path : {fifo, dir / "link"}) {
+    // A reader that is already there (and never waits), so a write that misses the pipe shows.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(write_file_replacing(path, bytes_of("through the pipe"))) << path;
+    char buffer[64] = {};
+    const ssize_t got = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "through the pipe") << path;
+  }
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+}
+
+// A file that may be written in a directory that takes no new file is written in place. The
+// writer is a user without rights on the directory: root drops to "nobody" in a child.
+TEST(WriteFileReplacing, WritesInPlaceWhereTheDirectoryIsReadOnly) {
+  ScratchDir dir;
+  const fs::path file = dir / "out.wav";
+  write_file(file, "old");
+  fs::permissions(file, fs::perms(0666));
+  const bool root = ::geteuid() == 0;
+  fs::permissions(dir.path(), fs::perms(root ? 0755 : 0555));
+  const int status = status_in_child([&] {
+    constexpr uid_t nobody = 65534;
+    if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) return 2;
+    return write_file_replacing(file, bytes_of("new content")) ? 0 : 1;
+  });
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(read_file(file), "new content");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -356,7 +357,10 @@ Result<Reader::Number> Reader::parse_number(bool store) {
   const char* end = text_.data() + pos_;
   auto [parsed_end, ec] = std::from_chars(begin, end, number.f);
   if (ec == std::errc::result_out_of_range) {
-    // Too large is an error; too small is zero. The decimal magnitude tells which.
+    // Too large is an error; too small is zero. The decimal magnitude tells which: the
+    // digits before the point, or minus the zeros after it, plus the exponent. Both parts
+    // are bounded, so their sum cannot overflow however many digits the exponent has.
+    constexpr long long FAR_EXPONENT = INT64_MAX / 4;
     long long scale = 0;
     const std::string_view integer = text_.substr(token_start + (negative ? 1 : 0), int_digits_end - token_start - (negative ? 1 : 0));
     if (integer != "0") {
@@ -366,13 +370,11 @@ Result<Reader::Number> Reader::parse_number(bool store) {
       while (i < text_.size() && text_[i] == '0') ++i;
       scale = -static_cast<long long>(i - int_digits_end - 1);
     }
-    bool exponent_negative = false;
     if (exponent_start != 0) {
-      exponent_negative = text_[exponent_start - 1] == '-';
       long long exponent = 0;
       auto [_, exponent_ec] = std::from_chars(text_.data() + exponent_start, end, exponent);
-      if (exponent_ec == std::errc::result_out_of_range) exponent = INT64_MAX / 4;
-      scale += exponent_negative ? -exponent : exponent;
+      if (exponent_ec == std::errc::result_out_of_range || exponent > FAR_EXPONENT) exponent = FAR_EXPONENT;
+      scale += text_[exponent_start - 1] == '-' ? -exponent : exponent;
     }
     if (scale > 0) return std::unexpected(error(NUMBER_OUT_OF_RANGE));
     number.f = negative ? -0.0 : 0.0;
@@ -479,6 +481,15 @@ Result<double> Reader::read_f64(std::string_view expected) {
     case Number::Kind::floating: break;
   }
   return number->f;
+}
+
+Result<float> Reader::read_f32() {
+  // The smallest magnitude that rounds to infinity as a float: FLT_MAX and half its last unit.
+  constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
+  auto value = read_f64("f32");
+  if (!value) return std::unexpected(std::move(value.error()));
+  if (std::fabs(*value) >= FLOAT_OVERFLOW) return std::unexpected(error(NUMBER_OUT_OF_RANGE));
+  return static_cast<float>(*value);
 }
 
 Result<std::string> Reader::read_string() {

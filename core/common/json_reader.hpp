@@ -93,6 +93,8 @@ class Reader {
   Result<std::int64_t> read_i64(std::string_view expected = "i64", std::int64_t min = INT64_MIN,
                                 std::int64_t max = INT64_MAX);
   Result<double> read_f64(std::string_view expected);
+  // A number within the float range ("number out of range" beyond it), rounded to the nearest float.
+  Result<float> read_f32();
   Result<std::string> read_string();
   Result<bool> peek_null();   // consumes a null when present
   Result<void> skip_value();  // any well-formed value, not held to the depth limit

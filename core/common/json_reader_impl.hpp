@@ -125,9 +125,7 @@ Result<T> read_value(Reader& reader) {
     if (!v) return std::unexpected(std::move(v.error()));
     return static_cast<T>(*v);
   } else if constexpr (std::same_as<T, float>) {
-    auto v = reader.read_f64("f32");
-    if (!v) return std::unexpected(std::move(v.error()));
-    return static_cast<float>(*v);
+    return reader.read_f32();
   } else if constexpr (std::same_as<T, double>) {
     return reader.read_f64("f64");
   } else if constexpr (std::same_as<T, std::string>) {

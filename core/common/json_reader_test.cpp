@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+
+#include <fmt/format.h>
 
 namespace orvane::json::testing {
 
@@ -258,6 +261,43 @@ TEST(JsonReader, ReadsValuesAndDefaults) {
   EXPECT_EQ(numbers->i, INT64_MIN);
   EXPECT_EQ(numbers->f, -2.5e-3);
   EXPECT_TRUE(numbers->flag);
+}
+
+// Reads `number` as the member that `prefix` opens: its value with its sign, or the
+// out-of-range error standing at the number's last character.
+template <class R, class V>
+void expect_number(std::string_view prefix, V R::*member, const std::string& number, std::optional<V> expected) {
+  auto read = parse<R>(std::string(prefix) + number + "}");
+  if (!expected) {
+    ASSERT_FALSE(read) << number;
+    EXPECT_EQ(read.error().text(), fmt::format("number out of range at line 1 column {}", prefix.size() + number.size()));
+    return;
+  }
+  ASSERT_TRUE(read) << number << ": " << read.error().text();
+  EXPECT_EQ((*read).*member, *expected) << number;
+  EXPECT_EQ(std::signbit((*read).*member), std::signbit(*expected)) << number;
+}
+
+// However far the exponent goes: a value too large for its type is out of range, one too
+// small reads as zero with its sign.
+TEST(JsonReader, FarNumbersAreOutOfRangeOrZero) {
+  const std::string huge_exponent = "9223372036854775807";
+  const std::pair<std::string, std::optional<double>> doubles[] = {
+      {"1E" + huge_exponent, std::nullopt},
+      {"-1e+" + huge_exponent + "0", std::nullopt},
+      {"0.001e" + huge_exponent, std::nullopt},
+      {"0.001e-" + huge_exponent, 0.0},
+      {"-1e-" + huge_exponent + "9", -0.0},
+      {"123e-400", 0.0},
+      {"1e-999", 0.0},
+  };
+  for (const auto& [number, expected] : doubles) expect_number(R"({"f":)", &Numbers::f, number, expected);
+  // A float field holds what rounds to a finite float; beyond that it is out of range.
+  const std::pair<std::string, std::optional<float>> floats[] = {
+      {"3.4028235e38", 3.4028235e38f}, {"-3.4028235e38", -3.4028235e38f}, {"3.4028236e38", std::nullopt},
+      {"-1e39", std::nullopt},         {"1e300", std::nullopt},           {"-1e-50", -0.0f},
+  };
+  for (const auto& [number, expected] : floats) expect_number(R"({"a":"x","b":1,"d":)", &Pair::d, number, expected);
 }
 
 TEST(JsonReader, TextMapKeepsTheLastOfARepeatedKey) {

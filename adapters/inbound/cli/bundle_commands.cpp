@@ -54,18 +54,16 @@ Result<LoadedModel> load_inspected_model(const InspectArgs& args) {
 
 Result<void> print_line(std::string_view line) { return write_console(stdout, fmt::format("{}\n", line)); }
 
-Result<void> print_written_size(const Path& output) {
-  std::error_code ec;
-  auto size = fs::file_size(output, ec);
-  if (ec) return fail(ec.message());
-  return print_line(fmt::format("wrote {} ({} B)", display_path(output), size));
+// The size written, which is the file's size, also when the output is a pipe or a device.
+Result<void> print_written_size(const Path& output, Result<std::uint64_t> written) {
+  if (!written) return std::unexpected(std::move(written.error()));
+  return print_line(fmt::format("wrote {} ({} B)", display_path(output), *written));
 }
 
 template <class Bundle>
 Result<Bundle> open_bundle(const Path& input) {
-  auto bytes = obnd::read_file_bytes(input);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return Bundle::parse(*bytes);
+  if constexpr (std::is_same_v<Bundle, obnd::OacBundle>) return obnd::open_oac_file(input);
+  else return obnd::open_obnd_file(input);
 }
 
 Result<void> oac_pack(const OacPack& args) {
@@ -75,8 +73,7 @@ Result<void> oac_pack(const OacPack& args) {
                                        std::move(options));
   if (!bundle) return std::unexpected(std::move(bundle.error()));
   if (auto checked = obnd::check_oac_frontend_vocab(*bundle); !checked) return checked;
-  if (auto written = obnd::write_oac_file(*bundle, args.output); !written) return written;
-  return print_written_size(args.output);
+  return print_written_size(args.output, obnd::write_oac_file(*bundle, args.output));
 }
 
 Result<void> obnd_pack(const ObndPack& args) {
@@ -84,8 +81,7 @@ Result<void> obnd_pack(const ObndPack& args) {
                                         obnd::ObndPackOptions::defaults());
   if (!bundle) return std::unexpected(std::move(bundle.error()));
   if (auto checked = obnd::check_obnd_frontend_vocab(*bundle); !checked) return checked;
-  if (auto written = obnd::write_obnd_file(*bundle, args.output); !written) return written;
-  return print_written_size(args.output);
+  return print_written_size(args.output, obnd::write_obnd_file(*bundle, args.output));
 }
 
 Result<void> oac_inspect(const BundleInspect& args) {

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iostream>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 
+#include <fmt/format.h>
+
+#include "adapters/inbound/cli/report.hpp"
 #include "core/common/unicode.hpp"
 
 namespace orvane::cli {
@@ -201,6 +205,48 @@ struct Parsed {
   const Parsed* sub = nullptr;
 };
 
+// The power of ten of the first significant digit of a decimal literal without sign that is
+// not zero ("0.05" gives -2, "120e3" gives 5); far exponents saturate.
+std::int64_t decimal_order(std::string_view literal) {
+  constexpr std::int64_t far = 1'000'000'000;
+  std::size_t e = literal.find_first_of("eE");
+  std::string_view mantissa = literal.substr(0, e);
+  std::int64_t exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = literal.substr(e + 1);
+    bool negative = digits.starts_with('-');
+    if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
+    if (error != std::errc() || exponent > far) exponent = far;
+    if (negative) exponent = -exponent;
+  }
+  std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::size_t first = mantissa.find_first_not_of("0.");
+  if (first == std::string_view::npos) return -far;
+  std::int64_t order = first < point ? static_cast<std::int64_t>(point - first) - 1
+                                     : -static_cast<std::int64_t>(first - point);
+  return order + exponent;
+}
+
+// A float literal: optional sign, digits with fraction and exponent, or inf/infinity/nan.
+// Beyond the float range a literal reads as infinity or zero, keeping its sign.
+std::optional<float> parse_float_literal(std::string_view text) {
+  std::string_view body = text;
+  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
+  std::string_view unsigned_part = body;
+  if (!unsigned_part.empty() && unsigned_part.front() == '-') unsigned_part.remove_prefix(1);
+  if (unsigned_part.empty() || unsigned_part.front() == '+' || unsigned_part.front() == '-') return std::nullopt;
+  float value = 0;
+  auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
+  if (end != body.data() + body.size()) return std::nullopt;
+  if (error == std::errc::result_out_of_range) {
+    float magnitude = decimal_order(unsigned_part) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    return body.front() == '-' ? -magnitude : magnitude;
+  }
+  if (error != std::errc()) return std::nullopt;
+  return value;
+}
+
 CLI::Validator value_check(Type type) {
   switch (type) {
     case Type::text:
@@ -212,7 +258,10 @@ CLI::Validator value_check(Type type) {
     case Type::f32:
       return CLI::Validator(
           [](std::string& value) {
-            return parse_f32(value) ? std::string() : "invalid float literal: " + value;
+            auto literal = parse_float_literal(value);
+            if (!literal) return "invalid float literal: " + value;
+            // Infinity and NaN make no sound: refused like any value that does not fit.
+            return std::isfinite(*literal) ? std::string() : value + " is not a finite 32-bit float";
           },
           "");
     case Type::usize:
@@ -260,6 +309,8 @@ void declare(CLI::App& app, const CommandDefinition& definition, Parsed& parsed)
       added = app.add_flag(long_name(option.id), parsed.flags[id], std::string(option.help));
       // A flag takes no value: "--fixed-pauses=false" is refused, not read as off.
       added->disable_flag_override();
+      // Its default is shown without the "=" of a value, which the flag would refuse.
+      if (option.default_text) added->option_text(fmt::format("[default: {}]", *option.default_text));
     } else {
       std::string name = option.position ? upper_id(option.id) : long_name(option.id);
       std::string& value = parsed.values[id];
@@ -315,12 +366,12 @@ std::optional<ParseExit> answer_help_subcommand(CLI::App& top, const std::vector
       for (std::size_t j = i + 1; j < args.size(); ++j) {
         auto named = target->get_subcommands([&](CLI::App* sub) { return sub->get_name() == args[j]; });
         if (named.empty() || args[j] == "help") {
-          std::cerr << "error: unrecognized subcommand '" << args[j] << "'\n";
+          (void)write_console(stderr, fmt::format("error: unrecognized subcommand '{}'\n", args[j]));
           return ParseExit{2};
         }
         target = named.front();
       }
-      std::cout << help_of(*target);
+      (void)write_console(stdout, help_of(*target));
       return ParseExit{0};
     }
     auto named = node->get_subcommands([&](CLI::App* sub) { return sub->get_name() == token; });
@@ -441,6 +492,17 @@ CliCommand read_command(const Parsed& parsed) {
   return ObndArgs{ObndPack{s.path("acoustic"), s.path("vocoder"), s.path("output"), s.optional_path("frontend_dir")}};
 }
 
+// The parser's answer to a command line that does not fit (or asks for help or the
+// version), printed as every console text is.
+ParseExit answer_parse_error(const CLI::App& app, const CLI::Error& error) {
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = app.exit(error, out, err);
+  (void)write_console(stdout, out.str());
+  (void)write_console(stderr, err.str());
+  return ParseExit{status == 0 ? 0 : 2};
+}
+
 // A repeated flag is refused like a repeated option.
 void refuse_repeats(const CLI::App& app) {
   for (const CLI::Option* option : app.get_options()) {
@@ -448,29 +510,6 @@ void refuse_repeats(const CLI::App& app) {
       throw CLI::ArgumentMismatch(option->get_name() + ": At Most 1 required but received " +
                                   std::to_string(option->count()));
   }
-}
-
-// The power of ten of the first significant digit of a decimal literal without sign that is
-// not zero ("0.05" gives -2, "120e3" gives 5); far exponents saturate.
-std::int64_t decimal_order(std::string_view literal) {
-  constexpr std::int64_t far = 1'000'000'000;
-  std::size_t e = literal.find_first_of("eE");
-  std::string_view mantissa = literal.substr(0, e);
-  std::int64_t exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view digits = literal.substr(e + 1);
-    bool negative = digits.starts_with('-');
-    if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), exponent);
-    if (error != std::errc() || exponent > far) exponent = far;
-    if (negative) exponent = -exponent;
-  }
-  std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  std::size_t first = mantissa.find_first_not_of("0.");
-  if (first == std::string_view::npos) return -far;
-  std::int64_t order = first < point ? static_cast<std::int64_t>(point - first) - 1
-                                     : -static_cast<std::int64_t>(first - point);
-  return order + exponent;
 }
 
 }  // namespace
@@ -488,22 +527,9 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t
 }
 
 std::optional<float> parse_f32(std::string_view text) {
-  // A float literal: optional sign, digits with fraction and exponent, or inf/infinity/nan.
-  std::string_view body = text;
-  if (!body.empty() && body.front() == '+') body.remove_prefix(1);
-  std::string_view unsigned_part = body;
-  if (!unsigned_part.empty() && unsigned_part.front() == '-') unsigned_part.remove_prefix(1);
-  if (unsigned_part.empty() || unsigned_part.front() == '+' || unsigned_part.front() == '-') return std::nullopt;
-  float value = 0;
-  auto [end, error] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::general);
-  if (end != body.data() + body.size()) return std::nullopt;
-  if (error == std::errc::result_out_of_range) {
-    // Beyond the range a literal rounds to infinity or zero, keeping its sign.
-    float magnitude = decimal_order(unsigned_part) >= 0 ? std::numeric_limits<float>::infinity() : 0.0f;
-    return body.front() == '-' ? -magnitude : magnitude;
-  }
-  if (error != std::errc()) return std::nullopt;
-  return value;
+  auto literal = parse_float_literal(text);
+  if (!literal || !std::isfinite(*literal)) return std::nullopt;
+  return literal;
 }
 
 std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& args) {
@@ -531,7 +557,7 @@ std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& 
       if (subcommands.empty()) {
         if (node != &tree.app && !node->get_subcommands({}).empty()) {
           // models, oac and obnd need a subcommand: their help, as a refusal.
-          std::cerr << help_of(*node);
+          (void)write_console(stderr, help_of(*node));
           return ParseExit{2};
         }
         break;
@@ -544,9 +570,13 @@ std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& 
     }
     if (!tree.top.sub) return Cli{};
     return Cli{read_command(*tree.top.sub)};
+  } catch (const CLI::ExtrasError&) {
+    // The parser joins the arguments it did not expect last first, after leaving them, as
+    // given, in the vector it parsed: reversed once more they come out in their order.
+    return answer_parse_error(tree.app,
+                              CLI::ExtrasError(tree.app.get_name(), {reversed.rbegin(), reversed.rend()}));
   } catch (const CLI::ParseError& error) {
-    int status = tree.app.exit(error);
-    return ParseExit{status == 0 ? 0 : 2};
+    return answer_parse_error(tree.app, error);
   }
 }
 

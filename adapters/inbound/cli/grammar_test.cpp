@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 namespace orvane::cli {
 namespace {
@@ -44,6 +43,14 @@ TEST(Grammar, RefusesLinesThatDoNotFitWithStatusTwo) {
       {"synth", "--text", "a", "--max-chars", "0x10"},
       {"synth", "--text", "a", "--max-chars", " 5"},
       {"synth", "--text", "a", "--speed", "fast"},
+      // Floats are finite: what is not, or does not fit a float, would make no sound.
+      {"synth", "--text", "a", "--speed", "nan"},
+      {"synth", "--text", "a", "--speed", "-NaN"},
+      {"synth", "--text", "a", "--speed", "inf"},
+      {"stream", "--text", "a", "--alpha", "-infinity"},
+      {"bench", "--text", "a", "--speed", "1e50"},
+      {"tui", "--alpha", "0.001e99999999999999999999"},
+      {"synth", "--text", "a", "--speed", "-1" + std::string(50, '0')},
       {"synth", "--text", "\xff\xfe"},
       {"server", "--port", "65536"},
       {"server", "--port", "-1"},
@@ -100,12 +107,10 @@ TEST(Grammar, NumbersAreDecimalWithOptionalPlus) {
   EXPECT_EQ(command_of<SynthArgs>({"synth", "--text", "a", "--max-chars", "18446744073709551615"}).max_chars,
             18446744073709551615u);
   EXPECT_EQ(command_of<SynthArgs>({"synth", "--text", "a", "--speed", "-0.5e1"}).speed, -5.0f);
-  // Literals beyond the float range round to infinity or to zero, however they are written.
-  const float inf = std::numeric_limits<float>::infinity();
+  // Literals below the float range round to zero, however they are written.
   const std::pair<std::string, float> far_literals[] = {
-      {"1e50", inf},   {"-1e50", -inf}, {"1" + std::string(50, '0'), inf}, {"1e-50", 0.0f},
-      {"0." + std::string(50, '0') + "1", 0.0f}, {"-0." + std::string(50, '0') + "1e2", -0.0f},
-      {"0.001e99999999999999999999", inf}, {"1e-99999999999999999999", 0.0f}};
+      {"1e-50", 0.0f}, {"0." + std::string(50, '0') + "1", 0.0f}, {"-0." + std::string(50, '0') + "1e2", -0.0f},
+      {"1e-99999999999999999999", 0.0f}};
   for (const auto& [literal, expected] : far_literals) {
     float speed = command_of<SynthArgs>({"synth", "--text", "a", "--speed", literal}).speed;
     EXPECT_EQ(speed, expected) << literal;

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "core/domain/obnd/archive.hpp"
 #include "core/common/files.hpp"
+#include "core/common/unicode.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -41,7 +41,22 @@ std::string format_error_report(const Error& error) {
   return out;
 }
 
-Result<void> write_console(std::FILE* stream, std::string_view text) {
+std::string printable_text(std::string_view text) {
+  std::string repaired = unicode::repair_utf8(text);
+  if (repaired.find('\0') == std::string::npos) return repaired;
+  std::string out;
+  for (char c : repaired) {
+    if (c == '\0') {
+      unicode::append_utf8(out, U'\uFFFD');
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+Result<void> write_console(std::FILE* stream, std::string_view raw) {
+  const std::string text = printable_text(raw);
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), stream) != text.size() || std::fflush(stream) != 0) {
     int error_number = errno;

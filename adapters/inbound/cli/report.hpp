@@ -15,9 +15,13 @@ namespace orvane::cli {
 // runs over several lines continues indented by four or seven blanks.
 std::string format_error_report(const Error& error);
 
-// Writes `text` (whole lines, each with its line feed) to a console stream and flushes it, so
-// that a line is out before the next step runs; the system's error when it cannot be written
-// (a full disk, a closed pipe), never an exception.
+// The text as the console shows it: every byte sequence that is not UTF-8, and every NUL
+// byte, becomes U+FFFD (paths and keys may hold either).
+std::string printable_text(std::string_view text);
+
+// Writes `text` (whole lines, each with its line feed) as `printable_text` to a console
+// stream and flushes it, so that a line is out before the next step runs; the system's error
+// when it cannot be written (a full disk, a closed pipe), never an exception.
 Result<void> write_console(std::FILE* stream, std::string_view text);
 
 }  // namespace orvane::cli

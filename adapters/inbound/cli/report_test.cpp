@@ -20,5 +20,11 @@ TEST(ErrorReport, LaysOutNoneOneAndSeveralCauses) {
   for (const auto& c : cases) EXPECT_EQ(format_error_report(c.error), c.expected);
 }
 
+// Paths and keys may hold bytes that are not text: the console shows them as U+FFFD.
+TEST(ConsoleText, ShowsNulAndBytesThatAreNotUtf8AsReplacementCharacters) {
+  EXPECT_EQ(printable_text("đọc a.json\n"), "đọc a.json\n");
+  EXPECT_EQ(printable_text(std::string("a\0b\xff.json\xe1\xbb", 11)), "a\uFFFDb\uFFFD.json\uFFFD");
+}
+
 }  // namespace
 }  // namespace orvane::cli

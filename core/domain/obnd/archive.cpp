@@ -94,6 +94,11 @@ Result<Bytes> read_entry_data(zip_file_t* file, std::uint64_t declared) {
   return data;
 }
 
+Result<Bytes> with_path_context(const fs::path& path, Result<Bytes> content) {
+  if (!content) return fail(fmt::format("đọc {}: {}", path.string(), content.error().text()));
+  return content;
+}
+
 }  // namespace
 
 Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> bytes, std::string_view expected) {
@@ -102,10 +107,10 @@ Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> b
   return {};
 }
 
-Result<Bytes> read_file_bytes(const fs::path& path) {
-  auto content = read_file_content(path);
-  if (!content) return fail(fmt::format("đọc {}: {}", path.string(), content.error().text()));
-  return content;
+Result<Bytes> read_file_bytes(const fs::path& path) { return with_path_context(path, read_file_content(path)); }
+
+Result<Bytes> read_bundle_file_bytes(const fs::path& path) {
+  return with_path_context(path, read_file_content(path, MAX_BUNDLE_FILE_BYTES));
 }
 
 Result<NamedBytes> collect_frontend_dir(const std::optional<fs::path>& dir) {
@@ -116,10 +121,13 @@ Result<NamedBytes> collect_frontend_dir(const std::optional<fs::path>& dir) {
   fs::directory_iterator listing(*dir, ec);
   if (ec) return fail(fmt::format("đọc {}: {}", dir->string(), ec.message()));
   std::vector<fs::path> kept;
+  // A listing that fails part-way ends there (nothing more can be listed); what it gave is kept.
   for (; listing != fs::directory_iterator(); listing.increment(ec)) {
-    if (ec) break;
     const fs::path& entry = listing->path();
-    if (entry.filename().extension() == ".json") kept.push_back(entry);
+    if (entry.filename().extension() != ".json") continue;
+    // Only regular files: a pipe named "x.json" would be waited on for ever.
+    std::error_code status_ec;
+    if (fs::is_regular_file(listing->status(status_ec)) && !status_ec) kept.push_back(entry);
   }
   std::ranges::sort(kept);
   for (const fs::path& path : kept) {

@@ -26,6 +26,10 @@ using NamedBytes = std::map<std::string, Bytes>;
 
 // The largest allowed sum of the declared uncompressed sizes of one archive (512 MiB).
 inline constexpr std::uint64_t MAX_BUNDLE_UNCOMPRESSED_BYTES = 536870912;
+// The largest bundle file read: contents within the limit above take at most that much plus
+// their ZIP headers and what deflate adds to data that does not compress (about 0.03 %);
+// 16 MiB leaves room for a hundred thousand entries besides.
+inline constexpr std::uint64_t MAX_BUNDLE_FILE_BYTES = MAX_BUNDLE_UNCOMPRESSED_BYTES + (std::uint64_t{16} << 20);
 
 enum class BundleKind { full, acoustic_only };
 
@@ -44,9 +48,13 @@ Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> b
 
 // The whole file; "đọc {path}: {os error}" on failure.
 Result<Bytes> read_file_bytes(const std::filesystem::path& path);
+// A bundle file whole, as `read_file_bytes`; a file larger than MAX_BUNDLE_FILE_BYTES is
+// refused (from its size, before it is read, when it is a regular file).
+Result<Bytes> read_bundle_file_bytes(const std::filesystem::path& path);
 
-// The "*.json" files of a resource directory (not recursive), by file name; none without a
-// directory.
+// The "*.json" regular files of a resource directory (not recursive, symbolic links
+// followed), by file name; none without a directory. Entries of another type, and entries
+// whose type cannot be read (a dangling link), are passed over.
 Result<NamedBytes> collect_frontend_dir(const std::optional<std::filesystem::path>& dir);
 
 // Not empty, not absolute, no backslash, no empty or ".." component.

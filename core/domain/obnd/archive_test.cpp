@@ -1,5 +1,7 @@
 #include "core/domain/obnd/archive.hpp"
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -41,6 +43,18 @@ TEST(ReadFileBytes, WholeFileOrOsError) {
   EXPECT_EQ(read_file_bytes(dir.path()).error().text(), "đọc " + dir.path().string() + ": Is a directory");
 }
 
+// A bundle file too large for the archive limit is refused from its size, before it is read.
+TEST(ReadBundleFileBytes, RefusesFilesBeyondTheArchiveLimit) {
+  ScratchDir dir;
+  const fs::path big = dir / "big.obnd";
+  write_file(big, "");
+  fs::resize_file(big, MAX_BUNDLE_FILE_BYTES + 1);
+  EXPECT_EQ(read_bundle_file_bytes(big).error().text(),
+            fmt::format("đọc {}: File too large (more than {} bytes)", big.string(), MAX_BUNDLE_FILE_BYTES));
+  write_file(dir / "small.obnd", "PK");
+  EXPECT_EQ(text_of(read_bundle_file_bytes(dir / "small.obnd").value()), "PK");
+}
+
 TEST(CollectFrontendDir, JsonFilesInNameOrder) {
   ScratchDir dir;
   for (std::string_view name : {"b.json", "a.json", "notes.txt", "c.JSON", ".json"}) write_file(dir / name, name);
@@ -57,16 +71,30 @@ TEST(CollectFrontendDir, JsonFilesInNameOrder) {
             "frontend dir không tồn tại: " + (dir / "a.json").string());
 }
 
-TEST(CollectFrontendDir, RefusesNonUtf8NamesAndUnreadableEntries) {
+TEST(CollectFrontendDir, RefusesNonUtf8Names) {
   ScratchDir dir;
   write_file(dir / "ok.json", "{}");
   write_file(dir / "\xff.json", "{}");
   EXPECT_EQ(collect_frontend_dir(dir.path()).error().text(),
             "tên frontend không UTF-8: " + (dir / "\xff.json").string());
+}
 
-  ScratchDir other;
-  fs::create_directories(other / "x.json");
-  EXPECT_EQ(collect_frontend_dir(other.path()).error().text(), "đọc " + (other / "x.json").string() + ": Is a directory");
+// Only regular files are collected (through links too); a pipe, a directory and links that
+// lead nowhere are passed over, and the listing goes on after them.
+TEST(CollectFrontendDir, PassesOverWhatIsNotARegularFile) {
+  ScratchDir dir;
+  write_file(dir / "a.json", "a");
+  fs::create_symlink("a.json", dir / "link.json");
+  fs::create_symlink("missing.json", dir / "dangling.json");
+  fs::create_symlink("loop.json", dir / "loop.json");
+  fs::create_directories(dir / "sub.json");
+  ASSERT_EQ(::mkfifo((dir / "pipe.json").c_str(), 0600), 0);
+  write_file(dir / "z.json", "z");
+  NamedBytes files = collect_frontend_dir(dir.path()).value();
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.json", "link.json", "z.json"}));
+  EXPECT_EQ(text_of(files.at("link.json")), "a");
 }
 
 Bytes write_archive(const std::vector<std::pair<std::string, std::string>>& entries) {

@@ -40,12 +40,12 @@ Result<PackInputs> read_pack_inputs(const fs::path& acoustic, const fs::path& vo
   return PackInputs{std::move(*acoustic_bytes), std::move(*vocoder_bytes), std::move(*frontend)};
 }
 
-Result<void> write_bundle_file(Result<Bytes> encoded, const fs::path& path) {
+Result<std::uint64_t> write_bundle_file(Result<Bytes> encoded, const fs::path& path) {
   if (!encoded) return std::unexpected(std::move(encoded.error()));
   if (auto written = write_file_replacing(path, *encoded); !written) {
     return fail(fmt::format("ghi {}: {}", path.string(), written.error().text()));
   }
-  return {};
+  return encoded->size();
 }
 
 // The files common to both kinds; `vocoder` only for a full bundle.
@@ -130,22 +130,22 @@ Result<OacBundle> build_oac_bundle(const fs::path& acoustic, const fs::path& voc
   return bundle;
 }
 
-Result<void> write_obnd_file(const ObndBundle& bundle, const fs::path& path) {
+Result<std::uint64_t> write_obnd_file(const ObndBundle& bundle, const fs::path& path) {
   return write_bundle_file(encode_obnd_bytes(bundle), path);
 }
 
-Result<void> write_oac_file(const OacBundle& bundle, const fs::path& path) {
+Result<std::uint64_t> write_oac_file(const OacBundle& bundle, const fs::path& path) {
   return write_bundle_file(encode_oac_bytes(bundle), path);
 }
 
 Result<ObndBundle> open_obnd_file(const fs::path& path) {
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_bundle_file_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return ObndBundle::parse(*bytes);
 }
 
 Result<OacBundle> open_oac_file(const fs::path& path) {
-  auto bytes = read_file_bytes(path);
+  auto bytes = read_bundle_file_bytes(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return OacBundle::parse(*bytes);
 }

@@ -20,10 +20,10 @@ Result<ObndBundle> build_obnd_bundle(const std::filesystem::path& acoustic, cons
 Result<OacBundle> build_oac_bundle(const std::filesystem::path& acoustic, const std::filesystem::path& vocoder,
                                    const std::optional<std::filesystem::path>& frontend_dir, OacPackOptions options);
 
-// Encodes the bundle and replaces the file whole ("ghi {path}: {e}"); a failed write
-// leaves any earlier file at the path as it was.
-Result<void> write_obnd_file(const ObndBundle& bundle, const std::filesystem::path& path);
-Result<void> write_oac_file(const OacBundle& bundle, const std::filesystem::path& path);
+// Encodes the bundle and writes the file whole ("ghi {path}: {e}"); a failed write leaves
+// any earlier regular file at the path as it was. Gives the number of bytes written.
+Result<std::uint64_t> write_obnd_file(const ObndBundle& bundle, const std::filesystem::path& path);
+Result<std::uint64_t> write_oac_file(const OacBundle& bundle, const std::filesystem::path& path);
 
 Result<ObndBundle> open_obnd_file(const std::filesystem::path& path);
 Result<OacBundle> open_oac_file(const std::filesystem::path& path);
