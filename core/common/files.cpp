@@ -39,7 +39,8 @@ Result<std::vector<std::uint8_t>> read_file_content(const fs::path& path) {
   return data;
 }
 
-Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
+Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes,
+                                  const std::function<Result<void>(const fs::path&)>& check) {
   static std::atomic<unsigned> counter{0};
   // Through a symbolic link the file it names is replaced, and the link stays.
   std::error_code ec;
@@ -78,6 +79,12 @@ Result<void> write_file_replacing(const fs::path& path, std::span<const std::uin
     int error_number = errno;
     ::unlink(temporary.c_str());
     return fail(os_error_text(error_number));
+  }
+  if (check) {
+    if (auto checked = check(temporary); !checked) {
+      ::unlink(temporary.c_str());
+      return checked;
+    }
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     int error_number = errno;

@@ -51,5 +51,27 @@ TEST(WriteFileReplacing, KeepsWhatAWriteInPlaceKeeps) {
   }
 }
 
+// A check sees the new bytes before they take the target's name; its refusal keeps the old
+// file and leaves nothing behind.
+TEST(WriteFileReplacing, ACheckRunsBeforeTheNewFileTakesItsPlace) {
+  ScratchDir dir;
+  const fs::path target = dir / "voice.obnd";
+  write_file(target, "installed");
+  std::string seen;
+  auto refuse = [&](const fs::path& written) -> Result<void> {
+    seen = read_file(written);
+    EXPECT_NE(written, target);
+    EXPECT_EQ(written.parent_path(), target.parent_path());
+    return fail("not a bundle");
+  };
+  EXPECT_EQ(write_file_replacing(target, bytes_of("broken"), refuse).error().text(), "not a bundle");
+  EXPECT_EQ(seen, "broken");
+  EXPECT_EQ(read_file(target), "installed");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  ASSERT_TRUE(write_file_replacing(target, bytes_of("good"), [](const fs::path&) -> Result<void> { return {}; }));
+  EXPECT_EQ(read_file(target), "good");
+}
+
 }  // namespace
 }  // namespace orvane
