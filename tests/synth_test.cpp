@@ -184,7 +184,6 @@ TEST(Synth, OverridesAndCustomReadingsChangeWhatIsRead) {
 TEST(CommandLine, CommandsOfLaterBuildsSayTheyAreMissing) {
   for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"server"}, "server"},
-           {{"models", "installed"}, "models"},
            {{"tui"}, "tui"},
            {{"synth", "--text", "a", "--server", "http://127.0.0.1:1"}, "synth --server"}}) {
     auto run = run_program(args);

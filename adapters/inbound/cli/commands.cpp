@@ -4,6 +4,7 @@
 
 #include "adapters/inbound/cli/bench.hpp"
 #include "adapters/inbound/cli/bundle_commands.hpp"
+#include "adapters/inbound/cli/models_commands.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
 
 namespace orvane::cli {
@@ -24,7 +25,7 @@ Result<void> run(const Cli& cli) {
         else if constexpr (std::is_same_v<T, SynthArgs>)
           return command.server ? not_available("synth --server") : run_synth(command);
         else if constexpr (std::is_same_v<T, StreamArgs>) return run_stream(command);
-        else if constexpr (std::is_same_v<T, ModelsArgs>) return not_available("models");
+        else if constexpr (std::is_same_v<T, ModelsArgs>) return run_models(command);
         else if constexpr (std::is_same_v<T, OacArgs>) return run_oac(command);
         else if constexpr (std::is_same_v<T, ObndArgs>) return run_obnd(command);
         else if constexpr (std::is_same_v<T, TuiCliArgs>) return not_available("tui");
