@@ -5,6 +5,7 @@
 #include "adapters/inbound/cli/bench.hpp"
 #include "adapters/inbound/cli/bundle_commands.hpp"
 #include "adapters/inbound/cli/models_commands.hpp"
+#include "adapters/inbound/cli/remote_synth.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
 
 namespace orvane::cli {
@@ -23,7 +24,7 @@ Result<void> run(const Cli& cli) {
         using T = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<T, InspectArgs>) return run_inspect(command);
         else if constexpr (std::is_same_v<T, SynthArgs>)
-          return command.server ? not_available("synth --server") : run_synth(command);
+          return command.server ? run_synth_remote(command) : run_synth(command);
         else if constexpr (std::is_same_v<T, StreamArgs>) return run_stream(command);
         else if constexpr (std::is_same_v<T, ModelsArgs>) return run_models(command);
         else if constexpr (std::is_same_v<T, OacArgs>) return run_oac(command);
