@@ -110,5 +110,22 @@ TEST(KaraokeAnswer, ReadsTheSameAnswerWholeOrStreamed) {
   }
 }
 
+// An answer far above the threshold, its audio near the cap, is read as it arrives: its
+// audio text is kept whole and decodes.
+TEST(KaraokeAnswer, ReadsALargeAnswerAsItArrives) {
+  const std::string audio(9000000, 'A');
+  FakeReply reply = reply_with(200, replaced(answer(), R"("audio_base64":"UklGRg==")", R"("audio_base64":")" + audio + "\""));
+  reply.framing = FakeReply::Framing::chunked;
+  FakeHttpServer server([&reply](const FakeRequest&) { return reply; });
+  HttpRequest request;
+  request.url = server.base();
+  auto response = http_send(std::move(request));
+  ASSERT_TRUE(response);
+  auto read = read_tts_response(*response);
+  ASSERT_TRUE(read) << read.error().text();
+  EXPECT_EQ(read->audio_base64, audio);
+  EXPECT_EQ(base64_decode(read->audio_base64).value().size(), 6750000u);
+}
+
 }  // namespace
 }  // namespace orvane::hub
