@@ -84,6 +84,13 @@ class TtsServer {
 
 const std::string kSentence = "Xin chào Việt Nam. Hôm nay trời đẹp.";
 
+// The program as a client of the server: straight to 127.0.0.1, whatever proxy is set.
+ProgramRun run_client(const std::vector<std::string>& args) {
+  ProgramOptions options;
+  options.unset = {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
+  return run_program(args, options);
+}
+
 std::vector<std::string> outputs(const fs::path& dir, const std::string& stem) {
   return {"--output",      (dir / (stem + ".wav")).string(),   "--srt",     (dir / (stem + ".srt")).string(),
           "--vtt",         (dir / (stem + ".vtt")).string(),   "--vtt-karaoke", (dir / (stem + ".k.vtt")).string(),
@@ -102,7 +109,7 @@ TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
   auto local = run_program(joined(joined(joined({"synth"}, options), outputs(dir, "local")), demo_models()));
   ASSERT_EQ(local.status, 0) << local.err;
   // No local model is needed: the model options point nowhere.
-  auto remote = run_program(joined(joined({"synth", "--server", server.url(), "--token", "s3cret", "--acoustic",
+  auto remote = run_client(joined(joined({"synth", "--server", server.url(), "--token", "s3cret", "--acoustic",
                                            "missing.onnx", "--obnd", "missing.obnd"},
                                           options),
                                    outputs(dir, "remote")));
@@ -116,7 +123,7 @@ TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
                             " units, " + std::to_string(document["lines"].size()) + " lines)\n");
 
   // Without subtitle files the WAV alone is asked for; the address is reported as given.
-  auto plain = run_program({"synth", "--server", server.url() + "/", "--token", "s3cret", "--text", kSentence,
+  auto plain = run_client({"synth", "--server", server.url() + "/", "--token", "s3cret", "--text", kSentence,
                             "--speed", "1.2", "--dialect", "south", "--output", (dir / "plain.wav").string()});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err, "server " + server.url() + "/: wrote " + (dir / "plain.wav").string() + "\n");
@@ -137,7 +144,7 @@ TEST(SynthServer, EveryRefusalReachesTheUser) {
        "Error: POST /api/tts: bad header: the value of Authorization holds a control character\n"},
   };
   for (const auto& [args, expected] : cases) {
-    auto run = run_program(joined({"synth", "--server", server.url(), "--output", wav}, args));
+    auto run = run_client(joined({"synth", "--server", server.url(), "--output", wav}, args));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, expected);
   }
@@ -152,7 +159,7 @@ TEST(SynthServer, RefusesABrokenAnswerAndKeepsTheAddressPrivate) {
                            R"("sample_rate":24000,"duration_ms":1,"units":[],"lines":[]},"srt":"","vtt":"","vtt_karaoke":""})");
   });
   auto dir = fresh_directory("synth-server-liar");
-  auto run = run_program({"synth", "--server", liar.base(), "--text", "xin chào", "--output",
+  auto run = run_client({"synth", "--server", liar.base(), "--text", "xin chào", "--output",
                           (dir / "out.wav").string(), "--karaoke", (dir / "out.json").string()});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "Error: decode audio_base64: Invalid padding\n");
@@ -163,7 +170,7 @@ TEST(SynthServer, RefusesABrokenAnswerAndKeepsTheAddressPrivate) {
   const std::string addresses[] = {"http://user:pa55@127.0.0.1:" + std::to_string(closed_port),
                                    "gopher://user:pa55@127.0.0.1/"};
   for (const auto& address : addresses) {
-    auto refused = run_program({"synth", "--server", address, "--text", "xin chào", "--output",
+    auto refused = run_client({"synth", "--server", address, "--text", "xin chào", "--output",
                                 (dir / "out.wav").string()});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.err.find("pa55"), std::string::npos) << refused.err;
