@@ -40,7 +40,7 @@ std::string read_until_closed(int out_fd, int err_fd, std::string& err) {
 }  // namespace
 
 ProgramRun run_program(const std::vector<std::string>& args, const ProgramOptions& options) {
-  const char* program = std::getenv("ORVANE_PROGRAM");
+  const char* program = options.program.empty() ? std::getenv("ORVANE_PROGRAM") : options.program.c_str();
   if (program == nullptr) throw std::runtime_error("ORVANE_PROGRAM is not set");
 
   std::map<std::string, std::string> environment;

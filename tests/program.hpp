@@ -18,12 +18,14 @@ struct ProgramRun {
 };
 
 struct ProgramOptions {
+  std::filesystem::path program;                    // empty: ORVANE_PROGRAM
   std::filesystem::path working_directory;          // empty: the current one
   std::map<std::string, std::string> environment;   // added to (and overriding) the inherited one
   std::vector<std::string> unset;                   // variables removed from the inherited one
 };
 
-// Runs ORVANE_PROGRAM (the path of the built `orvane`) with `args` and waits for it.
+// Runs ORVANE_PROGRAM (the path of the built `orvane`), or the program the options name, with
+// `args` and waits for it.
 ProgramRun run_program(const std::vector<std::string>& args, const ProgramOptions& options = {});
 
 // A fresh empty directory under the test's temporary area, removed by the caller or left for inspection.

@@ -194,9 +194,7 @@ TEST(Synth, OverridesAndCustomReadingsChangeWhatIsRead) {
 
 TEST(CommandLine, CommandsOfLaterBuildsSayTheyAreMissing) {
   for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{"models", "installed"}, "models"},
-           {{"tui"}, "tui"},
-           {{"synth", "--text", "a", "--server", "http://127.0.0.1:1"}, "synth --server"}}) {
+           {{"tui"}, "tui"}}) {
     auto run = run_program(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Error: " + name + " chưa có trong bản dựng này\n");

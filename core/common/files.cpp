@@ -109,10 +109,10 @@ Result<void> write_in_place(const fs::path& path, std::span<const std::uint8_t> 
   return {};
 }
 
-// Writes a new file beside `target` and renames it over the target. `existing` describes
-// the regular file being replaced, null when there is none.
+// Writes a new file beside `target`, lets `check` examine it, and renames it over the
+// target. `existing` describes the regular file being replaced, null when there is none.
 Result<void> replace_by_rename(const fs::path& target, std::span<const std::uint8_t> bytes,
-                               const struct stat* existing) {
+                               const struct stat* existing, const FileCheck& check) {
   static std::atomic<unsigned> counter{0};
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   fs::path temporary;
@@ -122,8 +122,9 @@ Result<void> replace_by_rename(const fs::path& target, std::span<const std::uint
     temporary = dir / fmt::format(".orvane-{}-{}.tmp", ::getpid(), counter++);
     file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd >= 0 || errno == EEXIST) continue;
-    // A directory that takes no new file may still hold a file that can be written.
-    if (existing != nullptr && (errno == EACCES || errno == EPERM || errno == EROFS))
+    // A directory that takes no new file may still hold a file that can be written, unless
+    // the new bytes must pass a check before they may replace it.
+    if (existing != nullptr && !check && (errno == EACCES || errno == EPERM || errno == EROFS))
       return write_in_place(target, bytes, true);
     return fail(os_error_text(errno));
   }
@@ -133,6 +134,9 @@ Result<void> replace_by_rename(const fs::path& target, std::span<const std::uint
     if (auto written = write_all(file.fd, bytes); !written) return written;
     if (::fsync(file.fd) != 0) return fail(os_error_text(errno));
     if (file.close() != 0) return fail(os_error_text(errno));
+    if (check) {
+      if (auto checked = check(temporary); !checked) return checked;
+    }
     if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
     return {};
   }();
@@ -153,25 +157,32 @@ Result<std::vector<std::uint8_t>> read_file_content(const fs::path& path, std::u
   return read_bounded(path, max_bytes);
 }
 
-Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes) {
+Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes,
+                                  const FileCheck& check) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) return fail(os_error_text(errno));
     // Nothing there yet: through a dangling link, the file it names is created.
     auto target = follow_links(path);
     if (!target) return std::unexpected(std::move(target.error()));
-    return replace_by_rename(*target, bytes, nullptr);
+    return replace_by_rename(*target, bytes, nullptr, check);
   }
-  if (!S_ISREG(info.st_mode)) return write_in_place(path, bytes, false);
+  if (!S_ISREG(info.st_mode)) {
+    // Bytes that must pass a check first cannot go into a pipe or a device.
+    if (check) return fail(os_error_text(EEXIST));
+    return write_in_place(path, bytes, false);
+  }
   auto target = follow_links(path);
   if (!target) return std::unexpected(std::move(target.error()));
   // Links that the kernel resolves itself (/proc/self/fd/1 to a file since deleted) name no
   // path that leads back to the file: such a file is written in place.
   struct stat target_info {};
   if (::stat(target->c_str(), &target_info) != 0 || target_info.st_dev != info.st_dev ||
-      target_info.st_ino != info.st_ino)
+      target_info.st_ino != info.st_ino) {
+    if (check) return fail(os_error_text(EEXIST));
     return write_in_place(path, bytes, true);
-  return replace_by_rename(*target, bytes, &info);
+  }
+  return replace_by_rename(*target, bytes, &info, check);
 }
 
 }  // namespace orvane

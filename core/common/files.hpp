@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 // and the file it names is replaced (or, when it names nothing yet, created). Anything else
 // (a pipe, a device, a terminal), and a regular file whose directory cannot take the new
 // file, is opened and written in place. The error is the operating system's text.
-Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+//
+// A `check`, when given, examines the new file under its temporary name before the rename;
+// its failure is returned as it is, the new file is removed and the target stays as it was.
+// Bytes under a check are never written in place: where no new file can be made beside the
+// target, the write fails.
+using FileCheck = std::function<Result<void>(const std::filesystem::path&)>;
+Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                  const FileCheck& check = {});
 
 }  // namespace orvane

@@ -137,5 +137,38 @@ TEST(WriteFileReplacing, WritesInPlaceWhereTheDirectoryIsReadOnly) {
   EXPECT_EQ(read_file(file), "new content");
 }
 
+// A check sees the new bytes before they take the target's name; its refusal keeps the old
+// file and leaves nothing behind.
+TEST(WriteFileReplacing, ACheckRunsBeforeTheNewFileTakesItsPlace) {
+  ScratchDir dir;
+  const fs::path target = dir / "voice.obnd";
+  write_file(target, "installed");
+  std::string seen;
+  auto refuse = [&](const fs::path& written) -> Result<void> {
+    seen = read_file(written);
+    EXPECT_NE(written, target);
+    EXPECT_EQ(written.parent_path(), target.parent_path());
+    return fail("not a bundle");
+  };
+  EXPECT_EQ(write_file_replacing(target, bytes_of("broken"), refuse).error().text(), "not a bundle");
+  EXPECT_EQ(seen, "broken");
+  EXPECT_EQ(read_file(target), "installed");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  ASSERT_TRUE(write_file_replacing(target, bytes_of("good"), [](const fs::path&) -> Result<void> { return {}; }));
+  EXPECT_EQ(read_file(target), "good");
+
+  // Bytes under a check never go into what cannot be replaced whole, such as a pipe.
+  const fs::path fifo = dir / "pipe.obnd";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  bool checked = false;
+  EXPECT_FALSE(write_file_replacing(fifo, bytes_of("x"), [&](const fs::path&) -> Result<void> {
+    checked = true;
+    return {};
+  }));
+  EXPECT_FALSE(checked);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
 }  // namespace
 }  // namespace orvane

@@ -163,12 +163,54 @@ bool is_syntax_error(const Error& error) {
 
 Reader::Reader(std::string_view text) : text_(text) {}
 
+Reader::Reader(Source source) : source_(std::move(source)) {}
+
 Error Reader::position_error(std::size_t index, std::string_view message) const {
   const std::string_view before = text_.substr(0, index);
   const auto newline = before.rfind('\n');
   const std::size_t line_start = newline == std::string_view::npos ? 0 : newline + 1;
-  const auto line = 1 + std::count(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n');
-  return Error{fmt::format("{} at line {} column {}", message, line, index - line_start), {}};
+  const auto line = 1 + dropped_lines_ +
+                    static_cast<std::size_t>(std::count(
+                        before.begin(), before.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
+  const std::size_t column = newline == std::string_view::npos ? dropped_column_ + index : index - line_start;
+  // Once the source has failed, whatever stopped the reading is that failure.
+  if (source_failure_) message = *source_failure_;
+  return Error{fmt::format("{} at line {} column {}", message, line, column), {}};
+}
+
+bool Reader::more(std::size_t count) {
+  if (text_.size() - pos_ >= count) return true;
+  if (!source_ || source_ended_ || source_failure_) return false;
+  const std::string_view dropped = text_.substr(0, pos_);
+  if (const auto newline = dropped.rfind('\n'); newline != std::string_view::npos) {
+    dropped_lines_ += static_cast<std::size_t>(std::count(dropped.begin(), dropped.end(), '\n'));
+    dropped_column_ = dropped.size() - newline - 1;
+  } else {
+    dropped_column_ += dropped.size();
+  }
+  window_.erase(0, pos_);
+  pos_ = 0;
+  while (window_.size() < count) {
+    auto piece = source_();
+    if (!piece) {
+      source_failure_ = piece.error().text();
+      break;
+    }
+    if (piece->empty()) {
+      source_ended_ = true;
+      break;
+    }
+    window_.append(*piece);
+  }
+  text_ = window_;
+  return text_.size() >= count;
+}
+
+void Reader::prefetch_number() {
+  if (!source_) return;
+  auto in_number = [](char c) { return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; };
+  for (std::size_t ahead = 0; more(ahead + 1) && in_number(text_[pos_ + ahead]); ++ahead) {
+  }
 }
 
 Error Reader::error(std::string_view message) const { return position_error(pos_, message); }
@@ -178,7 +220,7 @@ Error Reader::peek_error(std::string_view message) const {
 }
 
 int Reader::peek_non_space() {
-  while (pos_ < text_.size()) {
+  while (more(1)) {
     const char c = text_[pos_];
     if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
     ++pos_;
@@ -188,14 +230,14 @@ int Reader::peek_non_space() {
 
 Result<void> Reader::parse_ident(std::string_view rest) {
   for (char expected : rest) {
-    if (pos_ >= text_.size()) return std::unexpected(error(EOF_VALUE));
+    if (!more(1)) return std::unexpected(error(EOF_VALUE));
     if (text_[pos_++] != expected) return std::unexpected(error(EXPECTED_IDENT));
   }
   return {};
 }
 
 Result<std::uint16_t> Reader::hex_escape() {
-  if (text_.size() - pos_ < 4) {
+  if (!more(4)) {
     pos_ = text_.size();
     return std::unexpected(error(EOF_STRING));
   }
@@ -213,7 +255,7 @@ Result<std::uint16_t> Reader::hex_escape() {
 
 // After the backslash. `out` null: the string is skipped, escapes are checked for form only.
 Result<void> Reader::parse_escape(std::string* out) {
-  if (pos_ >= text_.size()) return std::unexpected(error(EOF_STRING));
+  if (!more(1)) return std::unexpected(error(EOF_STRING));
   const char c = text_[pos_++];
   char plain;
   switch (c) {
@@ -237,7 +279,7 @@ Result<void> Reader::parse_escape(std::string* out) {
       }
       // A leading surrogate needs "\u" and a trailing one.
       for (char expected : {'\\', 'u'}) {
-        if (pos_ >= text_.size()) return std::unexpected(error(EOF_STRING));
+        if (!more(1)) return std::unexpected(error(EOF_STRING));
         if (text_[pos_++] != expected) return std::unexpected(error(END_OF_HEX_ESCAPE));
       }
       auto trail = hex_escape();
@@ -255,14 +297,23 @@ Result<void> Reader::parse_escape(std::string* out) {
 Result<void> Reader::scan_string(std::string* out) {
   bool ill_formed = false;
   std::size_t start = pos_;
+  // A stream drops what it has consumed when it pulls more: keep the scanned text first.
+  auto pull = [&](std::size_t count) {
+    if (text_.size() - pos_ >= count) return true;
+    if (out) out->append(text_.substr(start, pos_ - start));
+    const bool pulled = more(count);
+    start = pos_;
+    return pulled;
+  };
   while (true) {
-    while (pos_ < text_.size()) {
+    while (pull(1)) {
       const auto c = static_cast<unsigned char>(text_[pos_]);
       if (c == '"' || c == '\\' || c < 0x20) break;
       if (c < 0x80) {
         ++pos_;
         continue;
       }
+      pull(4);  // a sequence is at most four bytes; fewer near the end
       const std::size_t length = utf8_sequence_length(text_.substr(pos_));
       if (length == 0) {
         ill_formed = true;
@@ -295,6 +346,7 @@ Result<void> Reader::scan_string(std::string* out) {
 // At the number's first character ('-' or a digit). `store` false: the number is skipped
 // (its form is checked, not its range).
 Result<Reader::Number> Reader::parse_number(bool store) {
+  prefetch_number();
   const std::size_t token_start = pos_;
   const bool negative = text_[pos_] == '-';
   if (negative) ++pos_;
@@ -713,6 +765,7 @@ Result<std::size_t> Reader::read_unit_variant(std::span<const std::string_view> 
 
 Result<void> Reader::finish() {
   if (peek_non_space() >= 0) return std::unexpected(peek_error(TRAILING_CHARACTERS));
+  if (source_failure_) return std::unexpected(error(*source_failure_));
   return {};
 }
 

@@ -28,6 +28,11 @@
 // Positions follow the classic serde-style reader: an error about a character not yet
 // consumed stands at that character; an error about a value already read (a wrong type, a
 // number out of the target's range) stands at the last character consumed.
+//
+// A document may also be read while it arrives (`parse_stream`): the reader pulls pieces
+// from a source, keeps only what it has not yet consumed, and counts lines and columns as
+// it goes, so it accepts, refuses and positions exactly as over the whole text. A source
+// that fails ends the reading with the source's own text at the position reached.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +53,10 @@ using TextMap = std::map<std::string, std::string>;
 
 class Reader;
 
+// The next piece of a byte stream, valid until the next call; empty at the end of the
+// stream. A failure's text becomes the reading's error.
+using Source = std::function<Result<std::string_view>()>;
+
 template <class R>
 struct Field {
   std::string_view key;
@@ -66,10 +75,12 @@ struct Record;
 template <class T>
 struct Decoder;
 
-// Pull reader over the whole text; tracks line and column as serde-style readers do.
+// Pull reader over the whole text or over a source; tracks line and column as serde-style
+// readers do.
 class Reader {
  public:
   explicit Reader(std::string_view text);
+  explicit Reader(Source source);
 
   // Reads one value of type T at the current position.
   template <class T>
@@ -134,10 +145,22 @@ class Reader {
   struct Number;
   Result<Number> parse_number(bool store);
   Error position_error(std::size_t index, std::string_view message) const;
+  // True when `count` bytes from pos_ on are in text_; a stream pulls them from its source,
+  // dropping the consumed bytes first (only their line and column count is kept).
+  bool more(std::size_t count);
+  // A stream holds a whole number and the byte after it before the number is parsed.
+  void prefetch_number();
 
-  std::string_view text_;
+  std::string_view text_;  // the whole text, or the stream's bytes not yet dropped
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
+
+  Source source_;
+  std::string window_;
+  bool source_ended_ = false;
+  std::optional<std::string> source_failure_;
+  std::size_t dropped_lines_ = 0;   // line feeds among the dropped bytes
+  std::size_t dropped_column_ = 0;  // dropped bytes after the last of those line feeds
 };
 
 template <class R, class M>
@@ -157,6 +180,9 @@ bool is_syntax_error(const Error& error);
 // Parses a whole document holding one value of type T (a record, a TextMap, a list, ...).
 template <class T>
 Result<T> parse(std::string_view text);
+// The same document read from a stream while it arrives.
+template <class T>
+Result<T> parse_stream(Source source);
 
 }  // namespace orvane::json
 

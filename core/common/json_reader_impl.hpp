@@ -212,13 +212,26 @@ Field<R> defaulted(std::string_view key, M R::*member) {
   return field;
 }
 
+namespace detail {
 template <class T>
-Result<T> parse(std::string_view text) {
-  Reader reader(text);
+Result<T> parse_document(Reader& reader) {
   auto value = reader.read<T>();
   if (!value) return std::unexpected(std::move(value.error()));
   if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
   return value;
+}
+}  // namespace detail
+
+template <class T>
+Result<T> parse(std::string_view text) {
+  Reader reader(text);
+  return detail::parse_document<T>(reader);
+}
+
+template <class T>
+Result<T> parse_stream(Source source) {
+  Reader reader(std::move(source));
+  return detail::parse_document<T>(reader);
 }
 
 }  // namespace orvane::json

@@ -94,11 +94,26 @@ struct Decoder<Kind> {
 
 namespace {
 
-// "ok" or the error text of reading `text` as one T.
+// A source that hands out `text` in pieces of `size` bytes.
+Source pieces_of(std::string_view text, std::size_t size) {
+  return [text, size, at = std::size_t{0}]() mutable -> Result<std::string_view> {
+    auto piece = text.substr(at, size);
+    at += piece.size();
+    return piece;
+  };
+}
+
+// "ok" or the error text of reading `text` as one T; read while it arrives, in pieces of
+// one, two and five bytes, it must come out the same.
 template <class T>
 std::string outcome(std::string_view text) {
   auto result = parse<T>(text);
-  return result ? "ok" : result.error().text();
+  std::string whole = result ? "ok" : result.error().text();
+  for (std::size_t size : {1, 2, 5}) {
+    auto streamed = parse_stream<T>(pieces_of(text, size));
+    EXPECT_EQ(streamed ? "ok" : streamed.error().text(), whole) << "in pieces of " << size << ": " << text;
+  }
+  return whole;
 }
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -298,6 +313,44 @@ TEST(JsonReader, FarNumbersAreOutOfRangeOrZero) {
       {"-1e39", std::nullopt},         {"1e300", std::nullopt},           {"-1e-50", -0.0f},
   };
   for (const auto& [number, expected] : floats) expect_number(R"({"a":"x","b":1,"d":)", &Pair::d, number, expected);
+}
+
+TEST(JsonReader, StreamKeepsLongStringsAndStopsAtTheFirstFault) {
+  const std::string long_text(100000, 'x');
+  const std::string document = "{\"a\":\"" + long_text + "\u00e9\",\n\"b\":7}";
+  auto pair = parse_stream<Pair>(pieces_of(document, 4096));
+  ASSERT_TRUE(pair) << pair.error().text();
+  EXPECT_EQ(pair->a, long_text + "é");
+  EXPECT_EQ(pair->b, 7u);
+
+  // A fault early in a long stream ends the reading there: the rest is never pulled.
+  const std::string faulty = "[1,x" + std::string(100000, ' ') + "]";
+  std::size_t pulls = 0;
+  auto counting = [&, source = pieces_of(faulty, 10)]() mutable {
+    ++pulls;
+    return source();
+  };
+  EXPECT_EQ(parse_stream<std::vector<int>>(counting).error().text(), "expected value at line 1 column 4");
+  EXPECT_EQ(pulls, 1u);
+}
+
+TEST(JsonReader, StreamFailureEndsTheReadingWithItsOwnText) {
+  // Pieces, then the failure: the reading stops where it was, with the source's text.
+  auto failing_after = [](std::vector<std::string> pieces) -> Source {
+    return [pieces = std::move(pieces), at = std::size_t{0}]() mutable -> Result<std::string_view> {
+      if (at == pieces.size()) return fail("io: connection reset");
+      return std::string_view(pieces[at++]);
+    };
+  };
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"{\"a\":\"x", "yz"}, "io: connection reset at line 1 column 9"},
+      {{"{\"a\":\"x\",\n", "\"b\":12"}, "io: connection reset at line 2 column 6"},
+      {{"[\"x\",2]"}, "io: connection reset at line 1 column 7"},  // also after a complete value
+      {{}, "io: connection reset at line 1 column 0"},
+  };
+  for (const auto& [pieces, expected] : cases) {
+    EXPECT_EQ(parse_stream<Pair>(failing_after(pieces)).error().text(), expected);
+  }
 }
 
 TEST(JsonReader, TextMapKeepsTheLastOfARepeatedKey) {

@@ -4,6 +4,8 @@
 
 #include "adapters/inbound/cli/bench.hpp"
 #include "adapters/inbound/cli/bundle_commands.hpp"
+#include "adapters/inbound/cli/models_commands.hpp"
+#include "adapters/inbound/cli/remote_synth.hpp"
 #include "adapters/inbound/cli/server_command.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
 
@@ -23,9 +25,9 @@ Result<void> run(const Cli& cli) {
         using T = std::decay_t<decltype(command)>;
         if constexpr (std::is_same_v<T, InspectArgs>) return run_inspect(command);
         else if constexpr (std::is_same_v<T, SynthArgs>)
-          return command.server ? not_available("synth --server") : run_synth(command);
+          return command.server ? run_synth_remote(command) : run_synth(command);
         else if constexpr (std::is_same_v<T, StreamArgs>) return run_stream(command);
-        else if constexpr (std::is_same_v<T, ModelsArgs>) return not_available("models");
+        else if constexpr (std::is_same_v<T, ModelsArgs>) return run_models(command);
         else if constexpr (std::is_same_v<T, OacArgs>) return run_oac(command);
         else if constexpr (std::is_same_v<T, ObndArgs>) return run_obnd(command);
         else if constexpr (std::is_same_v<T, TuiCliArgs>) return not_available("tui");

@@ -31,12 +31,6 @@ Result<void> write_whole(const Path& path, std::span<const std::uint8_t> bytes) 
   return write_file_replacing(path, bytes);
 }
 
-std::string karaoke_json(const text::KaraokeDocument& document) {
-  json::Writer writer(json::Style::pretty);
-  text::write_karaoke_document_json(document, writer);
-  return writer.take();
-}
-
 Result<ort::Engine> load_synth_engine(const SynthArgs& args) {
   if (args.oac) {
     std::error_code ec;
@@ -88,19 +82,32 @@ engine::StreamControl collect_stream_event(StreamCollection& collection, engine:
   return engine::StreamControl::go_on;
 }
 
-Result<void> write_subtitle_files(const text::KaraokeDocument& document, const SubtitlePaths& paths) {
-  const std::pair<const std::optional<Path>*, std::string (*)(const text::KaraokeDocument&)> outputs[] = {
-      {&paths.srt, text::render_srt},
-      {&paths.vtt, text::render_vtt},
-      {&paths.vtt_karaoke, text::render_vtt_karaoke},
-      {&paths.karaoke, karaoke_json},
+std::string karaoke_document_json(const text::KaraokeDocument& document) {
+  json::Writer writer(json::Style::pretty);
+  text::write_karaoke_document_json(document, writer);
+  return writer.take();
+}
+
+Result<void> write_subtitle_texts(const SubtitleTexts& texts, const SubtitlePaths& paths) {
+  const std::pair<const std::optional<Path>*, const std::function<std::string()>*> outputs[] = {
+      {&paths.srt, &texts.srt},
+      {&paths.vtt, &texts.vtt},
+      {&paths.vtt_karaoke, &texts.vtt_karaoke},
+      {&paths.karaoke, &texts.karaoke},
   };
-  for (const auto& [path, render] : outputs) {
+  for (const auto& [path, make] : outputs) {
     if (!*path) continue;
-    std::string content = render(document);
+    std::string content = (*make)();
     if (auto written = write_whole(**path, bytes_of(content)); !written) return written;
   }
   return {};
+}
+
+Result<void> write_subtitle_files(const text::KaraokeDocument& document, const SubtitlePaths& paths) {
+  return write_subtitle_texts({[&] { return text::render_srt(document); }, [&] { return text::render_vtt(document); },
+                               [&] { return text::render_vtt_karaoke(document); },
+                               [&] { return karaoke_document_json(document); }},
+                              paths);
 }
 
 Result<void> run_synth(const SynthArgs& args) {

@@ -3,6 +3,7 @@
 // files and report lines, and the reader of the JSON maps of --overrides and --custom-reading.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,9 +38,21 @@ struct SubtitlePaths {
   bool any() const { return srt || vtt || vtt_karaoke || karaoke; }
 };
 
-// Writes each requested file whole, in the order SRT, WebVTT, karaoke WebVTT, karaoke JSON
-// (pretty, without a final line feed); the first failed write ends it, earlier files stay.
+// The contents of the four outputs, each made only when its file is asked for.
+struct SubtitleTexts {
+  std::function<std::string()> srt;
+  std::function<std::string()> vtt;
+  std::function<std::string()> vtt_karaoke;
+  std::function<std::string()> karaoke;
+};
+
+// Writes each requested file whole, in the order SRT, WebVTT, karaoke WebVTT, karaoke JSON;
+// the first failed write ends it, earlier files stay.
+Result<void> write_subtitle_texts(const SubtitleTexts& texts, const SubtitlePaths& paths);
+// The four files rendered from a karaoke document (its JSON pretty, without a final line feed).
 Result<void> write_subtitle_files(const text::KaraokeDocument& document, const SubtitlePaths& paths);
+// The document as the karaoke file holds it: pretty JSON without a final line feed.
+std::string karaoke_document_json(const text::KaraokeDocument& document);
 
 Result<void> run_synth(const SynthArgs& args);
 Result<void> run_stream(const StreamArgs& args);

@@ -1,0 +1,106 @@
+#pragma once
+// The one HTTP client of the hub and remote clients, on libcurl. Every call is its own
+// agent with the client's defaults: http and https only (redirects too), up to 10 redirects,
+// no time limits, proxies from the environment, the system's root certificates, gzip
+// answers decoded, and the client's own User-Agent. An answer with a status from 400 to 599
+// is the error "http status: {code}" and its body is not read. A body is read under a byte
+// cap; reading it again once the cap has been reached fails with "the response body is
+// larger than request limit: {cap}", so a body of at least the cap never reads whole, be
+// it sent with a length, chunked or gzip-compressed.
+//
+// Failures are single texts, the client's descriptions: "host not found", "connection
+// failed", "too many redirects", "redirect failed", "bad uri: {detail}", "bad header:
+// {detail}", "io: {detail}". A request is checked before anything is sent: its address must
+// be an http or https URL without control characters, and no header value may hold a
+// control character other than tab (a line break would end the header). Descriptions never
+// repeat the address or a header value, so a password in the address or a token in a header
+// never reaches an error text.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/common/error.hpp"
+#include "core/common/json_reader.hpp"
+
+namespace orvane::hub {
+
+// The default body cap: 10 MiB.
+inline constexpr std::uint64_t DEFAULT_BODY_LIMIT = 10485760;
+// A JSON answer announced at most this long (a third of the default cap) and not
+// compressed is read whole and parsed from memory; any other is parsed while it arrives.
+inline constexpr std::uint64_t WHOLE_JSON_BODY_LIMIT = 3495253;
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;  // besides the client's own
+  std::string body;
+  std::uint64_t body_limit = DEFAULT_BODY_LIMIT;
+
+  void set_header(std::string name, std::string value);
+};
+
+// An answer whose status and headers have arrived; its body is pulled while it arrives.
+class HttpResponse {
+ public:
+  HttpResponse(HttpResponse&&) noexcept;
+  HttpResponse& operator=(HttpResponse&&) noexcept;
+  ~HttpResponse();
+
+  int status() const;
+  // The first header of that name in the final answer (after redirects), without case.
+  std::optional<std::string> header(std::string_view name) const;
+  bool gzip_encoded() const;
+
+  // The next piece of the body, valid until the next call; empty at its end.
+  Result<std::string_view> read_some();
+  // The rest of the body, whole.
+  Result<std::string> read_body();
+  // The last failed read was the body cap.
+  bool over_limit() const;
+
+  struct State;
+
+ private:
+  friend Result<HttpResponse> http_send(HttpRequest request);
+  explicit HttpResponse(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// Sends the request and waits for the final answer's status and headers.
+Result<HttpResponse> http_send(HttpRequest request);
+
+// "the response body is larger than request limit: {limit}"
+std::string body_limit_message(std::uint64_t limit);
+
+// Reads the answer's body as one JSON document of type T: whole and from memory when the
+// answer announces a length of at most WHOLE_JSON_BODY_LIMIT and is not gzip-encoded, else
+// while it arrives. Either way the result and the messages are the same; a JSON error is
+// "json: {message}", and a failure of the body comes whole as the client's text, or while
+// streaming inside the JSON error with the position reached.
+template <class T>
+Result<T> read_json_body(HttpResponse& response);
+
+// Whether the answer is read whole (see read_json_body).
+bool reads_json_whole(const HttpResponse& response);
+
+template <class T>
+Result<T> read_json_body(HttpResponse& response) {
+  Result<T> value;
+  if (reads_json_whole(response)) {
+    auto body = response.read_body();
+    if (!body) return std::unexpected(std::move(body.error()));
+    value = json::parse<T>(*body);
+  } else {
+    value = json::parse_stream<T>([&response] { return response.read_some(); });
+  }
+  if (!value) return fail("json: " + value.error().text());
+  return value;
+}
+
+}  // namespace orvane::hub

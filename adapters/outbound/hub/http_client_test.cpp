@@ -1,0 +1,237 @@
+#include "adapters/outbound/hub/http_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "adapters/outbound/hub/test_support.hpp"
+#include "core/common/test_support.hpp"
+
+namespace orvane::hub {
+namespace {
+
+using namespace testing;
+
+std::string outcome(Result<HttpResponse> response) {
+  if (!response) return response.error().text();
+  auto body = response->read_body();
+  return body ? "body " + *body : body.error().text();
+}
+
+Result<HttpResponse> get(std::string url, std::uint64_t limit = DEFAULT_BODY_LIMIT) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.body_limit = limit;
+  return http_send(std::move(request));
+}
+
+// A server whose "/hop/{n}" redirects to "/hop/{n-1}" and "/hop/0" answers "end".
+FakeHandler hops() {
+  return [](const FakeRequest& request) {
+    const int n = std::stoi(request.target.substr(5));
+    return n == 0 ? reply_with(200, "end") : redirect_to("/hop/" + std::to_string(n - 1));
+  };
+}
+
+TEST(HttpClient, FollowsUpToTenRedirectsOverHttpOnly) {
+  FakeHttpServer server(hops());
+  EXPECT_EQ(outcome(get(server.base() + "/hop/10")), "body end");
+  EXPECT_EQ(outcome(get(server.base() + "/hop/11")), "too many redirects");
+
+  FakeHttpServer elsewhere([](const FakeRequest&) { return redirect_to("file:///etc/passwd"); });
+  EXPECT_EQ(outcome(get(elsewhere.base() + "/x")), "redirect failed");
+  FakeHttpServer ftp([](const FakeRequest&) { return redirect_to("ftp://127.0.0.1/x"); });
+  EXPECT_EQ(outcome(get(ftp.base() + "/x")), "redirect failed");
+}
+
+// The Authorization header goes to the host it was meant for, never on to another one.
+TEST(HttpClient, KeepsTheAuthorizationHeaderOnItsHost) {
+  FakeHttpServer target([](const FakeRequest&) { return reply_with(200, "there"); });
+  const std::string other_host = "http://localhost:" + std::to_string(target.port()) + "/landing";
+  FakeHttpServer origin([&](const FakeRequest& request) {
+    if (request.target == "/same") return redirect_to("/landing");
+    if (request.target == "/landing") return reply_with(200, "here");
+    return redirect_to(request.target == "/other-port" ? target.base() + "/landing" : other_host);
+  });
+  for (const std::string path : {"/same", "/other-port", "/other-host"}) {
+    HttpRequest request;
+    request.url = origin.base() + path;
+    request.set_header("Authorization", "Bearer secret");
+    ASSERT_TRUE(http_send(std::move(request))) << path;
+  }
+  const auto here = origin.requests();
+  ASSERT_EQ(here.size(), 4u);
+  for (const auto& request : here) EXPECT_EQ(request.header("Authorization"), "Bearer secret") << request.target;
+  const auto there = target.requests();
+  ASSERT_EQ(there.size(), 2u);
+  for (const auto& request : there) EXPECT_EQ(request.header("Authorization"), std::nullopt);
+}
+
+TEST(HttpClient, AnErrorStatusIsAFailure) {
+  FakeHttpServer server([](const FakeRequest& request) {
+    return reply_with(std::stoi(request.target.substr(1)), "the server's own text");
+  });
+  EXPECT_EQ(outcome(get(server.base() + "/404")), "http status: 404");
+  EXPECT_EQ(outcome(get(server.base() + "/503")), "http status: 503");
+  EXPECT_EQ(outcome(get(server.base() + "/204")), "body ");
+}
+
+// Whatever the framing, a body never reads whole once it reaches the cap.
+TEST(HttpClient, HoldsEveryBodyToItsCap) {
+  const std::string limit_text = "the response body is larger than request limit: 10000";
+  const std::string under(9999, 'a');
+  const std::string at(10000, 'a');
+  auto chunked = [](std::string body) {
+    FakeReply reply = reply_with(200, std::move(body));
+    reply.framing = FakeReply::Framing::chunked;
+    return reply;
+  };
+  auto gzipped = [](std::string body) {
+    FakeReply reply = reply_with(200, std::move(body));
+    reply.gzip = true;
+    return reply;
+  };
+  auto until_close = [](std::string body) {
+    FakeReply reply = reply_with(200, std::move(body));
+    reply.framing = FakeReply::Framing::until_close;
+    return reply;
+  };
+  const std::vector<std::pair<FakeReply, std::string>> cases = {
+      {reply_with(200, under), "body " + under},
+      {reply_with(200, at), limit_text},
+      {chunked(under), "body " + under},
+      {chunked(std::string(50000, 'a')), limit_text},
+      {until_close(std::string(50000, 'a')), limit_text},
+      {gzipped(under), "body " + under},
+      {gzipped(std::string(1 << 20, 'a')), limit_text},  // a few hundred bytes inflating to 1 MiB
+  };
+  for (const auto& [reply, expected] : cases) {
+    FakeHttpServer server([&reply](const FakeRequest&) { return reply; });
+    EXPECT_EQ(outcome(get(server.base(), 10000)), expected);
+  }
+}
+
+TEST(HttpClient, RefusesBeforeSendingWhatCannotBeSentSafely) {
+  FakeHttpServer server([](const FakeRequest&) { return reply_with(200, "x"); });
+  const std::pair<std::string, std::string> addresses[] = {
+      {"ftp://127.0.0.1/x", "bad uri: only http and https addresses are supported"},
+      {"file:///etc/passwd", "bad uri: only http and https addresses are supported"},
+      {"/api/tts", "bad uri: Bad scheme"},
+      {server.base() + "/a\r\nHost: evil", "bad uri: the address holds a blank or a control character"},
+      {server.base() + "/a b", "bad uri: the address holds a blank or a control character"},
+  };
+  for (const auto& [url, expected] : addresses) EXPECT_EQ(outcome(get(url)), expected) << url;
+  const std::string values[] = {"Bearer a\r\nX-Injected: 1", "Bearer a\nb", std::string("Bearer a\0b", 10)};
+  for (const auto& value : values) {
+    HttpRequest request;
+    request.url = server.base();
+    request.set_header("Authorization", value);
+    auto response = http_send(std::move(request));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().text(), "bad header: the value of Authorization holds a control character");
+  }
+  EXPECT_TRUE(server.requests().empty());
+
+  std::uint16_t closed_port = 0;
+  { closed_port = FakeHttpServer([](const FakeRequest&) { return FakeReply{}; }).port(); }
+  EXPECT_EQ(outcome(get("http://127.0.0.1:" + std::to_string(closed_port))), "connection failed");
+}
+
+TEST(HttpClient, TakesProxiesFromTheEnvironment) {
+  FakeHttpServer proxy([](const FakeRequest&) { return reply_with(200, "via proxy"); });
+  {
+    ScopedEnv env("HTTP_PROXY", proxy.base());
+    EXPECT_EQ(outcome(get("http://hub.invalid/api/models")), "body via proxy");
+    ScopedEnv bypass("NO_PROXY", "hub.invalid");
+    EXPECT_EQ(outcome(get("http://hub.invalid/api/models")), "host not found");
+  }
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target, "http://hub.invalid/api/models");
+}
+
+struct Listing {
+  std::vector<std::string> names;
+};
+
+}  // namespace
+}  // namespace orvane::hub
+
+namespace orvane::json {
+template <>
+struct Record<hub::Listing> {
+  static constexpr std::string_view name = "Listing";
+  static const Fields<hub::Listing>& fields() {
+    static const Fields<hub::Listing> f{required("names", &hub::Listing::names)};
+    return f;
+  }
+};
+}  // namespace orvane::json
+
+namespace orvane::hub {
+namespace {
+
+using namespace testing;
+
+std::string json_outcome(const FakeReply& reply) {
+  FakeHttpServer server([&reply](const FakeRequest&) { return reply; });
+  auto response = get(server.base());
+  if (!response) return response.error().text();
+  const bool whole = reads_json_whole(*response);
+  auto listing = read_json_body<Listing>(*response);
+  return std::string(whole ? "whole: " : "streamed: ") +
+         (listing ? std::to_string(listing->names.size()) + " names" : listing.error().text());
+}
+
+// A JSON answer of a known, modest length is taken whole; any other is read as it arrives.
+// A body cut short tells the two apart: whole, the cut is the client's failure alone; while
+// streaming, the JSON reading fails where it stood.
+TEST(HttpClient, ReadsJsonWholeOnlyWhenAnnouncedSmallAndPlain) {
+  std::string document = R"({"names":[)";
+  std::size_t names = 1;
+  for (; document.size() < WHOLE_JSON_BODY_LIMIT - 20; ++names) document += R"("abcdefghijklmnopqrstuvwxyz",)";
+  document += R"("end"]})";
+  auto padded_to = [&](std::size_t size) {
+    FakeReply reply = reply_with(200, document + std::string(size - document.size(), ' '));
+    return reply;
+  };
+  const std::string count = std::to_string(names) + " names";
+  EXPECT_EQ(json_outcome(padded_to(WHOLE_JSON_BODY_LIMIT)), "whole: " + count);
+  EXPECT_EQ(json_outcome(padded_to(WHOLE_JSON_BODY_LIMIT + 1)), "streamed: " + count);
+  FakeReply unannounced = reply_with(200, document);
+  unannounced.framing = FakeReply::Framing::chunked;
+  EXPECT_EQ(json_outcome(unannounced), "streamed: " + count);
+  FakeReply gzipped = reply_with(200, document);
+  gzipped.gzip = true;
+  EXPECT_EQ(json_outcome(gzipped), "streamed: " + count);
+
+  FakeReply cut_whole = padded_to(WHOLE_JSON_BODY_LIMIT);
+  cut_whole.send_only = 20;
+  EXPECT_EQ(json_outcome(cut_whole), "whole: io: Transferred a partial file");
+  FakeReply cut_streamed = padded_to(WHOLE_JSON_BODY_LIMIT + 1);
+  cut_streamed.send_only = 20;
+  EXPECT_EQ(json_outcome(cut_streamed), "streamed: json: io: Transferred a partial file at line 1 column 20");
+
+  FakeReply syntax = reply_with(200, R"({"names":["a",])");
+  EXPECT_EQ(json_outcome(syntax), "whole: json: trailing comma at line 1 column 15");
+}
+
+// Streamed, a fault near the start ends the reading at once: the rest is never waited for.
+TEST(HttpClient, StreamedJsonStopsAtItsFirstFault) {
+  FakeReply hanging = reply_with(200, R"({"names":["a",x)" + std::string(100, ' '));
+  hanging.content_length = std::to_string(DEFAULT_BODY_LIMIT - 1);
+  hanging.send_only = 50;
+  hanging.hold_open = true;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(json_outcome(hanging), "streamed: json: expected value at line 1 column 15");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(HttpClient, JsonBodiesAreCappedAtTenMebibytes) {
+  FakeReply huge = reply_with(200, R"({"names":[")" + std::string(DEFAULT_BODY_LIMIT, 'a') + R"("]})");
+  huge.framing = FakeReply::Framing::chunked;
+  EXPECT_EQ(json_outcome(huge),
+            "streamed: json: the response body is larger than request limit: 10485760 at line 1 column 10485760");
+}
+
+}  // namespace
+}  // namespace orvane::hub

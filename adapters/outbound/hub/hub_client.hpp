@@ -1,0 +1,65 @@
+#pragma once
+// The client of the public model hub's REST API: search, a repository's bundle files, and
+// the download of one bundle into memory within its size cap; the access token of HF_TOKEN
+// goes only with the listing and the download.
+//
+// The hub's address is fixed. The operations take the site as their last argument, which
+// defaults to the public hub; only tests name another site (a fake hub on 127.0.0.1).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapters/outbound/hub/http_client.hpp"
+#include "adapters/outbound/hub/hub_records.hpp"
+#include "core/common/error.hpp"
+
+namespace orvane::hub {
+
+inline constexpr std::string_view HUB_BASE_URL = "https://huggingface.co";
+// A downloaded bundle may hold up to 512 MiB, as announced and as received.
+inline constexpr std::uint64_t DOWNLOAD_CAP = 536870912;
+inline constexpr std::size_t MAX_SEARCH_LIMIT = 50;
+
+struct HubSite {
+  std::string base_url = std::string(HUB_BASE_URL);  // scheme and host, no trailing slash
+  std::uint64_t download_cap = DOWNLOAD_CAP;
+};
+
+// The site every ModelHub of this process talks to: the public hub, unless a test program
+// pointed the whole process at a fake hub at start-up (before it made any ModelHub).
+const HubSite& process_hub_site();
+void set_process_hub_site(HubSite site);
+
+// RFC 3986 unreserved bytes stay, every other byte becomes %XX (upper-case hex).
+std::string percent_encode(std::string_view text);
+// Each "/"-separated piece encoded, empty pieces kept: "a b/c.obnd" -> "a%20b/c.obnd".
+std::string encode_path_segments(std::string_view path);
+
+// The entries that are files (type "file" or none) with a bundle suffix, the first of each
+// (file name, size) pair only, in their order.
+std::vector<HfFile> filter_tree_bundles(std::vector<HfFile> entries);
+
+// HF_TOKEN as it is now; none when unset or not valid UTF-8.
+std::optional<std::string> hf_token();
+// Adds "Authorization: Bearer {token}" (the token untrimmed) unless the token is absent or
+// blank after trimming Unicode white space.
+void hf_apply_token(HttpRequest& request, const std::optional<std::string>& token);
+
+// A Content-Length value as the download's size check reads it: printable ASCII only, an
+// optional "+" and decimal digits that fit 64 bits; anything else is no length.
+std::optional<std::uint64_t> declared_length(std::string_view value);
+
+// At most min(max(limit, 1), 50) hits, in the hub's order. Never sends the token.
+Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_t limit,
+                                              const HubSite& site = HubSite{});
+// The bundle files of "owner/name" (slashes around it are dropped).
+Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const HubSite& site = HubSite{});
+// The whole file at `path` in the repository's main revision.
+Result<std::vector<std::uint8_t>> hf_download_bundle(std::string_view repo, std::string_view path,
+                                                     const HubSite& site = HubSite{});
+
+}  // namespace orvane::hub

@@ -1,0 +1,128 @@
+// The model hub from the command line, against a fake hub on 127.0.0.1: `models search`,
+// `files`, `download` and `installed` as a user runs them. They run `orvane_test_hub`, the
+// program built with its hub address taken from ORVANE_TEST_HUB; the shipped `orvane` has
+// no such way and always asks the public hub.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/program.hpp"
+#include "tests/support/fake_http_server.hpp"
+
+namespace orvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kProxyVariables = {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy",
+                                                  "HTTP_PROXY", "http_proxy", "HF_TOKEN"};
+
+// A fake hub serving fixed answers by request target; 404 for the rest.
+struct FakeHub {
+  std::map<std::string, std::string> answers;
+  FakeHttpServer server{[this](const FakeRequest& request) {
+    auto found = answers.find(request.target);
+    return found == answers.end() ? reply_with(404) : reply_with(200, found->second);
+  }};
+};
+
+ProgramRun run_against(const FakeHub& hub, const std::vector<std::string>& args) {
+  ProgramOptions options;
+  options.program = ORVANE_TEST_HUB_PROGRAM;
+  options.environment = {{"ORVANE_TEST_HUB", hub.server.base()}};
+  options.unset = kProxyVariables;
+  return run_program(args, options);
+}
+
+std::map<std::string, std::string> contents(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename()] = read_file(entry.path());
+  return files;
+}
+
+// A real bundle of the demo models, packed by the program itself.
+std::string demo_bundle(const fs::path& dir) {
+  auto pack = run_program({"obnd", "pack", "--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+                           (test_models_dir() / "vocoder.onnx").string(), "--output", (dir / "demo.obnd").string()});
+  EXPECT_EQ(pack.status, 0) << pack.err;
+  return read_file(dir / "demo.obnd");
+}
+
+TEST(Models, SearchAndFilesPrintOneLinePerResult) {
+  FakeHub hub;
+  hub.answers["/api/models?search=orvane&limit=10&full=true"] =
+      R"([{"id":"owner/voice","downloads":5,"likes":2,"siblings":[{"rfilename":"a/m.oac"},{"rfilename":"README.md"},)"
+      R"({"rfilename":"b/m.oac"},{"rfilename":"v.obnd"}]},{"id":"owner/raw","siblings":[{"rfilename":"model.onnx"}]}])";
+  hub.answers["/api/models?search=xin%20ch%C3%A0o&limit=50&full=true"] = "[]";
+  hub.answers["/api/models/owner/voice/tree/main?recursive=true"] =
+      R"([{"type":"file","path":"v.obnd","size":123},{"path":"a/m.oac"},{"type":"directory","path":"d.oac"}])";
+  auto search = run_against(hub, {"models", "search"});
+  EXPECT_EQ(search.status, 0) << search.err;
+  EXPECT_EQ(search.out,
+            "owner/voice  downloads=5 likes=2 bundles=a/m.oac,v.obnd\n"
+            "owner/raw  downloads=0 likes=0 bundles=none\n");
+  auto nothing = run_against(hub, {"models", "search", "--query", "xin chào", "--limit", "80"});
+  EXPECT_EQ(nothing.status, 0) << nothing.err;
+  EXPECT_EQ(nothing.out, "");
+  auto files = run_against(hub, {"models", "files", "owner/voice"});
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_EQ(files.out, "v.obnd\t123 B\na/m.oac\t0 B\n");
+  auto missing = run_against(hub, {"models", "files", "owner/none"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "Error: GET HuggingFace tree owner/none: http status: 404\n");
+}
+
+// A good bundle is installed and listed; a corrupted one under the same name leaves the
+// directory exactly as it was.
+TEST(Models, DownloadInstallsOnlyABundleThatOpens) {
+  auto dir = fresh_directory("models-download");
+  const std::string bundle = demo_bundle(dir);
+  FakeHub hub;
+  hub.answers["/owner/voice/resolve/main/weights/voice.obnd"] = bundle;
+  const fs::path models = dir / "new" / "models";
+  auto download = run_against(hub, {"models", "download", "owner/voice", "weights/voice.obnd", "--output",
+                                    models.string()});
+  ASSERT_EQ(download.status, 0) << download.err;
+  EXPECT_EQ(download.out, "wrote " + (models / "voice.obnd").string() + " (" + std::to_string(bundle.size()) + " B)\n");
+  EXPECT_EQ(read_file(models / "voice.obnd"), bundle);
+  auto installed = run_against(hub, {"models", "installed", "--directory", models.string()});
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(installed.out, "obnd\t" + (models / "voice.obnd").string() + "\t" + std::to_string(bundle.size()) + " B\n");
+
+  const auto before = contents(models);
+  std::string corrupted = bundle;
+  corrupted[corrupted.size() / 2] ^= 0x20;
+  hub.answers["/owner/voice/resolve/main/weights/voice.obnd"] = corrupted;
+  auto refused = run_against(hub, {"models", "download", "owner/voice", "weights/voice.obnd", "--output",
+                                   models.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.starts_with("Error: ")) << refused.err;
+  EXPECT_EQ(contents(models), before);
+
+  auto empty = run_against(hub, {"models", "installed", "--directory", (dir / "none").string()});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+}
+
+// The shipped program has no way to another hub: with ORVANE_TEST_HUB set, it still asks the
+// public hub (seen here at a fake proxy, which refuses the tunnel).
+TEST(Models, TheShippedProgramAsksOnlyThePublicHub) {
+  FakeHub hub;
+  FakeHttpServer proxy([](const FakeRequest&) { return reply_with(403); });
+  ProgramOptions options;
+  options.environment = {{"ORVANE_TEST_HUB", hub.server.base()}, {"HTTPS_PROXY", proxy.base()}};
+  options.unset = {"ALL_PROXY", "all_proxy", "https_proxy", "NO_PROXY", "no_proxy"};
+  auto run = run_program({"models", "search"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with("Error: GET HuggingFace search: ")) << run.err;
+  EXPECT_TRUE(hub.server.requests().empty());
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].method, "CONNECT");
+  EXPECT_EQ(proxy.requests()[0].target, "huggingface.co:443");
+}
+
+}  // namespace
+}  // namespace orvane::testing
