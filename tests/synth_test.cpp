@@ -185,7 +185,6 @@ TEST(CommandLine, CommandsOfLaterBuildsSayTheyAreMissing) {
   for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
            {{"server"}, "server"},
            {{"models", "installed"}, "models"},
-           {{"tui"}, "tui"},
            {{"synth", "--text", "a", "--server", "http://127.0.0.1:1"}, "synth --server"}}) {
     auto run = run_program(args);
     EXPECT_EQ(run.status, 1);

@@ -5,6 +5,7 @@
 #include "adapters/inbound/cli/bench.hpp"
 #include "adapters/inbound/cli/bundle_commands.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
+#include "adapters/inbound/cli/tui_command.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -16,7 +17,7 @@ Result<void> not_available(std::string_view what) {
 }  // namespace
 
 Result<void> run(const Cli& cli) {
-  if (!cli.command) return not_available("tui");
+  if (!cli.command) return run_tui_defaults();
   return std::visit(
       [](const auto& command) -> Result<void> {
         using T = std::decay_t<decltype(command)>;
@@ -27,7 +28,7 @@ Result<void> run(const Cli& cli) {
         else if constexpr (std::is_same_v<T, ModelsArgs>) return not_available("models");
         else if constexpr (std::is_same_v<T, OacArgs>) return run_oac(command);
         else if constexpr (std::is_same_v<T, ObndArgs>) return run_obnd(command);
-        else if constexpr (std::is_same_v<T, TuiCliArgs>) return not_available("tui");
+        else if constexpr (std::is_same_v<T, TuiCliArgs>) return run_tui(command);
         else if constexpr (std::is_same_v<T, ServerArgs>) return not_available("server");
         else return run_bench(command);
       },
