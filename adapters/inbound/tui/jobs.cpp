@@ -1,5 +1,6 @@
 #include "adapters/inbound/tui/jobs.hpp"
 
+#include <exception>
 #include <utility>
 
 #include <fmt/format.h>
@@ -23,23 +24,7 @@ Result<ort::Engine> load_start_engine(const LocalWorkerStart& start) {
   return ort::load_model_files(start.acoustic, start.vocoder);
 }
 
-}  // namespace
-
-std::uint64_t elapsed_ms(std::chrono::nanoseconds elapsed) {
-  const auto whole_seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
-  const auto rest = elapsed - whole_seconds;
-  return static_cast<std::uint64_t>(whole_seconds.count()) * 1000 +
-         static_cast<std::uint64_t>(rest.count()) / 1'000'000;
-}
-
-Result<ort::Engine> load_bundle_by_extension(const fs::path& path, const fs::path& vocoder) {
-  const std::string extension = path.extension().native();
-  if (extension == ".obnd") return ort::load_engine_from_obnd(path);
-  if (extension == ".oac") return ort::load_engine_from_oac(path, vocoder);
-  return fail("model browser chỉ tải .oac/.obnd");
-}
-
-void local_worker_main(LocalWorkerStart start) {
+void serve(LocalWorkerStart& start) {
   // Sends that find the UI gone are dropped: there is no one left to tell.
   (void)start.events.send(event::Status{"Đang nạp model local…"});
   std::optional<ort::Engine> engine;
@@ -75,6 +60,32 @@ void local_worker_main(LocalWorkerStart start) {
     // The old engine goes only once the new one has loaded.
     engine.emplace(std::move(*loaded));
     (void)start.events.send(event::Ready{model_line("Đã đổi model", engine->info)});
+  }
+}
+
+}  // namespace
+
+std::uint64_t elapsed_ms(std::chrono::nanoseconds elapsed) {
+  const auto whole_seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);
+  const auto rest = elapsed - whole_seconds;
+  return static_cast<std::uint64_t>(whole_seconds.count()) * 1000 +
+         static_cast<std::uint64_t>(rest.count()) / 1'000'000;
+}
+
+Result<ort::Engine> load_bundle_by_extension(const fs::path& path, const fs::path& vocoder) {
+  const std::string extension = path.extension().native();
+  if (extension == ".obnd") return ort::load_engine_from_obnd(path);
+  if (extension == ".oac") return ort::load_engine_from_oac(path, vocoder);
+  return fail("model browser chỉ tải .oac/.obnd");
+}
+
+void local_worker_main(LocalWorkerStart start) {
+  // A failure that escapes (memory running out) ends the worker with its text; the request
+  // channel closes with it, so the next job reports that the worker has stopped.
+  try {
+    serve(start);
+  } catch (const std::exception& error) {
+    (void)start.events.send(event::Failed{error.what()});
   }
 }
 
