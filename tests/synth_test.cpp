@@ -192,14 +192,5 @@ TEST(Synth, OverridesAndCustomReadingsChangeWhatIsRead) {
   EXPECT_NE(read_text(dir / "plain.json"), read_text(dir / "read.json"));
 }
 
-TEST(CommandLine, CommandsOfLaterBuildsSayTheyAreMissing) {
-  for (const auto& [args, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-           {{"tui"}, "tui"}}) {
-    auto run = run_program(args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Error: " + name + " chưa có trong bản dựng này\n");
-  }
-}
-
 }  // namespace
 }  // namespace orvane::testing

@@ -207,6 +207,20 @@ bool is_grapheme_extend(char32_t cp) {
   return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_GRAPHEME_EXTEND);
 }
 
+unsigned display_width(char32_t cp) {
+  const auto code = static_cast<UChar32>(cp);
+  switch (u_charType(code)) {
+    case U_NON_SPACING_MARK:
+    case U_ENCLOSING_MARK:
+    case U_CONTROL_CHAR: return 0;
+    case U_FORMAT_CHAR: return cp == U'\u00AD' ? 1 : 0;  // the soft hyphen shows as a hyphen
+    default: break;
+  }
+  if (cp >= U'\u1160' && cp <= U'\u11FF') return 0;
+  const auto width = static_cast<UEastAsianWidth>(u_getIntPropertyValue(code, UCHAR_EAST_ASIAN_WIDTH));
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH ? 2 : 1;
+}
+
 bool is_printable(char32_t cp) {
   if (cp == U' ') return true;
   switch (u_charType(static_cast<UChar32>(cp))) {

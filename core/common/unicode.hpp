@@ -45,6 +45,10 @@ bool is_letter_number(char32_t cp);  // general category Nl
 bool is_other_number(char32_t cp);   // general category No
 unsigned combining_class(char32_t cp);
 bool is_grapheme_extend(char32_t cp);
+// Columns a terminal gives the character: 0 for combining marks, format and control characters
+// and the conjoining Hangul vowels and finals; 2 for East Asian wide and fullwidth characters;
+// 1 otherwise (ambiguous widths count narrow, as terminals in a Western or Vietnamese locale do).
+unsigned display_width(char32_t cp);
 // Shown as itself in debug forms: not a control, format, surrogate, private-use, unassigned
 // or separator character (the plain space excepted).
 bool is_printable(char32_t cp);

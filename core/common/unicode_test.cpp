@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace orvane::unicode {
 namespace {
 
@@ -56,6 +58,15 @@ TEST(Unicode, Properties) {
   EXPECT_EQ(combining_class(U'\u0300'), 230u);
   EXPECT_EQ(combining_class(U'\u0323'), 220u);
   EXPECT_EQ(combining_class(U'a'), 0u);
+}
+
+TEST(Unicode, DisplayWidth) {
+  const std::pair<char32_t, unsigned> cases[] = {
+      {U'a', 1},      {U'ộ', 1},      {U'\u0300', 0}, {U'\u0323', 0}, {U'\u200B', 0}, {U'\t', 0},
+      {U'一', 2},     {U'\uFF21', 2}, {U'ⓘ', 1},      {U'×', 1},      {U'─', 1},      {U'\u00AD', 1},
+      {U'\u1160', 0}, {U'가', 2},
+  };
+  for (const auto& [cp, width] : cases) EXPECT_EQ(display_width(cp), width) << static_cast<unsigned>(cp);
 }
 
 TEST(Unicode, FullCaseMapping) {

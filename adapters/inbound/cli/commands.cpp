@@ -1,25 +1,17 @@
 #include "adapters/inbound/cli/commands.hpp"
 
-#include <fmt/format.h>
-
 #include "adapters/inbound/cli/bench.hpp"
 #include "adapters/inbound/cli/bundle_commands.hpp"
 #include "adapters/inbound/cli/models_commands.hpp"
 #include "adapters/inbound/cli/remote_synth.hpp"
 #include "adapters/inbound/cli/server_command.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
+#include "adapters/inbound/cli/tui_command.hpp"
 
 namespace orvane::cli {
-namespace {
-
-Result<void> not_available(std::string_view what) {
-  return fail(fmt::format("{} chưa có trong bản dựng này", what));
-}
-
-}  // namespace
 
 Result<void> run(const Cli& cli) {
-  if (!cli.command) return not_available("tui");
+  if (!cli.command) return run_tui_defaults();
   return std::visit(
       [](const auto& command) -> Result<void> {
         using T = std::decay_t<decltype(command)>;
@@ -30,7 +22,7 @@ Result<void> run(const Cli& cli) {
         else if constexpr (std::is_same_v<T, ModelsArgs>) return run_models(command);
         else if constexpr (std::is_same_v<T, OacArgs>) return run_oac(command);
         else if constexpr (std::is_same_v<T, ObndArgs>) return run_obnd(command);
-        else if constexpr (std::is_same_v<T, TuiCliArgs>) return not_available("tui");
+        else if constexpr (std::is_same_v<T, TuiCliArgs>) return run_tui(command);
         else if constexpr (std::is_same_v<T, ServerArgs>) return run_server(command);
         else return run_bench(command);
       },

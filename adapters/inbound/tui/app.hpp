@@ -1,0 +1,177 @@
+#pragma once
+// The terminal UI's state and everything the UI thread does to it: its start options, the
+// keys of the main screen, the settings popup, the help overlay and the model browser, the
+// events from the worker threads, the start of a synthesis job and the files of a finished
+// one. Key and event handling only change the state; what reaches outside (files, threads)
+// goes through `TuiEffects`, so tests can drive it.
+
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "adapters/inbound/tui/browser.hpp"
+#include "adapters/inbound/tui/channel.hpp"
+#include "adapters/inbound/tui/grid.hpp"
+#include "adapters/inbound/tui/keys.hpp"
+#include "adapters/inbound/tui/messages.hpp"
+#include "core/common/error.hpp"
+#include "core/domain/text/frontend.hpp"
+
+namespace orvane::tui {
+
+using Path = std::filesystem::path;
+
+// The start options, in the order of the `tui` command's options.
+struct TuiArgs {
+  Path acoustic;
+  Path vocoder;
+  std::string text;
+  std::optional<Path> oac;
+  std::optional<Path> obnd;
+  std::optional<std::string> server;
+  std::optional<std::string> token;
+  Path model_dir = "models";
+  Path output = "out-tui.wav";
+  float speed = 1.0f;
+  float alpha = 1.5f;
+  std::size_t max_chars = 300;
+  bool fixed_pauses = false;
+  bool peak_normalize = false;
+  std::string dialect = "north";
+  bool resolve_oov = true;
+  std::optional<Path> dictionary;
+  std::optional<Path> srt;
+  std::optional<Path> vtt;
+
+  // The options of a start without a subcommand.
+  static TuiArgs defaults();
+};
+
+// "models/{name}" when anything is there, else "artifacts/onnx/n0_q/{name}".
+Path default_model_path(std::string_view name);
+// The text of the first preset flagged as default for the client kind; empty without one.
+std::string tui_preset_text(std::string_view kind);
+
+// The rules of a `--dictionary` file as a map; empty when the file cannot be read.
+text::TextMap read_dictionary(const std::optional<Path>& path);
+
+enum class TuiMode : std::uint8_t { local, remote };
+std::string_view mode_name(TuiMode mode);  // "Local" or "Remote"
+
+// Everything a remote job is started with, copied so later edits do not reach it.
+struct RemoteJob {
+  std::string server;
+  std::string text;  // trimmed
+  std::string dialect;
+  std::optional<std::string> token;
+  std::size_t max_chars = 0;  // as set, not clamped
+  std::optional<text::TextMap> dictionary;  // only when it holds a rule
+  float speed = 1.0f;
+  float alpha = 1.5f;
+  bool fixed_pauses = false;
+  bool peak_normalize = false;
+  bool resolve_oov = true;
+};
+
+// The model browser's calls of the model hub.
+namespace hub_operation {
+struct Search {
+  std::string query;
+};
+struct ListFiles {
+  std::string repo;
+};
+struct Download {
+  std::string repo;
+  std::string path;
+};
+}  // namespace hub_operation
+using HubOperation = std::variant<hub_operation::Search, hub_operation::ListFiles, hub_operation::Download>;
+
+// What the UI thread's handling reaches outside the state through.
+struct TuiEffects {
+  // Writes a finished job's file whole; the error is the operating system's text.
+  std::function<Result<void>(const Path&, std::span<const std::uint8_t>)> write_file;
+  // Runs a remote job on threads of its own; its one event (`Done` or `Failed`) arrives in
+  // the inbox.
+  std::function<void(RemoteJob)> start_remote_job;
+  // Runs one hub operation on a thread of its own; its one event (`Repos`, `RepoFiles`,
+  // `Downloaded` or `HubFailed`) arrives in the inbox.
+  std::function<void(HubOperation)> start_hub_operation;
+};
+
+// The log keeps the newest lines only.
+inline constexpr std::size_t log_capacity = 80;
+
+struct TuiApp {
+  Receiver<TuiEvent> inbox;
+  Sender<TuiEvent> events;
+  std::optional<Sender<WorkerRequest>> worker;  // present when the local worker runs
+  std::string text;
+  Path output;
+  std::string dialect;
+  std::string status = "Sẵn sàng";
+  std::deque<std::string> log;  // oldest first
+  ModelBrowser browser;
+  std::size_t browser_selection = 0;
+  bool browser_open = false;
+  Path model_dir;
+  std::optional<std::string> server;
+  std::optional<std::string> token;
+  std::optional<Path> srt;
+  std::optional<Path> vtt;
+  std::optional<std::string> last_error;
+  text::TextMap dictionary;
+  std::size_t max_chars = 300;
+  float speed = 1.0f;
+  float alpha = 1.5f;
+  TuiMode mode = TuiMode::local;
+  bool fixed_pauses = false;
+  bool peak_normalize = false;
+  bool resolve_oov = true;
+  bool settings_open = false;
+  bool help_open = false;
+  bool busy = false;
+  bool should_quit = false;
+  TuiEffects effects;
+
+  // The state at start-up, over the event channel's two ends.
+  static TuiApp create(const TuiArgs& args, Channel<TuiEvent> channel, std::optional<Sender<WorkerRequest>> worker,
+                       text::TextMap dictionary, TuiEffects effects);
+
+  // The whole application on the terminal; returns when the user quits, or the terminal's
+  // error. The terminal is restored either way.
+  static Result<void> run(TuiArgs args);
+
+  // Appends a log line, dropping the oldest beyond the capacity.
+  void append_log(std::string line);
+  // A key press (repeats and releases are ignored).
+  void handle_key(const KeyEvent& key);
+  // An event from a worker thread.
+  void handle_event(TuiEvent event);
+  // Takes every waiting event from the inbox, in arrival order.
+  void drain_events();
+  void start_job();
+  void start_search();
+  // Draws one frame of the whole screen.
+  void draw(Buffer& frame) const;
+
+ private:
+  void help_key(const KeyEvent& key);
+  void browser_key(const KeyEvent& key);
+  void settings_key(const KeyEvent& key);
+  void main_key(const KeyEvent& key);
+  void start_list_files();
+  void start_download();
+  void finish_job(JobResult result);
+  void write_subtitle(const std::optional<Path>& path, const std::optional<text::KaraokeDocument>& karaoke,
+                      std::string_view kind, std::string (*render)(const text::KaraokeDocument&));
+};
+
+}  // namespace orvane::tui

@@ -1,0 +1,53 @@
+#pragma once
+// The model browser's state: the query, the hits of the last search, the bundle files of one
+// repository, a status line and whether a hub operation runs. Plain state; the operations
+// that start hub work only say whether it may start.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::tui {
+
+// What the browser keeps of the model hub's answers. Until the hub client lands these are
+// the browser's own copies of its records, with the same fields.
+struct HfSibling {
+  std::string rfilename;
+};
+struct HfModel {
+  std::string id;
+  std::uint64_t downloads = 0;
+  std::uint64_t likes = 0;
+  std::vector<std::string> tags;
+  std::vector<HfSibling> siblings;
+  std::optional<std::string> pipeline_tag;
+};
+struct HfFile {
+  std::string path;
+  std::uint64_t size = 0;
+  std::optional<std::string> type;
+};
+
+struct ModelBrowser {
+  std::string query = "orvane";
+  std::vector<HfModel> repos;
+  std::vector<HfFile> files;
+  std::string status = "Tìm model public trên HuggingFace (chỉ tải .oac/.obnd).";
+  std::optional<std::string> selected_repo;
+  std::optional<std::string> last_error;
+  bool busy = false;
+
+  // Each `begin_*` answers whether the operation may start; a refusal changes nothing,
+  // except that a blank search text is reported in the status and the error.
+  bool begin_search(std::string_view text);
+  void set_repos(std::vector<HfModel> hits);
+  bool begin_list_files(std::string_view repo);
+  void set_files(std::string repo, std::vector<HfFile> listed);
+  bool begin_download(std::string_view path);
+  void finish_download(std::string_view stored_path);
+  void set_error(std::string text);
+};
+
+}  // namespace orvane::tui

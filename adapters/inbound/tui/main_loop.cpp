@@ -1,0 +1,108 @@
+// The terminal UI's run: the local worker, the terminal set up and put back, and the main
+// loop (drain events, draw, wait up to 100 ms for a key, dispatch).
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "adapters/inbound/tui/app.hpp"
+#include "adapters/inbound/tui/jobs.hpp"
+#include "adapters/inbound/tui/terminal.hpp"
+#include "core/common/files.hpp"
+
+namespace orvane::tui {
+
+namespace {
+
+constexpr std::chrono::milliseconds input_wait{100};
+
+// Texts of the effects whose workers this build does not have yet.
+constexpr std::string_view remote_unavailable = "remote chưa có trong bản dựng này";
+constexpr std::string_view hub_unavailable = "model hub chưa có trong bản dựng này";
+
+// A thread that is waited for when it goes: nothing the UI started outlives the application.
+struct JoinedThread {
+  std::thread thread;
+  JoinedThread() = default;
+  JoinedThread(JoinedThread&&) = default;
+  JoinedThread& operator=(JoinedThread&&) = default;
+  ~JoinedThread() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
+TuiEffects production_effects(const Sender<TuiEvent>& events) {
+  return TuiEffects{
+      .write_file = [](const Path& path, std::span<const std::uint8_t> bytes) { return write_file_replacing(path, bytes); },
+      .start_remote_job = [events](RemoteJob) { (void)events.send(event::Failed{std::string(remote_unavailable)}); },
+      .start_hub_operation =
+          [events](HubOperation) { (void)events.send(event::HubFailed{std::string(hub_unavailable)}); },
+  };
+}
+
+Result<void> main_loop(TuiApp& app, Terminal& terminal) {
+  for (;;) {
+    app.drain_events();
+    if (auto drawn = terminal.draw([&app](Buffer& frame) { app.draw(frame); }); !drawn) return drawn;
+    auto key = terminal.next_key(input_wait);
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (*key) app.handle_key(**key);
+    if (app.should_quit) return {};
+  }
+}
+
+// The terminal taken over, the loop run, and the terminal put back whatever the outcome.
+Result<void> run_on_terminal(TuiApp& app) {
+  if (auto raw = enable_raw_mode(); !raw) return std::unexpected(std::move(raw.error()).with_context("enable raw mode"));
+  if (auto alternate = enter_alternate_screen(); !alternate) {
+    (void)disable_raw_mode();
+    return std::unexpected(std::move(alternate.error()).with_context("enter alternate screen"));
+  }
+  Result<void> outcome;
+  {
+    auto terminal = Terminal::open();
+    if (!terminal) {
+      outcome = std::unexpected(std::move(terminal.error()).with_context("terminal"));
+    } else {
+      try {
+        outcome = main_loop(app, *terminal);
+      } catch (const std::exception& error) {
+        outcome = fail(error.what());
+      }
+    }
+  }
+  // Each step runs even when the one before failed.
+  (void)disable_raw_mode();
+  (void)leave_alternate_screen();
+  (void)show_cursor();
+  return outcome;
+}
+
+}  // namespace
+
+Result<void> TuiApp::run(TuiArgs args) {
+  Channel<TuiEvent> channel = make_channel<TuiEvent>();
+  // Declared before the application, so the worker is waited for only after the application
+  // (and with it the request channel's sender) is gone, which ends the worker.
+  JoinedThread worker_thread;
+  std::optional<Sender<WorkerRequest>> worker;
+  if (!args.server) {
+    Channel<WorkerRequest> requests = make_channel<WorkerRequest>();
+    LocalWorkerStart start{channel.sender, std::move(requests.receiver), args.vocoder, args.acoustic, args.oac,
+                           args.obnd};
+    try {
+      worker_thread.thread = std::thread(local_worker_main, std::move(start));
+    } catch (const std::system_error& error) {
+      return std::unexpected(Error{error.what(), {}}.with_context("start local worker"));
+    }
+    worker = std::move(requests.sender);
+  }
+  text::TextMap dictionary = read_dictionary(args.dictionary);
+  TuiEffects effects = production_effects(channel.sender);
+  TuiApp app = TuiApp::create(args, std::move(channel), std::move(worker), std::move(dictionary), std::move(effects));
+  return run_on_terminal(app);
+}
+
+}  // namespace orvane::tui

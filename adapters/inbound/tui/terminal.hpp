@@ -1,0 +1,45 @@
+#pragma once
+// The terminal under the UI: raw mode, the alternate screen and the cursor, and a full-screen
+// terminal object that sends each frame's changed cells (through the terminal's terminfo
+// description) and decodes key presses from standard input. While raw mode is on, a crash or
+// termination signal puts the terminal back before the process ends.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "adapters/inbound/tui/grid.hpp"
+#include "adapters/inbound/tui/keys.hpp"
+#include "core/common/error.hpp"
+
+namespace orvane::tui {
+
+// Raw mode on standard input; the settings before are kept and put back by `disable_raw_mode`.
+Result<void> enable_raw_mode();
+Result<void> disable_raw_mode();
+Result<void> enter_alternate_screen();
+Result<void> leave_alternate_screen();
+Result<void> show_cursor();
+
+class Terminal {
+ public:
+  // Over standard output, with the terminal description that TERM names.
+  static Result<Terminal> open();
+  Terminal(Terminal&&) noexcept;
+  Terminal& operator=(Terminal&&) noexcept;
+  ~Terminal();
+
+  // Renders a frame of the terminal's current size and sends the cells that changed since
+  // the last frame (every cell after a resize).
+  Result<void> draw(const std::function<void(Buffer&)>& render);
+  // The next key, waiting up to `timeout` for input; none when nothing came.
+  Result<std::optional<KeyEvent>> next_key(std::chrono::milliseconds timeout);
+
+ private:
+  struct State;
+  explicit Terminal(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace orvane::tui

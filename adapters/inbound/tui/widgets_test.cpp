@@ -1,0 +1,111 @@
+#include "adapters/inbound/tui/widgets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane::tui {
+namespace {
+
+std::vector<int> heights(const std::vector<Rect>& rects) {
+  std::vector<int> out;
+  for (const Rect& rect : rects) out.push_back(rect.height);
+  return out;
+}
+
+std::vector<std::string> row_texts(std::span<const Line> lines, int width, Wrap wrap) {
+  std::vector<std::string> out;
+  for (const auto& row : layout_rows(lines, width, wrap)) {
+    std::string text;
+    for (const auto& [grapheme, style] : row) text += grapheme.text;
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(Graphemes, CombiningMarksJoinTheirLetterAndWideCharactersTakeTwoColumns) {
+  // "Việt" written with separate marks (e, combining circumflex, combining dot below).
+  const std::string decomposed = "Vie\u0302\u0323t";
+  auto graphemes = split_graphemes(decomposed);
+  ASSERT_EQ(graphemes.size(), 4u);
+  EXPECT_EQ(graphemes[2].text, "e\u0302\u0323");
+  EXPECT_EQ(display_width(decomposed), 4);
+  EXPECT_EQ(display_width("Việt"), 4);
+  EXPECT_EQ(display_width("日本"), 4);
+  // A control byte never reaches the terminal; a mark with nothing before it sits on a blank.
+  EXPECT_EQ(split_graphemes("a\tb")[1].text, " ");
+  EXPECT_EQ(split_graphemes("\u0301a")[0].text, " \u0301");
+}
+
+TEST(Buffer, WideCharactersAreNeverLeftHalfDrawn) {
+  Buffer buffer(Rect{0, 0, 6, 1});
+  EXPECT_EQ(buffer.put_text(0, 0, "日本語", {}, 5), 4);  // the third would stick out
+  EXPECT_EQ(buffer.row_text(0), "日本  ");
+  buffer.put_text(1, 0, "x", {}, 6);  // over the second half of 日
+  EXPECT_EQ(buffer.row_text(0), " x本  ");
+  buffer.clear(Rect{3, 0, 1, 1});  // the first half of 本
+  EXPECT_EQ(buffer.row_text(0), " x    ");
+}
+
+TEST(Buffer, ChangedCellsAreOnlyThoseThatDiffer) {
+  Buffer before(Rect{0, 0, 5, 2});
+  before.put_text(0, 0, "abc", {}, 5);
+  Buffer after(Rect{0, 0, 5, 2});
+  after.put_text(0, 0, "aXc", {}, 5);
+  after.put_text(0, 1, "日", Style{cyan, false}, 5);
+  std::vector<std::pair<int, int>> positions;
+  for (const CellChange& change : changed_cells(before, after)) positions.emplace_back(change.x, change.y);
+  EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{1, 0}, {0, 1}}));
+  // The same text in another style is a change; a grid of another size is sent whole.
+  Buffer styled(Rect{0, 0, 5, 2});
+  styled.put_text(0, 0, "abc", Style{std::nullopt, true}, 5);
+  EXPECT_EQ(changed_cells(before, styled).size(), 3u);
+  EXPECT_EQ(changed_cells(Buffer(Rect{0, 0, 4, 2}), before).size(), 10u);
+}
+
+TEST(Layout, FixedMinimumAndPercentageRows) {
+  const Constraint panes[] = {Constraint::length(3), Constraint::min(6), Constraint::length(3), Constraint::length(8),
+                              Constraint::length(2)};
+  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 24}, panes)), (std::vector<int>{3, 8, 3, 8, 2}));
+  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 40}, panes)), (std::vector<int>{3, 24, 3, 8, 2}));
+  // Too few rows: the minimum row gives way first, then the fixed rows from the bottom.
+  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 18}, panes)), (std::vector<int>{3, 2, 3, 8, 2}));
+  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 12}, panes)), (std::vector<int>{3, 0, 3, 6, 0}));
+
+  const Constraint browser[] = {Constraint::length(3), Constraint::percentage(48), Constraint::percentage(38),
+                                Constraint::length(2)};
+  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 72, 34}, browser)), (std::vector<int>{3, 16, 12, 2}));
+  // 3 + 8 + 6 + 2 rows asked of 18: the lower percentage row gives one back.
+  const auto rects = split_vertical(Rect{4, 3, 72, 18}, browser);
+  EXPECT_EQ(heights(rects), (std::vector<int>{3, 8, 5, 2}));
+  EXPECT_EQ(rects[3], (Rect{4, 19, 72, 2}));
+}
+
+TEST(Paragraph, WrappingKeepsOrDropsLeadingBlanks) {
+  const Line lines[] = {plain_line("  một hai ba bốn"), plain_line(""), plain_line("abcdefghij")};
+  EXPECT_EQ(row_texts(lines, 8, Wrap::keep_indent),
+            (std::vector<std::string>{"  một", "hai ba", "bốn", "", "abcdefgh", "ij"}));
+  EXPECT_EQ(row_texts(lines, 8, Wrap::trim),
+            (std::vector<std::string>{"một hai", "ba bốn", "", "abcdefgh", "ij"}));
+  EXPECT_EQ(row_texts(lines, 8, Wrap::none), (std::vector<std::string>{"  một hai ba bốn", "", "abcdefghij"}));
+
+  Buffer buffer(Rect{0, 0, 10, 3});
+  draw_paragraph(buffer, Rect{1, 1, 5, 1}, lines, Wrap::none);
+  EXPECT_EQ(buffer.row_text(1), "   một    ");  // cut at the area's edge, one row only
+}
+
+TEST(Block, BorderTitleAndInside) {
+  Buffer buffer(Rect{0, 0, 12, 3});
+  const Rect inside = draw_block(buffer, Rect{0, 0, 12, 3}, "Tiến trình dài", Style{light_blue, false});
+  EXPECT_EQ(inside, (Rect{1, 1, 10, 1}));
+  EXPECT_EQ(buffer.row_text(0), "┌Tiến trình┐");
+  EXPECT_EQ(buffer.row_text(1), "│          │");
+  EXPECT_EQ(buffer.row_text(2), "└──────────┘");
+  EXPECT_EQ(buffer.at(11, 2).style, (Style{light_blue, false}));
+  EXPECT_EQ(centered_rect(Rect{0, 0, 60, 24}, 52, 18), (Rect{4, 3, 52, 18}));
+  EXPECT_EQ(centered_rect(Rect{0, 0, 30, 10}, 44, 18), (Rect{0, 0, 30, 10}));
+}
+
+}  // namespace
+}  // namespace orvane::tui
