@@ -34,12 +34,13 @@ void BM_InverseRealFft(benchmark::State& state) {
   const HalfSpectrum frame = random_half_spectrum(n);
   HalfSpectrum input = frame;
   std::vector<double> samples(n);
+  const auto lanes = state.range(1) == 0 ? orvane::audio::FftLanes::widest : orvane::audio::FftLanes::narrow;
   const orvane::audio::FftPlan& plan = orvane::audio::fft_plan(n);
   std::vector<double> scratch(orvane::audio::fft_scratch_size(plan));
   for (auto _ : state) {
     std::copy(frame.real.begin(), frame.real.end(), input.real.begin());
     std::copy(frame.imag.begin(), frame.imag.end(), input.imag.begin());
-    orvane::audio::inverse_real_fft(plan, input.real, input.imag, samples, scratch);
+    orvane::audio::inverse_real_fft(plan, input.real, input.imag, samples, scratch, lanes);
     benchmark::DoNotOptimize(samples.data());
     benchmark::ClobberMemory();
   }
@@ -68,9 +69,10 @@ void BM_FftwInverseRealFft(benchmark::State& state) {
   fftw_free(input);
 }
 
-// 1024 is the models' size; 960 runs the chirp convolution behind its half, 480.
-BENCHMARK(BM_InverseRealFft)->Arg(1024)->Arg(512)->Arg(2048)->Arg(960);
-BENCHMARK(BM_FftwInverseRealFft)->Arg(1024)->Arg(512)->Arg(2048)->Arg(960);
+// 1024 is the models' size; 960 runs the chirp convolution behind its half, 480. Our transform
+// also runs two doubles wide (narrow 1), as on a processor without AVX2.
+BENCHMARK(BM_InverseRealFft)->ArgNames({"n", "narrow"})->ArgsProduct({{1024, 512, 2048, 960}, {0, 1}});
+BENCHMARK(BM_FftwInverseRealFft)->ArgName("n")->Arg(1024)->Arg(512)->Arg(2048)->Arg(960);
 
 }  // namespace
 

@@ -17,9 +17,6 @@
 // them four doubles wide. Each lane does the same additions and multiplications in the same
 // order whatever the width (and none is fused), so every width gives the same bits.
 #define ORVANE_KERNEL [[gnu::always_inline]] inline
-// Four-double values never cross a call (every kernel is inlined), so the AVX calling
-// convention the compiler warns about is never used.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace orvane::audio {
 
@@ -260,19 +257,31 @@ ORVANE_KERNEL void radix4_step(ConstSplit x, Out y, std::size_t m, std::size_t s
   radix4_columns<double>(x, y, m, stride, twiddles);
 }
 
+template <class T, class Out>
+ORVANE_KERNEL void radix2_butterfly(ConstSplit x, Out y, std::size_t q, std::size_t stride) {
+  const Cx<T> a = load<T>(x, q);
+  const Cx<T> b = load<T>(x, q + stride);
+  store(y, q, a + b);
+  store(y, q + stride, a - b);
+}
+
 template <class V, class Out>
 ORVANE_KERNEL void radix2_step(ConstSplit x, Out y, std::size_t stride) {
-  auto butterfly = [&]<class T>(std::size_t q) {
-    const Cx<T> a = load<T>(x, q);
-    const Cx<T> b = load<T>(x, q + stride);
-    store(y, q, a + b);
-    store(y, q + stride, a - b);
-  };
   if (stride < width<V>) {
-    for (std::size_t q = 0; q < stride; ++q) butterfly.template operator()<double>(q);
+    for (std::size_t q = 0; q < stride; ++q) radix2_butterfly<double>(x, y, q, stride);
     return;
   }
-  for (std::size_t q = 0; q < stride; q += width<V>) butterfly.template operator()<V>(q);
+  for (std::size_t q = 0; q < stride; q += width<V>) radix2_butterfly<V>(x, y, q, stride);
+}
+
+// One step over `length` with `stride`, of the twiddles' step.
+template <class V, class Out>
+ORVANE_KERNEL void radix_step(ConstSplit x, Out y, std::size_t length, std::size_t stride, const double* twiddles) {
+  if (length == 2) {
+    radix2_step<V>(x, y, stride);
+  } else {
+    radix4_step<V>(x, y, length / 4, stride, twiddles);
+  }
 }
 
 // The unnormalised inverse transform of `in` into `out`. Step i before the last writes into
@@ -291,22 +300,15 @@ ORVANE_KERNEL void radix_inverse(const RadixPlan& plan, ConstSplit in, Out out, 
   const double* twiddles = plan.twiddles.data();
   std::size_t length = n;
   std::size_t stride = 1;
-  auto run_step = [&](auto y) {
-    if (length == 2) {
-      radix2_step<V>(x, y, stride);
-    } else {
-      radix4_step<V>(x, y, length / 4, stride, twiddles);
-    }
-  };
   for (int step = 0; step + 1 < steps; ++step) {
     const Split y = step % 2 == 0 ? even_steps : odd_steps;
-    run_step(y);
+    radix_step<V>(x, y, length, stride, twiddles);
     x = y;
     twiddles += 6 * (length / 4);
     length /= 4;
     stride *= 4;
   }
-  run_step(out);
+  radix_step<V>(x, out, length, stride, twiddles);
 }
 
 // The same into a list `out` that also serves as one of the steps' two lists, with `spare`
@@ -481,9 +483,9 @@ ORVANE_KERNEL void real_inverse(const FftPlan& plan, ConstSplit bins, double* sa
                                                double* scratch) {
   real_inverse<Wide>(plan, bins, samples, scratch);
 }
-bool wide_lanes() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2;
+bool avx2_present() {
+  static const bool present = __builtin_cpu_supports("avx2");
+  return present;
 }
 #endif
 
@@ -496,20 +498,22 @@ std::size_t fft_scratch_size(const FftPlan& plan) {
 }
 
 void inverse_fft(const FftPlan& plan, std::span<const double> in_real, std::span<const double> in_imag,
-                 std::span<double> out_real, std::span<double> out_imag, std::span<double> scratch) {
+                 std::span<double> out_real, std::span<double> out_imag, std::span<double> scratch, FftLanes lanes) {
   const ConstSplit in(in_real.data(), in_imag.data());
   const Split out{out_real.data(), out_imag.data()};
 #if defined(__x86_64__)
-  if (wide_lanes()) return complex_inverse_wide(*plan.full, in, out, scratch.data());
+  if (lanes == FftLanes::widest && avx2_present()) return complex_inverse_wide(*plan.full, in, out, scratch.data());
 #endif
   complex_inverse<Narrow>(*plan.full, in, out, scratch.data());
 }
 
 void inverse_real_fft(const FftPlan& plan, std::span<const double> real, std::span<const double> imag,
-                      std::span<double> samples, std::span<double> scratch) {
+                      std::span<double> samples, std::span<double> scratch, FftLanes lanes) {
   const ConstSplit bins(real.data(), imag.data());
 #if defined(__x86_64__)
-  if (wide_lanes()) return real_inverse_wide(plan, bins, samples.data(), scratch.data());
+  if (lanes == FftLanes::widest && avx2_present()) {
+    return real_inverse_wide(plan, bins, samples.data(), scratch.data());
+  }
 #endif
   real_inverse<Narrow>(plan, bins, samples.data(), scratch.data());
 }

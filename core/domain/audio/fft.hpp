@@ -22,16 +22,22 @@ const FftPlan& fft_plan(std::size_t n);
 // it once and reuses it for every transform it runs with the plan.
 std::size_t fft_scratch_size(const FftPlan& plan);
 
+// How many doubles the transforms work on at once: `widest` is four where the processor runs
+// AVX2 and two elsewhere, `narrow` is two everywhere. Every lane does the same operations in
+// the same order, so both give the same bits.
+enum class FftLanes { widest, narrow };
+
 // The unnormalised inverse transform out[j] = Σₖ in[k] · e^(2πi·jk/n), j and k in 0..n. Every
 // list holds n values; the outputs must not overlap the inputs or the scratch.
 void inverse_fft(const FftPlan& plan, std::span<const double> in_real, std::span<const double> in_imag,
-                 std::span<double> out_real, std::span<double> out_imag, std::span<double> scratch);
+                 std::span<double> out_real, std::span<double> out_imag, std::span<double> scratch,
+                 FftLanes lanes = FftLanes::widest);
 
 // The real signal of a Hermitian spectrum given by its bins 0 … ⌊n/2⌋ (both lists hold
 // ⌊n/2⌋ + 1 values): samples[j] = Σₖ X[k] · e^(2πi·jk/n) over k in 0..n, with X[k] the given
 // bin for k ≤ n/2 and X[n − k] its conjugate. The imaginary parts of bin 0 and, for an even
 // size, of bin n/2 are taken as zero. `samples` holds n values.
 void inverse_real_fft(const FftPlan& plan, std::span<const double> real, std::span<const double> imag,
-                      std::span<double> samples, std::span<double> scratch);
+                      std::span<double> samples, std::span<double> scratch, FftLanes lanes = FftLanes::widest);
 
 }  // namespace orvane::audio

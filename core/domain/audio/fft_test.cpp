@@ -50,6 +50,7 @@ long double relative_error(const std::vector<Wide>& want, Got got) {
   return error / peak;
 }
 
+// Both widths: the same bits, and the direct transform's values.
 TEST(Fft, InverseMatchesDirectTransform) {
   std::mt19937 random(7);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -67,6 +68,11 @@ TEST(Fft, InverseMatchesDirectTransform) {
     inverse_fft(plan, re, im, out_re, out_im, scratch);
     const auto want = direct_inverse(wide);
     EXPECT_LT(relative_error(want, [&](std::size_t j) { return Wide(out_re[j], out_im[j]); }), 1e-14L);
+
+    std::vector<double> narrow_re(n), narrow_im(n);
+    inverse_fft(plan, re, im, narrow_re, narrow_im, scratch, FftLanes::narrow);
+    EXPECT_EQ(narrow_re, out_re);
+    EXPECT_EQ(narrow_im, out_im);
   }
 }
 
@@ -93,6 +99,10 @@ TEST(Fft, RealInverseMatchesDirectTransformOfTheHermitianSpectrum) {
     inverse_real_fft(plan, re, im, samples, scratch);
     const auto want = direct_inverse(full);
     EXPECT_LT(relative_error(want, [&](std::size_t j) { return Wide(samples[j], 0.0L); }), 1e-14L);
+
+    std::vector<double> narrow(n);
+    inverse_real_fft(plan, re, im, narrow, scratch, FftLanes::narrow);
+    EXPECT_EQ(narrow, samples);
   }
 }
 
