@@ -74,10 +74,20 @@ void sharpen_mel_into(std::span<const float> mel, std::size_t rows, std::size_t 
 
 namespace {
 
-// Bin k of `count` frames, widened to 64 bits, into the frames' rows (frame t's value at
-// target[t × stride]).
-void spread_bin(const float* row, std::size_t count, double* target, std::size_t stride) {
-  for (std::size_t t = 0; t < count; ++t) target[t * stride] = static_cast<double>(row[t]);
+// Frames first … first + count − 1 of a bin-major list (bin k of frame f at k × frames + f),
+// widened to 64 bits into frame-major rows (bin k of frame first + t at rows[t × stride + k]).
+// The values of the next batch, up to frame first + next_end, are asked for meanwhile: they
+// lie on another line of each of a thousand bins' rows, more streams than the hardware follows.
+void gather_frames(const float* values, std::size_t frames, std::size_t bins, std::size_t first, std::size_t count,
+                   std::size_t next_end, double* rows, std::size_t stride) {
+  for (std::size_t k = 0; k < bins; ++k) {
+    const float* row = values + k * frames + first;
+    if (next_end > count) {
+      __builtin_prefetch(row + count);
+      __builtin_prefetch(row + next_end - 1);
+    }
+    for (std::size_t t = 0; t < count; ++t) rows[t * stride + k] = static_cast<double>(row[t]);
+  }
 }
 
 bool checked_multiply(std::size_t a, std::size_t b, std::size_t& out) { return !__builtin_mul_overflow(a, b, &out); }
@@ -183,10 +193,13 @@ Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<c
   const std::size_t middle = n_fft / 2;
   // Frames are read from the bin-major spectrum a batch at a time, so that each bin's values
   // for the batch come from one cache line rather than one line per frame.
+  // Each frame's row is an odd number of cache lines long: rows a multiple of 4096 bytes apart
+  // would compete for the same few cache sets while a batch is gathered.
+  const std::size_t row_stride = ((bins + 7) / 8 | 1) * 8;
   const std::size_t block = std::min<std::size_t>(
-      frames, std::clamp<std::size_t>((std::size_t{1} << 18) / (bins * 2 * sizeof(double)), 1, 16));
-  std::vector<double> spectra_real(bins * block);
-  std::vector<double> spectra_imag(bins * block);
+      frames, std::clamp<std::size_t>((std::size_t{1} << 18) / (row_stride * 2 * sizeof(double)), 1, 16));
+  std::vector<double> spectra_real(row_stride * block);
+  std::vector<double> spectra_imag(row_stride * block);
   std::vector<double> samples(n_fft);
   const FftPlan& plan = fft_plan(n_fft);
   std::vector<double> scratch(fft_scratch_size(plan));
@@ -206,36 +219,23 @@ Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<c
 
   for (std::size_t first = 0; first < frames; first += block) {
     const std::size_t count = std::min(block, frames - first);
-    const bool more = first + count < frames;
     const std::size_t next_end = std::min(frames, first + count + block) - first;
-    for (std::size_t k = 0; k < bins; ++k) {
-      const float* real_row = real.data() + k * frames + first;
-      const float* imag_row = imag.data() + k * frames + first;
-      // The next batch reads its values of this bin from another line of each of a thousand
-      // rows, more streams than the hardware follows: they are asked for one batch ahead.
-      if (more) {
-        __builtin_prefetch(real_row + count);
-        __builtin_prefetch(imag_row + count);
-        __builtin_prefetch(real_row + next_end - 1);
-        __builtin_prefetch(imag_row + next_end - 1);
-      }
-      spread_bin(real_row, count, spectra_real.data() + k, bins);
-      spread_bin(imag_row, count, spectra_imag.data() + k, bins);
-    }
+    gather_frames(real.data(), frames, bins, first, count, next_end, spectra_real.data(), row_stride);
+    gather_frames(imag.data(), frames, bins, first, count, next_end, spectra_imag.data(), row_stride);
     // The transform is the real part of the full complex inverse whose upper half mirrors
     // bins 1 … n_fft/2 − 1 as conjugates, with the imaginary parts of bin 0 and bin n_fft/2
     // cleared. For an odd size bin n_fft/2 has no mirror, so it counts once, not twice as
     // the half-spectrum transform counts it.
     for (std::size_t t = 0; t < count; ++t) {
-      spectra_imag[t * bins] = 0.0;
-      spectra_imag[t * bins + middle] = 0.0;
-      if (n_fft % 2 == 1 && middle > 0) spectra_real[t * bins + middle] *= 0.5;
+      spectra_imag[t * row_stride] = 0.0;
+      spectra_imag[t * row_stride + middle] = 0.0;
+      if (n_fft % 2 == 1 && middle > 0) spectra_real[t * row_stride + middle] *= 0.5;
     }
 
     const bool last_batch = first + count == frames;
     for (std::size_t t = 0; t < count; ++t) {
-      inverse_real_fft(plan, std::span(spectra_real).subspan(t * bins, bins),
-                       std::span(spectra_imag).subspan(t * bins, bins), samples, scratch);
+      inverse_real_fft(plan, std::span(spectra_real).subspan(t * row_stride, bins),
+                       std::span(spectra_imag).subspan(t * row_stride, bins), samples, scratch);
       const double* frame = samples.data();
       double* sum = accumulator.data() + t * hop;
       const std::size_t f = first + t;
