@@ -274,7 +274,7 @@ ORVANE_KERNEL void radix2_step(ConstSplit x, Out y, std::size_t stride) {
   for (std::size_t q = 0; q < stride; q += width<V>) radix2_butterfly<V>(x, y, q, stride);
 }
 
-// One step over `length` with `stride`, of the twiddles' step.
+// One step over sub-transforms of `length` values `stride` apart, with that step's twiddles.
 template <class V, class Out>
 ORVANE_KERNEL void radix_step(ConstSplit x, Out y, std::size_t length, std::size_t stride, const double* twiddles) {
   if (length == 2) {

@@ -11,17 +11,17 @@
 namespace orvane::audio {
 namespace {
 
-using Wide = std::complex<long double>;
+using LongComplex = std::complex<long double>;
 
 // Σₖ x[k]·e^(2πi·jk/n) for every j, term by term in long double.
-std::vector<Wide> direct_inverse(const std::vector<Wide>& x) {
+std::vector<LongComplex> direct_inverse(const std::vector<LongComplex>& x) {
   const std::size_t n = x.size();
   const long double two_pi = 6.283185307179586476925286766559005768L;
-  std::vector<Wide> roots(n);
+  std::vector<LongComplex> roots(n);
   for (std::size_t t = 0; t < n; ++t) roots[t] = std::polar(1.0L, two_pi * t / n);
-  std::vector<Wide> out(n);
+  std::vector<LongComplex> out(n);
   for (std::size_t j = 0; j < n; ++j) {
-    Wide sum = 0.0L;
+    LongComplex sum = 0.0L;
     for (std::size_t k = 0; k < n; ++k) sum += x[k] * roots[j * k % n];
     out[j] = sum;
   }
@@ -40,7 +40,7 @@ std::vector<std::size_t> sizes() {
 // Largest deviation, relative to the largest expected magnitude: rounding leaves a few
 // units in the 16th digit, a wrong twiddle or index leaves whole units.
 template <class Got>
-long double relative_error(const std::vector<Wide>& want, Got got) {
+long double relative_error(const std::vector<LongComplex>& want, Got got) {
   long double peak = 1.0L;
   long double error = 0.0L;
   for (std::size_t j = 0; j < want.size(); ++j) {
@@ -57,17 +57,17 @@ TEST(Fft, InverseMatchesDirectTransform) {
   for (const std::size_t n : sizes()) {
     SCOPED_TRACE(n);
     std::vector<double> re(n), im(n), out_re(n), out_im(n);
-    std::vector<Wide> wide(n);
+    std::vector<LongComplex> values(n);
     for (std::size_t k = 0; k < n; ++k) {
       re[k] = value(random);
       im[k] = value(random);
-      wide[k] = {re[k], im[k]};
+      values[k] = {re[k], im[k]};
     }
     const FftPlan& plan = fft_plan(n);
     std::vector<double> scratch(fft_scratch_size(plan));
     inverse_fft(plan, re, im, out_re, out_im, scratch);
-    const auto want = direct_inverse(wide);
-    EXPECT_LT(relative_error(want, [&](std::size_t j) { return Wide(out_re[j], out_im[j]); }), 1e-14L);
+    const auto want = direct_inverse(values);
+    EXPECT_LT(relative_error(want, [&](std::size_t j) { return LongComplex(out_re[j], out_im[j]); }), 1e-14L);
 
     std::vector<double> narrow_re(n), narrow_im(n);
     inverse_fft(plan, re, im, narrow_re, narrow_im, scratch, FftLanes::narrow);
@@ -87,7 +87,7 @@ TEST(Fft, RealInverseMatchesDirectTransformOfTheHermitianSpectrum) {
       re[k] = value(random);
       im[k] = value(random);  // bin 0's and an even size's bin n/2 are not read
     }
-    std::vector<Wide> full(n);
+    std::vector<LongComplex> full(n);
     full[0] = re[0];
     for (std::size_t k = 1; k < bins; ++k) {
       const bool self_mirrored = 2 * k == n;
@@ -98,7 +98,7 @@ TEST(Fft, RealInverseMatchesDirectTransformOfTheHermitianSpectrum) {
     std::vector<double> scratch(fft_scratch_size(plan));
     inverse_real_fft(plan, re, im, samples, scratch);
     const auto want = direct_inverse(full);
-    EXPECT_LT(relative_error(want, [&](std::size_t j) { return Wide(samples[j], 0.0L); }), 1e-14L);
+    EXPECT_LT(relative_error(want, [&](std::size_t j) { return LongComplex(samples[j], 0.0L); }), 1e-14L);
 
     std::vector<double> narrow(n);
     inverse_real_fft(plan, re, im, narrow, scratch, FftLanes::narrow);
