@@ -1,23 +1,16 @@
 #include "core/domain/audio/dsp.hpp"
 
-#include <fftw3.h>
+#include "core/domain/audio/fft.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <limits>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace orvane::audio {
 
@@ -81,57 +74,19 @@ void sharpen_mel_into(std::span<const float> mel, std::size_t rows, std::size_t 
 
 namespace {
 
-struct FftwFree {
-  void operator()(void* memory) const { fftw_free(memory); }
-};
-template <class Element>
-using FftwArray = std::unique_ptr<Element[], FftwFree>;
-
-template <class Element>
-FftwArray<Element> fftw_array(std::size_t count) {
-  if (count > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(Element)) {
-    throw std::bad_alloc();
-  }
-  FftwArray<Element> array(static_cast<Element*>(fftw_malloc(count * sizeof(Element))));
-  if (!array) throw std::bad_alloc();
-  return array;
-}
-
-// One out-of-place half-spectrum-to-real inverse plan per size, made on first use and kept for
-// the process. Planning is not thread-safe in FFTW, executing a plan on other arrays is; every
-// array comes from fftw_malloc and every spectrum row starts at a multiple of 64 bytes from
-// its array's start, so all share the alignment the plan was made for.
-fftw_plan inverse_real_plan(std::size_t n, fftw_complex* spectrum, double* samples) {
-  static std::mutex mutex;
-  static std::map<std::size_t, fftw_plan> plans;
-  std::lock_guard lock(mutex);
-  if (auto found = plans.find(n); found != plans.end()) return found->second;
-  fftw_iodim64 dim{static_cast<std::ptrdiff_t>(n), 1, 1};
-  fftw_plan plan = fftw_plan_guru64_dft_c2r(1, &dim, 0, nullptr, spectrum, samples, FFTW_ESTIMATE);
-  if (plan != nullptr) plans.emplace(n, plan);
-  return plan;
-}
-
-// Bin k of `count` frames, widened to 64 bits, into the frames' rows (frame t's value at
-// target[t × stride]).
-void spread_bin(const float* real_row, const float* imag_row, std::size_t count, fftw_complex* target,
-                std::size_t stride) {
-  std::size_t t = 0;
-#if defined(__SSE2__)
-  for (; t + 4 <= count; t += 4) {
-    const __m128 reals = _mm_loadu_ps(real_row + t);
-    const __m128 imags = _mm_loadu_ps(imag_row + t);
-    const __m128 low = _mm_unpacklo_ps(reals, imags);   // r0 i0 r1 i1
-    const __m128 high = _mm_unpackhi_ps(reals, imags);  // r2 i2 r3 i3
-    _mm_storeu_pd(target[t * stride], _mm_cvtps_pd(low));
-    _mm_storeu_pd(target[(t + 1) * stride], _mm_cvtps_pd(_mm_movehl_ps(low, low)));
-    _mm_storeu_pd(target[(t + 2) * stride], _mm_cvtps_pd(high));
-    _mm_storeu_pd(target[(t + 3) * stride], _mm_cvtps_pd(_mm_movehl_ps(high, high)));
-  }
-#endif
-  for (; t < count; ++t) {
-    target[t * stride][0] = static_cast<double>(real_row[t]);
-    target[t * stride][1] = static_cast<double>(imag_row[t]);
+// Frames first … first + count − 1 of a bin-major list (bin k of frame f at k × frames + f),
+// widened to 64 bits into frame-major rows (bin k of frame first + t at rows[t × stride + k]).
+// The values of the next batch, up to frame first + next_end, are asked for meanwhile: they
+// lie on another line of each of a thousand bins' rows, more streams than the hardware follows.
+void gather_frames(const float* values, std::size_t frames, std::size_t bins, std::size_t first, std::size_t count,
+                   std::size_t next_end, double* rows, std::size_t stride) {
+  for (std::size_t k = 0; k < bins; ++k) {
+    const float* row = values + k * frames + first;
+    if (next_end > count) {
+      __builtin_prefetch(row + count);
+      __builtin_prefetch(row + next_end - 1);
+    }
+    for (std::size_t t = 0; t < count; ++t) rows[t * stride + k] = static_cast<double>(row[t]);
   }
 }
 
@@ -236,16 +191,18 @@ Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<c
 
   const std::size_t bins = n_fft / 2 + 1;
   const std::size_t middle = n_fft / 2;
-  // Rows padded to 64 bytes keep every row at the plan's alignment.
-  const std::size_t row_stride = (bins + 3) / 4 * 4;
   // Frames are read from the bin-major spectrum a batch at a time, so that each bin's values
   // for the batch come from one cache line rather than one line per frame.
+  // Each frame's row is an odd number of cache lines long: rows a multiple of 4096 bytes apart
+  // would compete for the same few cache sets while a batch is gathered.
+  const std::size_t row_stride = ((bins + 7) / 8 | 1) * 8;
   const std::size_t block = std::min<std::size_t>(
-      frames, std::clamp<std::size_t>((std::size_t{1} << 18) / (row_stride * sizeof(fftw_complex)), 1, 16));
-  FftwArray<fftw_complex> spectra = fftw_array<fftw_complex>(row_stride * block);
-  FftwArray<double> samples = fftw_array<double>(n_fft);
-  fftw_plan plan = inverse_real_plan(n_fft, spectra.get(), samples.get());
-  if (plan == nullptr) return fail(fmt::format("iSTFT: không lập được FFT cỡ {}", n_fft));
+      frames, std::clamp<std::size_t>((std::size_t{1} << 18) / (row_stride * 2 * sizeof(double)), 1, 16));
+  std::vector<double> spectra_real(row_stride * block);
+  std::vector<double> spectra_imag(row_stride * block);
+  std::vector<double> samples(n_fft);
+  const FftPlan& plan = fft_plan(n_fft);
+  std::vector<double> scratch(fft_scratch_size(plan));
 
   // The accumulator holds a batch's frames; a batch that more frames follow also ends with a
   // whole hop after its last frame's start, the samples that are final there.
@@ -262,36 +219,24 @@ Result<std::vector<Sample>> overlap_add(std::span<const float> real, std::span<c
 
   for (std::size_t first = 0; first < frames; first += block) {
     const std::size_t count = std::min(block, frames - first);
-    const bool more = first + count < frames;
     const std::size_t next_end = std::min(frames, first + count + block) - first;
-    for (std::size_t k = 0; k < bins; ++k) {
-      const float* real_row = real.data() + k * frames + first;
-      const float* imag_row = imag.data() + k * frames + first;
-      // The next batch reads its values of this bin from another line of each of a thousand
-      // rows, more streams than the hardware follows: they are asked for one batch ahead.
-      if (more) {
-        __builtin_prefetch(real_row + count);
-        __builtin_prefetch(imag_row + count);
-        __builtin_prefetch(real_row + next_end - 1);
-        __builtin_prefetch(imag_row + next_end - 1);
-      }
-      spread_bin(real_row, imag_row, count, spectra.get() + k, row_stride);
-    }
+    gather_frames(real.data(), frames, bins, first, count, next_end, spectra_real.data(), row_stride);
+    gather_frames(imag.data(), frames, bins, first, count, next_end, spectra_imag.data(), row_stride);
     // The transform is the real part of the full complex inverse whose upper half mirrors
     // bins 1 … n_fft/2 − 1 as conjugates, with the imaginary parts of bin 0 and bin n_fft/2
     // cleared. For an odd size bin n_fft/2 has no mirror, so it counts once, not twice as
     // the half-spectrum transform counts it.
     for (std::size_t t = 0; t < count; ++t) {
-      fftw_complex* spectrum = spectra.get() + t * row_stride;
-      spectrum[0][1] = 0.0;
-      spectrum[middle][1] = 0.0;
-      if (n_fft % 2 == 1 && middle > 0) spectrum[middle][0] *= 0.5;
+      spectra_imag[t * row_stride] = 0.0;
+      spectra_imag[t * row_stride + middle] = 0.0;
+      if (n_fft % 2 == 1 && middle > 0) spectra_real[t * row_stride + middle] *= 0.5;
     }
 
     const bool last_batch = first + count == frames;
     for (std::size_t t = 0; t < count; ++t) {
-      fftw_execute_dft_c2r(plan, spectra.get() + t * row_stride, samples.get());
-      const double* frame = samples.get();
+      inverse_real_fft(plan, std::span(spectra_real).subspan(t * row_stride, bins),
+                       std::span(spectra_imag).subspan(t * row_stride, bins), samples, scratch);
+      const double* frame = samples.data();
       double* sum = accumulator.data() + t * hop;
       const std::size_t f = first + t;
       const std::size_t fresh = f == 0 ? 0 : overlap;
