@@ -518,13 +518,15 @@ std::string read_glued_word(std::string_view word, const TextFrontend& frontend)
 std::string read_letter_runs(std::string_view text, const TextFrontend& frontend) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
+  std::size_t copied = 0;  // the text before this is in `out`
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
     bool letters = false;
     bool digits = false;
+    std::size_t next = pos;
     while (pos < text.size()) {
-      std::size_t next = pos;
+      next = pos;
       const auto byte = static_cast<unsigned char>(text[pos]);
       const char32_t cp = byte < 0x80 ? (++next, char32_t{byte}) : unicode::next_code_point(text, next);
       if (is_letter(cp)) {
@@ -538,24 +540,25 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
       pos = next;
     }
     if (pos == start) {
-      // One character outside every word, copied whole.
-      unicode::next_code_point(text, pos);
-      out += text.substr(start, pos - start);
+      pos = next;  // a character outside every word
       continue;
     }
+    if (!letters) continue;  // digits the rules left: as they stand
+    out += text.substr(copied, start - copied);
+    copied = pos;
     const std::string_view word = text.substr(start, pos - start);
     if (!digits) {
       out += read_word(word, frontend);
-    } else if (!letters) {
-      out += word;
-    } else {
-      // Set apart from a word character beside it (a digit of another script, "_").
-      if (start > 0 && ends_in_word_character(text.substr(0, start))) out += ' ';
-      out += read_glued_word(word, frontend);
-      std::size_t after = pos;
-      if (pos < text.size() && is_word_character(unicode::next_code_point(text, after))) out += ' ';
+      continue;
+    }
+    // Set apart from a word character beside it (a digit of another script, "_").
+    if (start > 0 && ends_in_word_character(text.substr(0, start))) out += ' ';
+    out += read_glued_word(word, frontend);
+    if (std::size_t after = pos; pos < text.size() && is_word_character(unicode::next_code_point(text, after))) {
+      out += ' ';
     }
   }
+  out += text.substr(copied);
   return out;
 }
 
