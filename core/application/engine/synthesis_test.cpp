@@ -230,7 +230,9 @@ TEST(Synthesize, AChunkOverTheTokenCapIsSpokenInPiecesWithoutAPauseAndTimedInPla
   ASSERT_EQ(units.size(), count);
   ASSERT_TRUE(output->karaoke.has_value());
   EXPECT_EQ(output->karaoke->units, units);
-  EXPECT_EQ(synthesize_chunk(demo_engine(), options, unbroken_syllables(0, count), 0)->units, units);
+  const auto whole = synthesize_chunk(demo_engine(), options, unbroken_syllables(0, count), 0);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->units, units);
 }
 
 }  // namespace

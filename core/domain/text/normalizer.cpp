@@ -56,9 +56,7 @@ bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks) {
   if (end == 0) return false;
   const auto byte = static_cast<unsigned char>(text[end - 1]);
   if (byte < 0x80) return byte >= '0' && byte <= '9';
-  std::size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return unicode::is_decimal_digit(unicode::next_code_point(text, start));
+  return unicode::is_decimal_digit(code_point_before(text, end));
 }
 
 // Gate of the rules whose match starts with a number followed by a sign: true when one of
@@ -249,10 +247,11 @@ void read_dates(std::string& text, Dialect dialect) {
   });
   // Without the year, only the word before it makes a date of a pair that would otherwise
   // be a fraction or a range: «ngày 15/8» is a day and a month, «tháng 11/2024» a month
-  // and a year. A bare «12/2024» stays a fraction.
+  // and a year. A bare «12/2024» stays a fraction. A day and a month take the slash only:
+  // «ngày 2-3 lần» is a range and «ngày 1.5 lít» a decimal.
   if (text.find("gày") != std::string::npos) {
     static const Regex& day_month = rule(
-        R"((?<![\p{L}\p{N}_])([Nn]gày)\s+(\d{1,2})[/.-](\d{1,2})(?![\d/]|[.,-]\d))");
+        R"((?<![\p{L}\p{N}_])([Nn]gày)\s+(\d{1,2})/(\d{1,2})(?![\d/]|[.,-]\d))");
     rewrite(text, day_month, [dialect](const Match& match) {
       const auto day = parse_u32(match[2]);
       const auto month = parse_u32(match[3]);
@@ -474,12 +473,6 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool ends_in_word_character(std::string_view text) {
-  std::size_t start = text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return is_word_character(unicode::next_code_point(text, start));
-}
-
 // The letters of a word glued to digits: their reading, else, when they are no syllable, the
 // names of the letters ("PM" is "pê em", "k" is "ca").
 std::string read_glued_letters(std::string_view letters, const TextFrontend& frontend) {
@@ -552,7 +545,7 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
       continue;
     }
     // Set apart from a word character beside it (a digit of another script, "_").
-    if (start > 0 && ends_in_word_character(text.substr(0, start))) out += ' ';
+    if (start > 0 && is_word_character(code_point_before(text, start))) out += ' ';
     out += read_glued_word(word, frontend);
     if (std::size_t after = pos; pos < text.size() && is_word_character(unicode::next_code_point(text, after))) {
       out += ' ';

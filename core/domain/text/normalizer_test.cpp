@@ -99,7 +99,8 @@ TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
 TEST_F(NormalizeTextTest, ADayAndMonthOrAMonthAndYearAfterTheirWordIsADate) {
   expect_all({
       {"ngày 15/8", "ngày mười lăm tháng tám"},
-      {"Lễ Ngày 2-9.", "Lễ Ngày hai tháng chín."},
+      {"Lễ Ngày 2/9.", "Lễ Ngày hai tháng chín."},
+      {"uống ngày 2-3 lần", "uống ngày hai đến ba lần"},
       {"tháng 11/2024", "tháng mười một năm hai nghìn không trăm hai mươi tư"},
       {"Tháng 3.2023,", "Tháng ba năm hai nghìn không trăm hai mươi ba,"},
       // Out of range, or without the word: a fraction as before.

@@ -24,11 +24,7 @@ using LowerLookup = std::unordered_map<std::string, std::string>;
 // on either side, so that it never fuses with it: "ák8s" reads "á ca tám ét".
 std::string set_apart(std::string reading, const regex::Match& match) {
   const std::string_view subject = match.subject;
-  if (match.begin() > 0) {
-    std::size_t before = match.begin() - 1;
-    while (before > 0 && (static_cast<unsigned char>(subject[before]) & 0xC0) == 0x80) --before;
-    if (is_word_character(unicode::next_code_point(subject, before))) reading.insert(0, " ");
-  }
+  if (match.begin() > 0 && is_word_character(code_point_before(subject, match.begin()))) reading.insert(0, " ");
   if (std::size_t after = match.end(); after < subject.size()) {
     if (is_word_character(unicode::next_code_point(subject, after))) reading += ' ';
   }
