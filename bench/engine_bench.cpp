@@ -1,14 +1,18 @@
 // Speed of local synthesis on the benchmark model pair (random weights with the compute of a
 // real voice): the real-time factor of a blocking synthesis of a 300-character text, the
 // engine's own share of the wall time (everything outside the runtime's session runs), and
-// how soon a streamed synthesis hands out its first audio.
+// how soon a streamed synthesis hands out its first audio. Then the peak memory of one
+// synthesis of a long unbroken number and of 64 KiB of ordinary text, blocking and streamed.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
 
@@ -114,6 +118,104 @@ void BM_StreamFirstAudio(benchmark::State& state) {
   state.counters["overhead_pct"] = 100.0 * (wall - run_time) / wall;
 }
 BENCHMARK(BM_StreamFirstAudio)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// ---- peak memory ---------------------------------------------------------------------------
+
+// 1,600 digits without a break: one number of some 3,000 tokens.
+std::string unbroken_digits() {
+  std::string digits;
+  while (digits.size() < 1600) digits += "123456789";
+  digits.resize(1600);
+  return digits;
+}
+
+// 64 KiB of news text: the front end's corpus over and over, cut at a character boundary.
+std::string ordinary_text_64k() {
+  std::ifstream file(ORVANE_FRONTEND_CORPUS);
+  const std::string corpus{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (corpus.empty()) return {};
+  std::string text;
+  while (text.size() < 64 * 1024) text += corpus;
+  std::size_t end = 64 * 1024;
+  while ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+// A memory figure of this process in KiB from /proc/self/status (Linux), or -1.
+long status_kib(std::string_view key) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+  }
+  return -1;
+}
+
+// Lowers the high-water mark to what is resident now (Linux 4.0 and later), after handing
+// back to the system what the allocator keeps from earlier cases, so each case starts from
+// what is in use.
+bool reset_peak_resident() {
+  malloc_trim(0);
+  std::ofstream clear_refs("/proc/self/clear_refs");
+  clear_refs << "5";
+  clear_refs.flush();
+  return static_cast<bool>(clear_refs);
+}
+
+// One synthesis per run: the highest resident memory while it ran, loaded models included,
+// and how far it rose above what was resident when the synthesis began.
+void BM_PeakMemory(benchmark::State& state, std::string (*make_text)(), bool streamed) {
+  const ort::Engine* engine = bench_engine(state);
+  if (engine == nullptr) return;
+  const std::string text = make_text();
+  if (text.empty()) {
+    state.SkipWithError("no text");
+    return;
+  }
+  const engine::SynthOptions options = engine::SynthOptions::defaults();
+  long peak = 0;
+  long start = 0;
+  double audio = 0.0;
+  for (auto _ : state) {
+    if (!reset_peak_resident()) {
+      state.SkipWithError("the peak memory mark cannot be reset here");
+      return;
+    }
+    start = status_kib("VmRSS:");
+    std::uint64_t samples = 0;
+    if (streamed) {
+      auto summary = engine::synthesize_stream(*engine, text, options, [](const engine::SynthStreamEvent&) {
+        return engine::StreamControl::go_on;
+      });
+      if (!summary) {
+        state.SkipWithError(summary.error().text().c_str());
+        return;
+      }
+      samples = summary->samples;
+    } else {
+      auto output = engine::synthesize(*engine, text, options);
+      if (!output) {
+        state.SkipWithError(output.error().text().c_str());
+        return;
+      }
+      samples = output->samples.size();
+      benchmark::DoNotOptimize(output->wav.data());
+    }
+    peak = status_kib("VmHWM:");
+    audio = static_cast<double>(samples) / engine->info.sample_rate;
+  }
+  state.counters["peak_mib"] = static_cast<double>(peak) / 1024.0;
+  state.counters["growth_mib"] = static_cast<double>(peak - start) / 1024.0;
+  state.counters["audio_s"] = audio;
+}
+BENCHMARK_CAPTURE(BM_PeakMemory, digits_1600_blocking, unbroken_digits, false)
+    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, digits_1600_streamed, unbroken_digits, true)
+    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, text_64k_blocking, ordinary_text_64k, false)
+    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_PeakMemory, text_64k_streamed, ordinary_text_64k, true)
+    ->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

@@ -49,6 +49,15 @@ std::size_t pause_sample_count(double seconds, std::uint32_t sample_rate) {
   return static_cast<std::size_t>(count);
 }
 
+std::vector<TokenPiece> token_pieces(std::size_t token_count) {
+  std::vector<TokenPiece> pieces;
+  if (token_count == 0) return pieces;
+  const std::size_t count = (token_count + max_chunk_tokens - 1) / max_chunk_tokens;
+  pieces.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) pieces.push_back({token_count * i / count, token_count * (i + 1) / count});
+  return pieces;
+}
+
 std::vector<text::FeatureRow> encode_tokens(std::span<const text::SyllableToken> tokens) {
   const text::Vocabulary& vocab = vocabulary();
   std::vector<text::FeatureRow> rows;

@@ -20,8 +20,17 @@ namespace orvane::engine {
 // The acoustic model's gate with fixed pauses: above 1, so the model adds no pauses itself.
 inline constexpr float fixed_pauses_gate = 1.01f;
 
+// Characters of a chunk unless the caller says otherwise.
+inline constexpr std::size_t default_max_chars = 300;
+
+// The most tokens the acoustic model reads in one run: its memory grows with tokens × frames,
+// so a run of tokens without a break (a long number, a long custom reading) must not reach it
+// whole. Ordinary text gives well under one token per character, so a chunk of the default
+// size stays far below this; a longer run is spoken in pieces, one after another.
+inline constexpr std::size_t max_chunk_tokens = 2 * default_max_chars;
+
 struct SynthOptions {
-  std::size_t max_chars = 300;
+  std::size_t max_chars = default_max_chars;
   double clause_pause = 0.25;    // seconds, with fixed pauses only
   double sentence_pause = 0.55;  // seconds, with fixed pauses only
   double other_pause = 0.08;     // seconds, with fixed pauses only
@@ -71,6 +80,15 @@ double pause_after_chunk(std::string_view chunk, const SynthOptions& options);
 
 // A pause as a number of samples, truncated and saturating; nothing for a pause not above 0.
 std::size_t pause_sample_count(double seconds, std::uint32_t sample_rate);
+
+// Where a chunk of `token_count` tokens is cut so that no piece holds more than
+// `max_chunk_tokens`: the fewest pieces, of sizes that differ by one at most, in order.
+// Pieces follow one another without a pause.
+struct TokenPiece {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+std::vector<TokenPiece> token_pieces(std::size_t token_count);
 
 // The built-in vocabulary's feature row of every token, in order.
 std::vector<text::FeatureRow> encode_tokens(std::span<const text::SyllableToken> tokens);

@@ -109,6 +109,36 @@ TEST(SynthSessionNextChunk, ASingleChunkHasNoPauseWhateverItsEnd) {
   }
 }
 
+TEST(TokenPieces, CutsIntoTheFewestPiecesOfNearlyEqualSizeWithinTheCap) {
+  constexpr std::size_t cap = max_chunk_tokens;
+  // A chunk of ordinary text at the default size never reaches the cap.
+  static_assert(cap >= 2 * default_max_chars);
+  struct Case {
+    std::size_t tokens;
+    std::vector<std::size_t> sizes;
+  };
+  const std::vector<Case> cases{
+      {0, {}},
+      {1, {1}},
+      {cap, {cap}},
+      {cap + 1, {cap / 2, cap / 2 + 1}},
+      {3 * cap, {cap, cap, cap}},
+      {3 * cap + 2, {3 * cap / 4, 3 * cap / 4 + 1, 3 * cap / 4, 3 * cap / 4 + 1}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TokenPiece> pieces = token_pieces(c.tokens);
+    std::vector<std::size_t> sizes;
+    std::size_t next = 0;
+    for (const TokenPiece& piece : pieces) {
+      EXPECT_EQ(piece.begin, next) << c.tokens;
+      next = piece.end;
+      sizes.push_back(piece.end - piece.begin);
+    }
+    EXPECT_EQ(next, c.tokens);
+    EXPECT_EQ(sizes, c.sizes) << c.tokens;
+  }
+}
+
 TEST(PauseSampleCount, TruncatesAndIgnoresNonPositivePauses) {
   struct Case {
     double seconds;

@@ -1,6 +1,8 @@
 #include "core/application/engine/streaming.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <utility>
 
 #include "core/application/engine/synthesis.hpp"
@@ -69,20 +71,49 @@ StreamSummary StreamSink::finish() && {
   return StreamSummary{deliveries, emitted, sample_rate, cancelled};
 }
 
+namespace {
+
+// What a chunk hands on piece by piece; false stops the chunk after that piece.
+using PieceTaker = std::function<bool(ChunkResult piece)>;
+
+// The chunk spoken piece by piece (no piece holds more than `max_chunk_tokens` tokens), each
+// piece's units placed right after the samples of the piece before it, from `start_sample`
+// on. A chunk without tokens gives no piece.
+Result<void> speak_chunk(const ort::Engine& engine, const SynthOptions& options, std::string_view chunk,
+                         std::uint64_t start_sample, const PieceTaker& take) {
+  const std::vector<text::SyllableToken> tokens = options.frontend.process(chunk);
+  if (tokens.empty()) return {};
+  const std::vector<text::FeatureRow> features = encode_tokens(tokens);
+  for (const TokenPiece& piece : token_pieces(tokens.size())) {
+    const std::size_t length = piece.end - piece.begin;
+    auto audio = infer_chunk(engine, std::span(features).subspan(piece.begin, length), chunk_gate(options), options);
+    if (!audio) return std::unexpected(std::move(audio.error()));
+    ChunkResult result;
+    if (audio->slot_durations) {
+      result.units = build_timed_units(std::span(tokens).subspan(piece.begin, length), *audio->slot_durations,
+                                       engine.info.hop_length, engine.info.sample_rate, audio->samples.size(),
+                                       start_sample);
+    }
+    start_sample = saturating_add(start_sample, audio->samples.size());
+    result.samples = std::move(audio->samples);
+    if (!take(std::move(result))) break;
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<ChunkResult> synthesize_chunk(const ort::Engine& engine, const SynthOptions& options,
                                      std::string_view chunk, std::uint64_t start_sample) {
-  const std::vector<text::SyllableToken> tokens = options.frontend.process(chunk);
-  if (tokens.empty()) return ChunkResult{};
-  const std::vector<text::FeatureRow> features = encode_tokens(tokens);
-  auto audio = infer_chunk(engine, features, chunk_gate(options), options);
-  if (!audio) return std::unexpected(std::move(audio.error()));
-  ChunkResult result;
-  if (audio->slot_durations) {
-    result.units = build_timed_units(tokens, *audio->slot_durations, engine.info.hop_length,
-                                     engine.info.sample_rate, audio->samples.size(), start_sample);
-  }
-  result.samples = std::move(audio->samples);
-  return result;
+  ChunkResult whole;
+  auto spoken = speak_chunk(engine, options, chunk, start_sample, [&whole](ChunkResult piece) {
+    whole.samples.insert(whole.samples.end(), piece.samples.begin(), piece.samples.end());
+    whole.units.insert(whole.units.end(), std::make_move_iterator(piece.units.begin()),
+                       std::make_move_iterator(piece.units.end()));
+    return true;
+  });
+  if (!spoken) return std::unexpected(std::move(spoken.error()));
+  return whole;
 }
 
 Result<StreamSummary> synthesize_stream(const ort::Engine& engine, std::string_view text,
@@ -99,11 +130,14 @@ Result<StreamSummary> synthesize_stream(const ort::Engine& engine, std::string_v
     // callback that will not take its audio.
     if (sink.stopped) break;
     const std::string& chunk = (*chunks)[index];
-    auto result = synthesize_chunk(engine, options, chunk, total_samples);
-    if (!result) return std::unexpected(std::move(result.error()));
-    if (!result->units.empty()) sink.callback(StreamUnits{std::move(result->units)});
-    total_samples = saturating_add(total_samples, result->samples.size());
-    sink.push(result->samples);
+    // Each piece of a long chunk goes out as soon as it exists, its units before its audio.
+    auto spoken = speak_chunk(engine, options, chunk, total_samples, [&](ChunkResult piece) {
+      if (!piece.units.empty()) sink.callback(StreamUnits{std::move(piece.units)});
+      total_samples = saturating_add(total_samples, piece.samples.size());
+      sink.push(piece.samples);
+      return !sink.stopped;
+    });
+    if (!spoken) return std::unexpected(std::move(spoken.error()));
     if (sink.stopped) break;
     if (index + 1 == chunks->size()) break;
     // Unlike the blocking synthesis, a chunk without tokens keeps its pause here.

@@ -65,7 +65,8 @@ struct StreamSink {
 };
 
 // One chunk of a stream: its samples and its timed units placed at `start_sample`. A chunk
-// without tokens gives neither, without an error.
+// without tokens gives neither, without an error. A chunk of more than `max_chunk_tokens`
+// tokens is spoken in pieces that follow one another without a pause.
 struct ChunkResult {
   std::vector<float> samples;
   std::vector<text::TimedUnit> units;

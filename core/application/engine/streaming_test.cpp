@@ -133,24 +133,36 @@ SynthOptions three_chunk_options() {
 }
 
 TEST(SynthesizeStream, CollectsToTheBlockingResult) {
-  const auto blocking = synthesize(demo_engine(), three_chunk_text, three_chunk_options());
-  ASSERT_TRUE(blocking.has_value()) << blocking.error().text();
-  Collected collected;
-  const auto summary = synthesize_stream(demo_engine(), three_chunk_text, three_chunk_options(), collected.callback());
-  ASSERT_TRUE(summary.has_value()) << summary.error().text();
-  EXPECT_FALSE(summary->cancelled);
-  EXPECT_EQ(summary->sample_rate, 24000u);
-  EXPECT_EQ(summary->samples, blocking->samples.size());
-  EXPECT_EQ(summary->chunks, collected.audio_sizes.size());
-  // Both carry the same 10 ms fade-in and 20 ms fade-out, so the signals agree sample for sample.
-  ASSERT_EQ(collected.samples.size(), blocking->samples.size());
-  for (std::size_t i = 0; i < collected.samples.size(); ++i) {
-    ASSERT_NEAR(collected.samples[i], blocking->samples[i], 1e-6f) << i;
+  struct Case {
+    std::string text;
+    std::string order;  // 'u' units, 'a' audio, as received
+  };
+  const std::vector<Case> cases{
+      // Chunk audio, then its pause, each beyond the hold-back; every chunk's units before its audio.
+      {three_chunk_text, "uaauaauaa"},
+      // 330 digits read as one number give more tokens than the acoustic model reads at once:
+      // the chunk goes out in two pieces without a pause between them.
+      {"xin chào các bạn. " + std::string(330, '7') + ".", "uaauauaa"},
+  };
+  for (const Case& c : cases) {
+    const auto blocking = synthesize(demo_engine(), c.text, three_chunk_options());
+    ASSERT_TRUE(blocking.has_value()) << blocking.error().text();
+    Collected collected;
+    const auto summary = synthesize_stream(demo_engine(), c.text, three_chunk_options(), collected.callback());
+    ASSERT_TRUE(summary.has_value()) << summary.error().text();
+    EXPECT_FALSE(summary->cancelled);
+    EXPECT_EQ(summary->sample_rate, 24000u);
+    EXPECT_EQ(summary->samples, blocking->samples.size());
+    EXPECT_EQ(summary->chunks, collected.audio_sizes.size());
+    // Both carry the same 10 ms fade-in and 20 ms fade-out, so the signals agree sample for sample.
+    ASSERT_EQ(collected.samples.size(), blocking->samples.size());
+    for (std::size_t i = 0; i < collected.samples.size(); ++i) {
+      ASSERT_NEAR(collected.samples[i], blocking->samples[i], 1e-6f) << i;
+    }
+    ASSERT_TRUE(blocking->karaoke.has_value());
+    EXPECT_EQ(collected.units, blocking->karaoke->units);
+    EXPECT_EQ(std::string(collected.order.begin(), collected.order.end()), c.order);
   }
-  ASSERT_TRUE(blocking->karaoke.has_value());
-  EXPECT_EQ(collected.units, blocking->karaoke->units);
-  // Chunk audio, then its pause, each beyond the hold-back; every chunk's units before its audio.
-  EXPECT_EQ(std::string(collected.order.begin(), collected.order.end()), "uaauaauaa");
 }
 
 TEST(SynthesizeStream, DeliversTheFirstAudioBeforeTheSecondChunkIsInferred) {

@@ -117,9 +117,15 @@ Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text,
   accumulator.hop_length = engine.info.hop_length;
   accumulator.sample_rate = engine.info.sample_rate;
   while (std::optional<ChunkPlan> plan = session->next_chunk()) {
-    auto chunk = infer_chunk(engine, plan->features, plan->gate, session->options);
-    if (!chunk) return std::unexpected(std::move(chunk.error()));
-    accumulator.push_chunk(std::move(chunk->samples), plan->tokens, chunk->slot_durations);
+    // Each piece is timed from where the one before it ended: no pause lies between them.
+    for (const TokenPiece& piece : token_pieces(plan->tokens.size())) {
+      const std::size_t length = piece.end - piece.begin;
+      auto audio = infer_chunk(engine, std::span(plan->features).subspan(piece.begin, length), plan->gate,
+                               session->options);
+      if (!audio) return std::unexpected(std::move(audio.error()));
+      accumulator.push_chunk(std::move(audio->samples), std::span(plan->tokens).subspan(piece.begin, length),
+                             audio->slot_durations);
+    }
     accumulator.push_silence(plan->pause_after);
   }
   return std::move(accumulator).finish();

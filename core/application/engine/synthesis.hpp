@@ -46,7 +46,8 @@ struct ChunkAudio {
   std::optional<std::vector<std::int64_t>> slot_durations;
 };
 
-// The acoustic model and the vocoder on one chunk's feature rows.
+// The acoustic model and the vocoder on the feature rows of one chunk, or of one piece of a
+// chunk of more than `max_chunk_tokens` tokens.
 Result<ChunkAudio> infer_chunk(const ort::Engine& engine, std::span<const text::FeatureRow> features, float gate,
                                const SynthOptions& options);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/application/engine/inference.hpp"
 #include "core/application/engine/streaming.hpp"
 #include "adapters/outbound/ort/test_models.hpp"
 #include "core/domain/audio/wav.hpp"
@@ -193,6 +194,45 @@ TEST(Synthesize, AChunkWithoutTokensAfterTheLastSpokenOneLeavesItsPause) {
   const auto chunk = synthesize_chunk(demo_engine(), options, "xin chào.", 0);
   ASSERT_TRUE(chunk.has_value());
   EXPECT_EQ(output->samples.size(), chunk->samples.size() + 3600);
+}
+
+// Syllables `begin` to `end` of a run without any break, so the chunker keeps it whole.
+std::string unbroken_syllables(std::size_t begin, std::size_t end) {
+  static const std::vector<std::string> words{"xin", "chào", "các", "bạn", "hôm", "nay"};
+  std::string text;
+  for (std::size_t i = begin; i < end; ++i) text += (text.empty() ? "" : " ") + words[i % words.size()];
+  return text;
+}
+
+TEST(Synthesize, AChunkOverTheTokenCapIsSpokenInPiecesWithoutAPauseAndTimedInPlace) {
+  SynthOptions options = SynthOptions::defaults();
+  options.max_chars = 100000;
+  const std::size_t count = max_chunk_tokens + 1;
+  const std::uint64_t runs_before = runtime_run_stats().runs;
+  const auto output = synthesize(demo_engine(), unbroken_syllables(0, count), options);
+  ASSERT_TRUE(output.has_value()) << output.error().text();
+  EXPECT_EQ(runtime_run_stats().runs - runs_before, 4u) << "two pieces, each through both models";
+
+  // The same two pieces spoken as chunks of their own, the second placed after the first.
+  const auto first = synthesize_chunk(demo_engine(), options, unbroken_syllables(0, count / 2), 0);
+  ASSERT_TRUE(first.has_value());
+  const auto second =
+      synthesize_chunk(demo_engine(), options, unbroken_syllables(count / 2, count), first->samples.size());
+  ASSERT_TRUE(second.has_value());
+  std::vector<float> joined = first->samples;
+  joined.insert(joined.end(), second->samples.begin(), second->samples.end());
+  ASSERT_EQ(output->samples.size(), joined.size());
+  // Equal but for the 10 ms fade-in and the 20 ms fade-out.
+  for (std::size_t i = 240; i + 480 < joined.size(); ++i) ASSERT_EQ(output->samples[i], joined[i]) << i;
+
+  std::vector<text::TimedUnit> units = first->units;
+  units.insert(units.end(), second->units.begin(), second->units.end());
+  ASSERT_EQ(units.size(), count);
+  ASSERT_TRUE(output->karaoke.has_value());
+  EXPECT_EQ(output->karaoke->units, units);
+  const auto whole = synthesize_chunk(demo_engine(), options, unbroken_syllables(0, count), 0);
+  ASSERT_TRUE(whole.has_value());
+  EXPECT_EQ(whole->units, units);
 }
 
 }  // namespace

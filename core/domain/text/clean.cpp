@@ -34,6 +34,12 @@ std::string clean_text(std::string_view text) {
   return out;
 }
 
+char32_t code_point_before(std::string_view text, std::size_t end) {
+  std::size_t start = end - 1;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  return unicode::next_code_point(text, start);
+}
+
 bool next_is_whitespace(std::string_view text, std::size_t& pos) {
   const auto byte = static_cast<unsigned char>(text[pos]);
   if (byte < 0x80) {

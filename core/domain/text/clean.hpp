@@ -15,6 +15,8 @@ std::string clean_text(std::string_view text);
 // Decodes the character at `pos`, moves past it and tells whether it is Unicode white
 // space (ASCII without a property lookup).
 bool next_is_whitespace(std::string_view text, std::size_t& pos);
+// The character that ends at byte `end` (> 0) of a valid UTF-8 text.
+char32_t code_point_before(std::string_view text, std::size_t end);
 // Runs of Unicode white space become one blank, none at either end.
 std::string collapse_whitespace(std::string_view text);
 // The text without Unicode white space at either end.

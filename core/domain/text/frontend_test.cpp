@@ -181,6 +181,29 @@ TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
   EXPECT_TRUE(tokens.back().sentence_end);
 }
 
+// Formulas, units and numbers glued to letters: every word they give the model is a syllable,
+// none a fallback token, and every digit is spoken.
+TEST(Process, FormulasUnitsAndGluedNumbersGiveOnlySyllables) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"lớp 12A", "lớp mười hai am pe"},
+      {"H2O, Ca(OH)2", "hi đờ rô hai ô xi can xi mở ngoặc ô xi hi đờ rô đóng ngoặc hai"},
+      {"16GB", "mười sáu gi ga bai"},
+      {"QL1A", "quốc lộ một a"},
+      {"U23", "u hai mươi ba"},
+      {"PM2.5", "pê em hai phẩy năm"},
+      {"500k", "năm trăm ca"},
+  };
+  for (const auto& [text, words] : cases) {
+    std::string spoken;
+    for (const SyllableToken& token : frontend.process(text)) {
+      EXPECT_EQ(token.origin, TokenOrigin::parsed) << text << ": " << token.text;
+      spoken += (spoken.empty() ? "" : " ") + token.normalized;
+    }
+    EXPECT_EQ(spoken, words) << text;
+  }
+}
+
 // Random and hostile texts (valid UTF-8 only: ill-formed text is refused where it enters
 // the system): every call returns, and every word comes out as at least one token.
 TEST(Process, NeverFailsOnHostileText) {

@@ -56,9 +56,7 @@ bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks) {
   if (end == 0) return false;
   const auto byte = static_cast<unsigned char>(text[end - 1]);
   if (byte < 0x80) return byte >= '0' && byte <= '9';
-  std::size_t start = end - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return unicode::is_decimal_digit(unicode::next_code_point(text, start));
+  return unicode::is_decimal_digit(code_point_before(text, end));
 }
 
 // Gate of the rules whose match starts with a number followed by a sign: true when one of
@@ -229,6 +227,13 @@ void join_thousands(std::string& text) {
   }
 }
 
+bool is_day(std::optional<std::uint32_t> day) { return day && *day >= 1 && *day <= 31; }
+bool is_month(std::optional<std::uint32_t> month) { return month && *month >= 1 && *month <= 12; }
+
+std::string read_small_number(std::uint32_t value, Dialect dialect) {
+  return read_signed_integer(std::int64_t{value}, dialect);
+}
+
 void read_dates(std::string& text, Dialect dialect) {
   if (!mark_after_digit(text, {"/", ".", "-"})) return;
   static const Regex& pattern =
@@ -236,10 +241,34 @@ void read_dates(std::string& text, Dialect dialect) {
   rewrite(text, pattern, [dialect](const Match& match) {
     const auto day = parse_u32(match[1]);
     const auto month = parse_u32(match[3]);
-    if (!day || !month || *day < 1 || *day > 31 || *month < 1 || *month > 12) return std::string(match[0]);
-    return fmt::format("ngày {} tháng {} năm {}", read_signed_integer(std::int64_t{*day}, dialect),
-                       read_signed_integer(std::int64_t{*month}, dialect), read_integer(match[4], dialect));
+    if (!is_day(day) || !is_month(month)) return std::string(match[0]);
+    return fmt::format("ngày {} tháng {} năm {}", read_small_number(*day, dialect), read_small_number(*month, dialect),
+                       read_integer(match[4], dialect));
   });
+  // Without the year, only the word before it makes a date of a pair that would otherwise
+  // be a fraction or a range: «ngày 15/8» is a day and a month, «tháng 11/2024» a month
+  // and a year. A bare «12/2024» stays a fraction. A day and a month take the slash only:
+  // «ngày 2-3 lần» is a range and «ngày 1.5 lít» a decimal.
+  if (text.find("gày") != std::string::npos) {
+    static const Regex& day_month = rule(
+        R"((?<![\p{L}\p{N}_])([Nn]gày)\s+(\d{1,2})/(\d{1,2})(?![\d/]|[.,-]\d))");
+    rewrite(text, day_month, [dialect](const Match& match) {
+      const auto day = parse_u32(match[2]);
+      const auto month = parse_u32(match[3]);
+      if (!is_day(day) || !is_month(month)) return std::string(match[0]);
+      return fmt::format("{} {} tháng {}", match[1], read_small_number(*day, dialect),
+                         read_small_number(*month, dialect));
+    });
+  }
+  if (text.find("háng") != std::string::npos) {
+    static const Regex& month_year = rule(
+        R"((?<![\p{L}\p{N}_])([Tt]háng)\s+(\d{1,2})[/.-](\d{4})(?![\d/]|[.,-]\d))");
+    rewrite(text, month_year, [dialect](const Match& match) {
+      const auto month = parse_u32(match[2]);
+      if (!is_month(month)) return std::string(match[0]);
+      return fmt::format("{} {} năm {}", match[1], read_small_number(*month, dialect), read_integer(match[3], dialect));
+    });
+  }
 }
 
 void read_phone_numbers(std::string& text) {
@@ -442,32 +471,87 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   read_plain_numbers(text, dialect);
 }
 
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The letters of a word glued to digits: their reading, else, when they are no syllable, the
+// names of the letters ("PM" is "pê em", "k" is "ca").
+std::string read_glued_letters(std::string_view letters, const TextFrontend& frontend) {
+  std::string reading = read_word(letters, frontend);
+  if (reading != letters || parse_syllable(letters)) return reading;
+  std::string spelled = spell_letters(letters);
+  return spelled.empty() ? reading : spelled;
+}
+
+// A word that glues letters and digits together ("16GB", "QL1A", "PM2.5"), read piece by
+// piece where each piece stands, the pieces set apart by blanks: every digit is spoken and
+// no reading fuses with a number. A "." or "," between two digits is a decimal mark.
+std::string read_glued_word(std::string_view word, const TextFrontend& frontend) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < word.size()) {
+    const std::size_t start = pos;
+    const bool number = is_ascii_digit(word[pos]);
+    // Within the word a mark always stands between two digits.
+    while (pos < word.size() && (is_ascii_digit(word[pos]) || word[pos] == '.' || word[pos] == ',') == number) ++pos;
+    const std::string_view piece = word.substr(start, pos - start);
+    if (!out.empty()) out += ' ';
+    if (!number) {
+      out += read_glued_letters(piece, frontend);
+    } else if (piece.find_first_of(".,") != std::string_view::npos) {
+      out += read_decimal(piece, frontend.dialect);
+    } else {
+      out += read_integer_or_digits(piece, frontend.dialect);
+    }
+  }
+  return out;
+}
+
+// The token pass: every word of letters is read by `read_word`; a word that glues letters and
+// ASCII digits together is read piece by piece; everything else is copied as it stands.
 std::string read_letter_runs(std::string_view text, const TextFrontend& frontend) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
+  std::size_t copied = 0;  // the text before this is in `out`
   std::size_t pos = 0;
-  std::size_t run_start = 0;
-  bool in_letters = false;
-  auto flush = [&](std::size_t end) {
-    const std::string_view run = text.substr(run_start, end - run_start);
-    if (in_letters) {
-      out += read_word(run, frontend);
-    } else {
-      out += run;
-    }
-  };
   while (pos < text.size()) {
-    const std::size_t at = pos;
-    const auto byte = static_cast<unsigned char>(text[pos]);
-    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(text, pos);
-    const bool letter = is_letter(cp);
-    if (letter != in_letters) {
-      flush(at);
-      run_start = at;
-      in_letters = letter;
+    const std::size_t start = pos;
+    bool letters = false;
+    bool digits = false;
+    std::size_t next = pos;
+    while (pos < text.size()) {
+      next = pos;
+      const auto byte = static_cast<unsigned char>(text[pos]);
+      const char32_t cp = byte < 0x80 ? (++next, char32_t{byte}) : unicode::next_code_point(text, next);
+      if (is_letter(cp)) {
+        letters = true;
+      } else if (is_ascii_digit(text[pos])) {
+        digits = true;
+      } else if (!(digits && (cp == '.' || cp == ',') && is_ascii_digit(text[pos - 1]) && next < text.size() &&
+                   is_ascii_digit(text[next]))) {
+        break;
+      }
+      pos = next;
+    }
+    if (pos == start) {
+      pos = next;  // a character outside every word
+      continue;
+    }
+    if (!letters) continue;  // digits the rules left: as they stand
+    out += text.substr(copied, start - copied);
+    copied = pos;
+    const std::string_view word = text.substr(start, pos - start);
+    if (!digits) {
+      out += read_word(word, frontend);
+      continue;
+    }
+    // Set apart from a word character beside it (a digit of another script, "_").
+    if (start > 0 && is_word_character(code_point_before(text, start))) out += ' ';
+    out += read_glued_word(word, frontend);
+    if (std::size_t after = pos; pos < text.size() && is_word_character(unicode::next_code_point(text, after))) {
+      out += ' ';
     }
   }
-  flush(text.size());
+  out += text.substr(copied);
   return out;
 }
 

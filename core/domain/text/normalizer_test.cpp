@@ -89,9 +89,40 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
 TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
   expect_all({
       {"25:70", "25:bảy mươi"},
-      {"500d", "500d"},
-      {"15h45p", "15h45p"},
+      // Letters glued to the number: the token pass reads both where they stand.
+      {"500d", "năm trăm dê"},
+      {"15h45p", "mười lăm hát bốn mươi lăm pê"},
       {"COVID-19", "COVID-mười chín"},
+  });
+}
+
+TEST_F(NormalizeTextTest, ADayAndMonthOrAMonthAndYearAfterTheirWordIsADate) {
+  expect_all({
+      {"ngày 15/8", "ngày mười lăm tháng tám"},
+      {"Lễ Ngày 2/9.", "Lễ Ngày hai tháng chín."},
+      {"uống ngày 2-3 lần", "uống ngày hai đến ba lần"},
+      {"tháng 11/2024", "tháng mười một năm hai nghìn không trăm hai mươi tư"},
+      {"Tháng 3.2023,", "Tháng ba năm hai nghìn không trăm hai mươi ba,"},
+      // Out of range, or without the word: a fraction as before.
+      {"ngày 32/8", "ngày ba mươi hai phần tám"},
+      {"tháng 13/2024", "tháng mười ba phần hai nghìn không trăm hai mươi tư"},
+      {"15/8", "mười lăm phần tám"},
+      {"ngày 15/8/2024", "ngày mười lăm tháng tám năm hai nghìn không trăm hai mươi tư"},
+  });
+}
+
+TEST_F(NormalizeTextTest, DigitsGluedToLettersAreReadInPlaceApartFromTheLetters) {
+  expect_all({
+      {"16GB", "mười sáu gi ga bai"},
+      {"QL1A", "quốc lộ một A"},
+      {"U23", "U hai mươi ba"},
+      {"PM2.5.", "pê em hai phẩy năm."},
+      {"500k", "năm trăm ca"},
+      {"iPhone15 và Win10", "ai phôn mười lăm và uyn mười"},
+      {"xe A01 của xyz9", "xe A không một của ích i dét chín"},
+      {"v1.2.3", "vê một phẩy hai ba"},
+      // A word the STEM pass reads is no longer glued to anything.
+      {"RON95", "R ô xi ni tơ chín mươi lăm"},
   });
 }
 

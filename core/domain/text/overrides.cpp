@@ -12,6 +12,7 @@
 #include "core/common/unicode.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/resources.hpp"
+#include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
 namespace {
@@ -19,12 +20,23 @@ namespace {
 // Readings by lower-cased key; of two keys equal after lower-casing the later one wins.
 using LowerLookup = std::unordered_map<std::string, std::string>;
 
+// The reading of a match, set apart by a blank from a word character that touches the match
+// on either side, so that it never fuses with it: "ák8s" reads "á ca tám ét".
+std::string set_apart(std::string reading, const regex::Match& match) {
+  const std::string_view subject = match.subject;
+  if (match.begin() > 0 && is_word_character(code_point_before(subject, match.begin()))) reading.insert(0, " ");
+  if (std::size_t after = match.end(); after < subject.size()) {
+    if (is_word_character(unicode::next_code_point(subject, after))) reading += ' ';
+  }
+  return reading;
+}
+
 // Replaces each match found in its lower-cased form in `lookup`; a match without a reading
 // stays as written. A pattern that gives up leaves the text unchanged.
 std::string replace_from_lookup(const regex::Regex& pattern, std::string_view text, const LowerLookup& lookup) {
   auto replaced = regex::replace_all(pattern, text, [&](const regex::Match& match) {
     auto found = lookup.find(unicode::to_lower(match[0]));
-    return found != lookup.end() ? found->second : std::string(match[0]);
+    return found != lookup.end() ? set_apart(found->second, match) : std::string(match[0]);
   });
   return std::move(replaced.text);
 }

@@ -37,7 +37,10 @@ TEST(PhraseStep, BuiltInPhrases) {
       {"10m/s", "10m/s"},  // the ASCII digit blocks the match
       {"10 m/s", "10 mét trên giây"},
       {"bk8s", "bk8s"},
-      {"ák8s", "áca tám ét"},  // only ASCII letters and digits bound a key
+      // Only ASCII letters and digits bound a key; a reading never fuses with a letter beside it.
+      {"ák8s", "á ca tám ét"},
+      {"v.v.ạ", "vân vân ạ"},
+      {"tp.hcm, ok", "thành phố hồ chí minh, ok"},
       {"ok tp", "ok tp"},      // letter-only keys are left to the word reader
       {"v.v.", "vân vân"},
       {"", ""},

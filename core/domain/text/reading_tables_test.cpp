@@ -6,14 +6,36 @@
 #include <map>
 #include <string>
 
+#include "core/domain/text/clean.hpp"
+#include "core/domain/text/numbers.hpp"
 #include "core/domain/text/resources.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
+#include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
 namespace {
 
-// The readings are written by hand: every word of every reading of every built-in table
-// must be a syllable the parser accepts, or the model would get fallback tokens.
+// Every word of a reading (blanks around it allowed) must be a syllable the parser accepts.
+void expect_syllables(std::string_view table, std::string_view key, std::string_view reading) {
+  ASSERT_FALSE(strip_whitespace(reading).empty()) << table << ": " << key;
+  std::size_t start = 0;
+  while (start < reading.size()) {
+    std::size_t end = reading.find(' ', start);
+    if (end == std::string_view::npos) end = reading.size();
+    const std::string word(reading.substr(start, end - start));
+    start = end + 1;
+    if (word.empty()) continue;
+    auto parsed = parse_syllable(word);
+    EXPECT_TRUE(parsed.has_value() && !parsed->punctuation)
+        << table << ": " << key << " -> \"" << reading << "\", word \"" << word << "\": "
+        << (parsed ? "punctuation" : parsed.error().text());
+  }
+}
+
+// The readings are written by hand: every word of every reading of every built-in table,
+// the STEM tables included, must be a syllable the parser accepts, or the model would get
+// fallback tokens.
 TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
   const std::map<std::string, std::size_t> tables = {
       {"letter_readings.json", 33}, {"english_readings.json", 756}, {"acronym_readings.json", 94},
@@ -22,21 +44,15 @@ TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
   for (const auto& [file, rows] : tables) {
     const auto table = nlohmann::json::parse(resource(file)).get<std::map<std::string, std::string>>();
     EXPECT_EQ(table.size(), rows) << file;
-    for (const auto& [key, reading] : table) {
-      ASSERT_FALSE(reading.empty()) << file << ": " << key;
-      std::size_t start = 0;
-      while (start <= reading.size()) {
-        std::size_t end = reading.find(' ', start);
-        if (end == std::string::npos) end = reading.size();
-        const std::string word = reading.substr(start, end - start);
-        auto parsed = parse_syllable(word);
-        EXPECT_TRUE(parsed.has_value() && !parsed->punctuation)
-            << file << ": " << key << " -> \"" << reading << "\", word \"" << word << "\": "
-            << (parsed ? "punctuation" : parsed.error().text());
-        start = end + 1;
-      }
-    }
+    for (const auto& [key, reading] : table) expect_syllables(file, key, reading);
   }
+  for (const auto& element : ELEMENTS) expect_syllables("elements", element.symbol, element.name);
+  for (const auto& unit : UNITS) expect_syllables("units", unit.symbol, unit.reading);
+  for (const auto& command : MATH_COMMANDS) expect_syllables("maths commands", command.name, command.reading);
+  for (const auto& symbol : MATH_SYMBOLS) expect_syllables("maths symbols", symbol.text, symbol.words);
+  for (const auto& bracket : BRACKET_WORDS) expect_syllables("brackets", bracket.text, bracket.words);
+  for (const auto& name : MATH_LETTER_NAMES) expect_syllables("maths letters", name, name);
+  for (const auto& word : DIGIT_WORDS) expect_syllables("digits", word, word);
 }
 
 TEST(ReadingTables, LookupsAreExactExceptEnglishLowerCasing) {

@@ -11,19 +11,22 @@
 
 namespace orvane::text {
 
+// Every reading here is made of syllables the syllable parser accepts, so that the acoustic
+// model hears words, never fallback tokens.
+
 struct ElementName {
   std::string_view symbol;
   std::string_view name;
 };
 
 inline constexpr std::array<ElementName, 34> ELEMENTS = {{
-    {"H", "hiđrô"},   {"He", "heli"},      {"Li", "liti"},      {"Be", "beri"},   {"B", "bo"},
-    {"C", "cacbon"},  {"N", "nitơ"},       {"O", "oxi"},        {"F", "flo"},     {"Ne", "neon"},
-    {"Na", "natri"},  {"Mg", "magiê"},     {"Al", "nhôm"},      {"Si", "silic"},  {"P", "phốt pho"},
-    {"S", "lưu huỳnh"}, {"Cl", "clo"},     {"K", "kali"},       {"Ca", "canxi"},  {"Cr", "crom"},
-    {"Mn", "mangan"}, {"Fe", "sắt"},       {"Co", "coban"},     {"Ni", "niken"},  {"Cu", "đồng"},
-    {"Zn", "kẽm"},    {"Br", "brom"},      {"Ag", "bạc"},       {"Sn", "thiếc"},  {"I", "iốt"},
-    {"Ba", "bari"},   {"Au", "vàng"},      {"Hg", "thủy ngân"}, {"Pb", "chì"},
+    {"H", "hi đờ rô"},  {"He", "hê li"},      {"Li", "li ti"},     {"Be", "be ri"},   {"B", "bo"},
+    {"C", "các bon"},   {"N", "ni tơ"},       {"O", "ô xi"},       {"F", "phờ lo"},   {"Ne", "nê ông"},
+    {"Na", "na tri"},   {"Mg", "ma giê"},     {"Al", "nhôm"},      {"Si", "si líc"},  {"P", "phốt pho"},
+    {"S", "lưu huỳnh"}, {"Cl", "cờ lo"},      {"K", "ca li"},      {"Ca", "can xi"},  {"Cr", "cờ rôm"},
+    {"Mn", "man gan"},  {"Fe", "sắt"},        {"Co", "cô ban"},    {"Ni", "ni ken"},  {"Cu", "đồng"},
+    {"Zn", "kẽm"},      {"Br", "bờ rôm"},     {"Ag", "bạc"},       {"Sn", "thiếc"},   {"I", "i ốt"},
+    {"Ba", "ba ri"},    {"Au", "vàng"},       {"Hg", "thủy ngân"}, {"Pb", "chì"},
 }};
 
 struct UnitReading {
@@ -37,9 +40,9 @@ inline constexpr std::array<UnitReading, 28> UNITS = {{
     {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
     {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
     {"g", "gam"},          {"N", "niu tơn"},      {"Pa", "pát can"},      {"kPa", "ki lô pát can"},
-    {"J", "jun"},          {"W", "oát"},          {"kW", "ki lô oát"},    {"V", "vôn"},
-    {"A", "ampe"},         {"C", "cu lông"},      {"Ω", "ôm"},            {"K", "ken vin"},
-    {"°C", "độ xê"},       {"mol", "mol"},        {"L", "lít"},           {"mL", "mi li lít"},
+    {"J", "giun"},         {"W", "oát"},          {"kW", "ki lô oát"},    {"V", "vôn"},
+    {"A", "am pe"},        {"C", "cu lông"},      {"Ω", "ôm"},            {"K", "ken vin"},
+    {"°C", "độ xê"},       {"mol", "mon"},        {"L", "lít"},           {"mL", "mi li lít"},
 }};
 
 // Exact, case-sensitive lookups of the whole text.

@@ -14,7 +14,7 @@ TEST(UnitAlternation, LongestSymbolsFirstInTableOrder) {
 }
 
 TEST(Lookups, AreExactAndCaseSensitive) {
-  EXPECT_EQ(lookup_element_name("Cl"), "clo");
+  EXPECT_EQ(lookup_element_name("Cl"), "cờ lo");
   EXPECT_EQ(lookup_element_name("Hg"), "thủy ngân");
   EXPECT_EQ(lookup_element_name("cl"), std::nullopt);
   EXPECT_EQ(lookup_element_name(" H"), std::nullopt);
@@ -30,28 +30,28 @@ TEST(ReadChemistry, FormulasAndIons) {
     const char* reading;
   };
   const Case cases[] = {
-      {"H2O", true, "hiđrô hai oxi"},
-      {"H2SO4", true, "hiđrô hai lưu huỳnh oxi bốn"},
-      {"Ca(OH)2", true, "canxi mở ngoặc oxi hiđrô đóng ngoặc hai"},
+      {"H2O", true, "hi đờ rô hai ô xi"},
+      {"H2SO4", true, "hi đờ rô hai lưu huỳnh ô xi bốn"},
+      {"Ca(OH)2", true, "can xi mở ngoặc ô xi hi đờ rô đóng ngoặc hai"},
       {"Fe3+", true, "sắt ba dương"},
-      {"O2-", true, "oxi hai âm"},
-      {"O2", true, "oxi hai"},
-      {"O3", true, "oxi ba"},
-      {"Cl2", true, "clo hai"},
-      {"PCB2", true, "phốt pho cacbon bo hai"},
+      {"O2-", true, "ô xi hai âm"},
+      {"O2", true, "ô xi hai"},
+      {"O3", true, "ô xi ba"},
+      {"Cl2", true, "cờ lo hai"},
+      {"PCB2", true, "phốt pho các bon bo hai"},
       {"C2", true, "C2"},
       {"B2", true, "B2"},
       {"F1", true, "F1"},
       {"A4", true, "A4"},
       {"G7", true, "G7"},
       {"MP3", true, "MP3"},
-      {"NaCl", false, "natri clo"},
+      {"NaCl", false, "na tri cờ lo"},
       {"Xy2", false, "Xy hai"},
-      {" H_{2}O ", false, "hiđrô hai oxi"},
+      {" H_{2}O ", false, "hi đờ rô hai ô xi"},
       {"H2O + CO2", false, "H2O + CO2"},
       {"H2o", false, "H2o"},
       {"", false, ""},
-      {"H99999999999999999999", false, "hiđrô 99999999999999999999"},
+      {"H99999999999999999999", false, "hi đờ rô 99999999999999999999"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_chemistry(c.formula, north, c.standalone), c.reading) << c.formula;
@@ -84,8 +84,8 @@ TEST(Measures, NumbersWithUnits) {
       {"9,8 m/s2", "chín phẩy tám mét trên giây bình phương"},
       {"25°C", "hai mươi lăm độ xê"},
       {"1.50 kg", "một phẩy năm không ki lô gam"},
-      {"3 A và 2 C", "ba ampe và hai cu lông"},
-      {"lớp 12A", "lớp mười hai ampe"},
+      {"3 A và 2 C", "ba am pe và hai cu lông"},
+      {"lớp 12A", "lớp mười hai am pe"},
       {"5 mét", "5 mét"},
       {"5 kmh", "5 kmh"},
       {"x5 km", "x5 km"},

@@ -18,96 +18,6 @@ namespace {
 // A text holding none of these and no ASCII digit has nothing for the STEM pass.
 constexpr std::u32string_view PASS_TRIGGERS = U"\\$^_{}%/";
 
-struct Command {
-  std::string_view name;
-  std::string_view reading;
-};
-
-// Greek letters, then operators, relations, arrows and set symbols.
-constexpr std::array<Command, 41> COMMANDS = {{
-    {"alpha", "an pha"},
-    {"beta", "bê ta"},
-    {"gamma", "gam ma"},
-    {"delta", "đen ta"},
-    {"epsilon", "ép xi lon"},
-    {"theta", "thê ta"},
-    {"lambda", "lam đa"},
-    {"mu", "miu"},
-    {"pi", "pi"},
-    {"rho", "rô"},
-    {"sigma", "xích ma"},
-    {"phi", "phi"},
-    {"omega", "ô mê ga"},
-    {"times", "nhân"},
-    {"cdot", "nhân"},
-    {"div", "chia"},
-    {"pm", "cộng hoặc trừ"},
-    {"neq", "khác"},
-    {"ne", "khác"},
-    {"le", "nhỏ hơn hoặc bằng"},
-    {"leq", "nhỏ hơn hoặc bằng"},
-    {"ge", "lớn hơn hoặc bằng"},
-    {"geq", "lớn hơn hoặc bằng"},
-    {"approx", "xấp xỉ"},
-    {"infty", "vô cùng"},
-    {"sum", "tổng"},
-    {"prod", "tích"},
-    {"int", "tích phân"},
-    {"partial", "đạo hàm riêng"},
-    {"nabla", "na bla"},
-    {"rightarrow", "suy ra"},
-    {"Rightarrow", "suy ra"},
-    {"leftarrow", "suy ra ngược"},
-    {"in", "thuộc"},
-    {"notin", "không thuộc"},
-    {"subset", "là tập con của"},
-    {"subseteq", "là tập con hoặc bằng của"},
-    {"cup", "hợp"},
-    {"cap", "giao"},
-    {"forall", "với mọi"},
-    {"exists", "tồn tại"},
-}};
-
-struct Replacement {
-  std::string_view text;
-  std::string_view words;
-};
-
-// Applied in this order, so "<=" goes before "<" and "=", and "->" before "-" and ">".
-constexpr std::array<Replacement, 17> SYMBOLS = {{
-    {"<=", " nhỏ hơn hoặc bằng "},
-    {">=", " lớn hơn hoặc bằng "},
-    {"!=", " khác "},
-    {"=>", " suy ra "},
-    {"->", " suy ra "},
-    {"±", " cộng hoặc trừ "},
-    {"×", " nhân "},
-    {"÷", " chia "},
-    {"=", " bằng "},
-    {"+", " cộng "},
-    {"-", " trừ "},
-    {"<", " nhỏ hơn "},
-    {">", " lớn hơn "},
-    {"/", " trên "},
-    {"·", " nhân "},
-    {"*", " nhân "},
-    {"%", " phần trăm "},
-}};
-
-constexpr std::array<Replacement, 6> BRACKETS = {{
-    {"(", " mở ngoặc "},
-    {")", " đóng ngoặc "},
-    {"[", " mở ngoặc vuông "},
-    {"]", " đóng ngoặc vuông "},
-    {"{", " mở ngoặc nhọn "},
-    {"}", " đóng ngoặc nhọn "},
-}};
-
-// The maths names of the letters a to z.
-constexpr std::array<std::string_view, 26> LETTER_NAMES = {
-    "a", "bê", "xê", "dê", "e", "ép", "giê", "hát", "i", "giây", "ca", "e lờ", "em",
-    "en", "o", "pê", "quy", "e rờ", "ét", "tê", "u", "vê", "vê kép", "ích", "i dài", "dét"};
-
 // Fractions nested deeper than this are pathological; the piece keeps them as written
 // rather than re-reading it once per level.
 constexpr int MAX_FRACTION_NESTING = 32;
@@ -172,7 +82,7 @@ const regex::Regex& command_pattern() {
   // A command ends where its letters end: \left is not \le, \cdots not \cdot.
   static const regex::Regex pattern = [] {
     std::string names;
-    for (const auto& command : COMMANDS) {
+    for (const auto& command : MATH_COMMANDS) {
       if (!names.empty()) names += '|';
       names += command.name;
     }
@@ -182,7 +92,7 @@ const regex::Regex& command_pattern() {
 }
 
 std::string_view command_reading(std::string_view name) {
-  return std::ranges::find(COMMANDS, name, &Command::name)->reading;
+  return std::ranges::find(MATH_COMMANDS, name, &MathCommand::name)->reading;
 }
 
 // A digit glued to a lone letter that is no one-letter unit is a coefficient: "2x".
@@ -316,14 +226,14 @@ std::string read_latex_math(std::string_view math, const NumberReader& reader) {
   text = replace(power, text, read_group(" mũ {} "));
   text = replace(braced_index, text, read_group(" chỉ số {} "));
   text = replace(index, text, read_group(" chỉ số {} "));
-  for (const auto& symbol : SYMBOLS) text = replace_literal(text, symbol.text, symbol.words);
+  for (const auto& symbol : MATH_SYMBOLS) text = replace_literal(text, symbol.text, symbol.words);
   text = replace(coefficient_pattern(), text, [](const regex::Match&) { return std::string(" "); });
   text = replace(number, text, [&](const regex::Match& m) { return read_math_number(m[0], reader); });
   text = replace(single_letter, text, [](const regex::Match& m) {
     const char letter = m[1][0];
-    return std::string(LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')]);
+    return std::string(MATH_LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')]);
   });
-  for (const auto& bracket : BRACKETS) text = replace_literal(text, bracket.text, bracket.words);
+  for (const auto& bracket : BRACKET_WORDS) text = replace_literal(text, bracket.text, bracket.words);
   return collapse_whitespace(text);
 }
 

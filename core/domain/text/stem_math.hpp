@@ -3,6 +3,7 @@
 // measurements inside Vietnamese text, read into Vietnamese words before the normaliser's
 // own number rules see the text.
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,99 @@ namespace orvane::text {
 // backslash, dollar, percent, at, plus, equals, ampersand, less, greater, ×, ÷, caret,
 // underscore, both braces and the slash of a unit ratio such as "km/h".
 inline constexpr std::u32string_view STEM_TRIGGERS = U"\\$%@+=&<>×÷^_{}/";
+
+// The fixed readings of mathematics; every one is made of syllables the syllable parser
+// accepts.
+
+struct MathCommand {
+  std::string_view name;
+  std::string_view reading;
+};
+
+// Greek letters, then operators, relations, arrows and set symbols.
+inline constexpr std::array<MathCommand, 41> MATH_COMMANDS = {{
+    {"alpha", "an pha"},
+    {"beta", "bê ta"},
+    {"gamma", "gam ma"},
+    {"delta", "đen ta"},
+    {"epsilon", "ép xi lon"},
+    {"theta", "thê ta"},
+    {"lambda", "lam đa"},
+    {"mu", "miu"},
+    {"pi", "pi"},
+    {"rho", "rô"},
+    {"sigma", "xích ma"},
+    {"phi", "phi"},
+    {"omega", "ô mê ga"},
+    {"times", "nhân"},
+    {"cdot", "nhân"},
+    {"div", "chia"},
+    {"pm", "cộng hoặc trừ"},
+    {"neq", "khác"},
+    {"ne", "khác"},
+    {"le", "nhỏ hơn hoặc bằng"},
+    {"leq", "nhỏ hơn hoặc bằng"},
+    {"ge", "lớn hơn hoặc bằng"},
+    {"geq", "lớn hơn hoặc bằng"},
+    {"approx", "xấp xỉ"},
+    {"infty", "vô cùng"},
+    {"sum", "tổng"},
+    {"prod", "tích"},
+    {"int", "tích phân"},
+    {"partial", "đạo hàm riêng"},
+    {"nabla", "na bờ la"},
+    {"rightarrow", "suy ra"},
+    {"Rightarrow", "suy ra"},
+    {"leftarrow", "suy ra ngược"},
+    {"in", "thuộc"},
+    {"notin", "không thuộc"},
+    {"subset", "là tập con của"},
+    {"subseteq", "là tập con hoặc bằng của"},
+    {"cup", "hợp"},
+    {"cap", "giao"},
+    {"forall", "với mọi"},
+    {"exists", "tồn tại"},
+}};
+
+struct MathReplacement {
+  std::string_view text;
+  std::string_view words;
+};
+
+// Applied in this order, so "<=" goes before "<" and "=", and "->" before "-" and ">".
+inline constexpr std::array<MathReplacement, 17> MATH_SYMBOLS = {{
+    {"<=", " nhỏ hơn hoặc bằng "},
+    {">=", " lớn hơn hoặc bằng "},
+    {"!=", " khác "},
+    {"=>", " suy ra "},
+    {"->", " suy ra "},
+    {"±", " cộng hoặc trừ "},
+    {"×", " nhân "},
+    {"÷", " chia "},
+    {"=", " bằng "},
+    {"+", " cộng "},
+    {"-", " trừ "},
+    {"<", " nhỏ hơn "},
+    {">", " lớn hơn "},
+    {"/", " trên "},
+    {"·", " nhân "},
+    {"*", " nhân "},
+    {"%", " phần trăm "},
+}};
+
+inline constexpr std::array<MathReplacement, 6> BRACKET_WORDS = {{
+    {"(", " mở ngoặc "},
+    {")", " đóng ngoặc "},
+    {"[", " mở ngoặc vuông "},
+    {"]", " đóng ngoặc vuông "},
+    {"{", " mở ngoặc nhọn "},
+    {"}", " đóng ngoặc nhọn "},
+}};
+
+// The maths names of the letters a to z.
+inline constexpr std::array<std::string_view, 26> MATH_LETTER_NAMES = {
+    "a", "bê", "xê", "dê", "e", "ép", "giê", "hát", "i", "giây", "ca", "e lờ", "em",
+    "en", "o", "pê", "quy", "e rờ", "ét", "tê", "u", "vê", "vê kép", "ích", "i dài", "dét"};
 
 // The text with its STEM notation read; never fails. Numbers are read by `reader`.
 std::string read_stem(std::string_view text, const NumberReader& reader);
