@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,6 +19,14 @@
 #include <fmt/format.h>
 
 namespace orvane::testing {
+
+// Time the calling thread spent computing. Bounds on it catch work that grows too fast
+// without failing when the tests run beside many others on a loaded machine.
+inline std::chrono::nanoseconds thread_cpu_time() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // The models generated at build time: ORVANE_TEST_MODELS, else the build tree's models/.
 inline std::filesystem::path test_models_dir() {

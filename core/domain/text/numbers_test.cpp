@@ -1,10 +1,11 @@
 #include "core/domain/text/numbers.hpp"
 
+#include <chrono>
+#include <string>
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <ctime>
-#include <string>
+#include "core/common/test_support.hpp"
 
 namespace orvane::text {
 namespace {
@@ -133,20 +134,12 @@ TEST(StemNumberReader, HoldsTheDialect) {
   EXPECT_EQ(collect_digit_words("1,4x", south), (std::vector<std::string>{"một", "bốn"}));
 }
 
-// Time this thread spent computing: unlike the wall clock, it does not grow when the tests
-// run beside many others on a loaded machine.
-std::chrono::nanoseconds thread_cpu_time() {
-  timespec now{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
 // A quadratic reader would take minutes on a million digits; a linear one well under a second.
 TEST(ReadInteger, AMillionDigitsReadInLinearTime) {
   const std::string digits = "1" + std::string(999'999, '0');
-  const auto start = thread_cpu_time();
+  const auto start = testing::thread_cpu_time();
   const std::string words = read_integer(digits, Dialect::north);
-  const auto elapsed = thread_cpu_time() - start;
+  const auto elapsed = testing::thread_cpu_time() - start;
   // 10^999999: the top slice is "1", then 111111 slices of zeros, each adding only "tỷ".
   std::string expected = "một";
   for (int i = 0; i < 111'111; ++i) expected += " tỷ";
@@ -154,9 +147,9 @@ TEST(ReadInteger, AMillionDigitsReadInLinearTime) {
   EXPECT_LT(elapsed, std::chrono::seconds(2));
 
   const std::string nines(1'000'000, '9');
-  const auto start_nines = thread_cpu_time();
+  const auto start_nines = testing::thread_cpu_time();
   const std::string nine_words = read_integer(nines, Dialect::south);
-  EXPECT_LT(thread_cpu_time() - start_nines, std::chrono::seconds(2));
+  EXPECT_LT(testing::thread_cpu_time() - start_nines, std::chrono::seconds(2));
   EXPECT_TRUE(nine_words.starts_with("chín tỷ chín trăm chín mươi chín triệu"));
   EXPECT_TRUE(nine_words.ends_with("chín trăm chín mươi chín ngàn chín trăm chín mươi chín"));
 }

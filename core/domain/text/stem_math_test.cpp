@@ -1,9 +1,11 @@
 #include "core/domain/text/stem_math.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
+
+#include <gtest/gtest.h>
+
+#include "core/common/test_support.hpp"
 
 namespace orvane::text {
 namespace {
@@ -141,9 +143,9 @@ TEST(ReadStem, PathologicalInputsStayAsWritten) {
       {"\\sqrt[" + repeat("\\frac{a", 20'000), "\\sqrt[" + repeat("\\frac{a", 20'000)},
   };
   for (const auto& input : inputs) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testing::thread_cpu_time();
     const std::string reading = read_stem(input.text, north);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = testing::thread_cpu_time() - start;
     EXPECT_TRUE(reading == input.reading) << input.text.substr(0, 12) << " became " << reading.substr(0, 80);
     EXPECT_LT(elapsed, std::chrono::seconds(1)) << input.text.substr(0, 12);
   }
