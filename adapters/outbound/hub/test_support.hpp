@@ -5,10 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/common/digest.hpp"
-#include "core/domain/obnd/acoustic_bundle.hpp"
-#include "core/domain/obnd/full_bundle.hpp"
-#include "core/domain/obnd/pack_defaults.hpp"
+#include "core/domain/obnd/test_support.hpp"
 #include "tests/support/fake_http_server.hpp"
 
 namespace orvane::hub::testing {
@@ -26,47 +23,13 @@ inline std::string text_of(const std::vector<std::uint8_t>& bytes) { return {byt
 
 // A full bundle without front-end files; `acoustic` tells two of them apart.
 inline std::string sample_obnd(std::string_view acoustic = "acoustic model bytes") {
-  const auto options = obnd::ObndPackOptions::defaults();
-  obnd::ObndBundle bundle;
-  bundle.acoustic.assign(acoustic.begin(), acoustic.end());
-  bundle.vocoder = {'v', 'o', 'c'};
-  bundle.manifest = obnd::ObndManifest{
-      .format = "orvane-model-v1",
-      .arch = options.arch,
-      .sample_rate = options.sample_rate,
-      .n_mels = options.n_mels,
-      .n_fft = options.n_fft,
-      .hop_length = options.hop_length,
-      .vocab_version = options.vocab_version,
-      .vocab_hash = options.vocab_hash,
-      .acoustic = {"acoustic.onnx", sha256_hex(bundle.acoustic)},
-      .vocoder = {"vocoder.onnx", sha256_hex(bundle.vocoder)},
-      .ort = {options.ort_tested, "load-dynamic"},
-      .license = options.license,
-      .frontend = {},
-  };
-  return text_of(obnd::encode_obnd_bytes(bundle).value());
+  using obnd::testing::bytes_of;
+  return text_of(obnd::encode_obnd_bytes(obnd::testing::sample_obnd_bundle(bytes_of(acoustic), bytes_of("voc"))).value());
 }
 
 inline std::string sample_oac() {
-  const auto options = obnd::OacPackOptions::defaults();
-  obnd::OacBundle bundle;
-  bundle.acoustic = {'a', 'c'};
-  bundle.manifest = obnd::OacManifest{
-      .format = "orvane-acoustic-v1",
-      .arch = options.arch,
-      .sample_rate = options.sample_rate,
-      .n_mels = options.n_mels,
-      .n_fft = options.n_fft,
-      .hop_length = options.hop_length,
-      .vocab_version = options.vocab_version,
-      .vocab_hash = options.vocab_hash,
-      .acoustic = {"acoustic.onnx", sha256_hex(bundle.acoustic)},
-      .vocoder = options.vocoder,
-      .license = options.license,
-      .frontend = {},
-  };
-  return text_of(obnd::encode_oac_bytes(bundle).value());
+  using obnd::testing::bytes_of;
+  return text_of(obnd::encode_oac_bytes(obnd::testing::sample_oac_bundle(bytes_of("ac"), bytes_of("voc"))).value());
 }
 
 }  // namespace orvane::hub::testing

@@ -15,27 +15,7 @@ using ::testing::StartsWith;
 const Bytes VOCODER = bytes_of("shared vocoder bytes");
 
 OacBundle sample_bundle() {
-  const OacPackOptions options = OacPackOptions::defaults();
-  OacBundle bundle;
-  bundle.acoustic = bytes_of("acoustic model bytes");
-  bundle.frontend = sample_frontend();
-  VocoderRef vocoder = options.vocoder;
-  vocoder.sha256 = sha256_hex(VOCODER);
-  bundle.manifest = OacManifest{
-      .format = "orvane-acoustic-v1",
-      .arch = options.arch,
-      .sample_rate = options.sample_rate,
-      .n_mels = options.n_mels,
-      .n_fft = options.n_fft,
-      .hop_length = options.hop_length,
-      .vocab_version = options.vocab_version,
-      .vocab_hash = options.vocab_hash,
-      .acoustic = {"acoustic.onnx", sha256_hex(bundle.acoustic)},
-      .vocoder = vocoder,
-      .license = options.license,
-      .frontend = listing_of(bundle.frontend),
-  };
-  return bundle;
+  return sample_oac_bundle(bytes_of("acoustic model bytes"), VOCODER, sample_frontend());
 }
 
 std::vector<std::pair<std::string, Bytes>> entries_of(const OacBundle& bundle, const std::string& manifest_text) {

@@ -13,26 +13,7 @@ using namespace orvane::obnd::testing;
 using ::testing::StartsWith;
 
 ObndBundle sample_bundle() {
-  ObndBundle bundle;
-  bundle.acoustic = bytes_of("acoustic model bytes");
-  bundle.vocoder = bytes_of("vocoder model bytes");
-  bundle.frontend = sample_frontend();
-  bundle.manifest = ObndManifest{
-      .format = "orvane-model-v1",
-      .arch = "v2_slot5",
-      .sample_rate = 24000,
-      .n_mels = 100,
-      .n_fft = 1024,
-      .hop_length = 256,
-      .vocab_version = text::builtin_vocab_version(),
-      .vocab_hash = text::compute_vocab_hash(),
-      .acoustic = {"acoustic.onnx", sha256_hex(bundle.acoustic)},
-      .vocoder = {"vocoder.onnx", sha256_hex(bundle.vocoder)},
-      .ort = {"1.31.1", "load-dynamic"},
-      .license = "research",
-      .frontend = listing_of(bundle.frontend),
-  };
-  return bundle;
+  return sample_obnd_bundle(bytes_of("acoustic model bytes"), bytes_of("vocoder model bytes"), sample_frontend());
 }
 
 // The archive entries of a bundle as the encoder writes them, for tests that alter them.

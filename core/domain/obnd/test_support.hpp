@@ -16,8 +16,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/common/digest.hpp"
 #include "core/common/test_support.hpp"
+#include "core/domain/obnd/acoustic_bundle.hpp"
 #include "core/domain/obnd/archive.hpp"
+#include "core/domain/obnd/full_bundle.hpp"
+#include "core/domain/obnd/pack_defaults.hpp"
+#include "core/domain/text/resources.hpp"
 
 namespace orvane::obnd::testing {
 
@@ -181,13 +186,6 @@ inline void patch_entry(Bytes& archive, std::size_t index, std::optional<std::ui
   }
 }
 
-}  // namespace orvane::obnd::testing
-
-#include "core/domain/obnd/full_bundle.hpp"
-#include "core/domain/text/resources.hpp"
-
-namespace orvane::obnd::testing {
-
 // An archive of the given entries in the given order, written by the bundle writer.
 inline Bytes zip_of(const std::vector<std::pair<std::string, Bytes>>& entries) {
   ZipWriter writer = ZipWriter::create().value();
@@ -204,6 +202,51 @@ inline FrontendFiles listing_of(const NamedBytes& frontend) {
   FrontendFiles listed;
   for (const auto& [key, bytes] : frontend) listed.emplace(key, BundleFile{"frontend/" + key, sha256_hex(bytes)});
   return listed;
+}
+
+// A full bundle of these members with the manifest a pack with the defaults writes.
+inline ObndBundle sample_obnd_bundle(Bytes acoustic, Bytes vocoder, NamedBytes frontend = {}) {
+  const auto options = ObndPackOptions::defaults();
+  ObndBundle bundle{.acoustic = std::move(acoustic), .vocoder = std::move(vocoder), .frontend = std::move(frontend)};
+  bundle.manifest = ObndManifest{
+      .format = "orvane-model-v1",
+      .arch = options.arch,
+      .sample_rate = options.sample_rate,
+      .n_mels = options.n_mels,
+      .n_fft = options.n_fft,
+      .hop_length = options.hop_length,
+      .vocab_version = options.vocab_version,
+      .vocab_hash = options.vocab_hash,
+      .acoustic = {"acoustic.onnx", sha256_hex(bundle.acoustic)},
+      .vocoder = {"vocoder.onnx", sha256_hex(bundle.vocoder)},
+      .ort = {options.ort_tested, "load-dynamic"},
+      .license = options.license,
+      .frontend = listing_of(bundle.frontend),
+  };
+  return bundle;
+}
+
+// An acoustic-only bundle naming a shared vocoder of these bytes, with the defaults' manifest.
+inline OacBundle sample_oac_bundle(Bytes acoustic, const Bytes& vocoder, NamedBytes frontend = {}) {
+  const auto options = OacPackOptions::defaults();
+  OacBundle bundle{.acoustic = std::move(acoustic), .frontend = std::move(frontend)};
+  VocoderRef vocoder_ref = options.vocoder;
+  vocoder_ref.sha256 = sha256_hex(vocoder);
+  bundle.manifest = OacManifest{
+      .format = "orvane-acoustic-v1",
+      .arch = options.arch,
+      .sample_rate = options.sample_rate,
+      .n_mels = options.n_mels,
+      .n_fft = options.n_fft,
+      .hop_length = options.hop_length,
+      .vocab_version = options.vocab_version,
+      .vocab_hash = options.vocab_hash,
+      .acoustic = {"acoustic.onnx", sha256_hex(bundle.acoustic)},
+      .vocoder = vocoder_ref,
+      .license = options.license,
+      .frontend = listing_of(bundle.frontend),
+  };
+  return bundle;
 }
 
 }  // namespace orvane::obnd::testing
