@@ -13,12 +13,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/http_client.hpp"
 #include "tests/program.hpp"
+#include "tests/support/fake_http_server.hpp"
 
 extern char** environ;
 
@@ -154,6 +157,21 @@ std::string demo_models() {
   return model_options(test_models_dir());
 }
 
+// The names in a directory, sorted.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A job's files out.wav, out.srt and out.vtt, each as its kind begins.
+void expect_job_files(const fs::path& dir) {
+  EXPECT_EQ(read_file(dir / "out.wav").substr(0, 4), "RIFF");
+  EXPECT_EQ(read_file(dir / "out.srt").substr(0, 2), "1\n");
+  EXPECT_EQ(read_file(dir / "out.vtt").substr(0, 6), "WEBVTT");
+}
+
 TEST(TerminalUi, TypesOpensPopupsWritesTheFilesAndQuitsCleanly) {
   const fs::path dir = fresh_directory("tui-session");
   TmuxShell shell(dir);
@@ -183,9 +201,7 @@ TEST(TerminalUi, TypesOpensPopupsWritesTheFilesAndQuitsCleanly) {
   shell.keys({"C-s"});
   shell.expect("local: đã ghi out.wav (");
   shell.expect("│Xong · ");
-  EXPECT_EQ(read_file(dir / "out.wav").substr(0, 4), "RIFF");
-  EXPECT_EQ(read_file(dir / "out.srt").substr(0, 2), "1\n");
-  EXPECT_EQ(read_file(dir / "out.vtt").substr(0, 6), "WEBVTT");
+  expect_job_files(dir);
 
   shell.keys({"C-q"});
   shell.expect_exit(0);
@@ -222,10 +238,151 @@ TEST(TerminalUi, QuittingDuringAJobLeavesNoOutputFile) {
   shell.expect("│đang chạy…");
   shell.keys({"C-q"});
   shell.expect_exit(0);
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"tmux.conf", "tmux.sock"}));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"tmux.conf", "tmux.sock"}));
+  shell.expect_terminal_restored();
+}
+
+// A command line that reaches the servers of the test directly, whatever proxy or hub token
+// the environment names.
+std::string direct(const std::string& command_line) {
+  return "env -u ALL_PROXY -u all_proxy -u HTTPS_PROXY -u https_proxy -u HTTP_PROXY -u http_proxy -u HF_TOKEN " +
+         command_line;
+}
+
+// The terminal UI of the program built with its model hub at `hub`.
+std::string tui_against_hub(const std::string& hub, const std::string& options) {
+  return direct("ORVANE_TEST_HUB=" + hub + " " + shell_quoted(ORVANE_TEST_HUB_PROGRAM) + " tui " + options);
+}
+
+TEST(TerminalUi, ARemoteJobWritesItsFilesAndARefusalLeavesTheApplicationUsable) {
+  const fs::path dir = fresh_directory("tui-remote");
+  ServerProcess server({"--api-only", "--token", "s3cret", "--acoustic", (test_models_dir() / "acoustic.onnx").string(),
+                        "--vocoder", (test_models_dir() / "vocoder.onnx").string()});
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+  TmuxShell shell(dir);
+  // No local model is loaded in Remote mode: the model options point nowhere.
+  shell.run(direct(tui_command("--acoustic missing.onnx --vocoder missing.onnx --server " + url +
+                               " --token s3cret --text 'Xin chào Việt Nam.' --output out.wav --srt out.srt "
+                               "--vtt out.vtt")));
+  shell.expect("Remote · 1.00×");
+  shell.keys({"C-s"});
+  shell.expect("remote: đã ghi out.wav (");
+  shell.expect("đã ghi out.vtt");
+  expect_job_files(dir);
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
+
+  // Without the token the server refuses; the error shows and the keys still work.
+  shell.run("clear");
+  shell.run(direct(tui_command("--server " + url + " --text 'Xin chào.' --output refused.wav")));
+  shell.expect("output: refused.wav");
+  shell.keys({"C-s"});
+  shell.expect("Lỗi: POST /api/tts karaoke: http status: 401");
+  shell.keys({"Tab", "C-s"});
+  shell.expect("Lỗi: Local worker chưa sẵn sàng");
+  shell.keys({"Tab", "C-s"});
+  shell.expect("Lỗi: POST /api/tts karaoke: http status: 401");
+  shell.keys({"Escape"});
+  shell.expect_exit(0);
+  EXPECT_FALSE(fs::exists(dir / "refused.wav"));
+  shell.expect_terminal_restored();
+}
+
+// A real bundle of the demo models, packed by the program itself.
+std::string demo_bundle(const fs::path& dir) {
+  auto pack = run_program({"obnd", "pack", "--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+                           (test_models_dir() / "vocoder.onnx").string(), "--output", (dir / "demo.obnd").string()});
+  EXPECT_EQ(pack.status, 0) << pack.err;
+  std::string bytes = read_file(dir / "demo.obnd");
+  fs::remove(dir / "demo.obnd");
+  return bytes;
+}
+
+// Started without a model, the application finds a bundle on the hub, downloads it and
+// synthesizes with it.
+TEST(TerminalUi, TheBrowserDownloadsABundleAndTheWorkerSynthesizesWithIt) {
+  const fs::path dir = fresh_directory("tui-browser");
+  const std::string bundle = demo_bundle(dir);
+  const std::map<std::string, std::string> answers = {
+      {"/api/models?search=orvane&limit=20&full=true",
+       R"([{"id":"owner/voice","siblings":[{"rfilename":"weights/voice.obnd"},{"rfilename":"README.md"}]}])"},
+      {"/api/models/owner/voice/tree/main?recursive=true",
+       R"([{"type":"file","path":"weights/voice.obnd","size":)" + std::to_string(bundle.size()) + "}]"},
+      {"/owner/voice/resolve/main/weights/voice.obnd", bundle},
+  };
+  FakeHttpServer hub([&](const FakeRequest& request) {
+    auto found = answers.find(request.target);
+    return found == answers.end() ? reply_with(404) : reply_with(200, found->second);
+  });
+  TmuxShell shell(dir);
+  shell.run(tui_against_hub(hub.base(), "--acoustic missing.onnx --vocoder missing.onnx --text 'Một hai ba.' "
+                                        "--output out.wav"));
+  shell.expect("Lỗi: nạp model: ");
+  shell.keys({"C-o"});
+  shell.expect("1 repo; chọn repo để xem bundle.");
+  shell.expect("> owner/voice  (1 bundle)");
+  shell.keys({"Enter"});
+  shell.expect("1 bundle.");
+  shell.expect("> weights/voice.obnd  (");
+  shell.keys({"Enter"});
+  shell.expect("Đã tải models/voice.obnd");
+  EXPECT_EQ(read_file(dir / "models" / "voice.obnd"), bundle);
+  shell.keys({"Escape"});
+  shell.expect("model: đã tải models/voice.obnd");
+  shell.expect("Đã đổi model · 24000 Hz · v2_slot5 · ");
+  shell.keys({"C-s"});
+  shell.expect("local: đã ghi out.wav (");
+  EXPECT_EQ(read_file(dir / "out.wav").substr(0, 4), "RIFF");
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
+  shell.expect_terminal_restored();
+}
+
+// A remote job waiting on a server that never answers, and a download stalled half-way: the
+// application still quits at once and leaves no file behind.
+TEST(TerminalUi, QuittingDuringARemoteJobOrADownloadEndsAtOnceAndLeavesNoFile) {
+  const fs::path dir = fresh_directory("tui-quit-hanging");
+  const std::string bundle = demo_bundle(dir);
+  FakeHttpServer hanging([&](const FakeRequest& request) {
+    if (request.target.starts_with("/api/models?"))
+      return reply_with(200, R"([{"id":"owner/voice","siblings":[{"rfilename":"voice.obnd"}]}])");
+    if (request.target.starts_with("/api/models/owner/voice/tree/"))
+      return reply_with(200, R"([{"type":"file","path":"voice.obnd","size":)" + std::to_string(bundle.size()) + "}]");
+    // The synthesis answer never comes; the download stops after a quarter of the bundle.
+    FakeReply stalled = reply_with(200, request.target == "/api/tts" ? std::string(1000, ' ') : bundle);
+    stalled.send_only = request.target == "/api/tts" ? 0 : bundle.size() / 4;
+    stalled.hold_open = true;
+    return stalled;
+  });
+  TmuxShell shell(dir);
+  auto quit_promptly = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    shell.keys({"C-q"});
+    shell.expect_exit(0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  };
+
+  shell.run(direct(tui_command("--server " + hanging.base() + " --text 'Xin chào.' --output out.wav --srt out.srt")));
+  shell.expect("output: out.wav");
+  shell.keys({"C-s"});
+  shell.expect("│đang chạy…");
+  quit_promptly();
+
+  shell.run("clear");
+  shell.run(tui_against_hub(hanging.base(), "--server " + hanging.base() + " --output downloading.wav"));
+  shell.expect("output: downloading.wav");
+  shell.keys({"C-o"});
+  shell.expect("> owner/voice  (1 bundle)");
+  shell.keys({"Enter"});
+  shell.expect("> voice.obnd  (");
+  shell.keys({"Enter"});
+  shell.expect("Đang tải voice.obnd…");
+  shell.keys({"Escape"});  // the popup takes no Ctrl+Q
+  shell.expect("Model browser", false);
+  quit_promptly();
+  EXPECT_TRUE(!fs::exists(dir / "models") || fs::is_empty(dir / "models"));
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"tmux.conf", "tmux.sock"}));
   shell.expect_terminal_restored();
 }
 

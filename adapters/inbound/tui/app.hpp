@@ -64,36 +64,6 @@ text::TextMap read_dictionary(const std::optional<Path>& path);
 enum class TuiMode : std::uint8_t { local, remote };
 std::string_view mode_name(TuiMode mode);  // "Local" or "Remote"
 
-// Everything a remote job is started with, copied so later edits do not reach it.
-struct RemoteJob {
-  std::string server;
-  std::string text;  // trimmed
-  std::string dialect;
-  std::optional<std::string> token;
-  std::size_t max_chars = 0;  // as set, not clamped
-  std::optional<text::TextMap> dictionary;  // only when it holds a rule
-  float speed = 1.0f;
-  float alpha = 1.5f;
-  bool fixed_pauses = false;
-  bool peak_normalize = false;
-  bool resolve_oov = true;
-};
-
-// The model browser's calls of the model hub.
-namespace hub_operation {
-struct Search {
-  std::string query;
-};
-struct ListFiles {
-  std::string repo;
-};
-struct Download {
-  std::string repo;
-  std::string path;
-};
-}  // namespace hub_operation
-using HubOperation = std::variant<hub_operation::Search, hub_operation::ListFiles, hub_operation::Download>;
-
 // What the UI thread's handling reaches outside the state through.
 struct TuiEffects {
   // Writes a finished job's file whole; the error is the operating system's text.

@@ -3,32 +3,17 @@
 // repository, a status line and whether a hub operation runs. Plain state; the operations
 // that start hub work only say whether it may start.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "adapters/outbound/hub/hub_records.hpp"
+
 namespace orvane::tui {
 
-// What the browser keeps of the model hub's answers. Until the hub client lands these are
-// the browser's own copies of its records, with the same fields.
-struct HfSibling {
-  std::string rfilename;
-};
-struct HfModel {
-  std::string id;
-  std::uint64_t downloads = 0;
-  std::uint64_t likes = 0;
-  std::vector<std::string> tags;
-  std::vector<HfSibling> siblings;
-  std::optional<std::string> pipeline_tag;
-};
-struct HfFile {
-  std::string path;
-  std::uint64_t size = 0;
-  std::optional<std::string> type;
-};
+using hub::HfFile;
+using hub::HfModel;
 
 struct ModelBrowser {
   std::string query = "orvane";

@@ -5,8 +5,10 @@
 
 #include <fmt/format.h>
 
+#include "adapters/outbound/hub/remote_client.hpp"
 #include "adapters/outbound/ort/loaders.hpp"
 #include "core/application/engine/synthesis.hpp"
+#include "core/domain/text/clean.hpp"
 
 namespace orvane::tui {
 
@@ -63,7 +65,77 @@ void serve(LocalWorkerStart& start) {
   }
 }
 
+// One exchange with the server, timed whole.
+Result<JobResult> ask_server(const RemoteJob& job, std::stop_token stop) {
+  const auto started = std::chrono::steady_clock::now();
+  // A token of blanks only is no token; any other goes as it was given.
+  std::optional<std::string> token;
+  if (job.token && !text::strip_whitespace(*job.token).empty()) token = job.token;
+  hub::RemoteTtsClient client = hub::RemoteTtsClient::create(job.server, std::move(token));
+  client.stop = std::move(stop);
+  hub::HttpTtsRequest request = hub::HttpTtsRequest::with_defaults();
+  request.text = job.text;
+  request.speed = job.speed;
+  request.alpha = job.alpha;
+  request.max_chars = job.max_chars;
+  request.fixed_pauses = job.fixed_pauses;
+  request.peak_normalize = job.peak_normalize;
+  request.dialect = job.dialect;
+  request.resolve_oov = job.resolve_oov;
+  // The user's phrase readings travel as overrides; the request's own dictionary stays unset.
+  request.overrides = job.dictionary;
+  auto answer = client.synthesize_karaoke(request);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  auto wav = hub::decode_audio_base64(*answer);
+  if (!wav) return std::unexpected(std::move(wav.error()));
+  return JobResult{std::move(*wav), std::move(answer->karaoke), elapsed_ms(std::chrono::steady_clock::now() - started),
+                   true};
+}
+
+TuiEvent hub_outcome(const hub::ModelHub& hub, const HubOperation& operation) {
+  auto failed = [](const Error& error) -> TuiEvent { return event::HubFailed{error.text()}; };
+  if (const auto* search = std::get_if<hub_operation::Search>(&operation)) {
+    auto hits = hub.search(search->query, hub_search_limit);
+    return hits ? TuiEvent(event::Repos{std::move(*hits)}) : failed(hits.error());
+  }
+  if (const auto* listing = std::get_if<hub_operation::ListFiles>(&operation)) {
+    auto files = hub.list_files(listing->repo);
+    return files ? TuiEvent(event::RepoFiles{std::move(*files)}) : failed(files.error());
+  }
+  const auto& download = std::get<hub_operation::Download>(operation);
+  auto installed = hub.download_and_verify(download.repo, download.path);
+  return installed ? TuiEvent(event::Downloaded{std::move(installed->path)}) : failed(installed.error());
+}
+
 }  // namespace
+
+void remote_job_main(RemoteJobStart start) {
+  TuiEvent outcome;
+  // A failure that escapes (memory running out) is the job's failure, not the program's end.
+  try {
+    auto result = ask_server(start.job, std::move(start.stop));
+    outcome = result ? TuiEvent(event::Done{std::move(*result)}) : TuiEvent(event::Failed{result.error().text()});
+  } catch (const std::exception& error) {
+    outcome = event::Failed{error.what()};
+  }
+  (void)start.job_events.send(std::move(outcome));
+}
+
+void forward_events_main(Receiver<TuiEvent> job_events, Sender<TuiEvent> events) {
+  while (auto event = job_events.receive()) {
+    if (!events.send(std::move(*event))) return;
+  }
+}
+
+void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation operation) {
+  TuiEvent outcome;
+  try {
+    outcome = hub_outcome(hub, operation);
+  } catch (const std::exception& error) {
+    outcome = event::HubFailed{error.what()};
+  }
+  (void)events.send(std::move(outcome));
+}
 
 std::uint64_t elapsed_ms(std::chrono::nanoseconds elapsed) {
   const auto whole_seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed);

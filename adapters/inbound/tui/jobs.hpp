@@ -1,15 +1,19 @@
 #pragma once
-// The local worker: the one thread that loads a model, owns the engine for the whole run of
-// the terminal UI and serves synthesis and model-swap requests one at a time, reporting each
-// outcome as an event to the UI thread.
+// The bodies of the terminal UI's worker threads. The local worker is the one thread that
+// loads a model, owns the engine for the whole run and serves synthesis and model-swap
+// requests one at a time. A remote job asks a running server and sends its one event through
+// a forwarder; a hub call asks the model hub and sends its one event straight. Every outcome
+// reaches the UI thread as an event; a send that finds the UI gone is dropped.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 
 #include "adapters/inbound/tui/channel.hpp"
 #include "adapters/inbound/tui/messages.hpp"
+#include "adapters/outbound/hub/model_hub.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
 #include "core/common/error.hpp"
 
@@ -27,6 +31,24 @@ struct LocalWorkerStart {
 // The worker's body: loads the model (an acoustic-only bundle, else a full bundle, else the
 // two ONNX files), then serves requests until the request channel closes.
 void local_worker_main(LocalWorkerStart start);
+
+struct RemoteJobStart {
+  Sender<TuiEvent> job_events;  // the job's private channel, read by its forwarder
+  RemoteJob job;
+  std::stop_token stop;  // ends the exchange with the server early
+};
+
+// Sends `Done` (remote) or `Failed` with the client's text into the job's channel.
+void remote_job_main(RemoteJobStart start);
+// Passes the job channel's events on until that channel closes or the UI is gone.
+void forward_events_main(Receiver<TuiEvent> job_events, Sender<TuiEvent> events);
+
+// The hits of a search.
+inline constexpr std::size_t hub_search_limit = 20;
+
+// One hub call over `hub` (whose site carries the stop): `Repos`, `RepoFiles` or
+// `Downloaded`, else `HubFailed` with the hub's text.
+void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation operation);
 
 // A downloaded bundle by its extension, exactly "obnd" or "oac"; anything else is refused
 // with "model browser chỉ tải .oac/.obnd".

@@ -9,6 +9,7 @@
 
 #include "adapters/inbound/tui/app.hpp"
 #include "adapters/inbound/tui/jobs.hpp"
+#include "adapters/inbound/tui/task_threads.hpp"
 #include "adapters/inbound/tui/terminal.hpp"
 #include "core/common/files.hpp"
 
@@ -17,10 +18,6 @@ namespace orvane::tui {
 namespace {
 
 constexpr std::chrono::milliseconds input_wait{100};
-
-// Texts of the effects whose workers this build does not have yet.
-constexpr std::string_view remote_unavailable = "remote chưa có trong bản dựng này";
-constexpr std::string_view hub_unavailable = "model hub chưa có trong bản dựng này";
 
 // A thread that is waited for when it goes: nothing the UI started outlives the application.
 struct JoinedThread {
@@ -33,12 +30,29 @@ struct JoinedThread {
   }
 };
 
-TuiEffects production_effects(const Sender<TuiEvent>& events) {
+// Files are written whole; remote jobs and hub calls run on threads of `tasks`, which stops
+// and waits for them when the application ends.
+TuiEffects production_effects(const Sender<TuiEvent>& events, TaskThreads& tasks, const Path& model_dir) {
   return TuiEffects{
       .write_file = [](const Path& path, std::span<const std::uint8_t> bytes) { return write_file_replacing(path, bytes); },
-      .start_remote_job = [events](RemoteJob) { (void)events.send(event::Failed{std::string(remote_unavailable)}); },
+      .start_remote_job =
+          [events, &tasks](RemoteJob job) {
+            Channel<TuiEvent> channel = make_channel<TuiEvent>();
+            tasks.start([job_events = std::move(channel.receiver), events](std::stop_token) mutable {
+              forward_events_main(std::move(job_events), events);
+            });
+            tasks.start([job_events = std::move(channel.sender), job = std::move(job)](std::stop_token stop) mutable {
+              remote_job_main(RemoteJobStart{std::move(job_events), std::move(job), std::move(stop)});
+            });
+          },
       .start_hub_operation =
-          [events](HubOperation) { (void)events.send(event::HubFailed{std::string(hub_unavailable)}); },
+          [events, &tasks, model_dir](HubOperation operation) {
+            tasks.start([events, model_dir, operation = std::move(operation)](std::stop_token stop) mutable {
+              hub::ModelHub hub{model_dir};
+              hub.site.stop = std::move(stop);
+              hub_operation_main(events, std::move(hub), std::move(operation));
+            });
+          },
   };
 }
 
@@ -99,8 +113,11 @@ Result<void> TuiApp::run(TuiArgs args) {
     }
     worker = std::move(requests.sender);
   }
+  // Declared before the application, so its threads are stopped and waited for after the
+  // application (and with it the inbox) is gone.
+  TaskThreads tasks;
   text::TextMap dictionary = read_dictionary(args.dictionary);
-  TuiEffects effects = production_effects(channel.sender);
+  TuiEffects effects = production_effects(channel.sender, tasks, args.model_dir);
   TuiApp app = TuiApp::create(args, std::move(channel), std::move(worker), std::move(dictionary), std::move(effects));
   return run_on_terminal(app);
 }

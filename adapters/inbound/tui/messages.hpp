@@ -1,7 +1,9 @@
 #pragma once
-// The messages between the terminal UI's threads: events to the UI thread and requests to the
-// local worker. Plain values; each thread owns what it receives.
+// The messages between the terminal UI's threads: events to the UI thread, requests to the
+// local worker, and what a remote job or a hub call is started with. Plain values; each
+// thread owns what it receives.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -11,6 +13,7 @@
 
 #include "adapters/inbound/tui/browser.hpp"
 #include "core/application/engine/options.hpp"
+#include "core/domain/text/frontend.hpp"
 #include "core/domain/text/karaoke.hpp"
 
 namespace orvane::tui {
@@ -64,5 +67,35 @@ struct LoadBundle {
 }  // namespace request
 
 using WorkerRequest = std::variant<request::Synthesize, request::LoadBundle>;
+
+// Everything a remote job is started with, copied so later edits do not reach it.
+struct RemoteJob {
+  std::string server;
+  std::string text;  // trimmed
+  std::string dialect;
+  std::optional<std::string> token;
+  std::size_t max_chars = 0;  // as set, not clamped
+  std::optional<text::TextMap> dictionary;  // only when it holds a rule
+  float speed = 1.0f;
+  float alpha = 1.5f;
+  bool fixed_pauses = false;
+  bool peak_normalize = false;
+  bool resolve_oov = true;
+};
+
+// The model browser's calls of the model hub.
+namespace hub_operation {
+struct Search {
+  std::string query;
+};
+struct ListFiles {
+  std::string repo;
+};
+struct Download {
+  std::string repo;
+  std::string path;
+};
+}  // namespace hub_operation
+using HubOperation = std::variant<hub_operation::Search, hub_operation::ListFiles, hub_operation::Download>;
 
 }  // namespace orvane::tui

@@ -43,10 +43,6 @@ std::vector<Line> plain_lines(const auto& texts, Style style = {}) {
   return lines;
 }
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // A desired size reduced by a margin, never below a minimum (a subtraction stops at 0).
 int popup_size(int screen, int margin, int minimum) { return std::max(std::max(0, screen - margin), minimum); }
 
@@ -73,8 +69,8 @@ std::vector<std::string> log_view_lines(const std::deque<std::string>& log, std:
 std::vector<std::string> browser_repo_items(const std::vector<HfModel>& repos, std::size_t selection) {
   std::vector<std::string> items;
   for (std::size_t i = 0; i < repos.size(); ++i) {
-    const auto bundles = std::count_if(repos[i].siblings.begin(), repos[i].siblings.end(), [](const HfSibling& file) {
-      return ends_with(file.rfilename, ".oac") || ends_with(file.rfilename, ".obnd");
+    const auto bundles = std::count_if(repos[i].siblings.begin(), repos[i].siblings.end(), [](const hub::HfSibling& file) {
+      return hub::is_bundle_path(file.rfilename);
     });
     items.push_back(fmt::format("{} {}  ({} bundle)", i == selection ? ">" : " ", repos[i].id, bundles));
   }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <stop_token>
 
 #include <fmt/format.h>
 
@@ -111,8 +112,18 @@ struct HttpResponse::State {
   CURLcode result = CURLE_OK;
   bool raw_over_limit = false;
   bool over_limit = false;
+  bool cancelled = false;
+
+  // Wakes the transfer's wait when a stop is requested from another thread.
+  struct Wake {
+    CURLM* multi;
+    void operator()() const { curl_multi_wakeup(multi); }
+  };
+  std::optional<std::stop_callback<Wake>> wake;
 
   ~State() {
+    // First, so that no wake-up reaches the multi handle while it goes.
+    wake.reset();
     if (easy != nullptr) {
       if (multi != nullptr) curl_multi_remove_handle(multi, easy);
       curl_easy_cleanup(easy);
@@ -168,6 +179,12 @@ struct HttpResponse::State {
   // Drives the transfer until `ready` holds or the transfer has ended.
   void pump(const std::function<bool()>& ready) {
     while (!ready() && !finished) {
+      if (request.stop.stop_requested()) {
+        finished = true;
+        cancelled = true;
+        result = CURLE_ABORTED_BY_CALLBACK;  // so a body cut short never reads as complete
+        return;
+      }
       int running = 0;
       if (curl_multi_perform(multi, &running) != CURLM_OK) {
         finished = true;
@@ -187,6 +204,7 @@ struct HttpResponse::State {
   }
 
   std::string failure_text() const {
+    if (cancelled) return "cancelled";
     if (raw_over_limit) return body_limit_message(request.body_limit);
     return describe(result, status);
   }
@@ -299,6 +317,7 @@ Result<HttpResponse> http_send(HttpRequest request) {
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, s.request.method.c_str());
   }
   if (curl_multi_add_handle(s.multi, easy) != CURLM_OK) return fail("io: cannot start the request");
+  s.wake.emplace(s.request.stop, State::Wake{s.multi});
 
   s.pump([&s] { return s.head_complete; });
   if (!s.head_complete) return fail(s.failure_text());

@@ -10,15 +10,17 @@
 //
 // Failures are single texts, the client's descriptions: "host not found", "connection
 // failed", "too many redirects", "redirect failed", "bad uri: {detail}", "bad header:
-// {detail}", "io: {detail}". A request is checked before anything is sent: its address must
-// be an http or https URL without control characters, and no header value may hold a
-// control character other than tab (a line break would end the header). Descriptions never
-// repeat the address or a header value, so a password in the address or a token in a header
-// never reaches an error text.
+// {detail}", "io: {detail}", and "cancelled" for a call stopped through its stop token. A
+// request is checked before anything is sent: its address must be an http or https URL
+// without control characters, and no header value may hold a control character other than
+// tab (a line break would end the header). Descriptions never repeat the address or a
+// header value, so a password in the address or a token in a header never reaches an error
+// text.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +43,10 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;  // besides the client's own
   std::string body;
   std::uint64_t body_limit = DEFAULT_BODY_LIMIT;
+  // A stop requested here ends the call at once with "cancelled": before anything is sent,
+  // while it waits for the answer or while its body arrives. Calls have no time limit, so
+  // this is how a program that quits gets its threads back from a server that never answers.
+  std::stop_token stop;
 
   void set_header(std::string name, std::string value);
 };

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <stop_token>
+#include <thread>
 
 #include "adapters/outbound/hub/test_support.hpp"
 #include "core/common/test_support.hpp"
@@ -147,6 +150,44 @@ TEST(HttpClient, TakesProxiesFromTheEnvironment) {
   }
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, "http://hub.invalid/api/models");
+}
+
+// A stop ends a call wherever it stands, and a body cut short by it never reads as whole.
+TEST(HttpClient, AStopEndsTheCallAtOnce) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  FakeHttpServer server([](const FakeRequest&) { return reply_with(200, "x"); });
+  HttpRequest early;
+  early.url = server.base();
+  early.stop = stopped.get_token();
+  EXPECT_EQ(outcome(http_send(std::move(early))), "cancelled");
+  EXPECT_TRUE(server.requests().empty());
+
+  // A server that never answers, and one that stops in the middle of the body.
+  std::atomic<bool> released = false;
+  FakeHttpServer silent([&](const FakeRequest&) {
+    while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return FakeReply{};
+  });
+  FakeReply half = reply_with(200, std::string(1000, 'a'));
+  half.send_only = 500;
+  half.hold_open = true;
+  FakeHttpServer stalled([&](const FakeRequest&) { return half; });
+  for (const FakeHttpServer* hanging : {&silent, &stalled}) {
+    std::stop_source stop;
+    HttpRequest request;
+    request.url = hanging->base();
+    request.stop = stop.get_token();
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(outcome(http_send(std::move(request))), "cancelled");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    stopper.join();
+  }
+  released = true;
 }
 
 struct Listing {

@@ -131,6 +131,7 @@ std::optional<std::uint64_t> declared_length(std::string_view value) {
 Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_t limit, const HubSite& site) {
   const std::size_t count = std::clamp<std::size_t>(limit, 1, MAX_SEARCH_LIMIT);
   HttpRequest request;
+  request.stop = site.stop;
   request.url = fmt::format("{}/api/models?search={}&limit={}&full=true", site.base_url, percent_encode(query), count);
   auto response = http_send(std::move(request));
   if (!response) return fail_prefixed("GET HuggingFace search: ", response.error());
@@ -145,6 +146,7 @@ Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const Hu
   auto token = request_token();
   if (!token) return std::unexpected(std::move(token.error()));
   HttpRequest request;
+  request.stop = site.stop;
   request.url = fmt::format("{}/api/models/{}/tree/main?recursive=true", site.base_url, *checked);
   hf_apply_token(request, *token);
   auto response = http_send(std::move(request));
@@ -162,6 +164,7 @@ Result<std::vector<std::uint8_t>> hf_download_bundle(std::string_view repo, std:
   auto token = request_token();
   if (!token) return std::unexpected(std::move(token.error()));
   HttpRequest request;
+  request.stop = site.stop;
   request.url = fmt::format("{}/{}/resolve/main/{}", site.base_url, *checked, encode_path_segments(path));
   // One byte past the cap must be seen to tell a body of exactly the cap from a longer one.
   request.body_limit = site.download_cap + 1;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,7 @@ inline constexpr std::size_t MAX_SEARCH_LIMIT = 50;
 struct HubSite {
   std::string base_url = std::string(HUB_BASE_URL);  // scheme and host, no trailing slash
   std::uint64_t download_cap = DOWNLOAD_CAP;
+  std::stop_token stop;  // every request's (see HttpRequest::stop); none by default
 };
 
 // The site every ModelHub of this process talks to: the public hub, unless a test program

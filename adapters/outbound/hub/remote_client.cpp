@@ -44,7 +44,7 @@ std::string encode_karaoke_request_json(const HttpTtsRequest& request) { return 
 
 RemoteTtsClient RemoteTtsClient::create(std::string_view base_url, std::optional<std::string> token) {
   while (base_url.ends_with('/')) base_url.remove_suffix(1);
-  return RemoteTtsClient{std::string(base_url), std::move(token)};
+  return RemoteTtsClient{std::string(base_url), std::move(token), {}};
 }
 
 void RemoteTtsClient::apply_token(HttpRequest& request) const {
@@ -57,6 +57,7 @@ Result<HttpResponse> post(const RemoteTtsClient& client, std::string body) {
   HttpRequest request;
   request.method = "POST";
   request.url = client.base_url + "/api/tts";
+  request.stop = client.stop;
   request.set_header("Content-Type", "application/json");
   client.apply_token(request);
   request.body = std::move(body);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,7 @@ std::string encode_karaoke_request_json(const HttpTtsRequest& request);
 struct RemoteTtsClient {
   std::string base_url;              // trailing slashes removed
   std::optional<std::string> token;  // as given: an empty token is still sent
+  std::stop_token stop;              // every call's (see HttpRequest::stop); none by default
 
   static RemoteTtsClient create(std::string_view base_url, std::optional<std::string> token);
 
