@@ -30,6 +30,7 @@
 #include <boost/beast/http/write.hpp>
 #include <fmt/format.h>
 
+#include "adapters/inbound/http-server/hub_routes.hpp"
 #include "adapters/inbound/http-server/info_routes.hpp"
 #include "adapters/inbound/http-server/static_files.hpp"
 #include "adapters/inbound/http-server/stream_route.hpp"
@@ -83,8 +84,10 @@ std::vector<Route> api_routes() {
       {verb::get, "/api/openapi.json", BodyUse::none, handle_openapi},
       {verb::post, "/api/tts", BodyUse::json, handle_tts},
       {verb::post, "/api/tts/stream", BodyUse::json, handle_tts_stream},
+      {verb::get, "/api/models/search", BodyUse::none, handle_models_search},
+      {verb::get, "/api/models/files", BodyUse::none, handle_models_files},
+      {verb::get, "/api/models/download", BodyUse::none, handle_models_download},
   };
-  // The model hub routes (GET /api/models/search, /files, /download) join here.
   return routes;
 }
 
