@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kSentence = "Xin chào Việt Nam. Hôm nay trời đẹp, chúng ta đi chơi nhé.";
 
-std::vector<std::string> demo_models() {
-  return {"--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
-          (test_models_dir() / "vocoder.onnx").string()};
-}
-
-std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
 std::string chunked(const std::vector<std::string>& pieces) {
   std::string body;
   for (const auto& piece : pieces) {
@@ -237,7 +227,7 @@ TEST(ServerApi, StartUpRulesAndTheirErrors) {
   fs::copy_file(test_models_dir() / "vocoder.onnx", dir / "models/vocoder.onnx");
   write_file(dir / "web/index.html", "web");
   {
-    ServerProcess server({"--token", " \t "}, dir);
+    ServerProcess server({"--token", " \t "}, {.working_directory = dir});
     ASSERT_TRUE(server.running()) << server.output();
     EXPECT_EQ(http_exchange(server.port(), "GET", "/").body, "web");
     EXPECT_EQ(http_exchange(server.port(), "GET", "/models/vocoder.onnx").body,
