@@ -79,6 +79,20 @@ TEST(ServerApi, RefusalsComeInTheirOrderWithTheirTexts) {
   EXPECT_EQ(server.output().find("t0k"), std::string::npos);
 }
 
+// A client that sends the whole of a body over the limit before it reads still gets the 413:
+// the server reads and drops the rest instead of resetting the connection under it.
+TEST(ServerApi, AClientThatSendsAllOfATooLargeBodyStillReadsTheRefusal) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  for (const std::string type : {"application/json", "text/plain"}) {
+    HttpConnection connection(server.port());
+    ASSERT_TRUE(connection.send(request_text("POST", "/api/tts", {"Content-Type: " + type}, std::string(32 << 20, ' '))));
+    auto reply = connection.read_reply();
+    EXPECT_EQ(reply.status, type == "text/plain" ? 415 : 413);
+    EXPECT_TRUE(connection.closed_by_server(5s));
+  }
+}
+
 // The local `synth` of the same text, for comparison.
 struct LocalSynthesis {
   std::string wav;
