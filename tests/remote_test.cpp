@@ -46,6 +46,12 @@ std::vector<std::string> outputs(const fs::path& dir, const std::string& stem) {
           "--karaoke",     (dir / (stem + ".json")).string()};
 }
 
+void expect_same_files(const fs::path& dir) {
+  for (const std::string extension : {".wav", ".srt", ".vtt", ".k.vtt", ".json"}) {
+    EXPECT_EQ(read_file(dir / ("remote" + extension)), read_file(dir / ("local" + extension))) << extension;
+  }
+}
+
 // Every reading option travels: the files are byte for byte those of the local `synth`.
 TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
   TtsServer server({"--token", "s3cret"});
@@ -64,9 +70,7 @@ TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
                                           options),
                                    outputs(dir, "remote")));
   ASSERT_EQ(remote.status, 0) << remote.err;
-  for (const std::string extension : {".wav", ".srt", ".vtt", ".k.vtt", ".json"}) {
-    EXPECT_EQ(read_file(dir / ("remote" + extension)), read_file(dir / ("local" + extension))) << extension;
-  }
+  expect_same_files(dir);
   const auto document = nlohmann::json::parse(read_file(dir / "local.json"));
   EXPECT_EQ(remote.err, "server " + server.url() + ": wrote " + (dir / "remote.wav").string() + " (" +
                             document["duration_ms"].dump() + " ms, " + std::to_string(document["units"].size()) +
@@ -80,6 +84,21 @@ TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
   EXPECT_EQ(plain.err, "server " + server.url() + "/: wrote " + (dir / "plain.wav").string() + "\n");
   EXPECT_EQ(read_file(dir / "plain.wav"), read_file(dir / "local.wav"));
   EXPECT_EQ(server.output(), "");
+}
+
+// An answer too long to be read whole (about 5.6 MB of Base64) is read while it arrives, with
+// the same files as the result.
+TEST(SynthServer, ALongKaraokeAnswerGivesTheLocalFilesToo) {
+  TtsServer server({});
+  auto dir = fresh_directory("synth-server-long");
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Xin chào Việt Nam, hôm nay trời đẹp. ";
+  auto local = run_program(joined(joined({"synth", "--text", text}, outputs(dir, "local")), demo_models()));
+  ASSERT_EQ(local.status, 0) << local.err;
+  auto remote = run_client(joined({"synth", "--server", server.url(), "--text", text}, outputs(dir, "remote")));
+  ASSERT_EQ(remote.status, 0) << remote.err;
+  ASSERT_GT(fs::file_size(dir / "remote.wav"), 3'495'253u * 3 / 4);
+  expect_same_files(dir);
 }
 
 // Where the server reads a request otherwise than the local command line, the remote files
@@ -98,9 +117,7 @@ TEST(SynthServer, TheServerClampsAndReadsAnUnknownDialectAsNorth) {
                                    "--max-chars", "10", "--dialect", "west"},
                                   outputs(dir, "remote")));
   ASSERT_EQ(remote.status, 0) << remote.err;
-  for (const std::string extension : {".wav", ".srt", ".vtt", ".k.vtt", ".json"}) {
-    EXPECT_EQ(read_file(dir / ("remote" + extension)), read_file(dir / ("local" + extension))) << extension;
-  }
+  expect_same_files(dir);
 }
 
 TEST(SynthServer, EveryRefusalReachesTheUser) {
