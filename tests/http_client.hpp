@@ -30,8 +30,7 @@
 #include <vector>
 
 #include "core/common/test_support.hpp"
-
-extern char** environ;
+#include "tests/program.hpp"
 
 namespace orvane::testing {
 
@@ -230,17 +229,22 @@ inline HttpReply post_json(std::uint16_t port, const std::string& target, const 
 }
 
 // `orvane server` running in the background on 127.0.0.1 with a port of the system's choice,
-// found from the process's own listening socket; stopped with the object.
+// found from the process's own listening socket; stopped with the object. The options may
+// name another build of the program (`orvane_test_hub`), its environment and its working
+// directory.
 class ServerProcess {
  public:
-  explicit ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& working_directory = {}) {
-    const char* program = std::getenv("ORVANE_PROGRAM");
-    if (program == nullptr) throw std::runtime_error("ORVANE_PROGRAM is not set");
+  explicit ServerProcess(const std::vector<std::string>& args, const ProgramOptions& options = {}) {
+    const std::string program = program_to_run(options);
     std::vector<std::string> argv_texts{program, "server", "--host", "127.0.0.1", "--port", "0"};
     argv_texts.insert(argv_texts.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& text : argv_texts) argv.push_back(text.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env_texts = program_environment(options);
+    std::vector<char*> env;
+    for (auto& text : env_texts) env.push_back(text.data());
+    env.push_back(nullptr);
     log_path_ = std::filesystem::temp_directory_path() /
                 ("orvane-server-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++) + ".log");
     posix_spawn_file_actions_t actions;
@@ -248,8 +252,9 @@ class ServerProcess {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (!working_directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, working_directory.c_str());
-    int spawned = posix_spawn(&pid_, program, &actions, nullptr, argv.data(), environ);
+    if (!options.working_directory.empty())
+      posix_spawn_file_actions_addchdir_np(&actions, options.working_directory.c_str());
+    int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) throw std::runtime_error("spawn failed");
     auto deadline = std::chrono::steady_clock::now() + 60s;

@@ -1,52 +1,25 @@
 // The model hub from the command line, against a fake hub on 127.0.0.1: `models search`,
-// `files`, `download` and `installed` as a user runs them. They run `orvane_test_hub`, the
-// program built with its hub address taken from ORVANE_TEST_HUB; the shipped `orvane` has
-// no such way and always asks the public hub.
+// `files`, `download` and `installed` as a user runs them.
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "tests/program.hpp"
-#include "tests/support/fake_http_server.hpp"
+#include "tests/fake_hub.hpp"
 
 namespace orvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kProxyVariables = {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy",
-                                                  "HTTP_PROXY", "http_proxy", "HF_TOKEN"};
-
-// A fake hub serving fixed answers by request target; 404 for the rest.
-struct FakeHub {
-  std::map<std::string, std::string> answers;
-  FakeHttpServer server{[this](const FakeRequest& request) {
-    auto found = answers.find(request.target);
-    return found == answers.end() ? reply_with(404) : reply_with(200, found->second);
-  }};
-};
-
 ProgramRun run_against(const FakeHub& hub, const std::vector<std::string>& args) {
-  ProgramOptions options;
-  options.program = ORVANE_TEST_HUB_PROGRAM;
-  options.environment = {{"ORVANE_TEST_HUB", hub.server.base()}};
-  options.unset = kProxyVariables;
-  return run_program(args, options);
+  return run_program(args, with_test_hub(hub.server.base()));
 }
 
 std::map<std::string, std::string> contents(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir)) files[entry.path().filename()] = read_file(entry.path());
   return files;
-}
-
-// A real bundle of the demo models, packed by the program itself.
-std::string demo_bundle(const fs::path& dir) {
-  auto pack = run_program({"obnd", "pack", "--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
-                           (test_models_dir() / "vocoder.onnx").string(), "--output", (dir / "demo.obnd").string()});
-  EXPECT_EQ(pack.status, 0) << pack.err;
-  return read_file(dir / "demo.obnd");
 }
 
 TEST(Models, SearchAndFilesPrintOneLinePerResult) {
@@ -78,7 +51,7 @@ TEST(Models, SearchAndFilesPrintOneLinePerResult) {
 // directory exactly as it was.
 TEST(Models, DownloadInstallsOnlyABundleThatOpens) {
   auto dir = fresh_directory("models-download");
-  const std::string bundle = demo_bundle(dir);
+  const std::string bundle = packed_bundle(dir, "demo.obnd");
   FakeHub hub;
   hub.answers["/owner/voice/resolve/main/weights/voice.obnd"] = bundle;
   const fs::path models = dir / "new" / "models";

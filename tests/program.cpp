@@ -39,10 +39,14 @@ std::string read_until_closed(int out_fd, int err_fd, std::string& err) {
 
 }  // namespace
 
-ProgramRun run_program(const std::vector<std::string>& args, const ProgramOptions& options) {
-  const char* program = options.program.empty() ? std::getenv("ORVANE_PROGRAM") : options.program.c_str();
+std::string program_to_run(const ProgramOptions& options) {
+  if (!options.program.empty()) return options.program;
+  const char* program = std::getenv("ORVANE_PROGRAM");
   if (program == nullptr) throw std::runtime_error("ORVANE_PROGRAM is not set");
+  return program;
+}
 
+std::vector<std::string> program_environment(const ProgramOptions& options) {
   std::map<std::string, std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     std::string text(*entry);
@@ -51,8 +55,16 @@ ProgramRun run_program(const std::vector<std::string>& args, const ProgramOption
   }
   for (const auto& name : options.unset) environment.erase(name);
   for (const auto& [name, value] : options.environment) environment[name] = value;
-  std::vector<std::string> env_texts;
-  for (const auto& [name, value] : environment) env_texts.push_back(name + "=" + value);
+  std::vector<std::string> texts;
+  for (const auto& [name, value] : environment) texts.push_back(name + "=" + value);
+  return texts;
+}
+
+ProgramRun run_program(const std::vector<std::string>& args, const ProgramOptions& options) {
+  const std::string program_path = program_to_run(options);
+  const char* program = program_path.c_str();
+
+  std::vector<std::string> env_texts = program_environment(options);
   std::vector<char*> env_pointers;
   for (auto& text : env_texts) env_pointers.push_back(text.data());
   env_pointers.push_back(nullptr);

@@ -24,9 +24,25 @@ struct ProgramOptions {
   std::vector<std::string> unset;                   // variables removed from the inherited one
 };
 
+// The program the options name, else ORVANE_PROGRAM (the path of the built `orvane`).
+std::string program_to_run(const ProgramOptions& options);
+// The inherited environment with the options' changes, as "NAME=value" texts.
+std::vector<std::string> program_environment(const ProgramOptions& options);
+
 // Runs ORVANE_PROGRAM (the path of the built `orvane`), or the program the options name, with
 // `args` and waits for it.
 ProgramRun run_program(const std::vector<std::string>& args, const ProgramOptions& options = {});
+
+// The model options of the generated demo pair.
+inline std::vector<std::string> demo_models() {
+  return {"--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
+          (test_models_dir() / "vocoder.onnx").string()};
+}
+
+inline std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
 
 // A fresh empty directory under the test's temporary area, removed by the caller or left for inspection.
 std::filesystem::path fresh_directory(const std::string& name);

@@ -1,12 +1,12 @@
-// `synth --server` as a user runs it, against a synthesis server on 127.0.0.1: the files it
-// writes are the ones the local `synth` writes, and every refusal of the server reaches the
-// user.
+// `synth --server` as a user runs it, against the real `orvane server` on 127.0.0.1: the files
+// it writes are the ones the local `synth` writes, and every refusal of the server reaches
+// the user.
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "core/common/digest.hpp"
+#include "tests/http_client.hpp"
 #include "tests/program.hpp"
 #include "tests/support/fake_http_server.hpp"
 
@@ -15,71 +15,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> demo_models() {
-  return {"--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
-          (test_models_dir() / "vocoder.onnx").string()};
-}
-
-std::string collapsed(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-    if (!blank) out += c;
-    else if (!out.empty() && out.back() != ' ') out += ' ';
-  }
-  if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
-// The synthesis server of these tests: a fake that answers POST /api/tts as the server does
-// (body limit, bearer token, text check, then WAV or the karaoke answer), making its answers
-// with the local `synth` on the demo models. The real `orvane server` can stand in its place:
-// the tests use only url() and the token it was started with.
+// `orvane server` on the demo models (or the acoustic model given), API only.
 class TtsServer {
  public:
-  explicit TtsServer(std::optional<std::string> token) : token_(std::move(token)) {}
-  std::string url() const { return server_.base(); }
+  explicit TtsServer(std::vector<std::string> options, const fs::path& acoustic = test_models_dir() / "acoustic.onnx")
+      : process_(joined({"--api-only", "--acoustic", acoustic.string(), "--vocoder",
+                         (test_models_dir() / "vocoder.onnx").string()},
+                        options)) {
+    if (!process_.running()) throw std::runtime_error("server did not start: " + process_.output());
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(process_.port()); }
+  std::string output() const { return process_.output(); }
 
  private:
-  FakeReply answer(const FakeRequest& request) {
-    if (request.body.size() > 65536)
-      return reply_with(413, "Failed to buffer the request body: length limit exceeded");
-    const auto body = nlohmann::json::parse(request.body);
-    if (token_ && request.header("Authorization") != "Bearer " + *token_)
-      return reply_with(401, "Bearer token không hợp lệ");
-    const std::string text = collapsed(body["text"].get<std::string>());
-    if (text.empty()) return reply_with(422, "Nhập câu cần đọc");
-
-    const fs::path dir = fresh_directory("tts-server-" + std::to_string(++count_));
-    std::vector<std::string> args = {"synth", "--text", text, "--output", (dir / "a.wav").string(), "--srt",
-                                     (dir / "a.srt").string(), "--vtt", (dir / "a.vtt").string(), "--vtt-karaoke",
-                                     (dir / "a.k.vtt").string(), "--karaoke", (dir / "a.json").string(),
-                                     "--speed", body["speed"].dump(), "--alpha", body["alpha"].dump(),
-                                     "--max-chars", body["max_chars"].dump(), "--dialect",
-                                     body["dialect"].get<std::string>()};
-    if (body["fixed_pauses"].get<bool>()) args.push_back("--fixed-pauses");
-    if (body["peak_normalize"].get<bool>()) args.push_back("--peak-normalize");
-    const auto models = demo_models();
-    args.insert(args.end(), models.begin(), models.end());
-    auto synth = run_program(args);
-    if (synth.status != 0) return reply_with(500, synth.err);
-    const std::string wav = read_file(dir / "a.wav");
-    if (!body.value("karaoke", false)) return reply_with(200, wav, {{"Content-Type", "audio/wav"}});
-    const auto karaoke = nlohmann::ordered_json::parse(read_file(dir / "a.json"));
-    nlohmann::ordered_json answer;
-    answer["sample_rate"] = karaoke["sample_rate"];
-    answer["duration_ms"] = karaoke["duration_ms"];
-    answer["audio_base64"] = base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(wav.data()), wav.size()));
-    answer["karaoke"] = karaoke;
-    answer["srt"] = read_file(dir / "a.srt");
-    answer["vtt"] = read_file(dir / "a.vtt");
-    answer["vtt_karaoke"] = read_file(dir / "a.k.vtt");
-    return reply_with(200, answer.dump(), {{"Content-Type", "application/json"}});
-  }
-
-  std::optional<std::string> token_;
-  std::atomic<int> count_{0};
-  FakeHttpServer server_{[this](const FakeRequest& request) { return answer(request); }};
+  ServerProcess process_;
 };
 
 const std::string kSentence = "Xin chào Việt Nam. Hôm nay trời đẹp.";
@@ -97,15 +46,22 @@ std::vector<std::string> outputs(const fs::path& dir, const std::string& stem) {
           "--karaoke",     (dir / (stem + ".json")).string()};
 }
 
-std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
+void expect_same_files(const fs::path& dir) {
+  for (const std::string extension : {".wav", ".srt", ".vtt", ".k.vtt", ".json"}) {
+    EXPECT_EQ(read_file(dir / ("remote" + extension)), read_file(dir / ("local" + extension))) << extension;
+  }
 }
 
+// Every reading option travels: the files are byte for byte those of the local `synth`.
 TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
-  TtsServer server("s3cret");
+  TtsServer server({"--token", "s3cret"});
   auto dir = fresh_directory("synth-server");
-  const std::vector<std::string> options = {"--text", kSentence, "--speed", "1.2", "--dialect", "south"};
+  write_file(dir / "overrides.json", R"({"HN": "hà nội"})");
+  write_file(dir / "custom.json", R"({"trời": "giời"})");
+  const std::vector<std::string> options = {
+      "--text", "  Xin chào\tViệt Nam.\n HN có 104 người, trời đẹp.  ", "--speed", "1.2", "--alpha", "2",
+      "--dialect", "south", "--max-chars", "60", "--fixed-pauses", "--peak-normalize", "--overrides",
+      (dir / "overrides.json").string(), "--custom-reading", (dir / "custom.json").string()};
   auto local = run_program(joined(joined(joined({"synth"}, options), outputs(dir, "local")), demo_models()));
   ASSERT_EQ(local.status, 0) << local.err;
   // No local model is needed: the model options point nowhere.
@@ -114,41 +70,83 @@ TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
                                           options),
                                    outputs(dir, "remote")));
   ASSERT_EQ(remote.status, 0) << remote.err;
-  for (const std::string extension : {".wav", ".srt", ".vtt", ".k.vtt", ".json"}) {
-    EXPECT_EQ(read_file(dir / ("remote" + extension)), read_file(dir / ("local" + extension))) << extension;
-  }
+  expect_same_files(dir);
   const auto document = nlohmann::json::parse(read_file(dir / "local.json"));
   EXPECT_EQ(remote.err, "server " + server.url() + ": wrote " + (dir / "remote.wav").string() + " (" +
                             document["duration_ms"].dump() + " ms, " + std::to_string(document["units"].size()) +
                             " units, " + std::to_string(document["lines"].size()) + " lines)\n");
 
   // Without subtitle files the WAV alone is asked for; the address is reported as given.
-  auto plain = run_client({"synth", "--server", server.url() + "/", "--token", "s3cret", "--text", kSentence,
-                            "--speed", "1.2", "--dialect", "south", "--output", (dir / "plain.wav").string()});
+  auto plain = run_client(joined({"synth", "--server", server.url() + "/", "--token", "s3cret", "--output",
+                                  (dir / "plain.wav").string()},
+                                 options));
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(plain.err, "server " + server.url() + "/: wrote " + (dir / "plain.wav").string() + "\n");
   EXPECT_EQ(read_file(dir / "plain.wav"), read_file(dir / "local.wav"));
+  EXPECT_EQ(server.output(), "");
+}
+
+// An answer too long to be read whole (about 5.6 MB of Base64) is read while it arrives, with
+// the same files as the result.
+TEST(SynthServer, ALongKaraokeAnswerGivesTheLocalFilesToo) {
+  TtsServer server({});
+  auto dir = fresh_directory("synth-server-long");
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Xin chào Việt Nam, hôm nay trời đẹp. ";
+  auto local = run_program(joined(joined({"synth", "--text", text}, outputs(dir, "local")), demo_models()));
+  ASSERT_EQ(local.status, 0) << local.err;
+  auto remote = run_client(joined({"synth", "--server", server.url(), "--text", text}, outputs(dir, "remote")));
+  ASSERT_EQ(remote.status, 0) << remote.err;
+  ASSERT_GT(fs::file_size(dir / "remote.wav"), 3'495'253u * 3 / 4);
+  expect_same_files(dir);
+}
+
+// Where the server reads a request otherwise than the local command line, the remote files
+// are those of the local `synth` with the server's reading: speed, alpha and chunk size
+// clamped to their ranges, and an unknown dialect read as north instead of refused.
+TEST(SynthServer, TheServerClampsAndReadsAnUnknownDialectAsNorth) {
+  TtsServer server({});
+  auto dir = fresh_directory("synth-server-clamped");
+  const std::string text = "Xin chào Việt Nam. Hôm nay có 104 người, trời đẹp lắm.";
+  auto local = run_program(joined(joined({"synth", "--text", text, "--speed", "2", "--alpha", "3", "--max-chars", "50",
+                                          "--dialect", "north"},
+                                         outputs(dir, "local")),
+                                  demo_models()));
+  ASSERT_EQ(local.status, 0) << local.err;
+  auto remote = run_client(joined({"synth", "--server", server.url(), "--text", text, "--speed", "3", "--alpha", "10",
+                                   "--max-chars", "10", "--dialect", "west"},
+                                  outputs(dir, "remote")));
+  ASSERT_EQ(remote.status, 0) << remote.err;
+  expect_same_files(dir);
 }
 
 TEST(SynthServer, EveryRefusalReachesTheUser) {
-  TtsServer server("s3cret");
+  TtsServer server({"--token", "s3cret", "--max-chars", "100"});
+  TtsServer untimed({}, test_models_dir() / "no_timings/acoustic.onnx");
   auto dir = fresh_directory("synth-server-refusals");
   const std::string wav = (dir / "out.wav").string();
   const std::string srt = (dir / "out.srt").string();
+  const std::string url = server.url();
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--text", kSentence}, "Error: POST /api/tts: http status: 401\n"},
-      {{"--text", kSentence, "--token", "S3cret"}, "Error: POST /api/tts: http status: 401\n"},
-      {{"--text", std::string(70000, 'a'), "--token", "s3cret"}, "Error: POST /api/tts: http status: 413\n"},
-      {{"--text", " \t ", "--token", "s3cret", "--srt", srt}, "Error: POST /api/tts karaoke: http status: 422\n"},
-      {{"--text", kSentence, "--token", "s3cret\nX-Injected: 1"},
+      {{url, "--text", kSentence}, "Error: POST /api/tts: http status: 401\n"},
+      {{url, "--text", kSentence, "--token", "S3cret"}, "Error: POST /api/tts: http status: 401\n"},
+      {{url, "--text", kSentence, "--srt", srt}, "Error: POST /api/tts karaoke: http status: 401\n"},
+      {{url, "--text", std::string(120000, 'a'), "--token", "s3cret"}, "Error: POST /api/tts: http status: 413\n"},
+      {{url, "--text", std::string(120000, 'a'), "--srt", srt}, "Error: POST /api/tts karaoke: http status: 413\n"},
+      {{url, "--text", " \t ", "--token", "s3cret", "--srt", srt}, "Error: POST /api/tts karaoke: http status: 422\n"},
+      {{url, "--text", std::string(101, 'a'), "--token", "s3cret"}, "Error: POST /api/tts: http status: 422\n"},
+      {{url, "--text", "12 + 3 = 15", "--token", "s3cret"}, "Error: POST /api/tts: http status: 422\n"},
+      {{untimed.url(), "--text", kSentence, "--srt", srt}, "Error: POST /api/tts karaoke: http status: 422\n"},
+      {{url, "--text", kSentence, "--token", "s3cret\nX-Injected: 1"},
        "Error: POST /api/tts: bad header: the value of Authorization holds a control character\n"},
   };
   for (const auto& [args, expected] : cases) {
-    auto run = run_client(joined({"synth", "--server", server.url(), "--output", wav}, args));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, expected);
+    auto run = run_client(joined({"synth", "--output", wav, "--server"}, args));
+    EXPECT_EQ(run.status, 1) << args[2].substr(0, 20);
+    EXPECT_EQ(run.err, expected) << args[2].substr(0, 20);
   }
   EXPECT_TRUE(fs::is_empty(dir));
+  EXPECT_EQ(server.output(), "");
 }
 
 // A server that answers with what it should not: nothing is written, and a password in the

@@ -21,16 +21,6 @@ namespace fs = std::filesystem;
 
 const std::string kSentence = "Xin chào Việt Nam. Hôm nay trời đẹp, chúng ta đi chơi nhé.";
 
-std::vector<std::string> demo_models() {
-  return {"--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
-          (test_models_dir() / "vocoder.onnx").string()};
-}
-
-std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
 std::string chunked(const std::vector<std::string>& pieces) {
   std::string body;
   for (const auto& piece : pieces) {
@@ -87,6 +77,20 @@ TEST(ServerApi, RefusalsComeInTheirOrderWithTheirTexts) {
   EXPECT_EQ(reply.body, "Failed to buffer the request body: length limit exceeded");
   // The bearer token appears in no answer and no log line.
   EXPECT_EQ(server.output().find("t0k"), std::string::npos);
+}
+
+// A client that sends the whole of a body over the limit before it reads still gets the 413:
+// the server reads and drops the rest instead of resetting the connection under it.
+TEST(ServerApi, AClientThatSendsAllOfATooLargeBodyStillReadsTheRefusal) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  for (const std::string type : {"application/json", "text/plain"}) {
+    HttpConnection connection(server.port());
+    ASSERT_TRUE(connection.send(request_text("POST", "/api/tts", {"Content-Type: " + type}, std::string(32 << 20, ' '))));
+    auto reply = connection.read_reply();
+    EXPECT_EQ(reply.status, type == "text/plain" ? 415 : 413);
+    EXPECT_TRUE(connection.closed_by_server(5s));
+  }
 }
 
 // The local `synth` of the same text, for comparison.
@@ -237,7 +241,7 @@ TEST(ServerApi, StartUpRulesAndTheirErrors) {
   fs::copy_file(test_models_dir() / "vocoder.onnx", dir / "models/vocoder.onnx");
   write_file(dir / "web/index.html", "web");
   {
-    ServerProcess server({"--token", " \t "}, dir);
+    ServerProcess server({"--token", " \t "}, {.working_directory = dir});
     ASSERT_TRUE(server.running()) << server.output();
     EXPECT_EQ(http_exchange(server.port(), "GET", "/").body, "web");
     EXPECT_EQ(http_exchange(server.port(), "GET", "/models/vocoder.onnx").body,

@@ -23,16 +23,6 @@ std::string read_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<std::string> demo_models() {
-  return {"--acoustic", (test_models_dir() / "acoustic.onnx").string(), "--vocoder",
-          (test_models_dir() / "vocoder.onnx").string()};
-}
-
-std::vector<std::string> joined(std::vector<std::string> head, const std::vector<std::string>& tail) {
-  head.insert(head.end(), tail.begin(), tail.end());
-  return head;
-}
-
 // The sample count and rate a WAV file's header declares.
 struct WavFacts {
   std::uint64_t samples = 0;

@@ -26,6 +26,9 @@ struct Request {
   std::string_view query() const;  // after "?", empty without one
 };
 
+// Percent escapes decoded; a "%" without two hex digits after it stays as it is.
+std::string percent_decode(std::string_view text);
+
 using Response = bhttp::response<bhttp::string_body>;
 
 // Beast's own string view and the standard one.

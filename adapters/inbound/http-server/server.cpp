@@ -30,6 +30,7 @@
 #include <boost/beast/http/write.hpp>
 #include <fmt/format.h>
 
+#include "adapters/inbound/http-server/hub_routes.hpp"
 #include "adapters/inbound/http-server/info_routes.hpp"
 #include "adapters/inbound/http-server/static_files.hpp"
 #include "adapters/inbound/http-server/stream_route.hpp"
@@ -83,8 +84,10 @@ std::vector<Route> api_routes() {
       {verb::get, "/api/openapi.json", BodyUse::none, handle_openapi},
       {verb::post, "/api/tts", BodyUse::json, handle_tts},
       {verb::post, "/api/tts/stream", BodyUse::json, handle_tts_stream},
+      {verb::get, "/api/models/search", BodyUse::none, handle_models_search},
+      {verb::get, "/api/models/files", BodyUse::none, handle_models_files},
+      {verb::get, "/api/models/download", BodyUse::none, handle_models_download},
   };
-  // The model hub routes (GET /api/models/search, /files, /download) join here.
   return routes;
 }
 
@@ -373,8 +376,21 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
   co_return exchange;
 }
 
+// Closing a socket that still has unread input resets the connection, and the reset can
+// destroy the answer before the client has read it (a client still sending a refused body
+// then sees a broken connection instead of the 413). So after such an answer the sending
+// side is shut and what the client still sends is read and dropped until it closes, for at
+// most the linger time.
+awaitable<void> drain_until_closed(Stream& stream, const ServerLimits& limits) {
+  stream.expires_after(limits.linger_timeout);
+  std::array<char, 16384> scratch;
+  beast::error_code ec;
+  while (!ec) co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(use_awaitable, ec));
+}
+
 awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site) {
   beast::flat_buffer buffer;
+  bool input_left = false;  // the last answer left part of its request unread
   for (;;) {
     if (!co_await await_request_start(stream, buffer, site->context.limits)) break;
     stream.expires_after(site->context.limits.request_timeout);
@@ -387,7 +403,7 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
       if (is_parse_error(ec)) {
         Response refused = empty_answer(bhttp::status::bad_request);
         refused.keep_alive(false);
-        co_await write_response(stream, refused, false, site->context.limits);
+        input_left = co_await write_response(stream, refused, false, site->context.limits);
       }
       break;
     }
@@ -412,10 +428,14 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
                              ? co_await write_streamed(stream, *exchange, site->context.limits)
                              : co_await write_response(stream, exchange->response, exchange->head_only,
                                                        site->context.limits);
-    if (!written || !stay) break;
+    if (!written || !stay) {
+      input_left = written && !parser.is_done();
+      break;
+    }
   }
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  if (input_left) co_await drain_until_closed(stream, site->context.limits);
   stream.close();
 }
 
