@@ -29,6 +29,7 @@
 #include <fmt/format.h>
 
 #include "adapters/outbound/ort/model_session.hpp"
+#include "bench/bench_texts.hpp"
 #include "core/application/engine/options.hpp"
 #include "core/application/engine/streaming.hpp"
 #include "core/application/engine/synthesis.hpp"
@@ -38,12 +39,7 @@ namespace {
 using namespace orvane;
 using Clock = std::chrono::steady_clock;
 
-// The 300 characters of the engine benchmark: three sentences, clauses within them.
-constexpr std::string_view text_300 =
-    "Hà Nội là thủ đô của nước Cộng hòa Xã hội chủ nghĩa Việt Nam, một thành phố có lịch sử hơn "
-    "một nghìn năm. Mùa thu ở đây trời trong xanh, gió nhẹ và hương hoa sữa lan khắp các con phố "
-    "nhỏ. Người dân thường dậy sớm, tập thể dục quanh hồ Hoàn Kiếm rồi ăn một bát phở nóng trước "
-    "khi bắt đầu ngày làm việc";
+using bench::text_300;  // the engine benchmark's text
 
 // Fifteen sentences of 106 characters: seven chunks of two sentences and a last one of one.
 std::string stream_text() {
@@ -180,6 +176,19 @@ std::optional<double> synthesize_in_process(const ort::Engine& engine, std::stri
   return ms_since(start);
 }
 
+// The HTTP run and the in-process run of pair `turn`, either first in turn: what one run
+// leaves behind (warm caches, runtime threads still spinning) then favours neither.
+template <class Http, class Local>
+void in_turn(int turn, Http&& http, Local&& local) {
+  if (turn % 2 == 0) {
+    http();
+    local();
+  } else {
+    local();
+    http();
+  }
+}
+
 int run(const std::string& base, const std::filesystem::path& models, int pairs) {
   auto engine = ort::load_engine_from_files(models / "acoustic.onnx", models / "vocoder.onnx");
   if (!engine) {
@@ -197,17 +206,11 @@ int run(const std::string& base, const std::filesystem::path& models, int pairs)
   }
   std::vector<double> http_ms, local_ms, differences;
   for (int i = 0; i < pairs; ++i) {
-    // Either goes first in turn: what one run leaves behind (warm caches, runtime threads
-    // still spinning) then favours neither.
     std::optional<Arrival> arrival;
     std::optional<double> local;
-    if (i % 2 == 0) {
-      arrival = client.post(tts_url, tts_body);
-      local = synthesize_in_process(*engine, text_300, options);
-    } else {
-      local = synthesize_in_process(*engine, text_300, options);
-      arrival = client.post(tts_url, tts_body);
-    }
+    in_turn(
+        i, [&] { arrival = client.post(tts_url, tts_body); },
+        [&] { local = synthesize_in_process(*engine, text_300, options); });
     if (!arrival || !local) return 1;
     http_ms.push_back(arrival->total_ms);
     local_ms.push_back(*local);
@@ -227,13 +230,9 @@ int run(const std::string& base, const std::filesystem::path& models, int pairs)
   for (int i = 0; i < stream_pairs; ++i) {
     std::optional<Arrival> arrival;
     std::optional<StreamTimes> local_times;
-    if (i % 2 == 0) {
-      arrival = client.post(stream_url, stream_body);
-      local_times = stream_in_process(*engine, long_text, options);
-    } else {
-      local_times = stream_in_process(*engine, long_text, options);
-      arrival = client.post(stream_url, stream_body);
-    }
+    in_turn(
+        i, [&] { arrival = client.post(stream_url, stream_body); },
+        [&] { local_times = stream_in_process(*engine, long_text, options); });
     if (!arrival || !local_times) return 1;
     if (arrival->unexpected_line || arrival->first_audio_ms < 0 || arrival->done_ms < 0) {
       std::fprintf(stderr, "stream: no audio or done line, or a line that is neither units, audio nor done\n");
