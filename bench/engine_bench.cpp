@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "adapters/outbound/ort/model_session.hpp"
+#include "bench/bench_texts.hpp"
 #include "core/application/engine/inference.hpp"
 #include "core/application/engine/options.hpp"
 #include "core/application/engine/streaming.hpp"
@@ -27,12 +28,7 @@ namespace {
 using namespace orvane;
 using Clock = std::chrono::steady_clock;
 
-// 300 characters: three sentences, clauses within them.
-constexpr std::string_view text_300 =
-    "Hà Nội là thủ đô của nước Cộng hòa Xã hội chủ nghĩa Việt Nam, một thành phố có lịch sử hơn "
-    "một nghìn năm. Mùa thu ở đây trời trong xanh, gió nhẹ và hương hoa sữa lan khắp các con phố "
-    "nhỏ. Người dân thường dậy sớm, tập thể dục quanh hồ Hoàn Kiếm rồi ăn một bát phở nóng trước "
-    "khi bắt đầu ngày làm việc";
+using bench::text_300;
 
 std::filesystem::path models_dir() {
   if (const char* dir = std::getenv("ORVANE_TEST_MODELS"); dir != nullptr && *dir != '\0') return dir;

@@ -3,18 +3,25 @@
 # wrk and curl (not part of the test run). Prints, as ratios from one run:
 #   - /api/config requests per second and p99 latency with the engine idle and while
 #     syntheses keep the engine lock held; /healthz latency meanwhile (it waits for the lock);
-#   - the HTTP overhead of POST /api/tts over an in-process synthesis of the same text;
-#   - the time to the first audio line of a stream as a share of the time to its done line;
-#   - the server's peak memory during a 20,000-character stream.
-# Usage: bash bench/http_bench.sh [build-dir]   (needs wrk and curl)
+#   - the server's peak memory during a 20,000-character stream;
+#   - through orvane_http_probe: the HTTP overhead of POST /api/tts over an in-process
+#     synthesis of the same text, and the time to the first audio line of a stream as a share
+#     of the time to its done line, against the same shares in process (see http_probe.cpp).
+# Usage: bash bench/http_bench.sh [build-dir]   (needs wrk and curl). ORVANE_BENCH_PAIRS sets
+# the probe's number of HTTP/in-process pairs (20); ORVANE_BENCH_CPUS (a taskset list such as
+# 5-7) runs the server and the probe on the same CPUs, so that neither side's synthesis keeps
+# faster or busier cores than the other's on a shared machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 orvane=$build/adapters/inbound/cli/orvane
+probe=$build/bench/orvane_http_probe
 models=$build/models/bench
 duration=${ORVANE_BENCH_SECONDS:-5}
+pairs=${ORVANE_BENCH_PAIRS:-20}
 for tool in wrk curl; do command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }; done
-[ -x "$orvane" ] && [ -f "$models/acoustic.onnx" ] || { echo "build $build first (orvane, orvane_models)" >&2; exit 1; }
+[ -x "$orvane" ] && [ -x "$probe" ] && [ -f "$models/acoustic.onnx" ] ||
+  { echo "build $build first (orvane, orvane_http_probe, orvane_models)" >&2; exit 1; }
 
 work=$(mktemp -d)
 server_pid=""
@@ -46,12 +53,10 @@ for _ in $(seq 200); do port=$(listening_port "$server_pid" || true); [ -n "$por
 base=http://127.0.0.1:$port
 
 sentence="Hà Nội là thủ đô của nước Cộng hòa Xã hội chủ nghĩa Việt Nam, một thành phố có lịch sử hơn một nghìn năm. "
-text_300="${sentence}Mùa thu ở đây trời trong xanh, gió nhẹ và hương hoa sữa lan khắp các con phố nhỏ. Người dân thường dậy sớm, tập thể dục quanh hồ Hoàn Kiếm."
 long_text=""; while [ ${#long_text} -lt 1500 ]; do long_text+=$sentence; done
 big_text=""; while [ ${#big_text} -lt 20000 ]; do big_text+=$sentence; done
 big_text=${big_text:0:20000}
 request() { printf '{"text":"%s"}' "$1"; }
-request "$text_300" >"$work/300.json"
 request "$long_text" >"$work/long.json"
 request "$big_text" >"$work/big.json"
 
@@ -76,33 +81,6 @@ health_ms=$(curl -s -o /dev/null -w '%{time_total}' "$base/healthz" | awk '{ pri
 kill "$busy_pid"; wait "$busy_pid" 2>/dev/null || true
 sleep 2
 
-# HTTP overhead of one synthesis over the same synthesis in process.
-runs=10
-inproc_ms=$("$orvane" bench --text "$text_300" --runs "$runs" --warmup 2 \
-  --acoustic "$models/acoustic.onnx" --vocoder "$models/vocoder.onnx" | sed -n 's/.*"mean_ms":\([0-9.e+-]*\).*/\1/p')
-for _ in 1 2; do curl -s -o /dev/null -H 'Content-Type: application/json' --data-binary @"$work/300.json" "$base/api/tts"; done
-http_ms=$(for _ in $(seq "$runs"); do
-  curl -s -o /dev/null -w '%{time_total}\n' -H 'Content-Type: application/json' --data-binary @"$work/300.json" "$base/api/tts"
-done | awk '{ sum += $1 } END { printf "%.3f", sum / NR * 1000 }')
-
-# Streaming: first audio line and done line of a several-chunk text, stamped as they arrive.
-stream_times() {
-  local start; start=$(date +%s%N)
-  curl -sN -H 'Content-Type: application/json' --data-binary @"$1" "$base/api/tts/stream" |
-    while IFS= read -r line; do
-      case $line in
-        *'"type":"audio"'*) [ -n "${first:-}" ] || { first=$(( $(date +%s%N) - start )); echo "first $first"; } ;;
-        *'"type":"units"'*) echo units ;;
-        *'"type":"done"'*) echo "done $(( $(date +%s%N) - start ))" ;;
-        *'"type":"error"'*) echo "error $line" >&2 ;;
-      esac
-    done
-}
-stream_times "$work/long.json" >"$work/stream.txt"
-first_ns=$(awk '$1 == "first" { print $2 }' "$work/stream.txt")
-done_ns=$(awk '$1 == "done" { print $2 }' "$work/stream.txt")
-chunks=$(grep -c '^units$' "$work/stream.txt" || true)
-
 # Peak memory: the server's high-water mark before and after a 20,000-character stream.
 hwm() { awk '/VmHWM/ { print $2 }' /proc/"$server_pid"/status; }
 before_kb=$(hwm)
@@ -111,16 +89,22 @@ after_kb=$(hwm)
 big_audio_kb=$(( 20000 * 24000 * 2 / 1000 / 15 ))  # ~15 characters a second of 16-bit audio at 24 kHz
 
 awk -v ir="$idle_rps" -v ip="$idle_p99" -v br="$busy_rps" -v bp="$busy_p99" -v hm="$health_ms" \
-    -v inproc="$inproc_ms" -v http="$http_ms" -v first="$first_ns" -v done_="$done_ns" -v chunks="$chunks" \
     -v before="$before_kb" -v after="$after_kb" -v audio="$big_audio_kb" 'BEGIN {
   printf "/api/config idle:  %.0f req/s, p99 %.3f ms\n", ir, ip
   printf "/api/config busy:  %.0f req/s, p99 %.3f ms  (engine lock held by syntheses)\n", br, bp
   printf "  ratios busy/idle: req/s %.2f, p99 %.2f (target p99 <= 2)\n", br / ir, bp / ip
   printf "/healthz while busy: %s ms (waits for the lock)\n", hm
-  printf "POST /api/tts: %.1f ms over HTTP, %.1f ms in process: overhead %.2f%% (target < 5%%)\n",
-         http, inproc, (http - inproc) / inproc * 100
-  printf "stream: first audio %.0f ms, done %.0f ms: share %.3f; one chunk of %d: %.3f\n",
-         first / 1e6, done_ / 1e6, first / done_, chunks, chunks > 0 ? 1 / chunks : 0
   printf "peak memory (VmHWM): %d kB before, %d kB after a 20,000-character stream (+%d kB; its audio ~%d kB)\n",
          before, after, after - before, audio
 }'
+
+# The latency figures come from a client of their own that runs the in-process reference
+# itself, turn about with the HTTP requests. A mean of `orvane bench` taken at another moment
+# swings with the machine's load by more than the 5% to be seen, and a shell loop reading the
+# stream reads its long lines a byte at a time (a read call per byte: seconds per stream).
+pin=()
+if [ -n "${ORVANE_BENCH_CPUS:-}" ]; then
+  taskset -a -p -c "$ORVANE_BENCH_CPUS" "$server_pid" >/dev/null
+  pin=(taskset -c "$ORVANE_BENCH_CPUS")
+fi
+"${pin[@]}" "$probe" "$base" "$models" "$pairs"
