@@ -81,24 +81,26 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
 std::string sha256_hex(std::string_view bytes) { return sha256_hex(as_bytes(bytes)); }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  // Sized once and filled through a pointer: the audio lines of a stream are megabytes long,
+  // and a capacity check per character cost several times the encoding itself.
+  std::string out((bytes.size() + 2) / 3 * 4, '\0');
+  char* next = out.data();
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out.push_back(base64_alphabet[(group >> 18) & 0x3F]);
-    out.push_back(base64_alphabet[(group >> 12) & 0x3F]);
-    out.push_back(base64_alphabet[(group >> 6) & 0x3F]);
-    out.push_back(base64_alphabet[group & 0x3F]);
+    *next++ = base64_alphabet[(group >> 18) & 0x3F];
+    *next++ = base64_alphabet[(group >> 12) & 0x3F];
+    *next++ = base64_alphabet[(group >> 6) & 0x3F];
+    *next++ = base64_alphabet[group & 0x3F];
   }
   const std::size_t rest = bytes.size() - i;
   if (rest > 0) {
     std::uint32_t group = std::uint32_t{bytes[i]} << 16;
     if (rest == 2) group |= std::uint32_t{bytes[i + 1]} << 8;
-    out.push_back(base64_alphabet[(group >> 18) & 0x3F]);
-    out.push_back(base64_alphabet[(group >> 12) & 0x3F]);
-    out.push_back(rest == 2 ? base64_alphabet[(group >> 6) & 0x3F] : base64_pad);
-    out.push_back(base64_pad);
+    *next++ = base64_alphabet[(group >> 18) & 0x3F];
+    *next++ = base64_alphabet[(group >> 12) & 0x3F];
+    *next++ = rest == 2 ? base64_alphabet[(group >> 6) & 0x3F] : base64_pad;
+    *next++ = base64_pad;
   }
   return out;
 }
