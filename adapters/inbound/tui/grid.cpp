@@ -86,6 +86,8 @@ void Buffer::set_style(Rect rect, Style style) {
 }
 
 void Buffer::clear(Rect rect) {
+  // An empty rectangle clears nothing, not even the half of a wide character beside it.
+  if (rect.width <= 0 || rect.height <= 0) return;
   for (int y = std::max(rect.y, area_.y); y < std::min(rect.bottom(), area_.bottom()); ++y) {
     for (int x = std::max(rect.x, area_.x); x < std::min(rect.right(), area_.right()); ++x) {
       if (x == rect.x && cell(x, y).symbol.empty() && x > area_.x) cell(x - 1, y).symbol = " ";

@@ -43,7 +43,7 @@ void serve(LocalWorkerStart& start) {
         continue;
       }
       const auto started = std::chrono::steady_clock::now();
-      auto output = engine::synthesize(*engine, job->text, job->options);
+      auto output = engine::synthesize(*engine, job->text, job->options, start.stop);
       const auto elapsed = std::chrono::steady_clock::now() - started;
       if (!output) {
         (void)start.events.send(event::Failed{output.error().text()});

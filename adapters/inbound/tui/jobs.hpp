@@ -26,10 +26,12 @@ struct LocalWorkerStart {
   std::filesystem::path acoustic;
   std::optional<std::filesystem::path> oac;
   std::optional<std::filesystem::path> obnd;
+  std::stop_token stop;  // ends a synthesis in hand before its next chunk
 };
 
 // The worker's body: loads the model (an acoustic-only bundle, else a full bundle, else the
-// two ONNX files), then serves requests until the request channel closes.
+// two ONNX files), then serves requests until the request channel closes. A synthesis stopped
+// through `stop` sends nothing but a failure that no one reads any more.
 void local_worker_main(LocalWorkerStart start);
 
 struct RemoteJobStart {

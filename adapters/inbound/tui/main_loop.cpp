@@ -19,17 +19,6 @@ namespace {
 
 constexpr std::chrono::milliseconds input_wait{100};
 
-// A thread that is waited for when it goes: nothing the UI started outlives the application.
-struct JoinedThread {
-  std::thread thread;
-  JoinedThread() = default;
-  JoinedThread(JoinedThread&&) = default;
-  JoinedThread& operator=(JoinedThread&&) = default;
-  ~JoinedThread() {
-    if (thread.joinable()) thread.join();
-  }
-};
-
 // Files are written whole; remote jobs and hub calls run on threads of `tasks`, which stops
 // and waits for them when the application ends.
 TuiEffects production_effects(const Sender<TuiEvent>& events, TaskThreads& tasks, const Path& model_dir) {
@@ -98,16 +87,22 @@ Result<void> run_on_terminal(TuiApp& app) {
 
 Result<void> TuiApp::run(TuiArgs args) {
   Channel<TuiEvent> channel = make_channel<TuiEvent>();
-  // Declared before the application, so the worker is waited for only after the application
-  // (and with it the request channel's sender) is gone, which ends the worker.
-  JoinedThread worker_thread;
+  // Declared before the application, so the worker is stopped and waited for only after the
+  // application (and with it the request channel's sender) is gone: a synthesis in hand ends
+  // before its next chunk, and the closed channel ends the worker.
+  std::jthread worker_thread;
   std::optional<Sender<WorkerRequest>> worker;
   if (!args.server) {
     Channel<WorkerRequest> requests = make_channel<WorkerRequest>();
     LocalWorkerStart start{channel.sender, std::move(requests.receiver), args.vocoder, args.acoustic, args.oac,
                            args.obnd};
     try {
-      worker_thread.thread = std::thread(local_worker_main, std::move(start));
+      worker_thread = std::jthread(
+          [](std::stop_token stop, LocalWorkerStart start) {
+            start.stop = std::move(stop);
+            local_worker_main(std::move(start));
+          },
+          std::move(start));
     } catch (const std::system_error& error) {
       return std::unexpected(Error{error.what(), {}}.with_context("start local worker"));
     }

@@ -48,6 +48,19 @@ TEST(Buffer, WideCharactersAreNeverLeftHalfDrawn) {
   EXPECT_EQ(buffer.row_text(0), " x    ");
 }
 
+TEST(Buffer, ClearingAnEmptyRectangleChangesNothing) {
+  Buffer buffer(Rect{0, 0, 6, 2});
+  buffer.put_text(0, 0, "日本語", {}, 6);
+  buffer.put_text(0, 1, "日本語", {}, 6);
+  const Buffer before = buffer;
+  // Right of a wide character, left of one and on its second half, with no width or no height.
+  for (const Rect empty : {Rect{2, 0, 0, 2}, Rect{3, 0, 0, 1}, Rect{1, 0, 0, 2}, Rect{1, 0, 3, 0}, Rect{0, 2, 6, 0}}) {
+    buffer.clear(empty);
+    EXPECT_TRUE(changed_cells(before, buffer).empty()) << empty.x << "," << empty.y;
+    EXPECT_EQ(buffer.row_text(0), before.row_text(0));
+  }
+}
+
 TEST(Buffer, ChangedCellsAreOnlyThoseThatDiffer) {
   Buffer before(Rect{0, 0, 5, 2});
   before.put_text(0, 0, "abc", {}, 5);

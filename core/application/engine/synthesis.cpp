@@ -109,7 +109,8 @@ Result<ChunkAudio> infer_chunk(const ort::Engine& engine, std::span<const text::
   return ChunkAudio{std::move(*samples), std::move(acoustic->slot_durations)};
 }
 
-Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text, const SynthOptions& options) {
+Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text, const SynthOptions& options,
+                               std::stop_token stop) {
   auto session = SynthSession::create(text, options);
   if (!session) return std::unexpected(std::move(session.error()));
   AudioAccumulator accumulator;
@@ -119,6 +120,7 @@ Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text,
   while (std::optional<ChunkPlan> plan = session->next_chunk()) {
     // Each piece is timed from where the one before it ended: no pause lies between them.
     for (const TokenPiece& piece : token_pieces(plan->tokens.size())) {
+      if (stop.stop_requested()) return fail("cancelled");
       const std::size_t length = piece.end - piece.begin;
       auto audio = infer_chunk(engine, std::span(plan->features).subspan(piece.begin, length), plan->gate,
                                session->options);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,9 @@ inline std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return b > UINT64_MAX - a ? UINT64_MAX : a + b;
 }
 
-Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text, const SynthOptions& options);
+// A stop asked for through `stop` ends the synthesis before its next chunk (or piece of a
+// chunk) with the error "cancelled"; the chunk in hand is finished first.
+Result<SynthOutput> synthesize(const ort::Engine& engine, std::string_view text, const SynthOptions& options,
+                               std::stop_token stop = {});
 
 }  // namespace orvane::engine

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/application/engine/inference.hpp"
@@ -194,6 +197,34 @@ TEST(Synthesize, AChunkWithoutTokensAfterTheLastSpokenOneLeavesItsPause) {
   const auto chunk = synthesize_chunk(demo_engine(), options, "xin chào.", 0);
   ASSERT_TRUE(chunk.has_value());
   EXPECT_EQ(output->samples.size(), chunk->samples.size() + 3600);
+}
+
+TEST(Synthesize, AStopEndsTheSynthesisBeforeItsNextChunk) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  const std::uint64_t runs_before = runtime_run_stats().runs;
+  auto output = synthesize(demo_engine(), three_chunk_text, three_chunk_options(), stopped.get_token());
+  ASSERT_FALSE(output.has_value());
+  EXPECT_EQ(output.error().text(), "cancelled");
+  EXPECT_EQ(runtime_run_stats().runs, runs_before);
+
+  // Asked for while it runs, from another thread: the chunks after the one in hand are not
+  // synthesized. 400 chunks take far longer than the moment before the stop.
+  std::string long_text;
+  for (int i = 0; i < 400 / 3; ++i) long_text += three_chunk_text + " ";
+  std::stop_source stop;
+  std::uint64_t runs = 0;
+  std::jthread synthesizing([&] {
+    const std::uint64_t start = runtime_run_stats().runs;  // counted per thread
+    output = synthesize(demo_engine(), long_text, three_chunk_options(), stop.get_token());
+    runs = runtime_run_stats().runs - start;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop.request_stop();
+  synthesizing.join();
+  ASSERT_FALSE(output.has_value());
+  EXPECT_EQ(output.error().text(), "cancelled");
+  EXPECT_LT(runs, 400u);  // two runs a chunk
 }
 
 // Syllables `begin` to `end` of a run without any break, so the chunker keeps it whole.
