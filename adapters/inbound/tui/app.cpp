@@ -112,6 +112,32 @@ void TuiApp::append_log(std::string line) {
   log.push_back(std::move(line));
 }
 
+void TuiApp::handle_input(const InputEvent& input) {
+  if (const auto* key = std::get_if<KeyEvent>(&input)) return handle_key(*key);
+  handle_paste(std::get<Paste>(input).text);
+}
+
+void TuiApp::handle_paste(std::string_view pasted) {
+  if (help_open || settings_open || (browser_open && browser.busy)) return;
+  std::string& target = browser_open ? browser.query : text;
+  for (std::size_t pos = 0; pos < pasted.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = unicode::next_code_point(pasted, pos);
+    // Bytes that are not UTF-8 are dropped, as they are when typed.
+    if (cp == U'\uFFFD' && pasted.substr(start, pos - start) != "\uFFFD") continue;
+    if (cp == U'\r' && pos < pasted.size() && pasted[pos] == '\n') continue;  // CR LF is one break
+    const bool line_break = cp == U'\r' || cp == U'\n';
+    if (browser_open && (line_break || cp == U'\t')) {
+      target += ' ';
+    } else if (line_break) {
+      target += '\n';
+    } else if (cp == U'\t' || !is_control(cp)) {
+      unicode::append_utf8(target, cp);
+    }
+  }
+  if (browser_open) reset_browser_lists();
+}
+
 void TuiApp::handle_key(const KeyEvent& key) {
   if (key.kind != KeyKind::press) return;
   if (help_open) return help_key(key);
@@ -130,6 +156,8 @@ void TuiApp::settings_key(const KeyEvent& key) {
     case KeyCode::esc: settings_open = false; return;
     case KeyCode::up: speed = std::min(speed + speed_step, 2.0f); return;
     case KeyCode::down: speed = std::max(speed - speed_step, 0.5f); return;
+    // The popup's hint names "?/F1" for the help: both open it over the popup.
+    case KeyCode::function: help_open = help_open || key.function_number == 1; return;
     case KeyCode::character: break;
     default: return;
   }
@@ -209,23 +237,16 @@ void TuiApp::browser_key(const KeyEvent& key) {
     return;
   }
   if (browser.busy) return;
-  auto reset = [&] {
-    browser.repos.clear();
-    browser.files.clear();
-    browser.selected_repo.reset();
-    browser_selection = 0;
-    browser.status = "Enter: tìm";
-  };
   auto list_size = [&] { return browser.files.empty() ? browser.repos.size() : browser.files.size(); };
   switch (key.code) {
     case KeyCode::backspace:
       remove_last_character(browser.query);
-      reset();
+      reset_browser_lists();
       return;
     case KeyCode::character:
       if (key.ctrl) return;
       unicode::append_utf8(browser.query, key.character);
-      reset();
+      reset_browser_lists();
       return;
     case KeyCode::enter:
       if (browser.files.empty()) {
@@ -248,6 +269,14 @@ void TuiApp::browser_key(const KeyEvent& key) {
       return;
     default: return;
   }
+}
+
+void TuiApp::reset_browser_lists() {
+  browser.repos.clear();
+  browser.files.clear();
+  browser.selected_repo.reset();
+  browser_selection = 0;
+  browser.status = "Enter: tìm";
 }
 
 void TuiApp::start_search() {

@@ -121,8 +121,14 @@ struct TuiApp {
 
   // Appends a log line, dropping the oldest beyond the capacity.
   void append_log(std::string line);
+  // A key or a piece of pasted text from the terminal.
+  void handle_input(const InputEvent& input);
   // A key press (repeats and releases are ignored).
   void handle_key(const KeyEvent& key);
+  // Pasted text: inserted into the text on the main screen (line breaks as line feeds, tabs
+  // kept, other control characters dropped) and into the browser's query (line breaks and tabs
+  // as blanks); the settings popup and the help overlay take none.
+  void handle_paste(std::string_view pasted);
   // An event from a worker thread.
   void handle_event(TuiEvent event);
   // Takes every waiting event from the inbox, in arrival order.
@@ -137,6 +143,8 @@ struct TuiApp {
   void browser_key(const KeyEvent& key);
   void settings_key(const KeyEvent& key);
   void main_key(const KeyEvent& key);
+  // After the query changed: no lists, no selection, "Enter: tìm".
+  void reset_browser_lists();
   void start_list_files();
   void start_download();
   void finish_job(JobResult result);

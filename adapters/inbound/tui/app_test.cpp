@@ -221,6 +221,34 @@ TEST(Keys, TextIsEditedAtItsEnd) {
   EXPECT_EQ(released.app.text, "Xin chào");
 }
 
+TEST(Paste, IsTextOnTheMainScreenAndInTheQueryAndNothingElsewhere) {
+  Harness harness;
+  harness.app.text = "a";
+  // A TAB is a character, not the mode switch; CR LF, CR and LF are line breaks; other control
+  // characters and bytes that are not UTF-8 are dropped.
+  harness.app.handle_input(Paste{"\tb\r\nc\rd\ne\x01\x1b\xff\xc3ộ"});
+  EXPECT_EQ(harness.app.text, "a\tb\nc\nd\neộ");
+  EXPECT_EQ(harness.app.mode, TuiMode::local);
+
+  harness.press({ctrl_key(U'p')});
+  harness.app.handle_paste("sf");
+  harness.press({f1});
+  harness.app.handle_paste("x");
+  EXPECT_EQ(harness.app.text, "a\tb\nc\nd\neộ");
+  EXPECT_FALSE(harness.app.fixed_pauses);
+  harness.press({esc, esc});
+
+  harness.press({ctrl_key(U'o')});
+  harness.app.handle_paste("x");  // a search runs
+  EXPECT_EQ(harness.app.browser.query, "orvane");
+  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}});
+  harness.app.handle_paste(" owner/na\tme\r\n");
+  EXPECT_EQ(harness.app.browser.query, "orvane owner/na me ");
+  EXPECT_TRUE(harness.app.browser.repos.empty());
+  EXPECT_EQ(harness.app.browser.status, "Enter: tìm");
+  EXPECT_EQ(harness.app.text, "a\tb\nc\nd\neộ");
+}
+
 TEST(Keys, PopupsTakeKeysInTheirOrderAndEscClosesTheTopmost) {
   Harness harness;
   harness.press({f1});
@@ -231,17 +259,20 @@ TEST(Keys, PopupsTakeKeysInTheirOrderAndEscClosesTheTopmost) {
   harness.press({esc});
   EXPECT_FALSE(harness.app.help_open);
 
-  harness.press({ctrl_key(U'p'), f1, key(KeyCode::tab), key(KeyCode::enter), ctrl_key(U'q')});
+  harness.press({ctrl_key(U'p'), key(KeyCode::tab), key(KeyCode::enter), ctrl_key(U'q'), function_key(2)});
   EXPECT_TRUE(harness.app.settings_open);
   EXPECT_FALSE(harness.app.help_open);
   EXPECT_EQ(harness.app.mode, TuiMode::local);
   EXPECT_EQ(harness.app.text, "Xin chào");
-  for (const KeyEvent& closer : {esc, f1, alt(char_key(U'?'))}) {
-    harness.press({char_key(U'?')});
-    EXPECT_TRUE(harness.app.help_open);
-    harness.press({closer});
-    EXPECT_FALSE(harness.app.help_open);
-    EXPECT_TRUE(harness.app.settings_open);
+  // "?" and F1, as the popup's hint says, open the help over it.
+  for (const KeyEvent& opener : {char_key(U'?'), f1}) {
+    for (const KeyEvent& closer : {esc, f1, alt(char_key(U'?'))}) {
+      harness.press({opener});
+      EXPECT_TRUE(harness.app.help_open);
+      harness.press({closer});
+      EXPECT_FALSE(harness.app.help_open);
+      EXPECT_TRUE(harness.app.settings_open);
+    }
   }
   harness.press({char_key(U's')});  // "s" alone does nothing
   EXPECT_TRUE(harness.app.settings_open);

@@ -7,11 +7,7 @@
 
 namespace orvane::tui {
 
-namespace {
-
 bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
-
-}  // namespace
 
 std::vector<Grapheme> split_graphemes(std::string_view text) {
   std::vector<Grapheme> graphemes;

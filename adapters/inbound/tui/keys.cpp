@@ -1,5 +1,6 @@
 #include "adapters/inbound/tui/keys.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -18,7 +19,10 @@ KeyEvent function_key(unsigned number) { return KeyEvent{.code = KeyCode::functi
 
 namespace {
 
-enum class Outcome : std::uint8_t { key, nothing, unfinished };
+enum class Outcome : std::uint8_t { key, nothing, unfinished, paste_start };
+
+constexpr std::string_view paste_end_mark = "\x1b[201~";
+constexpr unsigned paste_start_number = 200;
 
 // One sequence at the front of the input: a key, bytes of no key, or not yet complete.
 struct Decoded {
@@ -171,6 +175,8 @@ Decoded decode_csi(std::string_view bytes, bool more_may_follow) {
     const unsigned number = part(fields, 0, 0, 0);
     if (number == 27) {  // modifyOtherKeys: "Esc [ 27 ; modifiers ; code ~"
       event = key_of_code(part(fields, 2, 0, 0));
+    } else if (number == paste_start_number) {
+      return {Outcome::paste_start, length, {}};
     } else {
       event = tilde_key(number);
     }
@@ -238,14 +244,43 @@ Decoded decode_one(std::string_view bytes, bool more_may_follow) {
   return decode_character(bytes, more_may_follow);
 }
 
+// How many bytes at the end of a paste piece wait for the next read: the start of what may be
+// the end mark, a UTF-8 character cut short, or a carriage return whose line feed may follow.
+std::size_t held_back(std::string_view piece) {
+  for (std::size_t length = std::min(piece.size(), paste_end_mark.size() - 1); length > 0; --length) {
+    if (paste_end_mark.starts_with(piece.substr(piece.size() - length))) return length;
+  }
+  if (!piece.empty() && piece.back() == '\r') return 1;
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, piece.size()); ++back) {
+    const auto byte = static_cast<unsigned char>(piece[piece.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    return utf8_length(byte) > back ? back : 0;
+  }
+  return 0;
+}
+
 }  // namespace
 
-DecodedKeys decode_keys(std::string_view bytes, bool more_may_follow) {
-  DecodedKeys decoded;
+DecodedInput decode_input(std::string_view bytes, bool more_may_follow, bool pasting) {
+  DecodedInput decoded;
+  decoded.pasting = pasting;
   while (decoded.consumed < bytes.size()) {
-    Decoded one = decode_one(bytes.substr(decoded.consumed), more_may_follow);
+    const std::string_view rest = bytes.substr(decoded.consumed);
+    if (decoded.pasting) {
+      const std::size_t end = rest.find(paste_end_mark);
+      std::size_t length = end != std::string_view::npos ? end : rest.size();
+      if (end == std::string_view::npos && more_may_follow) length -= held_back(rest);
+      if (length > 0) decoded.events.emplace_back(Paste{std::string(rest.substr(0, length))});
+      decoded.consumed += length;
+      if (end == std::string_view::npos) break;
+      decoded.consumed += paste_end_mark.size();
+      decoded.pasting = false;
+      continue;
+    }
+    Decoded one = decode_one(rest, more_may_follow);
     if (one.outcome == Outcome::unfinished) break;
-    if (one.outcome == Outcome::key) decoded.keys.push_back(one.key);
+    if (one.outcome == Outcome::key) decoded.events.emplace_back(one.key);
+    if (one.outcome == Outcome::paste_start) decoded.pasting = true;
     decoded.consumed += one.length;
   }
   return decoded;

@@ -15,7 +15,7 @@ KeyEvent with(KeyEvent event, bool ctrl, bool alt = false, bool shift = false) {
   return event;
 }
 
-TEST(DecodeKeys, BytesOfOneKey) {
+TEST(DecodeInput, BytesOfOneKey) {
   KeyEvent release = char_key(U'a');
   release.kind = KeyKind::release;
   KeyEvent repeat = with(key(KeyCode::up), true);
@@ -55,35 +55,86 @@ TEST(DecodeKeys, BytesOfOneKey) {
       {"\x1b[97;1:3u", release},
   };
   for (const auto& [bytes, expected] : cases) {
-    DecodedKeys decoded = decode_keys(bytes, true);
-    ASSERT_EQ(decoded.keys.size(), 1u) << bytes;
-    EXPECT_EQ(decoded.keys[0], expected) << bytes;
+    DecodedInput decoded = decode_input(bytes, true);
+    ASSERT_EQ(decoded.events.size(), 1u) << bytes;
+    EXPECT_EQ(decoded.events[0], InputEvent(expected)) << bytes;
     EXPECT_EQ(decoded.consumed, bytes.size()) << bytes;
   }
 }
 
-TEST(DecodeKeys, UnfinishedSequencesWaitForTheirRestUnlessNothingMoreComes) {
+TEST(DecodeInput, UnfinishedSequencesWaitForTheirRestUnlessNothingMoreComes) {
   // A lone Esc is held back while more may come, then it is the Esc key.
-  EXPECT_EQ(decode_keys("\x1b", true).consumed, 0u);
-  EXPECT_EQ(decode_keys("\x1b", false).keys, std::vector<KeyEvent>{key(KeyCode::esc)});
+  EXPECT_EQ(decode_input("\x1b", true).consumed, 0u);
+  EXPECT_EQ(decode_input("\x1b", false).events, std::vector<InputEvent>{key(KeyCode::esc)});
   // A character cut between two reads, and an escape sequence cut in its parameters.
   std::string vietnamese = "xộ";
-  DecodedKeys first = decode_keys(vietnamese.substr(0, 3), true);
-  EXPECT_EQ(first.keys, std::vector<KeyEvent>{char_key(U'x')});
+  DecodedInput first = decode_input(vietnamese.substr(0, 3), true);
+  EXPECT_EQ(first.events, std::vector<InputEvent>{char_key(U'x')});
   EXPECT_EQ(first.consumed, 1u);
-  EXPECT_EQ(decode_keys("\x1b[1;5", true).consumed, 0u);
-  EXPECT_TRUE(decode_keys("\x1b[1;5", false).keys.empty());
-  EXPECT_EQ(decode_keys("\x1b[1;5", false).consumed, 5u);
+  EXPECT_EQ(decode_input("\x1b[1;5", true).consumed, 0u);
+  EXPECT_TRUE(decode_input("\x1b[1;5", false).events.empty());
+  EXPECT_EQ(decode_input("\x1b[1;5", false).consumed, 5u);
 }
 
-TEST(DecodeKeys, SeveralKeysAndSequencesOfNoKey) {
+TEST(DecodeInput, SeveralKeysAndSequencesOfNoKey) {
   // Focus reports and mouse reports name no key; a stray byte is dropped; Esc Esc is Esc
   // before the next key.
   const std::string bytes = "\x1b[I" "ab\x1b[<0;3;4M\xff\x1b\x1b[Bc";
-  DecodedKeys decoded = decode_keys(bytes, true);
-  EXPECT_EQ(decoded.keys, (std::vector<KeyEvent>{char_key(U'a'), char_key(U'b'), key(KeyCode::esc),
-                                                 key(KeyCode::down), char_key(U'c')}));
+  DecodedInput decoded = decode_input(bytes, true);
+  EXPECT_EQ(decoded.events, (std::vector<InputEvent>{char_key(U'a'), char_key(U'b'), key(KeyCode::esc),
+                                                     key(KeyCode::down), char_key(U'c')}));
   EXPECT_EQ(decoded.consumed, bytes.size());
+}
+
+TEST(DecodeInput, APasteIsTextBetweenItsMarksWhateverItHolds) {
+  const std::string bytes = "a\x1b[200~x\ty\r\x1b[A\x03z\x1b[201~b";
+  DecodedInput decoded = decode_input(bytes, true);
+  EXPECT_EQ(decoded.events, (std::vector<InputEvent>{char_key(U'a'), Paste{"x\ty\r\x1b[A\x03z"}, char_key(U'b')}));
+  EXPECT_EQ(decoded.consumed, bytes.size());
+  EXPECT_FALSE(decoded.pasting);
+}
+
+TEST(DecodeInput, APasteArrivingInPiecesStaysTextAcrossReads) {
+  // Each read ends somewhere awkward: in the end mark, in a character, after a carriage return.
+  const std::string whole = "\x1b[200~một\r\nhai\tba\x1b[201~\t";
+  const std::vector<std::size_t> cuts = {3, 8, 12, 16, 21, 23};
+  std::string pending;
+  std::string pasted;
+  std::vector<InputEvent> keys;
+  bool pasting = false;
+  std::size_t from = 0;
+  for (std::size_t cut : cuts) {
+    pending += whole.substr(from, cut - from);
+    from = cut;
+    DecodedInput decoded = decode_input(pending, true, pasting);
+    for (const InputEvent& event : decoded.events) {
+      if (const auto* piece = std::get_if<Paste>(&event)) {
+        EXPECT_FALSE(piece->text.ends_with('\r')) << "held back until its line feed may come";
+        EXPECT_FALSE(piece->text.ends_with('\x1b')) << "held back: it may begin the end mark";
+        pasted += piece->text;
+      } else {
+        keys.push_back(event);
+      }
+    }
+    pending.erase(0, decoded.consumed);
+    pasting = decoded.pasting;
+  }
+  DecodedInput last = decode_input(pending + whole.substr(from), true, pasting);
+  for (const InputEvent& event : last.events) {
+    if (const auto* piece = std::get_if<Paste>(&event)) {
+      pasted += piece->text;
+    } else {
+      keys.push_back(event);
+    }
+  }
+  EXPECT_EQ(pasted, "một\r\nhai\tba");
+  EXPECT_EQ(keys, std::vector<InputEvent>{key(KeyCode::tab)});
+  EXPECT_FALSE(last.pasting);
+
+  // With nothing more to come, what is there is handed on; the paste goes on with the next read.
+  DecodedInput cut_short = decode_input("\x1b[200~ab\xe1\xbb", false);
+  EXPECT_EQ(cut_short.events, std::vector<InputEvent>{Paste{"ab\xe1\xbb"}});
+  EXPECT_TRUE(cut_short.pasting);
 }
 
 }  // namespace

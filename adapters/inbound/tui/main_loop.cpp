@@ -18,6 +18,7 @@ namespace orvane::tui {
 namespace {
 
 constexpr std::chrono::milliseconds input_wait{100};
+constexpr int input_batch = 512;
 
 // Files are written whole; remote jobs and hub calls run on threads of `tasks`, which stops
 // and waits for them when the application ends.
@@ -49,10 +50,17 @@ Result<void> main_loop(TuiApp& app, Terminal& terminal) {
   for (;;) {
     app.drain_events();
     if (auto drawn = terminal.draw([&app](Buffer& frame) { app.draw(frame); }); !drawn) return drawn;
-    auto key = terminal.next_key(input_wait);
-    if (!key) return std::unexpected(std::move(key.error()));
-    if (*key) app.handle_key(**key);
-    if (app.should_quit) return {};
+    // Input that has already arrived (fast typing, a paste in several pieces) is handled
+    // before the next drawing; a frame still follows every few hundred keys.
+    std::chrono::milliseconds wait = input_wait;
+    for (int handled = 0; handled < input_batch; ++handled) {
+      auto input = terminal.next_input(wait);
+      if (!input) return std::unexpected(std::move(input.error()));
+      if (!*input) break;
+      app.handle_input(**input);
+      if (app.should_quit) return {};
+      wait = std::chrono::milliseconds(0);
+    }
   }
 }
 
@@ -77,6 +85,7 @@ Result<void> run_on_terminal(TuiApp& app) {
     }
   }
   // Each step runs even when the one before failed.
+  (void)disable_input_modes();
   (void)disable_raw_mode();
   (void)leave_alternate_screen();
   (void)show_cursor();

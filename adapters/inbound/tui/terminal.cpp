@@ -1,6 +1,6 @@
 // The ncurses backend: terminfo gives the sequences of the terminal that TERM names (cursor
-// address, colours, bold, cursor visibility); input is read straight from standard input and
-// decoded by `decode_keys`. ncurses' screen layer is not used: it would keep the raw mode as
+// address, colours, bold, cursor visibility, bracketed paste); input is read straight from
+// standard input and decoded by `decode_input`. ncurses' screen layer is not used: it would keep the raw mode as
 // the shell's mode, install signal handlers of its own and diff again what the grid diffs.
 
 #include "adapters/inbound/tui/terminal.hpp"
@@ -10,11 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -33,11 +35,31 @@ namespace {
 constexpr std::string_view enter_alternate = "\x1b[?1049h";
 constexpr std::string_view leave_alternate = "\x1b[?1049l";
 constexpr std::string_view cursor_shown = "\x1b[?25h";
+// xterm's bracketed paste, for a terminfo entry without its own BE/BD.
+constexpr std::string_view paste_marks_on = "\x1b[?2004h";
+constexpr std::string_view paste_marks_off = "\x1b[?2004l";
+
+// The extended key forms (in which Ctrl+Enter differs from Enter) a terminal is asked for, by
+// the start of its TERM name; the first match holds.
+struct ExtendedKeys {
+  std::string_view term_prefix;
+  std::string_view on;
+  std::string_view off;
+};
+constexpr std::array<ExtendedKeys, 4> extended_keys_by_term = {{
+    {"xterm-kitty", "\x1b[>1u", "\x1b[<u"},  // the CSI u protocol, disambiguating level
+    {"foot", "\x1b[>1u", "\x1b[<u"},
+    {"xterm", "\x1b[>4;1m", "\x1b[>4m"},  // modifyOtherKeys, level 1
+    {"tmux", "\x1b[>4;1m", "\x1b[>4m"},   // passed on with tmux's `extended-keys` option
+}};
 
 // What a signal handler needs to put the terminal back: plain flags and the saved settings.
 struct termios saved_settings {};
 volatile std::sig_atomic_t raw_mode_on = 0;
 volatile std::sig_atomic_t alternate_screen_on = 0;
+// What turns the terminal's input modes off again; empty while they are off.
+std::array<char, 64> input_modes_off{};
+volatile std::sig_atomic_t input_modes_off_length = 0;
 
 constexpr std::array<int, 10> restoring_signals = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT,
                                                    SIGTRAP, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
@@ -54,6 +76,8 @@ void write_all_raw(std::string_view bytes) {
 
 // Async-signal-safe: the terminal back to how the shell left it, then the signal's own action.
 void restore_on_signal(int signal_number) {
+  if (input_modes_off_length != 0)
+    write_all_raw(std::string_view(input_modes_off.data(), static_cast<std::size_t>(input_modes_off_length)));
   if (raw_mode_on != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
   if (alternate_screen_on != 0) write_all_raw(leave_alternate);
   write_all_raw(cursor_shown);
@@ -101,7 +125,36 @@ int append_output_byte(int byte) {
   return byte;
 }
 
+// Bracketed paste, and the extended key forms where TERM names a terminal that has them.
+// Returns what turns them on; what turns them off is kept for `disable_input_modes` and the
+// signal handler.
+std::string input_modes_on(std::string_view term) {
+  const std::string terminfo_on = capability("BE");
+  const std::string terminfo_off = capability("BD");
+  const bool own_marks = !terminfo_on.empty() && !terminfo_off.empty();
+  std::string on = own_marks ? terminfo_on : std::string(paste_marks_on);
+  std::string off = own_marks ? terminfo_off : std::string(paste_marks_off);
+  for (const ExtendedKeys& form : extended_keys_by_term) {
+    if (!term.starts_with(form.term_prefix)) continue;
+    on += form.on;
+    off.insert(0, form.off);
+    break;
+  }
+  if (off.size() > input_modes_off.size()) return {};  // a terminfo entry out of all measure
+  input_modes_off_length = 0;
+  std::copy(off.begin(), off.end(), input_modes_off.begin());
+  input_modes_off_length = static_cast<std::sig_atomic_t>(off.size());
+  return on;
+}
+
 }  // namespace
+
+Result<void> disable_input_modes() {
+  const auto length = static_cast<std::size_t>(input_modes_off_length);
+  input_modes_off_length = 0;
+  if (length == 0) return {};
+  return write_all(std::string_view(input_modes_off.data(), length));
+}
 
 Result<void> enable_raw_mode() {
   struct termios settings {};
@@ -152,7 +205,8 @@ struct Terminal::State {
   int colours = 8;
   Buffer previous{Rect{}};
   std::string input;  // bytes read but not yet decoded
-  std::deque<KeyEvent> keys;
+  bool pasting = false;
+  std::deque<InputEvent> events;
 
   ~State() {
     if (description != nullptr) del_curterm(description);
@@ -203,9 +257,11 @@ struct Terminal::State {
   }
 
   void decode(bool more_may_follow) {
-    DecodedKeys decoded = decode_keys(input, more_may_follow);
+    DecodedInput decoded = decode_input(input, more_may_follow, pasting);
     input.erase(0, decoded.consumed);
-    keys.insert(keys.end(), decoded.keys.begin(), decoded.keys.end());
+    pasting = decoded.pasting;
+    events.insert(events.end(), std::make_move_iterator(decoded.events.begin()),
+                  std::make_move_iterator(decoded.events.end()));
   }
 };
 
@@ -236,6 +292,7 @@ Result<Terminal> Terminal::open() {
   state->colours = tigetnum("colors");
   std::string out;
   state->put(out, capability("civis"));
+  out += input_modes_on(name);
   if (auto written = write_all(out); !written) return std::unexpected(std::move(written.error()));
   return Terminal(std::move(state));
 }
@@ -268,9 +325,9 @@ Result<void> Terminal::draw(const std::function<void(Buffer&)>& render) {
   return write_all(out);
 }
 
-Result<std::optional<KeyEvent>> Terminal::next_key(std::chrono::milliseconds timeout) {
+Result<std::optional<InputEvent>> Terminal::next_input(std::chrono::milliseconds timeout) {
   State& state = *state_;
-  if (state.keys.empty()) {
+  if (state.events.empty()) {
     auto arrived = state.read_input(static_cast<int>(timeout.count()));
     if (!arrived) return std::unexpected(std::move(arrived.error()));
     if (*arrived) state.decode(true);
@@ -285,10 +342,10 @@ Result<std::optional<KeyEvent>> Terminal::next_key(std::chrono::milliseconds tim
     }
     if (!state.input.empty()) state.decode(false);
   }
-  if (state.keys.empty()) return std::optional<KeyEvent>();
-  KeyEvent key = state.keys.front();
-  state.keys.pop_front();
-  return std::optional<KeyEvent>(key);
+  if (state.events.empty()) return std::optional<InputEvent>();
+  InputEvent event = std::move(state.events.front());
+  state.events.pop_front();
+  return std::optional<InputEvent>(std::move(event));
 }
 
 }  // namespace orvane::tui

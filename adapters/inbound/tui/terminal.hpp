@@ -1,8 +1,10 @@
 #pragma once
 // The terminal under the UI: raw mode, the alternate screen and the cursor, and a full-screen
 // terminal object that sends each frame's changed cells (through the terminal's terminfo
-// description) and decodes key presses from standard input. While raw mode is on, a crash or
-// termination signal puts the terminal back before the process ends.
+// description) and decodes key presses and pasted text from standard input; it turns on
+// bracketed paste and, where TERM names a terminal that has them, extended key forms (so that
+// Ctrl+Enter arrives). While raw mode is on, a crash or termination signal puts the terminal
+// back before the process ends.
 
 #include <chrono>
 #include <functional>
@@ -21,6 +23,8 @@ Result<void> disable_raw_mode();
 Result<void> enter_alternate_screen();
 Result<void> leave_alternate_screen();
 Result<void> show_cursor();
+// Bracketed paste and extended keys off again, as `Terminal::open` turned them on.
+Result<void> disable_input_modes();
 
 class Terminal {
  public:
@@ -33,8 +37,9 @@ class Terminal {
   // Renders a frame of the terminal's current size and sends the cells that changed since
   // the last frame (every cell after a resize).
   Result<void> draw(const std::function<void(Buffer&)>& render);
-  // The next key, waiting up to `timeout` for input; none when nothing came.
-  Result<std::optional<KeyEvent>> next_key(std::chrono::milliseconds timeout);
+  // The next key or piece of pasted text, waiting up to `timeout` for input; none when
+  // nothing came.
+  Result<std::optional<InputEvent>> next_input(std::chrono::milliseconds timeout);
 
  private:
   struct State;
