@@ -20,6 +20,7 @@
 #include "adapters/inbound/tui/grid.hpp"
 #include "adapters/inbound/tui/keys.hpp"
 #include "adapters/inbound/tui/messages.hpp"
+#include "adapters/inbound/tui/widgets.hpp"
 #include "core/common/error.hpp"
 #include "core/domain/text/frontend.hpp"
 
@@ -110,6 +111,9 @@ struct TuiApp {
   bool busy = false;
   bool should_quit = false;
   TuiEffects effects;
+  // The text pane's rows as last drawn: drawing keeps them in step with `text` and lays out
+  // only what changed, so a long text costs no more to draw than a short one.
+  mutable TextRows text_rows;
 
   // The state at start-up, over the event channel's two ends.
   static TuiApp create(const TuiArgs& args, Channel<TuiEvent> channel, std::optional<Sender<WorkerRequest>> worker,

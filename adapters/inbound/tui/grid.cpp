@@ -16,18 +16,19 @@ std::vector<Grapheme> split_graphemes(std::string_view text) {
     const std::size_t start = pos;
     const char32_t cp = unicode::next_code_point(text, pos);
     if (is_control(cp)) {
-      graphemes.push_back({" ", 1, true});
+      graphemes.push_back({" ", 1, true, pos - start});
       continue;
     }
     const unsigned width = unicode::display_width(cp);
     std::string_view encoded = text.substr(start, pos - start);
     std::string valid = unicode::is_valid_utf8(encoded) ? std::string(encoded) : unicode::repair_utf8(encoded);
     if (width == 0) {
-      if (graphemes.empty()) graphemes.push_back({" ", 1, true});
+      if (graphemes.empty()) graphemes.push_back({" ", 1, true, 0});
       graphemes.back().text += valid;
+      graphemes.back().bytes += pos - start;
       continue;
     }
-    graphemes.push_back({std::move(valid), static_cast<int>(width), unicode::is_white_space(cp)});
+    graphemes.push_back({std::move(valid), static_cast<int>(width), unicode::is_white_space(cp), pos - start});
   }
   return graphemes;
 }

@@ -47,6 +47,7 @@ struct Grapheme {
   std::string text;
   int width = 1;  // 1 or 2
   bool blank = false;  // white space
+  std::size_t bytes = 0;  // the bytes of the text it was split from
 };
 
 // C0 and C1 control characters and DEL.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -14,9 +15,23 @@ namespace orvane::tui {
 
 namespace {
 
-constexpr std::string_view footer_text =
-    "Ctrl+Enter/G/R/S hoặc F5 đọc · Ctrl+O model · Ctrl+P cài đặt · Tab local/remote · ↑/↓ speed · "
-    "Ctrl+L xoá log · F1/? giải thích · Ctrl+Q/Esc thoát";
+// The footer's items in their order, each with its rank of need: when the footer's rows are
+// too narrow for all of them, the least needed give way first; the quit key (0) always stays.
+struct FooterItem {
+  std::string_view text;
+  int need;
+};
+constexpr std::array<FooterItem, 8> footer_items = {{
+    {"Ctrl+Enter/G/R/S hoặc F5 đọc", 1},
+    {"Ctrl+O model", 4},
+    {"Ctrl+P cài đặt", 3},
+    {"Tab local/remote", 5},
+    {"↑/↓ speed", 6},
+    {"Ctrl+L xoá log", 7},
+    {"F1/? giải thích", 2},
+    {"Ctrl+Q/Esc thoát", 0},
+}};
+constexpr std::string_view footer_separator = " · ";
 
 constexpr std::array<std::string_view, 14> help_lines = {
     "Tốc độ: 1.00× bình thường; nhỏ hơn chậm hơn, lớn hơn nhanh hơn (0,5–2,0×).",
@@ -46,19 +61,68 @@ std::vector<Line> plain_lines(const auto& texts, Style style = {}) {
 // A desired size reduced by a margin, never below a minimum (a subtraction stops at 0).
 int popup_size(int screen, int margin, int minimum) { return std::max(std::max(0, screen - margin), minimum); }
 
-// The text's lines, split at its line feeds.
-std::vector<Line> text_lines(std::string_view text) {
-  std::vector<Line> lines;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(plain_line(std::string(text.substr(start, end - start))));
-    if (end == std::string_view::npos) break;
-    start = end + 1;
+// The items laid into rows of the width, whole and in order; none when they do not fit.
+std::optional<std::vector<std::string>> pack_items(const std::vector<std::string_view>& items, int width,
+                                                   std::size_t rows) {
+  std::vector<std::string> packed;
+  for (std::string_view item : items) {
+    if (display_width(item) > width) return std::nullopt;
+    if (!packed.empty() && display_width(packed.back()) + display_width(footer_separator) + display_width(item) <= width) {
+      packed.back() += footer_separator;
+      packed.back() += item;
+    } else if (packed.size() < rows) {
+      packed.emplace_back(item);
+    } else {
+      return std::nullopt;
+    }
   }
-  return lines;
+  return packed;
 }
 
+// The list's lines from the first one that still lets the highlighted line show whole at the
+// bottom of `area`: a long list scrolls to keep the highlight in sight.
+std::vector<Line> visible_items(const std::vector<std::string>& items, std::size_t selection, Rect area) {
+  std::size_t first = 0;
+  if (selection < items.size()) {
+    int rows = 0;
+    for (std::size_t i = selection + 1; i-- > 0;) {
+      const Line line = plain_line(items[i]);
+      rows += static_cast<int>(layout_rows(std::span(&line, 1), area.width, Wrap::trim).size());
+      if (rows > area.height && i < selection) break;
+      first = i;
+    }
+  }
+  return plain_lines(std::span(items).subspan(first));
+}
+
+// The panes from top to bottom, and the order in which they give way when rows run short: the
+// log first, then the status, then the text down to one row of its own, then the progress and
+// the footer; the text pane's last row goes last. Rows left over go to the text pane.
+enum Pane : std::uint8_t { status_pane, text_pane, progress_pane, log_pane, footer_pane };
+constexpr std::array<AreaRows, 5> pane_rows = {{{3, 3}, {6, 3}, {3, 3}, {8, 3}, {2, 1}}};
+constexpr std::array<GiveWay, 6> pane_order = {{
+    {log_pane, 0}, {status_pane, 0}, {text_pane, 3}, {progress_pane, 0}, {footer_pane, 0}, {text_pane, 0}}};
+
+// The browser popup's areas; its hint line gives way before the lists do.
+enum BrowserArea : std::uint8_t { search_area, repos_area, files_area, hint_area };
+constexpr std::array<GiveWay, 7> browser_order = {{
+    {hint_area, 1}, {repos_area, 3}, {files_area, 3}, {hint_area, 0}, {search_area, 0}, {repos_area, 0},
+    {files_area, 0}}};
+
 }  // namespace
+
+std::vector<std::string> footer_lines(int width, std::size_t rows) {
+  std::vector<std::string_view> items;
+  for (const FooterItem& item : footer_items) items.push_back(item.text);
+  for (int need = static_cast<int>(footer_items.size()) - 1;; --need) {
+    if (auto packed = pack_items(items, width, rows)) return *packed;
+    if (need == 0) return {std::string(items.front())};  // the quit key alone, cut at the edge
+    // The least needed item still shown gives way.
+    for (const FooterItem& item : footer_items) {
+      if (item.need == need) std::erase(items, item.text);
+    }
+  }
+}
 
 std::vector<std::string> log_view_lines(const std::deque<std::string>& log, std::size_t count) {
   std::vector<std::string> lines;
@@ -88,32 +152,43 @@ std::vector<std::string> browser_file_items(const std::vector<HfFile>& files, st
 
 void TuiApp::draw(Buffer& frame) const {
   const Rect screen = frame.area();
-  const Constraint pane_rows[] = {Constraint::length(3), Constraint::min(6), Constraint::length(3),
-                                  Constraint::length(8), Constraint::length(2)};
-  const auto panes = split_vertical(screen, pane_rows);
+  const auto panes = stack_rows(screen, fit_rows(pane_rows, screen.height, pane_order, text_pane));
 
   const std::string summary =
       fmt::format(" {} · {:.2f}× · α{:.2f} · {} · {} · {} ký tự", mode_name(mode), speed, alpha,
                   fixed_pauses ? "fixed" : "model pause", dialect, unicode::char_count(text));
   const Line status_line{Span{" Orvane TUI ", Style{cyan, true}}, Span{summary, {}}};
-  draw_paragraph(frame, draw_block(frame, panes[0], "Trạng thái"), std::span(&status_line, 1), Wrap::none);
+  draw_paragraph(frame, draw_block(frame, panes[status_pane], "Trạng thái"), std::span(&status_line, 1), Wrap::none);
 
-  draw_paragraph(frame, draw_block(frame, panes[1], "Văn bản"), text_lines(text), Wrap::keep_indent);
+  // The text pane follows the end of the text, where it is edited, and says how many rows
+  // are above what it shows.
+  const Rect text_area = panes[text_pane];
+  std::string text_title = "Văn bản";
+  std::size_t first_row = 0;
+  if (text_area.width > 2 && text_area.height > 2) {
+    text_rows.update(text, text_area.width - 2);
+    first_row = text_rows.rows.size() - std::min(text_rows.rows.size(), static_cast<std::size_t>(text_area.height - 2));
+    if (first_row > 0) text_title = fmt::format("Văn bản · ↑ {} dòng phía trên", first_row);
+  }
+  draw_text_rows(frame, draw_block(frame, text_area, text_title), text_rows, first_row);
 
   const Style progress_style{last_error ? light_red : light_blue, false};
   const Line progress_line = plain_line(
       fmt::format("{}  ·  output: {}", busy ? "đang chạy…" : status, unicode::repair_utf8(output.native())),
       progress_style);
-  draw_paragraph(frame, draw_block(frame, panes[2], "Tiến trình", progress_style), std::span(&progress_line, 1),
-                 Wrap::none);
+  draw_paragraph(frame, draw_block(frame, panes[progress_pane], "Tiến trình", progress_style),
+                 std::span(&progress_line, 1), Wrap::none);
 
   std::vector<Line> log_lines;
   if (last_error) log_lines.push_back(plain_line(fmt::format("Lỗi: {}", *last_error), Style{light_red, false}));
   for (std::string& line : log_view_lines(log, 6)) log_lines.push_back(plain_line(std::move(line)));
-  draw_paragraph(frame, draw_block(frame, panes[3], "Log"), log_lines, Wrap::keep_indent);
+  draw_paragraph(frame, draw_block(frame, panes[log_pane], "Log"), log_lines, Wrap::keep_indent);
 
-  const Line footer = plain_line(std::string(footer_text), Style{dark_grey, false});
-  draw_paragraph(frame, panes[4], std::span(&footer, 1), Wrap::none);
+  const Rect footer_area = panes[footer_pane];
+  if (footer_area.height > 0) {
+    const auto footer = footer_lines(footer_area.width, static_cast<std::size_t>(footer_area.height));
+    draw_paragraph(frame, footer_area, plain_lines(footer, Style{dark_grey, false}), Wrap::none);
+  }
 
   if (settings_open) {
     const Rect area = centered_rect(screen, popup_size(screen.width, 8, 44), 18);
@@ -130,34 +205,42 @@ void TuiApp::draw(Buffer& frame) const {
         "",
         "Esc/Ctrl+P đóng · ?/F1 giải thích · Ctrl+S đọc",
     };
-    draw_paragraph(frame, draw_block(frame, area, "Cài đặt âm thanh · Ctrl+P"), plain_lines(rows), Wrap::trim);
+    draw_paragraph_keeping_last(frame, draw_block(frame, area, "Cài đặt âm thanh · Ctrl+P"), plain_lines(rows),
+                                Wrap::trim);
   }
 
   if (browser_open) {
     const Rect area = centered_rect(screen, popup_size(screen.width, 8, 40), popup_size(screen.height, 6, 12));
     frame.clear(area);
-    const Constraint browser_rows[] = {Constraint::length(3), Constraint::percentage(48), Constraint::percentage(38),
-                                       Constraint::length(2)};
-    const auto parts = split_vertical(area, browser_rows);
+    const std::array<AreaRows, 4> browser_rows = {
+        {{3, 3}, {area.height * 48 / 100, 3}, {area.height * 38 / 100, 3}, {2, 1}}};
+    const auto parts = stack_rows(area, fit_rows(browser_rows, area.height, browser_order, std::nullopt));
     const Line search = plain_line(fmt::format("Tìm: {}", browser.query));
     draw_paragraph(frame,
-                   draw_block(frame, parts[0],
+                   draw_block(frame, parts[search_area],
                               browser.busy ? "Model browser · đang chạy…" : "Model browser · Ctrl+O/Esc đóng"),
                    std::span(&search, 1), Wrap::none);
-    draw_paragraph(frame, draw_block(frame, parts[1], "Repo · Enter để xem file"),
-                   plain_lines(browser_repo_items(browser.repos, browser_selection)), Wrap::trim);
+    const Rect repos = draw_block(frame, parts[repos_area], "Repo · Enter để xem file");
+    draw_paragraph(frame, repos, visible_items(browser_repo_items(browser.repos, browser_selection), browser_selection, repos),
+                   Wrap::trim);
     const std::string files_title =
         browser.selected_repo ? fmt::format("Bundle · {}", *browser.selected_repo) : "Bundle · chọn repo trước";
-    draw_paragraph(frame, draw_block(frame, parts[2], files_title),
-                   plain_lines(browser_file_items(browser.files, browser_selection)), Wrap::trim);
+    const Rect files = draw_block(frame, parts[files_area], files_title);
+    draw_paragraph(frame, files, visible_items(browser_file_items(browser.files, browser_selection), browser_selection, files),
+                   Wrap::trim);
     const Line browser_status = plain_line(browser.status, Style{light_blue, false});
-    draw_paragraph(frame, parts[3], std::span(&browser_status, 1), Wrap::none);
+    draw_paragraph(frame, parts[hint_area], std::span(&browser_status, 1), Wrap::none);
   }
 
   if (help_open) {
-    const Rect area = centered_rect(screen, popup_size(screen.width, 6, 50), popup_size(screen.height, 4, 16));
+    // Taller than asked when the help needs it, up to the whole screen; on a screen that is
+    // still too low, the closing hint keeps its place at the bottom.
+    const int width = std::min(popup_size(screen.width, 6, 50), screen.width);
+    const auto lines = plain_lines(help_lines);
+    const auto needed = static_cast<int>(layout_rows(lines, std::max(0, width - 2), Wrap::trim).size()) + 2;
+    const Rect area = centered_rect(screen, width, std::max(popup_size(screen.height, 4, 16), needed));
     frame.clear(area);
-    draw_paragraph(frame, draw_block(frame, area, "Giải thích cài đặt · ?"), plain_lines(help_lines), Wrap::trim);
+    draw_paragraph_keeping_last(frame, draw_block(frame, area, "Giải thích cài đặt · ?"), lines, Wrap::trim);
   }
 }
 

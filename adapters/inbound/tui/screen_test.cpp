@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "adapters/inbound/tui/app.hpp"
@@ -62,8 +65,9 @@ TEST(Screen, FivePanesAt80By24) {
   EXPECT_TRUE(text[15].starts_with("│hai   "));  // newest first
   EXPECT_TRUE(text[16].starts_with("│một   "));
   EXPECT_TRUE(text[21].starts_with("└─"));
+  // The footer takes its two rows at 80 columns, whole items on each.
   EXPECT_EQ(text[22], "Ctrl+Enter/G/R/S hoặc F5 đọc · Ctrl+O model · Ctrl+P cài đặt · Tab local/remote ");
-  EXPECT_EQ(text[23], std::string(80, ' '));
+  EXPECT_EQ(text[23], "↑/↓ speed · Ctrl+L xoá log · F1/? giải thích · Ctrl+Q/Esc thoát                 ");
   for (int y : {1, 4, 12, 15}) EXPECT_EQ(frame.at(79, y).symbol, "│") << y;
 
   EXPECT_EQ(frame.at(2, 1).style, (Style{cyan, true}));
@@ -139,8 +143,12 @@ TEST(Screen, HelpLiesAboveTheSettings) {
   screen.app.settings_open = true;
   screen.app.help_open = true;
   const auto text = rows(screen.draw(80, 24));
-  EXPECT_TRUE(text[2].starts_with("└──┌Giải thích cài đặt · ?─"));
-  EXPECT_NE(text[3].find("│Tốc độ: 1.00× bình thường; nhỏ hơn chậm hơn, lớn hơn nhanh hơn"), std::string::npos);
+  // At 80 x 24 the help needs the whole screen's height, and takes it: its last line, how to
+  // close it, shows.
+  EXPECT_TRUE(text[0].starts_with("┌Tr┌Giải thích cài đặt · ?─"));
+  EXPECT_NE(text[1].find("│Tốc độ: 1.00× bình thường; nhỏ hơn chậm hơn, lớn hơn nhanh hơn"), std::string::npos);
+  EXPECT_NE(text[22].find("│Esc hoặc ? để đóng   "), std::string::npos);
+  EXPECT_NE(text[23].find("└────"), std::string::npos);
   for (const auto& row : text) EXPECT_EQ(row.find("Cài đặt âm thanh"), std::string::npos);
   // The indented line shows without its two leading blanks.
   bool found = false;
@@ -172,13 +180,109 @@ TEST(Screen, BrowserPopupAndItsLists) {
   EXPECT_TRUE(text[14].starts_with("┌Log┌Bundle · a/one─"));
   EXPECT_TRUE(text[15].starts_with("│   │v.obnd  (1.2 MB)"));
   EXPECT_TRUE(text[16].starts_with("│   │> w.oac  (0.0 MB)"));
-  EXPECT_TRUE(text[19].starts_with("│   Enter: tìm · chọn repo: Enter · chọn file: Enter"));
+  EXPECT_TRUE(text[20].starts_with("│   Enter: tìm · chọn repo: Enter · chọn file: Enter"));
 
   screen.app.browser.busy = true;
   screen.app.browser.selected_repo.reset();
   const auto busy = rows(screen.draw(80, 24));
   EXPECT_TRUE(busy[3].starts_with("┌Văn┌Model browser · đang chạy…─"));
   EXPECT_TRUE(busy[14].starts_with("┌Log┌Bundle · chọn repo trước─"));
+}
+
+TEST(Screen, TheFooterWrapsAndDropsTheLeastNeededItemsButNeverTheQuitKey) {
+  const std::string whole =
+      "Ctrl+Enter/G/R/S hoặc F5 đọc · Ctrl+O model · Ctrl+P cài đặt · Tab local/remote · ↑/↓ speed · "
+      "Ctrl+L xoá log · F1/? giải thích · Ctrl+Q/Esc thoát";
+  const std::tuple<int, std::size_t, std::vector<std::string>> cases[] = {
+      {160, 2, {whole}},
+      {60, 2,
+       {"Ctrl+Enter/G/R/S hoặc F5 đọc · Ctrl+O model · Ctrl+P cài đặt",
+        "Tab local/remote · F1/? giải thích · Ctrl+Q/Esc thoát"}},
+      {40, 2, {"Ctrl+Enter/G/R/S hoặc F5 đọc", "F1/? giải thích · Ctrl+Q/Esc thoát"}},
+      {80, 1, {"Ctrl+Enter/G/R/S hoặc F5 đọc · F1/? giải thích · Ctrl+Q/Esc thoát"}},
+      {40, 1, {"Ctrl+Q/Esc thoát"}},
+      {10, 1, {"Ctrl+Q/Esc thoát"}},  // cut at the screen's edge when drawn
+  };
+  for (const auto& [width, rows, expected] : cases) EXPECT_EQ(footer_lines(width, rows), expected) << width;
+}
+
+TEST(Screen, SmallTerminalsKeepTheTextPaneAndTheQuitKey) {
+  Screen screen;
+  screen.app.log = {"một"};
+  // 60 x 20: the log gives way first.
+  auto text = rows(screen.draw(60, 20));
+  EXPECT_TRUE(text[3].starts_with("┌Văn bản─"));
+  EXPECT_TRUE(text[4].starts_with("│Xin chào, đây là bản TUI của Orvane."));
+  EXPECT_TRUE(text[12].starts_with("┌Log─"));
+  EXPECT_TRUE(text[17].starts_with("└─"));
+  EXPECT_NE(text[19].find("Ctrl+Q/Esc thoát"), std::string::npos);
+  // 40 x 12: no log, no status; the text pane has rows, the progress pane and the footer stay.
+  text = rows(screen.draw(40, 12));
+  EXPECT_TRUE(text[0].starts_with("┌Văn bản─"));
+  EXPECT_TRUE(text[1].starts_with("│Xin chào, đây là bản TUI của Orvane."));
+  EXPECT_TRUE(text[6].starts_with("└─"));
+  EXPECT_TRUE(text[7].starts_with("┌Tiến trình─"));
+  EXPECT_NE(text[11].find("Ctrl+Q/Esc thoát"), std::string::npos);
+  // 40 x 4: the text pane keeps its one row.
+  text = rows(screen.draw(40, 4));
+  EXPECT_TRUE(text[1].starts_with("│Xin chào, đây là bản TUI của Orvane."));
+  EXPECT_EQ(text[3], "Ctrl+Q/Esc thoát" + std::string(24, ' '));
+}
+
+TEST(Screen, TheTextPaneFollowsTheEndAndSaysHowManyRowsAreAbove) {
+  Screen screen;
+  screen.app.text.clear();
+  for (int line = 1; line <= 30; ++line) screen.app.text += "dòng " + std::to_string(line) + "\n";
+  screen.app.text += "cuối";
+  // 31 rows in a pane of 6.
+  auto text = rows(screen.draw(80, 24));
+  EXPECT_TRUE(text[3].starts_with("┌Văn bản · ↑ 25 dòng phía trên─"));
+  EXPECT_TRUE(text[4].starts_with("│dòng 26 "));
+  EXPECT_TRUE(text[9].starts_with("│cuối "));
+  // Typing goes on at the end; what fits shows as before, without a count.
+  screen.app.text += " thêm";
+  EXPECT_TRUE(rows(screen.draw(80, 24))[9].starts_with("│cuối thêm "));
+  screen.app.text = "ngắn";
+  text = rows(screen.draw(80, 24));
+  EXPECT_TRUE(text[3].starts_with("┌Văn bản──"));
+  EXPECT_TRUE(text[4].starts_with("│ngắn "));
+}
+
+TEST(Screen, BrowserListsScrollToKeepTheHighlightInSight) {
+  Screen screen;
+  screen.app.browser_open = true;
+  for (int i = 0; i < 20; ++i) screen.app.browser.repos.push_back(HfModel{.id = fmt::format("owner/voice-{:02}", i)});
+  screen.app.browser_selection = 19;
+  // At 80 x 24 the repository list shows six rows: the highlight is on the last of them.
+  auto text = rows(screen.draw(80, 24));
+  EXPECT_NE(text[7].find("│owner/voice-14  (0 bundle)"), std::string::npos);
+  EXPECT_NE(text[12].find("│> owner/voice-19  (0 bundle)"), std::string::npos);
+  screen.app.browser_selection = 3;
+  text = rows(screen.draw(80, 24));
+  EXPECT_NE(text[7].find("│owner/voice-00  (0 bundle)"), std::string::npos);
+  EXPECT_NE(text[10].find("│> owner/voice-03  (0 bundle)"), std::string::npos);
+  // 40 x 12: both lists keep rows; the hint line gives way first.
+  screen.app.browser.files = {HfFile{.path = "a.obnd"}, HfFile{.path = "b.obnd"}, HfFile{.path = "c.obnd"}};
+  screen.app.browser_selection = 2;
+  text = rows(screen.draw(40, 12));
+  bool file_shown = false;
+  for (const auto& row : text) file_shown = file_shown || row.find("│> c.obnd  (0.0 MB)") != std::string::npos;
+  EXPECT_TRUE(file_shown);
+  EXPECT_TRUE(text[11].starts_with("Enter: tìm · chọn repo: Enter"));
+}
+
+TEST(Screen, PopupsKeepHowToCloseThemOnLowScreens) {
+  Screen screen;
+  screen.app.settings_open = true;
+  auto text = rows(screen.draw(40, 12));
+  EXPECT_TRUE(text[0].starts_with("┌Cài đặt âm thanh · Ctrl+P"));
+  EXPECT_TRUE(text[9].starts_with("│Esc/Ctrl+P đóng · ?/F1 giải thích ·"));
+  EXPECT_TRUE(text[10].starts_with("│Ctrl+S đọc "));
+  screen.app.help_open = true;
+  text = rows(screen.draw(40, 12));
+  EXPECT_TRUE(text[0].starts_with("┌Giải thích cài đặt · ?"));
+  EXPECT_TRUE(text[1].starts_with("│Tốc độ: 1.00× bình thường;"));
+  EXPECT_TRUE(text[10].starts_with("│Esc hoặc ? để đóng "));
 }
 
 TEST(Screen, LogViewIsNewestFirst) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -77,22 +78,25 @@ TEST(Buffer, ChangedCellsAreOnlyThoseThatDiffer) {
   EXPECT_EQ(changed_cells(Buffer(Rect{0, 0, 4, 2}), before).size(), 10u);
 }
 
-TEST(Layout, FixedMinimumAndPercentageRows) {
-  const Constraint panes[] = {Constraint::length(3), Constraint::min(6), Constraint::length(3), Constraint::length(8),
-                              Constraint::length(2)};
-  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 24}, panes)), (std::vector<int>{3, 8, 3, 8, 2}));
-  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 40}, panes)), (std::vector<int>{3, 24, 3, 8, 2}));
-  // Too few rows: the minimum row gives way first, then the fixed rows from the bottom.
-  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 18}, panes)), (std::vector<int>{3, 2, 3, 8, 2}));
-  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 80, 12}, panes)), (std::vector<int>{3, 0, 3, 6, 0}));
+TEST(Layout, AreasGiveWayInTheirOrderAndTooFewRowsShowNothing) {
+  const AreaRows areas[] = {{3, 3}, {6, 3}, {2, 1}};
+  const GiveWay order[] = {{0, 0}, {1, 3}, {2, 0}, {1, 0}};
+  // Rows left over go to the fill area.
+  EXPECT_EQ(fit_rows(areas, 14, order, 1), (std::vector<int>{3, 9, 2}));
+  EXPECT_EQ(fit_rows(areas, 14, order, std::nullopt), (std::vector<int>{3, 6, 2}));
+  // One row short: the first area would keep two rows, which show nothing: it gives all three
+  // and the fill area takes the row it did not need.
+  EXPECT_EQ(fit_rows(areas, 10, order, 1), (std::vector<int>{0, 8, 2}));
+  EXPECT_EQ(fit_rows(areas, 6, order, 1), (std::vector<int>{0, 4, 2}));
+  EXPECT_EQ(fit_rows(areas, 4, order, 1), (std::vector<int>{0, 3, 1}));
+  EXPECT_EQ(fit_rows(areas, 3, order, 1), (std::vector<int>{0, 3, 0}));
+  EXPECT_EQ(fit_rows(areas, 2, order, 1), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(fit_rows(areas, 0, order, 1), (std::vector<int>{0, 0, 0}));
 
-  const Constraint browser[] = {Constraint::length(3), Constraint::percentage(48), Constraint::percentage(38),
-                                Constraint::length(2)};
-  EXPECT_EQ(heights(split_vertical(Rect{0, 0, 72, 34}, browser)), (std::vector<int>{3, 16, 12, 2}));
-  // 3 + 8 + 6 + 2 rows asked of 18: the lower percentage row gives one back.
-  const auto rects = split_vertical(Rect{4, 3, 72, 18}, browser);
-  EXPECT_EQ(heights(rects), (std::vector<int>{3, 8, 5, 2}));
-  EXPECT_EQ(rects[3], (Rect{4, 19, 72, 2}));
+  const int rows[] = {3, 8, 5};
+  const auto rects = stack_rows(Rect{4, 3, 72, 14}, rows);
+  EXPECT_EQ(heights(rects), (std::vector<int>{3, 8, 3}));  // cut at the bottom
+  EXPECT_EQ(rects[2], (Rect{4, 14, 72, 3}));
 }
 
 TEST(Paragraph, WrappingKeepsOrDropsLeadingBlanks) {
@@ -106,6 +110,56 @@ TEST(Paragraph, WrappingKeepsOrDropsLeadingBlanks) {
   Buffer buffer(Rect{0, 0, 10, 3});
   draw_paragraph(buffer, Rect{1, 1, 5, 1}, lines, Wrap::none);
   EXPECT_EQ(buffer.row_text(1), "   một    ");  // cut at the area's edge, one row only
+}
+
+// The rows of a text laid out from scratch: its lines wrapped with spaces kept.
+std::vector<std::string> fresh_rows(const std::string& text, int width) {
+  std::vector<Line> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(plain_line(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return row_texts(lines, width, Wrap::keep_indent);
+}
+
+std::vector<std::string> kept_rows(const TextRows& rows) {
+  std::vector<std::string> out;
+  for (const TextRows::Row& row : rows.rows) {
+    std::string text;
+    for (const Grapheme& grapheme : split_graphemes(std::string_view(rows.text).substr(row.begin, row.end - row.begin)))
+      text += grapheme.text;
+    out.push_back(text);
+  }
+  return out;
+}
+
+TEST(TextRows, EditsAtTheEndGiveTheRowsOfAFreshLayout) {
+  // Words, blanks, line breaks, a word longer than a row, wide characters, a mark joining the
+  // character before it, a TAB, a run of blanks at a line's start; removing the last character
+  // and emptying the text.
+  const std::vector<std::string> pieces = {"a", "bc", "ộ", " ", "   ", "\n", "日本", "\u0301", "wordwordwordword",
+                                           "\t", "\n  ", "x"};
+  for (int width : {1, 3, 7, 12}) {
+    TextRows rows;
+    std::string text;
+    std::uint32_t seed = 12345u + static_cast<std::uint32_t>(width);
+    for (int step = 0; step < 1500; ++step) {
+      seed = seed * 1103515245u + 12345u;
+      const std::uint32_t pick = (seed >> 16) % 100;
+      if (pick < 80) {
+        text += pieces[pick % pieces.size()];
+      } else if (pick < 98) {
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+        if (!text.empty()) text.pop_back();
+      } else {
+        text.clear();
+      }
+      rows.update(text, width);
+      ASSERT_EQ(kept_rows(rows), fresh_rows(text, width)) << "width " << width << ", step " << step;
+    }
+  }
 }
 
 TEST(Block, BorderTitleAndInside) {
