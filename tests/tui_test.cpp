@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -74,13 +76,14 @@ std::string program() {
   return path;
 }
 
-// A shell in a tmux server of its own, removed with the object.
+// A shell in a tmux server of its own, removed with the object. The server passes extended
+// keys (Ctrl+Enter) to a program that asks for them.
 class TmuxShell {
  public:
-  explicit TmuxShell(const fs::path& dir) : dir_(dir), socket_(dir / "tmux.sock") {
-    write_file(dir / "tmux.conf", "set -g default-terminal tmux-256color\n");
-    tmux({"-f", (dir / "tmux.conf").string(), "new-session", "-d", "-x", "80", "-y", "24", "-c", dir.string(), "-e",
-          "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", "/bin/sh"},
+  explicit TmuxShell(const fs::path& dir, int width = 80, int height = 24) : dir_(dir), socket_(dir / "tmux.sock") {
+    write_file(dir / "tmux.conf", "set -g default-terminal tmux-256color\nset -s extended-keys on\n");
+    tmux({"-f", (dir / "tmux.conf").string(), "new-session", "-d", "-x", std::to_string(width), "-y",
+          std::to_string(height), "-c", dir.string(), "-e", "LANG=C.UTF-8", "-e", "LC_ALL=C.UTF-8", "/bin/sh"},
          false);
   }
   ~TmuxShell() { tmux({"kill-server"}); }
@@ -100,6 +103,14 @@ class TmuxShell {
     tmux(args);
   }
   void type(const std::string& text) { tmux({"send-keys", "-l", text}); }
+  // Pastes the text as a terminal does: bracketed when the program asked for it, line breaks
+  // sent as carriage returns.
+  void paste(const std::string& text) {
+    write_file(dir_ / "paste.txt", text);
+    tmux({"load-buffer", (dir_ / "paste.txt").string()});
+    tmux({"paste-buffer", "-p", "-d"});
+    fs::remove(dir_ / "paste.txt");
+  }
   std::string screen() { return tmux({"capture-pane", "-p"}); }
   std::string format(const std::string& text) { return tmux({"display-message", "-p", text}); }
 
@@ -133,6 +144,17 @@ class TmuxShell {
     EXPECT_NE(settings.find(" echo "), std::string::npos) << settings;
     EXPECT_EQ(settings.find("-echo "), std::string::npos) << settings;
     EXPECT_EQ(format("#{alternate_on}"), "0\n");
+    // Bracketed paste and extended keys are off again: a paste and Ctrl+Enter reach the shell
+    // without escape sequences.
+    run("cat > typed.txt");
+    paste("x\ty");
+    keys({"C-Enter", "Enter", "C-d"});
+    expect_exit(0);
+    const std::string typed = read_file(dir_ / "typed.txt");
+    EXPECT_EQ(typed.find('\x1b'), std::string::npos) << typed;
+    EXPECT_NE(typed.find("x\ty"), std::string::npos) << typed;
+    fs::remove(dir_ / "typed.txt");
+    fs::remove(dir_ / "stty.txt");
   }
 
  private:
@@ -186,19 +208,25 @@ TEST(TerminalUi, TypesOpensPopupsWritesTheFilesAndQuitsCleanly) {
   shell.keys({"m", "Up"});
   shell.expect("Max ký tự/chunk 350");
   shell.expect("Tốc độ          1.05×");
-  shell.keys({"?"});
-  shell.expect("Giải thích cài đặt · ?");
-  shell.keys({"Escape"});
-  shell.expect("Giải thích cài đặt", false);
-  shell.expect("Cài đặt âm thanh");
+  for (const std::string opener : {"?", "F1"}) {
+    shell.keys({opener});
+    shell.expect("Giải thích cài đặt · ?");
+    shell.keys({"Escape"});
+    shell.expect("Giải thích cài đặt", false);
+    shell.expect("Cài đặt âm thanh");
+  }
   shell.keys({"Escape"});
   shell.expect("Cài đặt âm thanh", false);
+  // The whole help shows at 80 x 24, down to how to close it; so does the footer's quit key.
   shell.keys({"F1"});
   shell.expect("Giải thích cài đặt · ?");
+  shell.expect("│Esc hoặc ? để đóng");
   shell.keys({"Escape"});
   shell.expect("Giải thích cài đặt", false);
+  shell.expect("Ctrl+Q/Esc thoát");
 
-  shell.keys({"C-s"});
+  // Ctrl+Enter, which the terminal reports in its extended form once asked.
+  shell.keys({"C-Enter"});
   shell.expect("local: đã ghi out.wav (");
   shell.expect("│Xong · ");
   expect_job_files(dir);
@@ -226,19 +254,110 @@ TEST(TerminalUi, AFailedModelLoadShowsItsErrorAndTheApplicationStaysUsable) {
   shell.expect_terminal_restored();
 }
 
-TEST(TerminalUi, QuittingDuringAJobLeavesNoOutputFile) {
+// The milliseconds of the last finished job, as the progress pane shows them.
+long finished_job_ms(const std::string& screen) {
+  const std::string lead = "│Xong · ";
+  const std::size_t at = screen.find(lead);
+  return at == std::string::npos ? -1 : std::stol(screen.substr(at + lead.size()));
+}
+
+TEST(TerminalUi, QuittingDuringALongLocalJobEndsPromptlyAndLeavesNoFile) {
   const fs::path dir = fresh_directory("tui-quit-during-job");
   TmuxShell shell(dir);
+  // About ten chunks on the benchmark pair, whose every chunk has the compute of a real voice.
   std::string long_text;
-  for (int i = 0; i < 20; ++i) long_text += "Xin chào các bạn, hôm nay trời rất đẹp. ";
+  for (int i = 0; i < 60; ++i) long_text += "Xin chào các bạn, hôm nay trời rất đẹp. ";
   shell.run(tui_command(model_options(test_models_dir() / "bench") + " --text '" + long_text +
                         "' --output out.wav --srt out.srt"));
   shell.expect("Local sẵn sàng");
+  // The job's own duration, from a run to its end.
+  shell.keys({"C-s"});
+  std::string screen;
+  ASSERT_TRUE(shell.wait_until([](const std::string& shown) { return finished_job_ms(shown) >= 0; }, &screen))
+      << screen;
+  const long job_ms = finished_job_ms(screen);
+  fs::remove(dir / "out.wav");
+  fs::remove(dir / "out.srt");
+
   shell.keys({"C-s"});
   shell.expect("│đang chạy…");
+  const auto start = std::chrono::steady_clock::now();
   shell.keys({"C-q"});
   shell.expect_exit(0);
+  const auto quit_ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  // The synthesis stops at its next chunk: far sooner than the job would have ended.
+  EXPECT_LT(quit_ms, job_ms / 2) << "job " << job_ms << " ms";
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"tmux.conf", "tmux.sock"}));
+  shell.expect_terminal_restored();
+}
+
+// A text of `count` characters in lines of 60 (the line feeds counted), its last line marked.
+std::string pasted_text(std::size_t count) {
+  const std::u32string words = U"Xin chào các bạn, hôm nay trời rất đẹp và mát.\t";
+  std::u32string text;
+  while (text.size() + 1 < count - 20) {
+    text += (text.size() + 1) % 61 == 0 ? U'\n' : words[text.size() % words.size()];
+  }
+  text += U"\ndòng cuối ";
+  while (text.size() < count) text += U'x';
+  std::string utf8;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+      utf8 += static_cast<char>(0xC0 | (c >> 6));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+TEST(TerminalUi, PastingALongTextTakesTimeInProportionAndShowsItsEnd) {
+  const fs::path dir = fresh_directory("tui-paste");
+  TmuxShell shell(dir);
+  shell.run(tui_command(demo_models() + " --text '' --output out.wav"));
+  shell.expect("Local sẵn sàng");
+  auto paste_seconds = [&](std::size_t count) {
+    const auto start = std::chrono::steady_clock::now();
+    shell.paste(pasted_text(count));
+    shell.expect("north · " + std::to_string(count) + " ký tự");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double short_paste = paste_seconds(2000);
+  shell.keys({"Delete"});
+  shell.expect("north · 0 ký tự");
+  const double long_paste = paste_seconds(20000);
+  // Ten times the text in at most ten times the time (laying out the whole text at every key
+  // took a hundred times as long); the short paste counted as at least 0.1 s.
+  EXPECT_LT(long_paste / std::max(short_paste, 0.1), 10.0) << short_paste << " s, then " << long_paste << " s";
+  // The pane follows the end; the TABs in the text were typed into it, not taken as the
+  // Local/Remote switch.
+  shell.expect("│dòng cuối xxx");
+  shell.expect("dòng phía trên");
+  shell.expect("Local · 1.00×");
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
+  shell.expect_terminal_restored();
+}
+
+TEST(TerminalUi, ASmallTerminalShowsTheTextAndTheWayOut) {
+  const fs::path dir = fresh_directory("tui-small");
+  TmuxShell shell(dir, 40, 12);
+  shell.run(tui_command(demo_models() + " --text 'Một hai ba' --output out.wav"));
+  shell.expect("┌Văn bản");
+  shell.expect("│Một hai ba ");
+  shell.expect("Ctrl+Q/Esc thoát");
+  shell.keys({"F1"});
+  shell.expect("│Esc hoặc ? để đóng");
+  shell.keys({"Escape"});
+  shell.expect("Giải thích cài đặt", false);
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
   shell.expect_terminal_restored();
 }
 
@@ -334,6 +453,34 @@ TEST(TerminalUi, TheBrowserDownloadsABundleAndTheWorkerSynthesizesWithIt) {
   shell.keys({"C-s"});
   shell.expect("local: đã ghi out.wav (");
   EXPECT_EQ(read_file(dir / "out.wav").substr(0, 4), "RIFF");
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
+  shell.expect_terminal_restored();
+}
+
+TEST(TerminalUi, ALongBrowserListKeepsTheHighlightInSight) {
+  const fs::path dir = fresh_directory("tui-browser-list");
+  std::string hits = "[";
+  for (int i = 0; i < 20; ++i) hits += fmt::format(R"({}{{"id":"owner/voice-{:02}","siblings":[]}})", i ? "," : "", i);
+  hits += "]";
+  FakeHttpServer hub([&](const FakeRequest& request) {
+    if (request.target.starts_with("/api/models?")) return reply_with(200, hits);
+    if (request.target.starts_with("/api/models/owner/voice-19/tree/")) return reply_with(200, "[]");
+    return reply_with(404);
+  });
+  TmuxShell shell(dir);
+  shell.run(tui_against_hub(hub.base(), "--server http://127.0.0.1:9 --output out.wav"));
+  shell.keys({"C-o"});
+  shell.expect("20 repo; chọn repo để xem bundle.");
+  for (int i = 0; i < 19; ++i) shell.keys({"Down"});
+  shell.expect("│> owner/voice-19  (0 bundle)");
+  shell.expect("│> owner/voice-00", false);
+  // Enter acts on the row in sight.
+  shell.keys({"Enter"});
+  shell.expect("Repo này chưa có .oac/.obnd");
+  shell.expect("Bundle · owner/voice-19");
+  shell.keys({"Escape"});
+  shell.expect("Model browser", false);
   shell.keys({"C-q"});
   shell.expect_exit(0);
   shell.expect_terminal_restored();
