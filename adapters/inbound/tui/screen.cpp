@@ -61,13 +61,14 @@ std::vector<Line> plain_lines(const auto& texts, Style style = {}) {
 // A desired size reduced by a margin, never below a minimum (a subtraction stops at 0).
 int popup_size(int screen, int margin, int minimum) { return std::max(std::max(0, screen - margin), minimum); }
 
-// The items laid into rows of the width, whole and in order; none when they do not fit.
-std::optional<std::vector<std::string>> pack_items(const std::vector<std::string_view>& items, int width,
-                                                   std::size_t rows) {
+// The footer's items laid into rows of the width, whole and in order; none when they do not fit.
+std::optional<std::vector<std::string>> pack_footer(const std::vector<std::string_view>& items, int width,
+                                                    std::size_t rows) {
   std::vector<std::string> packed;
   for (std::string_view item : items) {
-    if (display_width(item) > width) return std::nullopt;
-    if (!packed.empty() && display_width(packed.back()) + display_width(footer_separator) + display_width(item) <= width) {
+    const int item_width = display_width(item);
+    if (item_width > width) return std::nullopt;
+    if (!packed.empty() && display_width(packed.back()) + display_width(footer_separator) + item_width <= width) {
       packed.back() += footer_separator;
       packed.back() += item;
     } else if (packed.size() < rows) {
@@ -115,7 +116,7 @@ std::vector<std::string> footer_lines(int width, std::size_t rows) {
   std::vector<std::string_view> items;
   for (const FooterItem& item : footer_items) items.push_back(item.text);
   for (int need = static_cast<int>(footer_items.size()) - 1;; --need) {
-    if (auto packed = pack_items(items, width, rows)) return *packed;
+    if (auto packed = pack_footer(items, width, rows)) return *packed;
     if (need == 0) return {std::string(items.front())};  // the quit key alone, cut at the edge
     // The least needed item still shown gives way.
     for (const FooterItem& item : footer_items) {
@@ -221,13 +222,13 @@ void TuiApp::draw(Buffer& frame) const {
                               browser.busy ? "Model browser · đang chạy…" : "Model browser · Ctrl+O/Esc đóng"),
                    std::span(&search, 1), Wrap::none);
     const Rect repos = draw_block(frame, parts[repos_area], "Repo · Enter để xem file");
-    draw_paragraph(frame, repos, visible_items(browser_repo_items(browser.repos, browser_selection), browser_selection, repos),
-                   Wrap::trim);
+    const auto repo_items = browser_repo_items(browser.repos, browser_selection);
+    draw_paragraph(frame, repos, visible_items(repo_items, browser_selection, repos), Wrap::trim);
     const std::string files_title =
         browser.selected_repo ? fmt::format("Bundle · {}", *browser.selected_repo) : "Bundle · chọn repo trước";
     const Rect files = draw_block(frame, parts[files_area], files_title);
-    draw_paragraph(frame, files, visible_items(browser_file_items(browser.files, browser_selection), browser_selection, files),
-                   Wrap::trim);
+    const auto file_items = browser_file_items(browser.files, browser_selection);
+    draw_paragraph(frame, files, visible_items(file_items, browser_selection, files), Wrap::trim);
     const Line browser_status = plain_line(browser.status, Style{light_blue, false});
     draw_paragraph(frame, parts[hint_area], std::span(&browser_status, 1), Wrap::none);
   }

@@ -209,24 +209,23 @@ TEST(Screen, TheFooterWrapsAndDropsTheLeastNeededItemsButNeverTheQuitKey) {
 TEST(Screen, SmallTerminalsKeepTheTextPaneAndTheQuitKey) {
   Screen screen;
   screen.app.log = {"một"};
-  // 60 x 20: the log gives way first.
-  auto text = rows(screen.draw(60, 20));
-  EXPECT_TRUE(text[3].starts_with("┌Văn bản─"));
-  EXPECT_TRUE(text[4].starts_with("│Xin chào, đây là bản TUI của Orvane."));
-  EXPECT_TRUE(text[12].starts_with("┌Log─"));
-  EXPECT_TRUE(text[17].starts_with("└─"));
-  EXPECT_NE(text[19].find("Ctrl+Q/Esc thoát"), std::string::npos);
-  // 40 x 12: no log, no status; the text pane has rows, the progress pane and the footer stay.
-  text = rows(screen.draw(40, 12));
-  EXPECT_TRUE(text[0].starts_with("┌Văn bản─"));
-  EXPECT_TRUE(text[1].starts_with("│Xin chào, đây là bản TUI của Orvane."));
-  EXPECT_TRUE(text[6].starts_with("└─"));
-  EXPECT_TRUE(text[7].starts_with("┌Tiến trình─"));
-  EXPECT_NE(text[11].find("Ctrl+Q/Esc thoát"), std::string::npos);
-  // 40 x 4: the text pane keeps its one row.
-  text = rows(screen.draw(40, 4));
-  EXPECT_TRUE(text[1].starts_with("│Xin chào, đây là bản TUI của Orvane."));
-  EXPECT_EQ(text[3], "Ctrl+Q/Esc thoát" + std::string(24, ' '));
+  // At 60 x 20 the log gives way first; at 40 x 12 the log and the status are gone while the
+  // text, the progress and the footer stay; at 40 x 4 the text pane keeps its one row.
+  const std::tuple<int, int, int, std::string> cases[] = {
+      {60, 20, 3, "┌Văn bản─"},    {60, 20, 4, "│Xin chào, đây là bản TUI của Orvane."},
+      {60, 20, 12, "┌Log─"},       {60, 20, 17, "└─"},
+      {60, 20, 19, "Tab local/remote · F1/? giải thích · Ctrl+Q/Esc thoát"},
+      {40, 12, 0, "┌Văn bản─"},
+      {40, 12, 1, "│Xin chào, đây là bản TUI của Orvane."},
+      {40, 12, 6, "└─"},           {40, 12, 7, "┌Tiến trình─"},
+      {40, 12, 11, "F1/? giải thích · Ctrl+Q/Esc thoát"},
+      {40, 4, 1, "│Xin chào, đây là bản TUI của Orvane."},
+      {40, 4, 3, "Ctrl+Q/Esc thoát  "},
+  };
+  for (const auto& [width, height, row, start] : cases) {
+    EXPECT_TRUE(rows(screen.draw(width, height))[static_cast<std::size_t>(row)].starts_with(start))
+        << width << "x" << height << " row " << row << ": " << start;
+  }
 }
 
 TEST(Screen, TheTextPaneFollowsTheEndAndSaysHowManyRowsAreAbove) {

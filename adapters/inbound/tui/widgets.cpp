@@ -207,7 +207,8 @@ void draw_paragraph(Buffer& buffer, Rect area, std::span<const Line> lines, Wrap
 
 void draw_text_rows(Buffer& buffer, Rect area, const TextRows& rows, std::size_t first) {
   std::vector<StyledRow> shown;
-  for (std::size_t r = first; r < rows.rows.size() && shown.size() < static_cast<std::size_t>(std::max(0, area.height)); ++r) {
+  const auto height = static_cast<std::size_t>(std::max(0, area.height));
+  for (std::size_t r = first; r < rows.rows.size() && shown.size() < height; ++r) {
     const TextRows::Row& row = rows.rows[r];
     StyledRow& styled = shown.emplace_back();
     for (Grapheme& grapheme : split_graphemes(std::string_view(rows.text).substr(row.begin, row.end - row.begin)))
