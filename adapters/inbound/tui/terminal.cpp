@@ -126,9 +126,12 @@ int append_output_byte(int byte) {
 }
 
 // Bracketed paste, and the extended key forms where TERM names a terminal that has them.
-// Returns what turns them on; what turns them off is kept for `disable_input_modes` and the
-// signal handler.
+// Inside tmux, TERM names what tmux emulates (often "screen"); TMUX in the environment says
+// it is tmux. Returns what turns them on; what turns them off is kept for
+// `disable_input_modes` and the signal handler.
 std::string input_modes_on(std::string_view term) {
+  const char* tmux = std::getenv("TMUX");
+  if (tmux != nullptr && *tmux != '\0') term = "tmux";
   const std::string terminfo_on = capability("BE");
   const std::string terminfo_off = capability("BD");
   const bool own_marks = !terminfo_on.empty() && !terminfo_off.empty();
