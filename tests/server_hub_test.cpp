@@ -9,6 +9,7 @@
 
 #include "tests/fake_hub.hpp"
 #include "tests/http_client.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace orvane::testing {
 namespace {
@@ -226,6 +227,21 @@ TEST(ServerHub, HubCallsNeitherHoldNorWaitForTheEngine) {
   auto search = hanging.read_reply();
   EXPECT_EQ(search.status, 200);
   EXPECT_EQ(search.body, "[]");
+}
+
+// The routes read the hub through the shared client, so its cap bounds their memory too:
+// gzip that inflates to 128 MiB of JSON blanks costs the server little more than the cap.
+TEST(ServerHub, ACompressedHubAnswerStaysWithinTheCap) {
+  FakeHub hub;
+  hub.replies["/api/models?search=bomb&limit=20&full=true"] = gzip_bomb(128u << 20, ' ');
+  ServerProcess server(joined({"--api-only"}, demo_models()), with_test_hub(hub.server.base()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::uint64_t before = reset_resident_peak(server.pid());
+  auto reply = http_exchange(server.port(), "GET", "/api/models/search?q=bomb");
+  EXPECT_EQ(reply.status, 502);
+  EXPECT_EQ(reply.body, "parse HuggingFace search: json: the response body is larger than request limit: 10485760 at "
+                        "line 1 column 10485760");
+  EXPECT_LT(resident_peak(server.pid()) - before, 40u << 20);
 }
 
 }  // namespace

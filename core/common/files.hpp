@@ -41,8 +41,9 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 //
 // A `check`, when given, examines the new file under its temporary name before the rename;
 // its failure is returned as it is, the new file is removed and the target stays as it was.
-// Bytes under a check are never written in place: where no new file can be made beside the
-// target, the write fails.
+// The bytes are all written before the check runs and are not used after it, so the check
+// may free them. Bytes under a check are never written in place: where no new file can be
+// made beside the target, the write fails.
 using FileCheck = std::function<Result<void>(const std::filesystem::path&)>;
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                   const FileCheck& check = {});

@@ -1,7 +1,6 @@
 #include "adapters/outbound/hub/hub_client.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -117,17 +116,6 @@ void hf_apply_token(HttpRequest& request, const std::optional<std::string>& toke
   request.set_header("Authorization", "Bearer " + *token);
 }
 
-std::optional<std::uint64_t> declared_length(std::string_view value) {
-  if (value.empty()) return std::nullopt;
-  if (std::ranges::any_of(value, [](char c) { return c != '\t' && (c < ' ' || c > '~'); })) return std::nullopt;
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty() || !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint64_t length = 0;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-  if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
-  return length;
-}
-
 Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_t limit, const HubSite& site) {
   const std::size_t count = std::clamp<std::size_t>(limit, 1, MAX_SEARCH_LIMIT);
   HttpRequest request;
@@ -156,8 +144,7 @@ Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const Hu
   return filter_tree_bundles(std::move(*files));
 }
 
-Result<std::vector<std::uint8_t>> hf_download_bundle(std::string_view repo, std::string_view path,
-                                                     const HubSite& site) {
+Result<ByteBuffer> hf_download_bundle(std::string_view repo, std::string_view path, const HubSite& site) {
   if (!is_bundle_path(path)) return fail("chỉ tải .oac/.obnd");
   auto checked = checked_repo(repo);
   if (!checked) return std::unexpected(std::move(checked.error()));
@@ -173,23 +160,14 @@ Result<std::vector<std::uint8_t>> hf_download_bundle(std::string_view repo, std:
   auto response = http_send(std::move(request));
   if (!response) return fail_prefixed(fmt::format("GET {}: ", url), response.error());
 
-  std::vector<std::uint8_t> body;
-  if (auto length = response->header("Content-Length")) {
-    if (auto announced = declared_length(*length)) {
-      if (*announced > site.download_cap) return fail(fmt::format("model quá lớn: {} B", *announced));
-      body.reserve(static_cast<std::size_t>(*announced));
-    }
+  if (auto announced = response->content_length(); announced && *announced > site.download_cap)
+    return fail(fmt::format("model quá lớn: {} B", *announced));
+  auto body = response->read_body();
+  if (!body) {
+    if (response->over_limit()) return fail("model vượt giới hạn tải");
+    return fail_prefixed(fmt::format("tải {}: ", url), body.error());
   }
-  while (true) {
-    auto piece = response->read_some();
-    if (!piece) {
-      if (response->over_limit()) return fail("model vượt giới hạn tải");
-      return fail_prefixed(fmt::format("tải {}: ", url), piece.error());
-    }
-    if (piece->empty()) return body;
-    if (body.size() + piece->size() > site.download_cap) return fail("model vượt giới hạn tải");
-    body.insert(body.end(), piece->begin(), piece->end());
-  }
+  return body;
 }
 
 }  // namespace orvane::hub

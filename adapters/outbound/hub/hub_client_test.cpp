@@ -145,7 +145,7 @@ TEST(HubClient, DownloadsABundleWholeWithTheToken) {
   ScopedEnv env("HF_TOKEN", "hf_abc");
   auto bytes = hf_download_bundle("/owner/name", "a b/c.obnd", hub.site());
   ASSERT_TRUE(bytes) << bytes.error().text();
-  EXPECT_EQ(text_of(*bytes), bundle);
+  EXPECT_EQ(bytes->text(), bundle);
   EXPECT_EQ(hub.server.requests().back().header("Authorization"), "Bearer hf_abc");
   EXPECT_EQ(failure(hf_download_bundle("owner/name", "/m.oac", hub.site())), "ok");
   const std::string missing = hub.server.base() + "/owner/name/resolve/main/x.oac";
@@ -166,8 +166,20 @@ TEST(HubClient, DownloadCaps) {
     return reply;
   };
   using enum FakeReply::Framing;
+  // A length that is not a number: libcurl refuses the answer's head (it cannot be made to
+  // read on without ignoring every length), which is a failure to read the body.
+  auto unreadable = [](std::string length) {
+    FakeReply reply = reply_with(200, "short");
+    reply.content_length = "";
+    reply.framing = FakeReply::Framing::until_close;
+    reply.headers = {{"Content-Length", std::move(length)}};
+    return reply;
+  };
   FakeHub hub({{"/o/n/resolve/main/over.obnd", announcing("536870913")},
                {"/o/n/resolve/main/at.obnd", announcing("536870912")},
+               {"/o/n/resolve/main/abc.obnd", unreadable("abc")},
+               {"/o/n/resolve/main/negative.obnd", unreadable("-1")},
+               {"/o/n/resolve/main/empty.obnd", unreadable("")},
                {"/o/n/resolve/main/exact.obnd", framed(4000, chunked)},
                {"/o/n/resolve/main/chunked.obnd", framed(4001, chunked)},
                {"/o/n/resolve/main/lying.obnd", framed(20000, until_close)},
@@ -177,6 +189,8 @@ TEST(HubClient, DownloadCaps) {
   // Announced at the cap it passes the check; the body then ends short of its announcement.
   EXPECT_EQ(failure(hf_download_bundle("o/n", "at.obnd", hub.site())),
             "tải " + base + "at.obnd: io: Transferred a partial file");
+  for (const std::string name : {"abc.obnd", "negative.obnd", "empty.obnd"})
+    EXPECT_EQ(failure(hf_download_bundle("o/n", name, hub.site())), "tải " + base + name + ": io: Weird server reply");
 
   // A small cap through the test seam; the gzip body is far smaller than the cap on the wire.
   const HubSite small = hub.site(4000);

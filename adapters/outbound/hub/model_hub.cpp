@@ -63,7 +63,9 @@ Result<fs::path> ModelHub::download_to_dir(
     return fail("tên file không hợp lệ");
   const fs::path target = models_dir / fs::path(std::string(name));
   std::optional<Error> refused;
-  auto written = write_file_replacing(target, *bytes, [&](const fs::path& temporary) -> Result<void> {
+  auto written = write_file_replacing(target, bytes->bytes(), [&](const fs::path& temporary) -> Result<void> {
+    // The file now holds the download: one copy is enough while it is read back and checked.
+    bytes->release();
     auto checked = check(target, temporary);
     if (!checked) refused = checked.error();
     return checked;

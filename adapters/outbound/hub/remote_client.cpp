@@ -71,7 +71,7 @@ Result<std::vector<std::uint8_t>> RemoteTtsClient::synthesize_wav(const HttpTtsR
   if (!response) return fail_prefixed("POST /api/tts: ", response.error());
   auto body = response->read_body();
   if (!body) return fail_prefixed("read /api/tts: ", body.error());
-  return std::vector<std::uint8_t>(body->begin(), body->end());
+  return std::vector<std::uint8_t>(body->bytes().begin(), body->bytes().end());
 }
 
 Result<HttpTtsResponse> RemoteTtsClient::synthesize_karaoke(const HttpTtsRequest& request) const {
