@@ -140,9 +140,9 @@ TEST(ServerHub, HubFailuresAnswer502WithTheHubsText) {
       {"/api/models/download?repo=owner/voice&path=weights/readme.txt", "chỉ tải .oac/.obnd"},
       {"/api/models/download?repo=owner/voice&path=weights/gone.oac",
        "GET " + hub.server.base() + "/owner/voice/resolve/main/weights/gone.oac: http status: 404"},
-      {"/api/models/files?repo=owner/..", "repo không hợp lệ: \"owner/..\" (cần dạng owner/name)"},
+      {"/api/models/files?repo=owner/..", "repo không hợp lệ: \"owner/..\" (cần dạng owner/name hoặc name)"},
       {"/api/models/download?repo=owner%2Fvoice%3Fx%3D&path=v.obnd",
-       "repo không hợp lệ: \"owner/voice?x=\" (cần dạng owner/name)"},
+       "repo không hợp lệ: \"owner/voice?x=\" (cần dạng owner/name hoặc name)"},
   };
   for (const auto& [target, body] : cases) {
     auto reply = http_exchange(server.port(), "GET", target);

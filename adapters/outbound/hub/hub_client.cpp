@@ -33,31 +33,35 @@ std::string_view trim_slashes(std::string_view repo) {
   return repo;
 }
 
-// The repository as it goes into a URL: "owner/name", trimmed of slashes, nothing in it
-// that could change what the URL asks for.
+// The repository as it goes into a URL: "owner/name" or "name", trimmed of slashes, nothing
+// in it that could change what the URL asks for.
 Result<std::string> checked_repo(std::string_view repo) {
   const std::string_view trimmed = trim_slashes(repo);
   const auto slash = trimmed.find('/');
-  const bool two_parts = slash != std::string_view::npos && slash > 0 && slash + 1 < trimmed.size() &&
-                         trimmed.find('/', slash + 1) == std::string_view::npos;
-  const bool dot_part = trimmed.starts_with("./") || trimmed.ends_with("/.");
+  const std::string_view owner = slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash);
+  const std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  auto usable_segment = [](std::string_view segment) {
+    return !segment.empty() && segment != "." && segment.find('/') == std::string_view::npos;
+  };
+  const bool shaped = usable_segment(name) && (slash == std::string_view::npos || usable_segment(owner));
   const bool unsafe = has_control(trimmed) || trimmed.find_first_of("?#% ") != std::string_view::npos ||
                       trimmed.find("..") != std::string_view::npos;
   bool blank = false;
   for (std::size_t at = 0; at < trimmed.size() && !blank;)
     blank = unicode::is_white_space(unicode::next_code_point(trimmed, at));
-  if (!two_parts || dot_part || unsafe || blank)
-    return fail(fmt::format("repo không hợp lệ: {} (cần dạng owner/name)", debug_quote(trimmed)));
+  if (!shaped || unsafe || blank)
+    return fail(fmt::format("repo không hợp lệ: {} (cần dạng owner/name hoặc name)", debug_quote(trimmed)));
   return std::string(trimmed);
 }
 
 // A token of white space only is no token.
 bool is_blank(std::string_view token) { return std::ranges::all_of(unicode::to_u32(token), unicode::is_white_space); }
 
-// HF_TOKEN for a request that carries it: a token that could break the header is not sent.
+// HF_TOKEN for a request that carries it: a token that could break the header (a control
+// character other than tab) is not sent.
 Result<std::optional<std::string>> request_token() {
   auto token = hf_token();
-  if (token && !is_blank(*token) && has_control(*token))
+  if (token && !is_blank(*token) && !is_header_value_safe(*token))
     return fail("HF_TOKEN chứa ký tự điều khiển nên không được gửi");
   return token;
 }

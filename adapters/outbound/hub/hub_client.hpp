@@ -54,7 +54,10 @@ void hf_apply_token(HttpRequest& request, const std::optional<std::string>& toke
 // At most min(max(limit, 1), 50) hits, in the hub's order. Never sends the token.
 Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_t limit,
                                               const HubSite& site = HubSite{});
-// The bundle files of "owner/name" (slashes around it are dropped).
+// A repository is "owner/name" or a bare "name" (slashes around it are dropped). Whatever
+// could make the URL ask for something else is refused before any request: "?", "#", "%",
+// blanks, control characters, "..", and empty, "." or further segments.
+// The bundle files of the repository.
 Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const HubSite& site = HubSite{});
 // The whole file at `path` in the repository's main revision, in one buffer.
 Result<ByteBuffer> hf_download_bundle(std::string_view repo, std::string_view path, const HubSite& site = HubSite{});
