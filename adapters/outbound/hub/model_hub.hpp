@@ -39,7 +39,8 @@ struct ModelHub {
   // target under a temporary name, examined by `check` there (the downloaded bytes are let go
   // first), then renamed over the target. A failed download or check leaves the directory as
   // it was (a bundle already installed under that name included), apart from the directory
-  // itself having been created.
+  // itself having been created. Temporaries that killed downloads left in the directory are
+  // removed on the way.
   Result<std::filesystem::path> download_to_dir(
       std::string_view repo, std::string_view path,
       const std::function<Result<void>(const std::filesystem::path& target, const std::filesystem::path& written)>&
