@@ -82,6 +82,10 @@ Result<HttpTtsResponse> RemoteTtsClient::synthesize_karaoke(const HttpTtsRequest
   return answer;
 }
 
+bool is_answer_over_limit(const Error& error) {
+  return error.text().find(body_limit_message(DEFAULT_BODY_LIMIT)) != std::string::npos;
+}
+
 Result<std::vector<std::uint8_t>> decode_audio_base64(const HttpTtsResponse& response) {
   auto wav = base64_decode(response.audio_base64);
   if (!wav) return fail_prefixed("decode audio_base64: ", wav.error());
