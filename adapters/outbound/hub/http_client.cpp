@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* USER_AGENT = "orvane";
 constexpr long MAX_REDIRECTS = 10;
-// A body of unknown length grows by its own size, but by at most this much at a time.
+// A body of unknown length grows by its own size, within these bounds, at a time.
 constexpr std::uint64_t MIN_BODY_GROWTH = 64 * 1024;
 constexpr std::uint64_t MAX_BODY_GROWTH = 16 * 1024 * 1024;
 
@@ -253,10 +253,10 @@ struct HttpResponse::State {
   bool make_room(std::size_t more) {
     const std::uint64_t needed = pending.size() + more;
     if (needed <= pending.capacity()) return true;
-    const std::uint64_t step =
-        std::clamp<std::uint64_t>(pending.capacity(), MIN_BODY_GROWTH, MAX_BODY_GROWTH);
+    const std::uint64_t step = std::clamp<std::uint64_t>(pending.capacity(), MIN_BODY_GROWTH, MAX_BODY_GROWTH);
     // `needed` is within the cap: on_body keeps no more than the cap allows.
-    return pending.reserve(static_cast<std::size_t>(std::min(std::max(needed, pending.capacity() + step), request.body_limit)));
+    const std::uint64_t grown = std::min(std::max(needed, pending.capacity() + step), request.body_limit);
+    return pending.reserve(static_cast<std::size_t>(grown));
   }
 
   std::optional<std::string> header(std::string_view name) const {
