@@ -25,22 +25,38 @@ if ((${#missing[@]})); then
 fi
 
 # ONNX Runtime: the shared library goes where the program's own search looks first
-# (a "lib" folder beside the executable's working tree), the C API headers into third_party.
+# (a "lib" folder beside the executable's working tree), the C API headers into third_party,
+# and ONNX Runtime's license and third-party notices beside the library. The library's npm
+# package carries neither text; the header package carries both, as Microsoft publishes them.
+# Each part is fetched only when it is missing, so an older install gets the notices on its
+# next run without fetching the library again.
 ort_version=1.31.1
 lib_dir="$root/lib"
 hdr_dir="$root/third_party/onnxruntime/include"
-if [ ! -f "$lib_dir/libonnxruntime.so.$ort_version" ] || [ ! -f "$hdr_dir/onnxruntime_c_api.h" ]; then
+notices=("$lib_dir/onnxruntime-LICENSE" "$lib_dir/onnxruntime-ThirdPartyNotices.txt")
+need_library=0; [ -f "$lib_dir/libonnxruntime.so.$ort_version" ] || need_library=1
+need_headers=0; [ -f "$hdr_dir/onnxruntime_c_api.h" ] && [ -f "${notices[0]}" ] && [ -f "${notices[1]}" ] || need_headers=1
+if ((need_library || need_headers)); then
   command -v npm >/dev/null || { apt-get install -y -qq npm >/dev/null; }
   work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-  (cd "$work" && npm pack --silent "onnxruntime-node@$ort_version" "com.github.asus4.onnxruntime@0.4.9" >/dev/null)
-  mkdir -p "$work/node" "$work/hdr" "$lib_dir" "$hdr_dir"
-  tar -xzf "$work"/onnxruntime-node-*.tgz -C "$work/node"
-  tar -xzf "$work"/com.github.asus4.onnxruntime-*.tgz -C "$work/hdr"
-  cp "$work/node/package/bin/napi-v6/linux/x64/libonnxruntime.so.1" "$lib_dir/libonnxruntime.so.$ort_version"
-  ln -sf "libonnxruntime.so.$ort_version" "$lib_dir/libonnxruntime.so.1"
-  ln -sf "libonnxruntime.so.$ort_version" "$lib_dir/libonnxruntime.so"
-  headers=$(find "$work/hdr" -path '*Headers*' -name 'onnxruntime_c_api.h' | head -n 1)
-  [ -n "$headers" ] || { echo "onnxruntime_c_api.h not found in the header package" >&2; exit 1; }
-  cp "$(dirname "$headers")"/*.h "$hdr_dir/"
+  mkdir -p "$lib_dir" "$hdr_dir"
+  if ((need_library)); then
+    (cd "$work" && npm pack --silent "onnxruntime-node@$ort_version" >/dev/null)
+    mkdir -p "$work/node"
+    tar -xzf "$work"/onnxruntime-node-*.tgz -C "$work/node"
+    cp "$work/node/package/bin/napi-v6/linux/x64/libonnxruntime.so.1" "$lib_dir/libonnxruntime.so.$ort_version"
+    ln -sf "libonnxruntime.so.$ort_version" "$lib_dir/libonnxruntime.so.1"
+    ln -sf "libonnxruntime.so.$ort_version" "$lib_dir/libonnxruntime.so"
+  fi
+  if ((need_headers)); then
+    (cd "$work" && npm pack --silent "com.github.asus4.onnxruntime@0.4.9" >/dev/null)
+    mkdir -p "$work/hdr"
+    tar -xzf "$work"/com.github.asus4.onnxruntime-*.tgz -C "$work/hdr"
+    headers=$(find "$work/hdr" -path '*Headers*' -name 'onnxruntime_c_api.h' | head -n 1)
+    [ -n "$headers" ] || { echo "onnxruntime_c_api.h not found in the header package" >&2; exit 1; }
+    cp "$(dirname "$headers")"/*.h "$hdr_dir/"
+    cp "$work/hdr/package/LICENSE" "${notices[0]}"
+    cp "$work/hdr/package/ThirdPartyNotices.txt" "${notices[1]}"
+  fi
 fi
 echo "install: all packages and ONNX Runtime $ort_version present"

@@ -14,10 +14,13 @@
 
 namespace orvane::testing {
 
-// Fixed answers by request target; 404 for the rest. Change them only between requests.
+// Fixed answers by request target: a 200 with the body of `answers`, or the whole reply of
+// `replies`; 404 for the rest. Change them only between requests.
 struct FakeHub {
   std::map<std::string, std::string> answers;
+  std::map<std::string, FakeReply> replies;
   FakeHttpServer server{[this](const FakeRequest& request) {
+    if (auto reply = replies.find(request.target); reply != replies.end()) return reply->second;
     auto found = answers.find(request.target);
     return found == answers.end() ? reply_with(404) : reply_with(200, found->second);
   }};

@@ -149,6 +149,31 @@ TEST(SynthServer, EveryRefusalReachesTheUser) {
   EXPECT_EQ(server.output(), "");
 }
 
+// An answer past the client's 10 MiB cap, as the karaoke answer of a text near the server's
+// own limit can be, ends with what the user can do about it; nothing is written.
+TEST(SynthServer, AnAnswerPastTheCapSaysWhatToDo) {
+  const std::string audio(11u << 20, 'A');
+  FakeHttpServer server([&](const FakeRequest& request) {
+    if (request.body.find("\"karaoke\": true") == std::string::npos) return reply_with(200, audio);
+    return reply_with(200, R"({"sample_rate":24000,"duration_ms":1,"audio_base64":")" + audio + "\"}");
+  });
+  auto dir = fresh_directory("synth-server-over-cap");
+  const std::string over_cap = "the response body is larger than request limit: 10485760";
+  auto plain = run_client({"synth", "--server", server.base(), "--text", "xin chào", "--output",
+                           (dir / "out.wav").string()});
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(plain.err, "Error: câu trả lời của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn\n\n"
+                       "Caused by:\n    read /api/tts: " + over_cap + "\n");
+  auto karaoke = run_client({"synth", "--server", server.base(), "--text", "xin chào", "--output",
+                             (dir / "out.wav").string(), "--vtt", (dir / "out.vtt").string()});
+  EXPECT_EQ(karaoke.status, 1);
+  EXPECT_EQ(karaoke.err,
+            "Error: câu trả lời karaoke của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn, hoặc bỏ "
+            "--srt, --vtt, --vtt-karaoke và --karaoke để chỉ nhận WAV\n\nCaused by:\n    parse /api/tts karaoke: json: " +
+                over_cap + " at line 1 column 10485760\n");
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 // A server that answers with what it should not: nothing is written, and a password in the
 // address never shows in the report.
 TEST(SynthServer, RefusesABrokenAnswerAndKeepsTheAddressPrivate) {

@@ -9,6 +9,7 @@
 
 #include "tests/fake_hub.hpp"
 #include "tests/http_client.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace orvane::testing {
 namespace {
@@ -139,9 +140,9 @@ TEST(ServerHub, HubFailuresAnswer502WithTheHubsText) {
       {"/api/models/download?repo=owner/voice&path=weights/readme.txt", "chỉ tải .oac/.obnd"},
       {"/api/models/download?repo=owner/voice&path=weights/gone.oac",
        "GET " + hub.server.base() + "/owner/voice/resolve/main/weights/gone.oac: http status: 404"},
-      {"/api/models/files?repo=owner/..", "repo không hợp lệ: \"owner/..\" (cần dạng owner/name)"},
+      {"/api/models/files?repo=owner/..", "repo không hợp lệ: \"owner/..\" (cần dạng owner/name hoặc name)"},
       {"/api/models/download?repo=owner%2Fvoice%3Fx%3D&path=v.obnd",
-       "repo không hợp lệ: \"owner/voice?x=\" (cần dạng owner/name)"},
+       "repo không hợp lệ: \"owner/voice?x=\" (cần dạng owner/name hoặc name)"},
   };
   for (const auto& [target, body] : cases) {
     auto reply = http_exchange(server.port(), "GET", target);
@@ -226,6 +227,21 @@ TEST(ServerHub, HubCallsNeitherHoldNorWaitForTheEngine) {
   auto search = hanging.read_reply();
   EXPECT_EQ(search.status, 200);
   EXPECT_EQ(search.body, "[]");
+}
+
+// The routes read the hub through the shared client, so its cap bounds their memory too:
+// gzip that inflates to 128 MiB of JSON blanks costs the server little more than the cap.
+TEST(ServerHub, ACompressedHubAnswerStaysWithinTheCap) {
+  FakeHub hub;
+  hub.replies["/api/models?search=bomb&limit=20&full=true"] = gzip_bomb(128u << 20, ' ');
+  ServerProcess server(joined({"--api-only"}, demo_models()), with_test_hub(hub.server.base()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::uint64_t before = reset_resident_peak(server.pid());
+  auto reply = http_exchange(server.port(), "GET", "/api/models/search?q=bomb");
+  EXPECT_EQ(reply.status, 502);
+  EXPECT_EQ(reply.body, "parse HuggingFace search: json: the response body is larger than request limit: 10485760 at "
+                        "line 1 column 10485760");
+  EXPECT_LT(resident_peak(server.pid()) - before, 40u << 20);
 }
 
 }  // namespace

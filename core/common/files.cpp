@@ -1,6 +1,7 @@
 #include "core/common/files.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -22,6 +24,30 @@ namespace {
 
 // Symbolic links followed before giving up, as the kernel does (ELOOP).
 constexpr int MAX_LINK_HOPS = 40;
+
+constexpr std::string_view TEMPORARY_PREFIX = ".orvane-";
+constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
+
+std::string temporary_name(unsigned counter) {
+  return fmt::format("{}{}-{}{}", TEMPORARY_PREFIX, ::getpid(), counter, TEMPORARY_SUFFIX);
+}
+
+// The process that made a temporary of that name, if the name is one.
+std::optional<pid_t> temporary_owner(std::string_view name) {
+  if (!name.starts_with(TEMPORARY_PREFIX) || !name.ends_with(TEMPORARY_SUFFIX)) return std::nullopt;
+  name.remove_prefix(TEMPORARY_PREFIX.size());
+  name.remove_suffix(TEMPORARY_SUFFIX.size());
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  auto all_digits = [](std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!all_digits(name.substr(0, dash)) || !all_digits(name.substr(dash + 1))) return std::nullopt;
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (ec != std::errc() || pid <= 0) return std::nullopt;
+  return pid;
+}
 
 struct FileDescriptor {
   int fd = -1;
@@ -119,7 +145,7 @@ Result<void> replace_by_rename(const fs::path& target, std::span<const std::uint
   FileDescriptor file;
   while (file.fd < 0) {
     // A fixed-length name: the target's own name may already be as long as a name can be.
-    temporary = dir / fmt::format(".orvane-{}-{}.tmp", ::getpid(), counter++);
+    temporary = dir / temporary_name(counter++);
     file.fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd >= 0 || errno == EEXIST) continue;
     // A directory that takes no new file may still hold a file that can be written, unless
@@ -183,6 +209,20 @@ Result<void> write_file_replacing(const fs::path& path, std::span<const std::uin
     return write_in_place(path, bytes, true);
   }
   return replace_by_rename(*target, bytes, &info, check);
+}
+
+void remove_stale_temporaries(const fs::path& dir) {
+  std::error_code ec;
+  fs::directory_iterator listing(dir, ec);
+  if (ec) return;
+  for (auto entry = fs::begin(listing); entry != fs::end(listing); entry.increment(ec)) {
+    if (ec) return;
+    const auto owner = temporary_owner(entry->path().filename().native());
+    // A process that is still there (or that this one may not signal) may yet rename it.
+    if (!owner || ::kill(*owner, 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::lstat(entry->path().c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(entry->path().c_str());
+  }
 }
 
 }  // namespace orvane

@@ -41,10 +41,17 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 //
 // A `check`, when given, examines the new file under its temporary name before the rename;
 // its failure is returned as it is, the new file is removed and the target stays as it was.
-// Bytes under a check are never written in place: where no new file can be made beside the
-// target, the write fails.
+// The bytes are all written before the check runs and are not used after it, so the check
+// may free them. Bytes under a check are never written in place: where no new file can be
+// made beside the target, the write fails.
+//
+// The new file is named ".orvane-{pid}-{n}.tmp" in the target's directory.
 using FileCheck = std::function<Result<void>(const std::filesystem::path&)>;
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                   const FileCheck& check = {});
+
+// Removes the new files that writers killed before their rename left in `dir`: regular
+// files named as above whose process is gone. Best effort: what cannot be removed stays.
+void remove_stale_temporaries(const std::filesystem::path& dir);
 
 }  // namespace orvane

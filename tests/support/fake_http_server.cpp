@@ -141,6 +141,31 @@ std::string gzip_compress(std::string_view data) {
   return out;
 }
 
+FakeReply gzip_bomb(std::size_t inflated_size, char fill) {
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  const std::string filler(1 << 20, fill);
+  std::string out;
+  char buffer[65536];
+  int status = Z_OK;
+  for (std::size_t left = inflated_size; status != Z_STREAM_END;) {
+    const std::size_t now = std::min(left, filler.size());
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(filler.data()));
+    stream.avail_in = static_cast<uInt>(now);
+    left -= now;
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      status = deflate(&stream, flush);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+  deflateEnd(&stream);
+  return reply_with(200, std::move(out), {{"Content-Encoding", "gzip"}});
+}
+
 struct FakeHttpServer::State {
   FakeHandler handler;
   int listener = -1;

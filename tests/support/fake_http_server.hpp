@@ -71,5 +71,8 @@ class FakeHttpServer {
 };
 
 std::string gzip_compress(std::string_view data);
+// A gzip body of `inflated_size` bytes of `fill`, made without ever holding them: about a
+// thousandth of the size it inflates to.
+FakeReply gzip_bomb(std::size_t inflated_size, char fill = '\0');
 
 }  // namespace orvane::testing

@@ -6,6 +6,7 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include "adapters/inbound/cli/report.hpp"
 #include "adapters/outbound/ort/runtime.hpp"
 #include "core/common/unicode.hpp"
 
@@ -96,7 +97,9 @@ void install_logging() {
         static constexpr spdlog::level::level_enum by_severity[] = {
             spdlog::level::trace, spdlog::level::info, spdlog::level::warn, spdlog::level::err,
             spdlog::level::critical};
-        runtime->log(by_severity[static_cast<int>(severity)], "{}: {}", category, message);
+        // The runtime's messages may quote a model file's own names: shown as every console line.
+        runtime->log(by_severity[static_cast<int>(severity)], "{}: {}", printable_text(category),
+                     printable_text(message));
       });
 }
 

@@ -8,6 +8,19 @@
 #include "core/common/files.hpp"
 
 namespace orvane::cli {
+namespace {
+
+// An answer past the client's 10 MiB cap comes from a long text: what the user can do
+// about it goes in front of the client's message.
+Error with_answer_advice(Error error, bool karaoke) {
+  if (!hub::is_answer_over_limit(error)) return error;
+  return std::move(error).with_context(
+      karaoke ? "câu trả lời karaoke của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn, "
+                "hoặc bỏ --srt, --vtt, --vtt-karaoke và --karaoke để chỉ nhận WAV"
+              : "câu trả lời của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn");
+}
+
+}  // namespace
 
 Result<void> run_synth_remote(const SynthArgs& args) {
   const std::string& server = *args.server;
@@ -32,13 +45,13 @@ Result<void> run_synth_remote(const SynthArgs& args) {
   const SubtitlePaths subtitles{args.srt, args.vtt, args.vtt_karaoke, args.karaoke};
   if (!subtitles.any()) {
     auto wav = client.synthesize_wav(request);
-    if (!wav) return std::unexpected(std::move(wav.error()));
+    if (!wav) return std::unexpected(with_answer_advice(std::move(wav.error()), false));
     if (auto written = write_file_replacing(args.output, *wav); !written) return written;
     return write_console(stderr, fmt::format("server {}: wrote {}\n", server, display_path(args.output)));
   }
 
   auto answer = client.synthesize_karaoke(request);
-  if (!answer) return std::unexpected(std::move(answer.error()));
+  if (!answer) return std::unexpected(with_answer_advice(std::move(answer.error()), true));
   auto wav = hub::decode_audio_base64(*answer);
   if (!wav) return std::unexpected(std::move(wav.error()));
   if (auto written = write_file_replacing(args.output, *wav); !written) return written;

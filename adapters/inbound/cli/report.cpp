@@ -42,14 +42,19 @@ std::string format_error_report(const Error& error) {
 }
 
 std::string printable_text(std::string_view text) {
-  std::string repaired = unicode::repair_utf8(text);
-  if (repaired.find('\0') == std::string::npos) return repaired;
+  const std::string repaired = unicode::repair_utf8(text);
   std::string out;
-  for (char c : repaired) {
-    if (c == '\0') {
+  out.reserve(repaired.size());
+  for (std::size_t pos = 0; pos < repaired.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = unicode::next_code_point(repaired, pos);
+    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+    if (cp == U'\0') {
       unicode::append_utf8(out, U'\uFFFD');
+    } else if (control && cp != U'\t' && cp != U'\n') {
+      out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
     } else {
-      out += c;
+      out.append(repaired, start, pos - start);
     }
   }
   return out;

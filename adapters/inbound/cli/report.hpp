@@ -15,8 +15,10 @@ namespace orvane::cli {
 // runs over several lines continues indented by four or seven blanks.
 std::string format_error_report(const Error& error);
 
-// The text as the console shows it: every byte sequence that is not UTF-8, and every NUL
-// byte, becomes U+FFFD (paths and keys may hold either).
+// The text as the console shows it. Every byte sequence that is not UTF-8, and every NUL
+// byte, becomes U+FFFD (paths and keys may hold either); every other control character but
+// tab and line feed (C0, DEL and C1) shows as "\u{hex}", so that a name from a hub, a bundle
+// or a file cannot send escape sequences to the user's terminal.
 std::string printable_text(std::string_view text);
 
 // Writes `text` (whole lines, each with its line feed) as `printable_text` to a console

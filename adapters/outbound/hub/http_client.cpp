@@ -4,19 +4,26 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <stop_token>
 
 #include <fmt/format.h>
 
+#include "core/common/files.hpp"
+
 namespace orvane::hub {
 namespace {
 
 constexpr const char* USER_AGENT = "orvane";
 constexpr long MAX_REDIRECTS = 10;
+// A body of unknown length grows by its own size, within these bounds, at a time.
+constexpr std::uint64_t MIN_BODY_GROWTH = 64 * 1024;
+constexpr std::uint64_t MAX_BODY_GROWTH = 16 * 1024 * 1024;
 
 bool same_name(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -85,6 +92,62 @@ std::string describe(CURLcode code, int last_status) {
 
 }  // namespace
 
+bool is_header_value_safe(std::string_view value) {
+  return std::ranges::none_of(value, [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); });
+}
+
+std::optional<std::uint64_t> declared_length(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  if (std::ranges::any_of(value, [](char c) { return c != '\t' && (c < ' ' || c > '~'); })) return std::nullopt;
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty() || !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  std::uint64_t length = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
+  if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return length;
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+  if (this != &other) {
+    std::free(data_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+  return *this;
+}
+
+ByteBuffer::~ByteBuffer() { std::free(data_); }
+
+bool ByteBuffer::reserve(std::size_t capacity) {
+  if (capacity <= capacity_) return true;
+  auto* grown = static_cast<std::uint8_t*>(std::realloc(data_, capacity));
+  if (grown == nullptr) return false;
+  data_ = grown;
+  capacity_ = capacity;
+  return true;
+}
+
+void ByteBuffer::append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(data_ + size_, bytes.data(), bytes.size());
+  size_ += bytes.size();
+}
+
+void ByteBuffer::erase_front(std::size_t count) {
+  count = std::min(count, size_);
+  if (count == 0) return;
+  std::memmove(data_, data_ + count, size_ - count);
+  size_ -= count;
+}
+
+void ByteBuffer::release() { *this = ByteBuffer(); }
+
 void HttpRequest::set_header(std::string name, std::string value) {
   headers.emplace_back(std::move(name), std::move(value));
 }
@@ -105,12 +168,13 @@ struct HttpResponse::State {
   std::vector<std::pair<std::string, std::string>> headers;
   bool head_complete = false;
 
-  std::string pending;        // body bytes received and not yet handed out
+  ByteBuffer pending;         // body bytes received and not yet handed out
   std::size_t handed = 0;     // bytes at the front of `pending` handed out by the last read
   std::uint64_t delivered = 0;
   bool finished = false;
   CURLcode result = CURLE_OK;
-  bool raw_over_limit = false;
+  bool stopped_at_limit = false;  // the transfer was stopped for going past the cap
+  bool out_of_memory = false;
   bool over_limit = false;
   bool cancelled = false;
 
@@ -153,21 +217,46 @@ struct HttpResponse::State {
     return size * count;
   }
 
+  // Takes the decoded body as it comes. What was received and not yet read never passes the
+  // cap: the bytes up to it are kept (a reader then meets the cap) and the transfer stops.
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& state = *static_cast<State*>(user);
     state.head_complete = true;
-    state.pending.append(data, size * count);
-    return size * count;
+    const std::size_t length = size * count;
+    const std::uint64_t limit = state.request.body_limit;
+    const std::uint64_t received = state.delivered + (state.pending.size() - state.handed);
+    const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(length, limit - received));
+    if (!state.make_room(kept)) {
+      state.out_of_memory = true;
+      return 0;
+    }
+    state.pending.append(std::string_view(data, kept));
+    if (kept < length) {
+      state.stopped_at_limit = true;
+      return 0;
+    }
+    return length;
   }
 
   // The bytes received as they came, compressed or not, are held to the cap as well.
   static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& state = *static_cast<State*>(user);
     if (received > 0 && static_cast<std::uint64_t>(received) > state.request.body_limit) {
-      state.raw_over_limit = true;
+      state.stopped_at_limit = true;
       return 1;
     }
     return 0;
+  }
+
+  // Room in `pending` for `more` bytes: it grows by its own size, by at least 64 KiB and at
+  // most 16 MiB at a time, and never past the cap.
+  bool make_room(std::size_t more) {
+    const std::uint64_t needed = pending.size() + more;
+    if (needed <= pending.capacity()) return true;
+    const std::uint64_t step = std::clamp<std::uint64_t>(pending.capacity(), MIN_BODY_GROWTH, MAX_BODY_GROWTH);
+    // `needed` is within the cap: on_body keeps no more than the cap allows.
+    const std::uint64_t grown = std::min(std::max(needed, pending.capacity() + step), request.body_limit);
+    return pending.reserve(static_cast<std::size_t>(grown));
   }
 
   std::optional<std::string> header(std::string_view name) const {
@@ -205,7 +294,8 @@ struct HttpResponse::State {
 
   std::string failure_text() const {
     if (cancelled) return "cancelled";
-    if (raw_over_limit) return body_limit_message(request.body_limit);
+    if (stopped_at_limit) return body_limit_message(request.body_limit);
+    if (out_of_memory) return "io: " + os_error_text(ENOMEM);
     return describe(result, status);
   }
 };
@@ -229,52 +319,68 @@ bool HttpResponse::gzip_encoded() const {
   return lower.find("gzip") != std::string::npos;
 }
 
+std::optional<std::uint64_t> HttpResponse::content_length() const {
+  auto length = header("Content-Length");
+  if (!length) return std::nullopt;
+  return declared_length(*length);
+}
+
 bool HttpResponse::over_limit() const { return state_->over_limit; }
 
 Result<std::string_view> HttpResponse::read_some() {
   State& state = *state_;
-  state.pending.erase(0, state.handed);
+  state.pending.erase_front(state.handed);
   state.handed = 0;
   const std::uint64_t limit = state.request.body_limit;
   if (state.delivered >= limit) {
     state.over_limit = true;
     return fail(body_limit_message(limit));
   }
-  state.pump([&state] { return !state.pending.empty(); });
-  if (state.pending.empty()) {
+  state.pump([&state] { return state.pending.size() > 0; });
+  if (state.pending.size() == 0) {
     if (state.result == CURLE_OK) return std::string_view{};
-    state.over_limit = state.raw_over_limit;
+    state.over_limit = state.stopped_at_limit;
     return fail(state.failure_text());
   }
   const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(state.pending.size(), limit - state.delivered));
   state.delivered += take;
   state.handed = take;
-  return std::string_view(state.pending).substr(0, take);
+  return state.pending.text().substr(0, take);
 }
 
-Result<std::string> HttpResponse::read_body() {
-  std::string body;
-  while (true) {
-    auto piece = read_some();
-    if (!piece) return std::unexpected(std::move(piece.error()));
-    if (piece->empty()) return body;
-    body.append(*piece);
+Result<ByteBuffer> HttpResponse::read_body() {
+  State& state = *state_;
+  state.pending.erase_front(state.handed);
+  state.handed = 0;
+  const std::uint64_t limit = state.request.body_limit;
+  if (auto announced = content_length(); announced && !gzip_encoded()) {
+    // A body that keeps its word needs no second block; one that does not still grows.
+    state.pending.reserve(static_cast<std::size_t>(std::min(*announced, limit)));
   }
+  state.pump([] { return false; });
+  const std::uint64_t received = state.delivered + state.pending.size();
+  if (received >= limit) {
+    state.over_limit = true;
+    return fail(body_limit_message(limit));
+  }
+  if (state.result != CURLE_OK) {
+    state.over_limit = state.stopped_at_limit;
+    return fail(state.failure_text());
+  }
+  state.delivered = received;
+  return std::move(state.pending);
 }
 
 bool reads_json_whole(const HttpResponse& response) {
-  auto length = response.header("Content-Length");
-  if (!length || response.gzip_encoded()) return false;
-  std::uint64_t announced = 0;
-  const auto [end, ec] = std::from_chars(length->data(), length->data() + length->size(), announced);
-  return ec == std::errc() && end == length->data() + length->size() && announced <= WHOLE_JSON_BODY_LIMIT;
+  auto length = response.content_length();
+  return length && !response.gzip_encoded() && *length <= WHOLE_JSON_BODY_LIMIT;
 }
 
 Result<HttpResponse> http_send(HttpRequest request) {
   auto scheme = checked_scheme(request.url);
   if (!scheme) return std::unexpected(std::move(scheme.error()));
   for (const auto& [name, value] : request.headers) {
-    if (std::ranges::any_of(value, [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); }))
+    if (!is_header_value_safe(value))
       return fail(fmt::format("bad header: the value of {} holds a control character", name));
   }
   initialise_curl();
@@ -320,7 +426,11 @@ Result<HttpResponse> http_send(HttpRequest request) {
   s.wake.emplace(s.request.stop, State::Wake{s.multi});
 
   s.pump([&s] { return s.head_complete; });
-  if (!s.head_complete) return fail(s.failure_text());
+  // An answer that breaks off inside its head after a final status line is still that
+  // answer: its status counts, and the failure comes when its body is read. (libcurl refuses
+  // there a Content-Length that is not a number, before any header reaches this client.)
+  const bool answered = s.head_complete || (!s.cancelled && s.status >= 200 && s.status / 100 != 3);
+  if (!answered) return fail(s.failure_text());
   if (s.status >= 400 && s.status <= 599) return fail(fmt::format("http status: {}", s.status));
   return HttpResponse(std::move(state));
 }

@@ -6,7 +6,9 @@
 // is the error "http status: {code}" and its body is not read. A body is read under a byte
 // cap; reading it again once the cap has been reached fails with "the response body is
 // larger than request limit: {cap}", so a body of at least the cap never reads whole, be
-// it sent with a length, chunked or gzip-compressed.
+// it sent with a length, chunked or gzip-compressed. The cap also bounds memory: the
+// transfer stops as soon as the bytes received and not yet read would pass it, counted as
+// they come out of the decoder, so a small compressed body cannot inflate in memory.
 //
 // Failures are single texts, the client's descriptions: "host not found", "connection
 // failed", "too many redirects", "redirect failed", "bad uri: {detail}", "bad header:
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -36,6 +39,46 @@ inline constexpr std::uint64_t DEFAULT_BODY_LIMIT = 10485760;
 // A JSON answer announced at most this long (a third of the default cap) and not
 // compressed is read whole and parsed from memory; any other is parsed while it arrives.
 inline constexpr std::uint64_t WHOLE_JSON_BODY_LIMIT = 3495253;
+
+// A value that may go into a request header: no control character other than tab, since a
+// line break would end the header and start another.
+bool is_header_value_safe(std::string_view value);
+
+// A Content-Length value as the client reads it: printable ASCII only, an optional "+" and
+// decimal digits that fit 64 bits; anything else is no length.
+std::optional<std::uint64_t> declared_length(std::string_view value);
+
+// Bytes in one block of memory that grows in place where it can: a large block is grown by
+// `realloc`, which remaps its pages rather than copying them, so a body of hundreds of
+// megabytes is never held twice while it grows.
+class ByteBuffer {
+ public:
+  ByteBuffer() = default;
+  ByteBuffer(ByteBuffer&& other) noexcept;
+  ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+  ByteBuffer(const ByteBuffer&) = delete;
+  ByteBuffer& operator=(const ByteBuffer&) = delete;
+  ~ByteBuffer();
+
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+  std::string_view text() const { return {reinterpret_cast<const char*>(data_), size_}; }
+
+  // Room for `capacity` bytes in all; false, with nothing changed, when memory runs out.
+  bool reserve(std::size_t capacity);
+  // Appends within the room reserved.
+  void append(std::string_view bytes);
+  void erase_front(std::size_t count);
+  // Empties the buffer and gives its memory back.
+  void release();
+
+ private:
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 struct HttpRequest {
   std::string method = "GET";
@@ -62,11 +105,15 @@ class HttpResponse {
   // The first header of that name in the final answer (after redirects), without case.
   std::optional<std::string> header(std::string_view name) const;
   bool gzip_encoded() const;
+  // The length the answer announces, read by `declared_length`.
+  std::optional<std::uint64_t> content_length() const;
 
   // The next piece of the body, valid until the next call; empty at its end.
   Result<std::string_view> read_some();
-  // The rest of the body, whole.
-  Result<std::string> read_body();
+  // The rest of the body, whole, in one buffer: sized up front by the announced length of
+  // an answer that is not compressed, else grown in steps of at most 16 MiB, never past the
+  // cap.
+  Result<ByteBuffer> read_body();
   // The last failed read was the body cap.
   bool over_limit() const;
 
@@ -101,7 +148,7 @@ Result<T> read_json_body(HttpResponse& response) {
   if (reads_json_whole(response)) {
     auto body = response.read_body();
     if (!body) return std::unexpected(std::move(body.error()));
-    value = json::parse<T>(*body);
+    value = json::parse<T>(body->text());
   } else {
     value = json::parse_stream<T>([&response] { return response.read_some(); });
   }

@@ -7,8 +7,11 @@
 #include <stop_token>
 #include <thread>
 
+#include "adapters/outbound/hub/hub_client.hpp"
+#include "adapters/outbound/hub/remote_client.hpp"
 #include "adapters/outbound/hub/test_support.hpp"
 #include "core/common/test_support.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace orvane::hub {
 namespace {
@@ -18,7 +21,7 @@ using namespace testing;
 std::string outcome(Result<HttpResponse> response) {
   if (!response) return response.error().text();
   auto body = response->read_body();
-  return body ? "body " + *body : body.error().text();
+  return body ? "body " + std::string(body->text()) : body.error().text();
 }
 
 Result<HttpResponse> get(std::string url, std::uint64_t limit = DEFAULT_BODY_LIMIT) {
@@ -111,6 +114,27 @@ TEST(HttpClient, HoldsEveryBodyToItsCap) {
   for (const auto& [reply, expected] : cases) {
     FakeHttpServer server([&reply](const FakeRequest&) { return reply; });
     EXPECT_EQ(outcome(get(server.base(), 10000)), expected);
+  }
+}
+
+// libcurl refuses a Content-Length that is not a number inside the answer's head. The
+// answer's status still counts, and the failure comes as the body's.
+TEST(HttpClient, AHeadBrokenAfterItsStatusIsStillTheAnswer) {
+  auto lying = [](int status, std::string length) {
+    FakeReply reply = reply_with(status, "body");
+    reply.content_length = "";
+    reply.framing = FakeReply::Framing::until_close;
+    reply.headers = {{"Content-Length", std::move(length)}};
+    return reply;
+  };
+  for (const std::string length : {"abc", "-1", ""}) {
+    FakeReply ok = lying(200, length);
+    FakeHttpServer server([&](const FakeRequest& request) { return request.target == "/404" ? lying(404, length) : ok; });
+    auto response = get(server.base());
+    ASSERT_TRUE(response) << response.error().text();
+    EXPECT_EQ(response->status(), 200);
+    EXPECT_EQ(outcome(std::move(response)), "io: Weird server reply") << length;
+    EXPECT_EQ(outcome(get(server.base() + "/404")), "http status: 404") << length;
   }
 }
 
@@ -272,6 +296,41 @@ TEST(HttpClient, JsonBodiesAreCappedAtTenMebibytes) {
   huge.framing = FakeReply::Framing::chunked;
   EXPECT_EQ(json_outcome(huge),
             "streamed: json: the response body is larger than request limit: 10485760 at line 1 column 10485760");
+}
+
+// A compressed body is held to the cap as it inflates, not only as it arrives: a tenth of
+// a megabyte of gzip that inflates to 128 MiB raises the process's peak by little more than
+// the cap, whichever call reads it.
+TEST(HttpClient, CompressedBodiesStayWithinTheCapInMemory) {
+  constexpr std::size_t inflated = 128u << 20;
+  const FakeReply zeros = gzip_bomb(inflated);
+  const FakeReply blanks = gzip_bomb(inflated, ' ');  // JSON that never ends
+  FakeHttpServer server([&](const FakeRequest& request) { return request.target.ends_with("/zeros.obnd") ? zeros : blanks; });
+  const std::string over_cap = body_limit_message(DEFAULT_BODY_LIMIT);
+  const HubSite site{server.base(), 4u << 20};
+  const auto client = RemoteTtsClient::create(server.base(), std::nullopt);
+  const std::pair<std::string, std::function<std::string()>> calls[] = {
+      {"the response body is larger than request limit: 1048576",
+       [&] { return outcome(get(server.base(), 1u << 20)); }},
+      {"json: the response body is larger than request limit: 1048576 at line 1 column 1048576",
+       [&] {
+         auto response = get(server.base(), 1u << 20);
+         return response ? read_json_body<Listing>(*response).error().text() : response.error().text();
+       }},
+      {"parse HuggingFace search: json: " + over_cap + " at line 1 column 10485760",
+       [&] { return hf_search_models("x", 1, site).error().text(); }},
+      {"model vượt giới hạn tải", [&] { return hf_download_bundle("o/n", "zeros.obnd", site).error().text(); }},
+      {"read /api/tts: " + over_cap,
+       [&] { return client.synthesize_wav(HttpTtsRequest::with_defaults()).error().text(); }},
+      {"parse /api/tts karaoke: json: " + over_cap + " at line 1 column 10485760",
+       [&] { return client.synthesize_karaoke(HttpTtsRequest::with_defaults()).error().text(); }},
+  };
+  for (const auto& [expected, call] : calls) {
+    std::string failure;
+    const std::uint64_t rise = resident_peak_rise([&] { failure = call(); });
+    EXPECT_EQ(failure, expected);
+    EXPECT_LT(rise, 40u << 20) << expected;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "adapters/outbound/hub/hub_client.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -34,31 +33,35 @@ std::string_view trim_slashes(std::string_view repo) {
   return repo;
 }
 
-// The repository as it goes into a URL: "owner/name", trimmed of slashes, nothing in it
-// that could change what the URL asks for.
+// The repository as it goes into a URL: "owner/name" or "name", trimmed of slashes, nothing
+// in it that could change what the URL asks for.
 Result<std::string> checked_repo(std::string_view repo) {
   const std::string_view trimmed = trim_slashes(repo);
   const auto slash = trimmed.find('/');
-  const bool two_parts = slash != std::string_view::npos && slash > 0 && slash + 1 < trimmed.size() &&
-                         trimmed.find('/', slash + 1) == std::string_view::npos;
-  const bool dot_part = trimmed.starts_with("./") || trimmed.ends_with("/.");
+  const std::string_view owner = slash == std::string_view::npos ? std::string_view() : trimmed.substr(0, slash);
+  const std::string_view name = slash == std::string_view::npos ? trimmed : trimmed.substr(slash + 1);
+  auto usable_segment = [](std::string_view segment) {
+    return !segment.empty() && segment != "." && segment.find('/') == std::string_view::npos;
+  };
+  const bool shaped = usable_segment(name) && (slash == std::string_view::npos || usable_segment(owner));
   const bool unsafe = has_control(trimmed) || trimmed.find_first_of("?#% ") != std::string_view::npos ||
                       trimmed.find("..") != std::string_view::npos;
   bool blank = false;
   for (std::size_t at = 0; at < trimmed.size() && !blank;)
     blank = unicode::is_white_space(unicode::next_code_point(trimmed, at));
-  if (!two_parts || dot_part || unsafe || blank)
-    return fail(fmt::format("repo không hợp lệ: {} (cần dạng owner/name)", debug_quote(trimmed)));
+  if (!shaped || unsafe || blank)
+    return fail(fmt::format("repo không hợp lệ: {} (cần dạng owner/name hoặc name)", debug_quote(trimmed)));
   return std::string(trimmed);
 }
 
 // A token of white space only is no token.
 bool is_blank(std::string_view token) { return std::ranges::all_of(unicode::to_u32(token), unicode::is_white_space); }
 
-// HF_TOKEN for a request that carries it: a token that could break the header is not sent.
+// HF_TOKEN for a request that carries it: a token that could break the header (a control
+// character other than tab) is not sent.
 Result<std::optional<std::string>> request_token() {
   auto token = hf_token();
-  if (token && !is_blank(*token) && has_control(*token))
+  if (token && !is_blank(*token) && !is_header_value_safe(*token))
     return fail("HF_TOKEN chứa ký tự điều khiển nên không được gửi");
   return token;
 }
@@ -117,17 +120,6 @@ void hf_apply_token(HttpRequest& request, const std::optional<std::string>& toke
   request.set_header("Authorization", "Bearer " + *token);
 }
 
-std::optional<std::uint64_t> declared_length(std::string_view value) {
-  if (value.empty()) return std::nullopt;
-  if (std::ranges::any_of(value, [](char c) { return c != '\t' && (c < ' ' || c > '~'); })) return std::nullopt;
-  if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty() || !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
-  std::uint64_t length = 0;
-  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-  if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
-  return length;
-}
-
 Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_t limit, const HubSite& site) {
   const std::size_t count = std::clamp<std::size_t>(limit, 1, MAX_SEARCH_LIMIT);
   HttpRequest request;
@@ -156,8 +148,7 @@ Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const Hu
   return filter_tree_bundles(std::move(*files));
 }
 
-Result<std::vector<std::uint8_t>> hf_download_bundle(std::string_view repo, std::string_view path,
-                                                     const HubSite& site) {
+Result<ByteBuffer> hf_download_bundle(std::string_view repo, std::string_view path, const HubSite& site) {
   if (!is_bundle_path(path)) return fail("chỉ tải .oac/.obnd");
   auto checked = checked_repo(repo);
   if (!checked) return std::unexpected(std::move(checked.error()));
@@ -173,23 +164,14 @@ Result<std::vector<std::uint8_t>> hf_download_bundle(std::string_view repo, std:
   auto response = http_send(std::move(request));
   if (!response) return fail_prefixed(fmt::format("GET {}: ", url), response.error());
 
-  std::vector<std::uint8_t> body;
-  if (auto length = response->header("Content-Length")) {
-    if (auto announced = declared_length(*length)) {
-      if (*announced > site.download_cap) return fail(fmt::format("model quá lớn: {} B", *announced));
-      body.reserve(static_cast<std::size_t>(*announced));
-    }
+  if (auto announced = response->content_length(); announced && *announced > site.download_cap)
+    return fail(fmt::format("model quá lớn: {} B", *announced));
+  auto body = response->read_body();
+  if (!body) {
+    if (response->over_limit()) return fail("model vượt giới hạn tải");
+    return fail_prefixed(fmt::format("tải {}: ", url), body.error());
   }
-  while (true) {
-    auto piece = response->read_some();
-    if (!piece) {
-      if (response->over_limit()) return fail("model vượt giới hạn tải");
-      return fail_prefixed(fmt::format("tải {}: ", url), piece.error());
-    }
-    if (piece->empty()) return body;
-    if (body.size() + piece->size() > site.download_cap) return fail("model vượt giới hạn tải");
-    body.insert(body.end(), piece->begin(), piece->end());
-  }
+  return body;
 }
 
 }  // namespace orvane::hub

@@ -51,17 +51,15 @@ std::optional<std::string> hf_token();
 // blank after trimming Unicode white space.
 void hf_apply_token(HttpRequest& request, const std::optional<std::string>& token);
 
-// A Content-Length value as the download's size check reads it: printable ASCII only, an
-// optional "+" and decimal digits that fit 64 bits; anything else is no length.
-std::optional<std::uint64_t> declared_length(std::string_view value);
-
 // At most min(max(limit, 1), 50) hits, in the hub's order. Never sends the token.
 Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_t limit,
                                               const HubSite& site = HubSite{});
-// The bundle files of "owner/name" (slashes around it are dropped).
+// A repository is "owner/name" or a bare "name" (slashes around it are dropped). Whatever
+// could make the URL ask for something else is refused before any request: "?", "#", "%",
+// blanks, control characters, "..", and empty, "." or further segments.
+// The bundle files of the repository.
 Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const HubSite& site = HubSite{});
-// The whole file at `path` in the repository's main revision.
-Result<std::vector<std::uint8_t>> hf_download_bundle(std::string_view repo, std::string_view path,
-                                                     const HubSite& site = HubSite{});
+// The whole file at `path` in the repository's main revision, in one buffer.
+Result<ByteBuffer> hf_download_bundle(std::string_view repo, std::string_view path, const HubSite& site = HubSite{});
 
 }  // namespace orvane::hub

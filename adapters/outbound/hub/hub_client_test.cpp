@@ -117,17 +117,18 @@ TEST(HubClient, ListsARepositorysBundlesWithTheTokenWhereGiven) {
 // A repository name or a token that could change the request is refused, and nothing is sent.
 TEST(HubClient, RefusesUnsafeNamesAndTokensBeforeAnyRequest) {
   FakeHub hub({});
-  const std::string bad_repos[] = {"owner",     "owner/name/x", "/",         "owner/",    "o/n?x=1", "o/n#f",
-                                   "o/../n",    "o/n%2F",       "o /n",      "o/n\u3000", "o/\x01n", "./n",
-                                   "owner/.."};
+  const std::string bad_repos[] = {"owner/name/x", "/",        "o//n",    "o/n?x=1", "o/n#f",   "o/../n", "o/n%2F",
+                                   "o /n",         "o/n\u3000", "o/\x01n", "./n",     "owner/..", "o/.",    ".",
+                                   "..",           "gpt2?",    "gpt\x1b" "2"};
   for (const auto& repo : bad_repos) {
     const std::string listed = failure(hf_list_repo_bundles(repo, hub.site()));
     EXPECT_TRUE(listed.starts_with("repo không hợp lệ: \"")) << repo << ": " << listed;
-    EXPECT_TRUE(listed.ends_with("\" (cần dạng owner/name)")) << listed;
+    EXPECT_TRUE(listed.ends_with("\" (cần dạng owner/name hoặc name)")) << listed;
     EXPECT_EQ(failure(hf_download_bundle(repo, "m.obnd", hub.site())), listed);
   }
-  EXPECT_EQ(failure(hf_list_repo_bundles("o/\nn", hub.site())), "repo không hợp lệ: \"o/\\nn\" (cần dạng owner/name)");
-  for (const std::string token : {"hf_abc\n", "hf\r\nX-Injected: 1", "hf\tabc"}) {
+  EXPECT_EQ(failure(hf_list_repo_bundles("o/\nn", hub.site())),
+            "repo không hợp lệ: \"o/\\nn\" (cần dạng owner/name hoặc name)");
+  for (const std::string token : {"hf_abc\n", "hf\r\nX-Injected: 1", "hf\x1b[2J", "hf\x7f"}) {
     ScopedEnv env("HF_TOKEN", token);
     EXPECT_EQ(failure(hf_list_repo_bundles("o/n", hub.site())), "HF_TOKEN chứa ký tự điều khiển nên không được gửi");
     EXPECT_EQ(failure(hf_download_bundle("o/n", "m.obnd", hub.site())),
@@ -138,6 +139,23 @@ TEST(HubClient, RefusesUnsafeNamesAndTokensBeforeAnyRequest) {
   EXPECT_TRUE(hub.server.requests().empty());
 }
 
+// A repository of one name, as the hub keeps its oldest ones, and a token with a tab in it
+// (a header value may hold one) go out as they are.
+TEST(HubClient, TakesASingleNameRepositoryAndATabInTheToken) {
+  FakeHub hub({{"/api/models/gpt2/tree/main?recursive=true", reply_with(200, R"([{"path":"v.obnd","size":3}])")},
+               {"/gpt2/resolve/main/v.obnd", reply_with(200, "bundle")}});
+  ScopedEnv env("HF_TOKEN", "hf\tabc");
+  auto files = hf_list_repo_bundles("/gpt2/", hub.site());
+  ASSERT_TRUE(files) << files.error().text();
+  EXPECT_EQ(*files, (std::vector<HfFile>{{"v.obnd", 3, std::nullopt}}));
+  auto bytes = hf_download_bundle("gpt2", "v.obnd", hub.site());
+  ASSERT_TRUE(bytes) << bytes.error().text();
+  EXPECT_EQ(bytes->text(), "bundle");
+  const auto requests = hub.server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) EXPECT_EQ(request.header("Authorization"), "Bearer hf\tabc") << request.target;
+}
+
 TEST(HubClient, DownloadsABundleWholeWithTheToken) {
   const std::string bundle = "bundle bytes";
   FakeHub hub({{"/owner/name/resolve/main/a%20b/c.obnd", reply_with(200, bundle)},
@@ -145,7 +163,7 @@ TEST(HubClient, DownloadsABundleWholeWithTheToken) {
   ScopedEnv env("HF_TOKEN", "hf_abc");
   auto bytes = hf_download_bundle("/owner/name", "a b/c.obnd", hub.site());
   ASSERT_TRUE(bytes) << bytes.error().text();
-  EXPECT_EQ(text_of(*bytes), bundle);
+  EXPECT_EQ(bytes->text(), bundle);
   EXPECT_EQ(hub.server.requests().back().header("Authorization"), "Bearer hf_abc");
   EXPECT_EQ(failure(hf_download_bundle("owner/name", "/m.oac", hub.site())), "ok");
   const std::string missing = hub.server.base() + "/owner/name/resolve/main/x.oac";
@@ -166,8 +184,20 @@ TEST(HubClient, DownloadCaps) {
     return reply;
   };
   using enum FakeReply::Framing;
+  // A length that is not a number: libcurl refuses the answer's head (it cannot be made to
+  // read on without ignoring every length), which is a failure to read the body.
+  auto unreadable = [](std::string length) {
+    FakeReply reply = reply_with(200, "short");
+    reply.content_length = "";
+    reply.framing = FakeReply::Framing::until_close;
+    reply.headers = {{"Content-Length", std::move(length)}};
+    return reply;
+  };
   FakeHub hub({{"/o/n/resolve/main/over.obnd", announcing("536870913")},
                {"/o/n/resolve/main/at.obnd", announcing("536870912")},
+               {"/o/n/resolve/main/abc.obnd", unreadable("abc")},
+               {"/o/n/resolve/main/negative.obnd", unreadable("-1")},
+               {"/o/n/resolve/main/empty.obnd", unreadable("")},
                {"/o/n/resolve/main/exact.obnd", framed(4000, chunked)},
                {"/o/n/resolve/main/chunked.obnd", framed(4001, chunked)},
                {"/o/n/resolve/main/lying.obnd", framed(20000, until_close)},
@@ -177,6 +207,8 @@ TEST(HubClient, DownloadCaps) {
   // Announced at the cap it passes the check; the body then ends short of its announcement.
   EXPECT_EQ(failure(hf_download_bundle("o/n", "at.obnd", hub.site())),
             "tải " + base + "at.obnd: io: Transferred a partial file");
+  for (const std::string name : {"abc.obnd", "negative.obnd", "empty.obnd"})
+    EXPECT_EQ(failure(hf_download_bundle("o/n", name, hub.site())), "tải " + base + name + ": io: Weird server reply");
 
   // A small cap through the test seam; the gzip body is far smaller than the cap on the wire.
   const HubSite small = hub.site(4000);

@@ -62,8 +62,11 @@ Result<fs::path> ModelHub::download_to_dir(
   if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
     return fail("tên file không hợp lệ");
   const fs::path target = models_dir / fs::path(std::string(name));
+  remove_stale_temporaries(models_dir);
   std::optional<Error> refused;
-  auto written = write_file_replacing(target, *bytes, [&](const fs::path& temporary) -> Result<void> {
+  auto written = write_file_replacing(target, bytes->bytes(), [&](const fs::path& temporary) -> Result<void> {
+    // The file now holds the download: one copy is enough while it is read back and checked.
+    bytes->release();
     auto checked = check(target, temporary);
     if (!checked) refused = checked.error();
     return checked;

@@ -36,9 +36,11 @@ struct ModelHub {
   Result<std::vector<HfFile>> list_files(std::string_view repo) const;
 
   // Downloads the file and stores it as models_dir/{its file name}: written beside the
-  // target under a temporary name, examined by `check` there, then renamed over the target.
-  // A failed download or check leaves the directory as it was (a bundle already installed
-  // under that name included), apart from the directory itself having been created.
+  // target under a temporary name, examined by `check` there (the downloaded bytes are let go
+  // first), then renamed over the target. A failed download or check leaves the directory as
+  // it was (a bundle already installed under that name included), apart from the directory
+  // itself having been created. Temporaries that killed downloads left in the directory are
+  // removed on the way.
   Result<std::filesystem::path> download_to_dir(
       std::string_view repo, std::string_view path,
       const std::function<Result<void>(const std::filesystem::path& target, const std::filesystem::path& written)>&

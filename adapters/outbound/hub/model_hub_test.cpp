@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
+
+#include <fmt/format.h>
 
 #include "adapters/outbound/hub/test_support.hpp"
 #include "core/common/test_support.hpp"
@@ -75,6 +79,26 @@ TEST_F(HubFixture, AFailedDownloadKeepsTheInstalledBundle) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), obnd::ObndBundle::parse(obnd::as_bytes(corrupted)).error().text());
   EXPECT_EQ(contents(hub.models_dir), before);
+}
+
+// A download killed before its rename leaves its temporary beside the target; the next
+// download into that directory removes it, and nothing a living process may still rename.
+TEST_F(HubFixture, ADownloadRemovesTheTemporariesOfKilledOnes) {
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  fs::create_directories(hub.models_dir / fmt::format(".orvane-{}-1.tmp", gone));
+  const std::string stale = fmt::format(".orvane-{}-0.tmp", gone);
+  const std::string kept[] = {fmt::format(".orvane-{}-0.tmp", ::getpid()), ".orvane-1-0.tmp",
+                              fmt::format(".orvane-{}-x.tmp", gone), fmt::format("orvane-{}-2.tmp", gone)};
+  for (const auto& name : kept) write_file(hub.models_dir / name, "half a bundle");
+  write_file(hub.models_dir / stale, "half a bundle");
+  serve("voice.obnd", sample_obnd());
+  ASSERT_TRUE(hub.download_and_verify("o/n", "voice.obnd"));
+  EXPECT_FALSE(fs::exists(hub.models_dir / stale));
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(hub.models_dir / name)) << name;
+  EXPECT_TRUE(fs::is_directory(hub.models_dir / fmt::format(".orvane-{}-1.tmp", gone)));
 }
 
 TEST_F(HubFixture, SearchAndListingTouchNoDirectory) {

@@ -71,7 +71,7 @@ Result<std::vector<std::uint8_t>> RemoteTtsClient::synthesize_wav(const HttpTtsR
   if (!response) return fail_prefixed("POST /api/tts: ", response.error());
   auto body = response->read_body();
   if (!body) return fail_prefixed("read /api/tts: ", body.error());
-  return std::vector<std::uint8_t>(body->begin(), body->end());
+  return std::vector<std::uint8_t>(body->bytes().begin(), body->bytes().end());
 }
 
 Result<HttpTtsResponse> RemoteTtsClient::synthesize_karaoke(const HttpTtsRequest& request) const {
@@ -80,6 +80,10 @@ Result<HttpTtsResponse> RemoteTtsClient::synthesize_karaoke(const HttpTtsRequest
   auto answer = read_tts_response(*response);
   if (!answer) return fail_prefixed("parse /api/tts karaoke: ", answer.error());
   return answer;
+}
+
+bool is_answer_over_limit(const Error& error) {
+  return error.text().find(body_limit_message(DEFAULT_BODY_LIMIT)) != std::string::npos;
 }
 
 Result<std::vector<std::uint8_t>> decode_audio_base64(const HttpTtsResponse& response) {

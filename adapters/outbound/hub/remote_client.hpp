@@ -52,6 +52,9 @@ struct RemoteTtsClient {
   Result<HttpTtsResponse> synthesize_karaoke(const HttpTtsRequest& request) const;
 };
 
+// Whether a call failed because the server's answer reached the client's 10 MiB cap.
+bool is_answer_over_limit(const Error& error);
+
 // The WAV inside a karaoke answer: strict Base64, "decode audio_base64: {e}".
 Result<std::vector<std::uint8_t>> decode_audio_base64(const HttpTtsResponse& response);
 

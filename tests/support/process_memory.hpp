@@ -1,0 +1,25 @@
+#pragma once
+// The resident size of a process as Linux reports it, for tests that bound the memory a
+// call may take: its peak (VmHWM) can be reset to the present size, then read again.
+
+#include <cstdint>
+#include <sys/types.h>
+
+namespace orvane::testing {
+
+// Resets the process's peak resident size to its present one and returns that, in bytes.
+// A pid of 0 is this process.
+std::uint64_t reset_resident_peak(pid_t pid);
+// The process's peak resident size since it started or since the last reset, in bytes.
+std::uint64_t resident_peak(pid_t pid);
+
+// How far `run` raised this process's peak resident size, in bytes.
+template <class F>
+std::uint64_t resident_peak_rise(F&& run) {
+  const std::uint64_t before = reset_resident_peak(0);
+  run();
+  const std::uint64_t after = resident_peak(0);
+  return after > before ? after - before : 0;
+}
+
+}  // namespace orvane::testing
