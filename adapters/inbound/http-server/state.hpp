@@ -75,15 +75,17 @@ struct ServerState {
 
 // How long a client may take: for a whole request once its first byte came, between
 // requests on a kept-alive connection, and for each write of an answer to make progress;
-// how long a streamed synthesis waits for room in its full channel; and how long the rest
-// of a refused request is read and dropped before its connection closes. A stream whose
-// client stops reading ends after these bounds, so it cannot hold the engine lock for ever.
+// how long a streamed synthesis waits for room in its full channel while the client takes
+// nothing; and how long, and how much of, the rest of a refused request is read and dropped
+// before its connection closes. A stream whose client stops reading ends after these bounds,
+// so it cannot hold the engine lock for ever.
 struct ServerLimits {
   std::chrono::milliseconds request_timeout{30'000};
   std::chrono::milliseconds idle_timeout{60'000};
   std::chrono::milliseconds write_timeout{30'000};
   std::chrono::milliseconds line_send_timeout{30'000};
   std::chrono::milliseconds linger_timeout{5'000};
+  std::size_t linger_bytes = 1 << 20;
   std::size_t header_limit = 16 * 1024;
 };
 

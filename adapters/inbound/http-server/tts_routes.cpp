@@ -66,6 +66,7 @@ boost::asio::awaitable<Response> handle_tts(Request& request, const ServerContex
     return synthesis_answer(*output, admitted.request.karaoke);
   };
   auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
+  give_back_free_memory(*context.pool);
   if (!answer) co_return plain_text(bhttp::status::internal_server_error, std::move(answer.error()));
   co_return std::move(*answer);
 }
