@@ -1,7 +1,5 @@
 #include "adapters/inbound/http-server/runtime.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -16,10 +14,6 @@ std::string task_panicked_text(std::uint64_t id, const std::string* message) {
 }
 
 std::string task_cancelled_text(std::uint64_t id) { return fmt::format("task {} was cancelled", id); }
-
-void give_back_free_memory(BlockingPool& pool) {
-  pool.submit([](std::uint64_t) { malloc_trim(0); });
-}
 
 BlockingPool::BlockingPool(std::size_t max_threads) : max_threads_(std::max<std::size_t>(max_threads, 1)) {}
 

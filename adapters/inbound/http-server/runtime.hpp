@@ -61,11 +61,6 @@ class BlockingPool {
   bool stopping_ = false;
 };
 
-// Gives the memory that the C library keeps in its free lists back to the system, on the
-// pool, without delaying the caller. A synthesis allocates hundreds of megabytes in pieces
-// and frees them at its end; kept, they leave the server far above its idle size.
-void give_back_free_memory(BlockingPool& pool);
-
 // A blocking task's result, or the text of its abnormal end.
 template <class T>
 using TaskOutcome = std::expected<T, std::string>;

@@ -172,7 +172,7 @@ asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext&
       return true;
     };
     (void)co_await run_blocking(*context.pool, std::move(stream));
-    give_back_free_memory(*context.pool);
+    give_back_free_memory_when_idle(context, co_await asio::this_coro::executor);
   };
   asio::co_spawn(co_await asio::this_coro::executor, produce(context, std::move(*admitted), LineSender(channel)),
                  asio::detached);
