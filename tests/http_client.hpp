@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/common/test_support.hpp"
@@ -77,6 +78,16 @@ class HttpConnection {
   // stops reading from soaking up a whole answer in the kernel.
   void shrink_receive_buffer(int bytes) { ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }
 
+  // Ends the sending side: the server sees the end of the client's input, the connection
+  // still reads.
+  void shutdown_sending() { ::shutdown(fd_, SHUT_WR); }
+  // Every later read takes at most `bytes` at a time, each after a pause: a reader that is
+  // slow but steady.
+  void throttle(std::size_t bytes, std::chrono::milliseconds pause) {
+    read_piece_ = bytes;
+    read_pause_ = pause;
+  }
+
   // False once the server has closed its side (or reset it).
   bool send(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -101,6 +112,18 @@ class HttpConnection {
       ssize_t got = ::recv(fd_, scratch, sizeof scratch, 0);
       if (got <= 0) return true;
     }
+  }
+
+  // Everything that still arrives until the server closes the connection, or none when it
+  // does not close it within `timeout`.
+  std::optional<std::string> rest_until_closed(std::chrono::milliseconds timeout) {
+    deadline_ = std::chrono::steady_clock::now() + timeout;
+    try {
+      for (;;) fill();
+    } catch (const std::runtime_error& e) {
+      if (std::string_view(e.what()) != "connection closed") return std::nullopt;
+    }
+    return std::exchange(pending_, std::string());
   }
 
   // One reply; `head_request` for the answer to HEAD (no body whatever its headers say).
@@ -168,8 +191,9 @@ class HttpConnection {
     if (left.count() <= 0) throw std::runtime_error("reply timed out");
     pollfd fds{fd_, POLLIN, 0};
     if (::poll(&fds, 1, static_cast<int>(left.count())) <= 0) throw std::runtime_error("reply timed out");
+    if (read_pause_.count() > 0) std::this_thread::sleep_for(read_pause_);
     char buffer[65536];
-    ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, read_piece_), 0);
     if (got <= 0) throw std::runtime_error("connection closed");
     pending_.append(buffer, static_cast<std::size_t>(got));
   }
@@ -195,6 +219,8 @@ class HttpConnection {
   }
 
   int fd_ = -1;
+  std::size_t read_piece_ = 65536;
+  std::chrono::milliseconds read_pause_{0};
   std::string pending_;
   std::string body_lines_;
   std::chrono::steady_clock::time_point deadline_;
@@ -226,6 +252,15 @@ inline HttpReply post_json(std::uint16_t port, const std::string& target, const 
                            std::vector<std::string> headers = {}) {
   headers.insert(headers.begin(), "Content-Type: application/json");
   return http_exchange(port, "POST", target, headers, body);
+}
+
+// The resident size of a process (VmRSS).
+inline std::size_t resident_bytes(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
 }
 
 // `orvane server` running in the background on 127.0.0.1 with a port of the system's choice,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -53,6 +54,11 @@ TEST(ServerApi, RefusalsComeInTheirOrderWithTheirTexts) {
        "Failed to parse the request body as JSON: EOF while parsing a value at line 1 column 9"},
       {{"Content-Type: application/json", wrong}, "{\"speed\": 1}", 422,
        "Failed to deserialize the JSON body into the target type: missing field `text` at line 1 column 12"},
+      // A text that is no JSON is 400 even where a value before its fault does not fit.
+      {{"Content-Type: application/json", wrong}, "{\"text\": 5} x", 400,
+       "Failed to parse the request body as JSON: trailing characters at line 1 column 13"},
+      {{"Content-Type: application/json", wrong}, "{\"text\": 5, \"speed\": }", 400,
+       "Failed to parse the request body as JSON: expected value at line 1 column 22"},
       {{"Content-Type: application/json", wrong}, "{\"text\": \"xin chào\"}", 401, "Bearer token không hợp lệ"},
       {{"Content-Type: application/json"}, "{\"text\": \"xin chào\"}", 401, "Bearer token không hợp lệ"},
       {{"Content-Type: application/json", good}, "{\"text\": \" \\n\\t \"}", 422, "Nhập câu cần đọc"},
@@ -80,17 +86,74 @@ TEST(ServerApi, RefusalsComeInTheirOrderWithTheirTexts) {
 }
 
 // A client that sends the whole of a body over the limit before it reads still gets the 413:
-// the server reads and drops the rest instead of resetting the connection under it.
+// the server reads and drops the rest (up to a megabyte) instead of resetting the connection
+// under it. One that keeps pushing is cut off after that megabyte, not after gigabytes.
 TEST(ServerApi, AClientThatSendsAllOfATooLargeBodyStillReadsTheRefusal) {
   ServerProcess server(joined({"--api-only"}, demo_models()));
   ASSERT_TRUE(server.running()) << server.output();
   for (const std::string type : {"application/json", "text/plain"}) {
     HttpConnection connection(server.port());
-    ASSERT_TRUE(connection.send(request_text("POST", "/api/tts", {"Content-Type: " + type}, std::string(32 << 20, ' '))));
+    ASSERT_TRUE(connection.send(request_text("POST", "/api/tts", {"Content-Type: " + type}, std::string(1000000, ' '))));
     auto reply = connection.read_reply();
     EXPECT_EQ(reply.status, type == "text/plain" ? 415 : 413);
     EXPECT_TRUE(connection.closed_by_server(5s));
   }
+
+  HttpConnection pushing(server.port());
+  ASSERT_TRUE(pushing.send("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                           "Content-Length: 1073741824\r\n\r\n"));
+  EXPECT_EQ(pushing.read_reply().status, 413);
+  const std::string piece(1 << 20, ' ');
+  std::size_t pushed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  while (pushed < (1u << 30) && pushing.send(piece)) pushed += piece.size();
+  EXPECT_LT(pushed, 64u << 20) << "the server went on reading";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+}
+
+// RFC 9112 section 6: a request whose body length is in doubt is answered 400 and its
+// connection closed, so bytes behind it are never read as a request of their own.
+TEST(ServerApi, ARequestWhoseBodyLengthIsInDoubtGetsOne400AndAClose) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string body = "{\"text\": \"chào\"}";
+  const std::string length = "Content-Length: " + std::to_string(body.size());
+  const std::string smuggled = "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::vector<std::vector<std::string>> heads = {
+      {"Transfer-Encoding: gzip"},
+      {"Transfer-Encoding: chunked, gzip"},
+      {"Transfer-Encoding: gzip, chunked"},
+      {"Transfer-Encoding: gzip", "Transfer-Encoding: chunked"},
+      {"Transfer-Encoding: gzip", length},
+      {length, "Transfer-Encoding: chunked"},
+      {"Transfer-Encoding: chunked", length},
+      {length, length},
+      {"Content-Length: " + std::to_string(body.size()) + ", " + std::to_string(body.size())},
+      {length, "Content-Length: 3"},
+  };
+  for (const std::string version : {"1.1", "1.0"}) {
+    for (const auto& head : heads) {
+      std::string request = "POST /api/tts HTTP/" + version + "\r\nHost: x\r\nContent-Type: application/json\r\n";
+      for (const auto& line : head) request += line + "\r\n";
+      HttpConnection connection(server.port());
+      connection.send(request + "\r\n" + body + smuggled);
+      const std::string shown = version + " " + head.front() + (head.size() > 1 ? " + " + head.back() : "");
+      EXPECT_EQ(connection.read_reply().status, 400) << shown;
+      EXPECT_EQ(connection.rest_until_closed(5s), std::string()) << shown;
+    }
+  }
+  // Chunked alone, in HTTP/1.0, is in doubt too.
+  HttpConnection old(server.port());
+  old.send("POST /api/tts HTTP/1.0\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           chunked({body}) + smuggled);
+  EXPECT_EQ(old.read_reply().status, 400);
+  EXPECT_EQ(old.rest_until_closed(5s), std::string());
+  // Chunked alone in HTTP/1.1 is the one coding taken.
+  HttpConnection fine(server.port());
+  fine.send("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+            chunked({body}) + smuggled);
+  EXPECT_EQ(fine.read_reply().status, 200);
+  EXPECT_EQ(fine.read_reply().status, 200);
 }
 
 // The local `synth` of the same text, for comparison.
@@ -290,6 +353,120 @@ TEST(ServerApi, MalformedRequestsAreRefusedAndTheServerGoesOn) {
     EXPECT_TRUE(connection.closed_by_server(5s));
   }
   EXPECT_EQ(http_exchange(server.port(), "GET", "/api/config").status, 200);
+}
+
+// A target that is not a path is no request the routes know: 400, never a fault of the
+// server (the static files once took it for a directory).
+TEST(ServerApi, ATargetThatIsNoPathIs400) {
+  auto dir = fresh_directory("server-target");
+  write_file(dir / "index.html", "web");
+  ServerProcess server(joined({"--web-dir", dir.string()}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  for (const char* target : {"?x", "x", "*", "http://127.0.0.1/api/config"}) {
+    HttpConnection connection(server.port());
+    connection.send(std::string("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(connection.read_reply().status, 400) << target;
+    EXPECT_TRUE(connection.closed_by_server(5s)) << target;
+  }
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/?x").body, "web");
+}
+
+// With --cors every answer carries the cross-origin headers, the refusals of the layers
+// before any route included, so that a page can read why it was refused.
+TEST(ServerApi, WithCorsTheRefusalsCarryTheCrossOriginHeadersToo) {
+  ServerProcess server(joined({"--api-only", "--cors"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string json = "Content-Type: application/json";
+  struct Case {
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {request_text("POST", "/api/tts", {"Content-Type: text/plain"}, "{}"), 415},
+      {request_text("POST", "/api/tts", {json}, std::string(65537, ' ')), 413},
+      {"POST /api/tts HTTP/1.1\r\nHost: x\r\n" + json + "\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           chunked({std::string(40000, ' '), std::string(30000, ' ')}),
+       413},
+      {"POST /api/tts HTTP/1.1\r\nHost: x\r\n" + json + "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+      {request_text("POST", "/api/tts", {json}, "{\"text\": "), 400},
+      {"GET ?x HTTP/1.1\r\nHost: x\r\n\r\n", 400},
+      {"GARBAGE\r\n\r\n", 400},
+      {request_text("GET", "/nowhere"), 404},
+  };
+  for (const auto& c : cases) {
+    HttpConnection connection(server.port());
+    connection.send(c.request);
+    auto reply = connection.read_reply();
+    EXPECT_EQ(reply.status, c.status) << c.request.substr(0, 40);
+    EXPECT_EQ(reply.header("access-control-allow-origin"), "*") << c.request.substr(0, 40);
+    EXPECT_EQ(reply.header("access-control-expose-headers"), "*") << c.request.substr(0, 40);
+  }
+}
+
+// HTTP drops the blanks at either end of a header value, and the bearer check takes visible
+// ASCII only: a token that no request could carry is refused before anything is loaded.
+TEST(ServerApi, ATokenThatCouldNeverMatchIsRefusedAtStartUp) {
+  const std::string blanks =
+      "Error: --token không được có khoảng trắng ở đầu hoặc cuối (HTTP bỏ chúng khỏi header Authorization nên "
+      "token sẽ không bao giờ khớp)\n";
+  const std::string letters =
+      "Error: --token chỉ được gồm ký tự ASCII nhìn thấy được và tab (ký tự khác không qua được kiểm tra header "
+      "Authorization nên token sẽ không bao giờ khớp)\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {" s3cret", blanks}, {"s3cret ", blanks}, {"\ts3cret", blanks}, {"mật khẩu", letters}, {"s3\x01cret", letters},
+  };
+  for (const auto& [token, error] : cases) {
+    auto run = run_program({"server", "--port", "0", "--token", token, "--acoustic", "/nowhere.onnx"});
+    EXPECT_EQ(run.status, 1) << token;
+    EXPECT_EQ(run.err, error) << token;
+  }
+  // A token with a tab inside is carried and matched.
+  ServerProcess server(joined({"--api-only", "--token", "s3\tcret"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  EXPECT_EQ(post_json(server.port(), "/api/tts", R"({"text": "chào"})", {"Authorization: Bearer s3\tcret"}).status,
+            200);
+}
+
+// A speed or alpha beyond the float range is clamped like any other out of range.
+TEST(ServerApi, NumbersBeyondTheFloatRangeAreClamped) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const auto wav = [&](const std::string& numbers) {
+    auto reply = post_json(server.port(), "/api/tts", "{\"text\": \"Xin chào Việt Nam\", " + numbers + "}");
+    EXPECT_EQ(reply.status, 200) << numbers << ": " << reply.body;
+    return reply.body;
+  };
+  EXPECT_EQ(wav("\"speed\": 1e39, \"alpha\": 3.5e38"), wav("\"speed\": 2, \"alpha\": 3"));
+  EXPECT_EQ(wav("\"speed\": -1e300, \"alpha\": -1e39"), wav("\"speed\": 0.5, \"alpha\": 0.5"));
+  auto beyond_double = post_json(server.port(), "/api/tts", R"({"text": "chào", "speed": 1e999})");
+  EXPECT_EQ(beyond_double.status, 400);
+  EXPECT_EQ(beyond_double.body, "Failed to parse the request body as JSON: number out of range at line 1 column 32");
+}
+
+// Files leave from the open file piece by piece: clients that do not read hold no copy of
+// the file in the server, and one that reads gets every byte.
+TEST(ServerApi, FilesAreSentFromTheOpenFileAsTheClientReads) {
+  auto dir = fresh_directory("server-big-file");
+  std::string big(40 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4096);
+  write_file(dir / "big.bin", big);
+  ServerProcess server(joined({"--web-dir", dir.string()}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/api/config").status, 200);
+  const std::size_t idle = resident_bytes(server.pid());
+  std::vector<std::unique_ptr<HttpConnection>> stalled;
+  for (int i = 0; i < 6; ++i) {
+    stalled.push_back(std::make_unique<HttpConnection>(server.port()));
+    stalled.back()->shrink_receive_buffer(4096);
+    stalled.back()->send(request_text("GET", "/big.bin"));
+  }
+  std::this_thread::sleep_for(1s);
+  EXPECT_LT(resident_bytes(server.pid()), idle + (big.size() / 2)) << "six stalled clients of a 40 MiB file";
+  auto whole = http_exchange(server.port(), "GET", "/big.bin");
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.header("content-type"), "application/octet-stream");
+  EXPECT_TRUE(whole.body == big);
+  EXPECT_EQ(http_exchange(server.port(), "HEAD", "/big.bin").header("content-length"), std::to_string(big.size()));
 }
 
 TEST(ServerApi, AClientThatSendsItsRequestTooSlowlyIsCutOff) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <regex>
 
 #include <nlohmann/json.hpp>
@@ -37,10 +38,13 @@ std::string base64_decode(const std::string& text) {
   return out;
 }
 
-// Every line of a stream, read as it comes.
-std::vector<std::string> stream_lines(std::uint16_t port, const std::string& body) {
+// Every line of a stream, read as it comes; `prepare` sets the connection up once the
+// request is sent.
+std::vector<std::string> stream_lines(std::uint16_t port, const std::string& body,
+                                      const std::function<void(HttpConnection&)>& prepare = {}) {
   HttpConnection connection(port);
   connection.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"}, body));
+  if (prepare) prepare(connection);
   auto head = connection.read_reply(true);
   EXPECT_EQ(head.status, 200);
   EXPECT_EQ(head.header("content-type"), "application/x-ndjson");
@@ -150,6 +154,78 @@ TEST(ServerStream, AClientThatLeavesStopsTheSynthesisWithinAChunk) {
   EXPECT_EQ(next.status, 200);
   EXPECT_LT(std::chrono::steady_clock::now() - start, whole_time / 3);
   EXPECT_EQ(server.output(), "");
+}
+
+std::string sentences(std::size_t characters) {
+  std::string text;
+  while (text.size() < characters) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
+  return text;
+}
+
+// The stream's last line is its done line, and the audio lines carry all its samples.
+void expect_complete(const std::vector<std::string>& lines) {
+  ASSERT_GE(lines.size(), 2u);
+  std::size_t pcm_bytes = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    auto event = nlohmann::json::parse(lines[i]);
+    if (event["type"] == "audio") pcm_bytes += base64_decode(event["pcm_base64"]).size();
+  }
+  auto done = nlohmann::json::parse(lines.back());
+  ASSERT_EQ(done["type"], "done") << lines.back();
+  EXPECT_EQ(done["cancelled"], false);
+  EXPECT_EQ(done["samples"].get<std::size_t>() * 2, pcm_bytes);
+}
+
+// A client that reads slowly but steadily keeps its stream to the end: every write that
+// makes progress has its own bound.
+TEST(ServerStream, ASlowButSteadyReaderGetsTheWholeStream) {
+  ServerProcess server(model_args());
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string body = nlohmann::json{{"text", sentences(500)}}.dump();
+  const auto start = std::chrono::steady_clock::now();
+  auto lines = stream_lines(server.port(), body, [](HttpConnection& connection) {
+    connection.shrink_receive_buffer(65536);
+    connection.throttle(65536, 100ms);
+  });
+  expect_complete(lines);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 1s) << "the reader was not slow";
+}
+
+// The end of the client's input is no sign that it left: a client that shuts its sending
+// side after the request still reads its whole stream.
+TEST(ServerStream, AClientThatHalfClosesGetsItsStream) {
+  ServerProcess server(model_args());
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string body = nlohmann::json{{"text", sentences(400)}, {"max_chars", 100}}.dump();
+  expect_complete(stream_lines(server.port(), body, [](HttpConnection& connection) { connection.shutdown_sending(); }));
+}
+
+// HTTP/1.0 has no chunked transfer: the body ends when the connection closes, right after
+// the stream's last line, whether the client asked to keep the connection or not.
+TEST(ServerStream, AnHttp10StreamEndsWithItsConnection) {
+  ServerProcess server(model_args());
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string body = R"({"text": "Xin chào Việt Nam."})";
+  for (const std::string keep : {"Connection: keep-alive\r\n", ""}) {
+    HttpConnection connection(server.port());
+    connection.send("POST /api/tts/stream HTTP/1.0\r\n" + keep +
+                    "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                    body);
+    auto head = connection.read_reply(true);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_FALSE(head.has_header("transfer-encoding"));
+    EXPECT_FALSE(head.has_header("content-length"));
+    auto rest = connection.rest_until_closed(10s);
+    ASSERT_TRUE(rest) << "the body did not end " << keep;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < rest->size();) {
+      const std::size_t end = rest->find('\n', at);
+      ASSERT_NE(end, std::string::npos);
+      lines.push_back(rest->substr(at, end + 1 - at));
+      at = end + 1;
+    }
+    expect_complete(lines);
+  }
 }
 
 }  // namespace

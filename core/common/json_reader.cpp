@@ -536,11 +536,11 @@ Result<double> Reader::read_f64(std::string_view expected) {
 }
 
 Result<float> Reader::read_f32() {
-  // The smallest magnitude that rounds to infinity as a float: FLT_MAX and half its last unit.
-  constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
   auto value = read_f64("f32");
   if (!value) return std::unexpected(std::move(value.error()));
-  if (std::fabs(*value) >= FLOAT_OVERFLOW) return std::unexpected(error(NUMBER_OUT_OF_RANGE));
+  // Beyond the float range the nearest float is an infinity with the value's sign (the
+  // conversion is defined for that: IEEE floats have infinities), which a caller's clamp
+  // brings back into its range.
   return static_cast<float>(*value);
 }
 

@@ -104,7 +104,8 @@ class Reader {
   Result<std::int64_t> read_i64(std::string_view expected = "i64", std::int64_t min = INT64_MIN,
                                 std::int64_t max = INT64_MAX);
   Result<double> read_f64(std::string_view expected);
-  // A number within the float range ("number out of range" beyond it), rounded to the nearest float.
+  // A number rounded to the nearest float: an infinity beyond the float range (only a number
+  // beyond the double range is "number out of range").
   Result<float> read_f32();
   Result<std::string> read_string();
   Result<bool> peek_null();   // consumes a null when present

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <fmt/format.h>
@@ -307,10 +308,13 @@ TEST(JsonReader, FarNumbersAreOutOfRangeOrZero) {
       {"1e-999", 0.0},
   };
   for (const auto& [number, expected] : doubles) expect_number(R"({"f":)", &Numbers::f, number, expected);
-  // A float field holds what rounds to a finite float; beyond that it is out of range.
+  // A float field rounds to the nearest float, an infinity beyond the float range; beyond
+  // the double range it is out of range.
+  constexpr float infinity = std::numeric_limits<float>::infinity();
   const std::pair<std::string, std::optional<float>> floats[] = {
-      {"3.4028235e38", 3.4028235e38f}, {"-3.4028235e38", -3.4028235e38f}, {"3.4028236e38", std::nullopt},
-      {"-1e39", std::nullopt},         {"1e300", std::nullopt},           {"-1e-50", -0.0f},
+      {"3.4028235e38", 3.4028235e38f}, {"-3.4028235e38", -3.4028235e38f}, {"3.4028236e38", infinity},
+      {"-1e39", -infinity},            {"1e300", infinity},               {"-1e-50", -0.0f},
+      {"1e309", std::nullopt},
   };
   for (const auto& [number, expected] : floats) expect_number(R"({"a":"x","b":1,"d":)", &Pair::d, number, expected);
 }

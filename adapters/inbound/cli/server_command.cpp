@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "adapters/inbound/http-server/runtime.hpp"
+#include "adapters/inbound/http-server/tts_request.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -52,6 +53,10 @@ http::ServerConfig server_config(const ServerArgs& args) {
 
 Result<void> run_server(const ServerArgs& args) {
   http::ServerConfig config = server_config(args);
+  // A token no request can carry would shut every client out without a word: refuse it now.
+  if (auto token = http::server_token(config.token)) {
+    if (auto unmatchable = http::unmatchable_token(*token)) return fail(std::move(*unmatchable));
+  }
   http::Runtime runtime;
   return http::serve_http_api(config, runtime);
 }

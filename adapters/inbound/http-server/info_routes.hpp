@@ -18,7 +18,8 @@ boost::asio::awaitable<Response> handle_healthz(Request& request, const ServerCo
 boost::asio::awaitable<Response> handle_config(Request& request, const ServerContext& context);
 boost::asio::awaitable<Response> handle_openapi(Request& request, const ServerContext& context);
 
-// The file read whole on the blocking pool: 200 with its bytes, or 404 "model {path}: {error}".
-boost::asio::awaitable<Response> serve_model_file(std::filesystem::path path, const ServerContext& context);
+// The file opened on the blocking pool: 200 with its bytes, sent from the open file, or 404
+// "model {path}: {error}".
+boost::asio::awaitable<Answer> serve_model_file(std::filesystem::path path, const ServerContext& context);
 
 }  // namespace orvane::http

@@ -1,5 +1,12 @@
 #include "adapters/inbound/http-server/message.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "core/common/files.hpp"
+
 namespace orvane::http {
 
 std::string_view Request::path() const {
@@ -56,5 +63,23 @@ Response plain_text(bhttp::status status, std::string text) {
 Response json_answer(std::string body) { return make_response(bhttp::status::ok, json_type, std::move(body)); }
 
 Response empty_answer(bhttp::status status) { return Response{status, 11}; }
+
+Result<std::optional<OpenFile>> open_regular_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(os_error_text(errno));
+  OpenFile opened;
+  opened.file.native_handle(fd);  // owned from here on
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  opened.size = static_cast<std::uint64_t>(info.st_size);
+  return std::optional<OpenFile>(std::move(opened));
+}
+
+FileAnswer file_answer(bhttp::status status, std::string_view content_type, OpenFile file) {
+  FileAnswer answer{make_response(status, content_type, {}), std::move(file)};
+  answer.head.content_length(answer.file.size);
+  return answer;
+}
 
 }  // namespace orvane::http

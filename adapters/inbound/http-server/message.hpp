@@ -1,16 +1,25 @@
 #pragma once
 // A request as the handlers see it and the answers they build: plain text for refusals and
-// errors, compact JSON for records, bytes for audio and files.
+// errors, compact JSON for records, bytes for audio; a stream of lines, or a file sent from
+// the open file.
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+#include <variant>
 
+#include <boost/beast/core/file_posix.hpp>
 #include <boost/beast/http/fields.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
+
+#include "core/common/error.hpp"
 
 namespace orvane::http {
 
@@ -42,5 +51,35 @@ Response make_response(bhttp::status status, std::string_view content_type, std:
 Response plain_text(bhttp::status status, std::string text);
 Response json_answer(std::string body);
 Response empty_answer(bhttp::status status);
+
+class LineChannel;
+
+// A streamed answer: its head at once, its body the channel's lines as they come.
+struct StreamedAnswer {
+  Response head;
+  std::shared_ptr<LineChannel> lines;
+};
+
+// A regular file open for reading, with its size when it was opened.
+struct OpenFile {
+  boost::beast::file_posix file;
+  std::uint64_t size = 0;
+};
+
+// Opens the file at `path`; none when it opened but is no regular file (a directory, a
+// device); the system's text when it cannot be opened.
+Result<std::optional<OpenFile>> open_regular_file(const std::filesystem::path& path);
+
+// A file's answer: its head (announcing the file's size), then the file read piece by piece
+// as the client takes it, so that a client that reads slowly holds no copy of the file.
+struct FileAnswer {
+  Response head;
+  OpenFile file;
+};
+
+FileAnswer file_answer(bhttp::status status, std::string_view content_type, OpenFile file);
+
+// What a route answers: a whole response, a stream of lines, or a file.
+using Answer = std::variant<Response, StreamedAnswer, FileAnswer>;
 
 }  // namespace orvane::http

@@ -108,6 +108,7 @@ asio::awaitable<TaskOutcome<T>> run_blocking(BlockingPool& pool, Work work) {
       asio::use_awaitable, std::move(work));
 }
 
+
 // The io_context with its threads and the blocking pool, stopped and joined when it goes.
 class Runtime {
  public:

@@ -19,6 +19,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -64,15 +65,6 @@ Result<ort::Engine> load_engine(const ServerConfig& config) {
   if (config.obnd) return ort::load_engine_from_obnd(*config.obnd);
   if (config.manifest) return ort::load_engine_with_manifest(config.acoustic, config.vocoder, *config.manifest);
   return ort::load_engine_from_files(config.acoustic, config.vocoder);
-}
-
-// A token that is blank after trimming white space means none; else it is kept as given.
-std::optional<std::string> server_token(const std::optional<std::string>& token) {
-  if (!token) return std::nullopt;
-  for (std::size_t pos = 0; pos < token->size();) {
-    if (!unicode::is_white_space(unicode::next_code_point(*token, pos))) return token;
-  }
-  return std::nullopt;
 }
 
 // Routes 1 to 8 in registration order; the body limit covers these alone.
@@ -179,6 +171,26 @@ Response preflight_answer() {
 using Stream = beast::tcp_stream;
 using Parser = bhttp::request_parser<bhttp::buffer_body>;
 
+// A file is read and sent in pieces of this size.
+constexpr std::size_t file_piece_size = 64 * 1024;
+
+// RFC 9112 section 6: the length of a request's body must be beyond doubt, or a proxy in
+// front of the server and the server itself could split the same bytes into different
+// requests. So a transfer coding is accepted only as "chunked" alone, in HTTP/1.1, without a
+// Content-Length; a Content-Length only once, as one number (the parser itself refuses one
+// that conflicts with a coding read before it). And the target must be a path, the one form
+// the routes and the static files know.
+bool acceptable_head(const Parser::value_type& head) {
+  const std::size_t codings = head.count(bhttp::field::transfer_encoding);
+  const std::size_t lengths = head.count(bhttp::field::content_length);
+  if (codings > 0 && (codings > 1 || lengths > 0 || head.version() < 11 ||
+                      !beast::iequals(head[bhttp::field::transfer_encoding], "chunked")))
+    return false;
+  if (lengths > 1 || (lengths == 1 && head[bhttp::field::content_length].find(',') != beast::string_view::npos))
+    return false;
+  return head.target().starts_with('/');
+}
+
 enum class BodyOutcome { complete, too_large, failed };
 
 // Reads the rest of the body into `into` (up to `limit` bytes), or reads and drops it when
@@ -215,17 +227,39 @@ awaitable<bool> send_continue(Stream& stream, const ServerLimits& limits) {
   co_return !ec;
 }
 
+// Writes all of `buffers`, each partial write given `bound` to make progress: a client that
+// reads slowly but steadily gets the whole answer, one that stops reading is cut off after
+// the bound. `on_progress` hears of every partial write.
+template <class Buffers, class OnProgress>
+awaitable<bool> write_all(Stream& stream, const Buffers& buffers, std::chrono::milliseconds bound,
+                          OnProgress on_progress) {
+  beast::buffers_suffix<Buffers> rest(buffers);
+  beast::error_code ec;
+  while (beast::buffer_bytes(rest) != 0) {
+    stream.expires_after(bound);
+    const std::size_t wrote = co_await stream.async_write_some(rest, asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return false;
+    rest.consume(wrote);
+    on_progress();
+  }
+  co_return true;
+}
+
+awaitable<bool> write_head(Stream& stream, Response& head, const ServerLimits& limits) {
+  bhttp::response_serializer<bhttp::string_body> serializer(head);
+  beast::error_code ec;
+  stream.expires_after(limits.write_timeout);
+  co_await bhttp::async_write_header(stream, serializer, asio::redirect_error(use_awaitable, ec));
+  co_return !ec;
+}
+
 // Writes the answer, each write given the write timeout to make progress; a HEAD answer
 // stops after the header, which still announces the body's length.
 awaitable<bool> write_response(Stream& stream, Response& response, bool head_only, const ServerLimits& limits) {
   response.prepare_payload();
+  if (head_only) co_return co_await write_head(stream, response, limits);
   bhttp::response_serializer<bhttp::string_body> serializer(response);
   beast::error_code ec;
-  if (head_only) {
-    stream.expires_after(limits.write_timeout);
-    co_await bhttp::async_write_header(stream, serializer, asio::redirect_error(use_awaitable, ec));
-    co_return !ec;
-  }
   while (!serializer.is_done()) {
     stream.expires_after(limits.write_timeout);
     co_await bhttp::async_write_some(stream, serializer, asio::redirect_error(use_awaitable, ec));
@@ -234,6 +268,22 @@ awaitable<bool> write_response(Stream& stream, Response& response, bool head_onl
   co_return true;
 }
 
+// The file's bytes read piece by piece as the client takes them. A file that ends before
+// the length its head announced (it shrank meanwhile) ends the connection.
+awaitable<bool> write_file(Stream& stream, FileAnswer& answer, bool head_only, const ServerLimits& limits) {
+  if (!co_await write_head(stream, answer.head, limits)) co_return false;
+  if (head_only) co_return true;
+  std::vector<char> piece(file_piece_size);
+  for (std::uint64_t left = answer.file.size; left > 0;) {
+    beast::error_code ec;
+    const std::size_t got =
+        answer.file.file.read(piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left)), ec);
+    if (ec || got == 0) co_return false;
+    if (!co_await write_all(stream, asio::buffer(piece.data(), got), limits.write_timeout, [] {})) co_return false;
+    left -= got;
+  }
+  co_return true;
+}
 // The first bytes of the next request, waited for at most the idle time.
 awaitable<bool> await_request_start(Stream& stream, beast::flat_buffer& buffer, const ServerLimits& limits) {
   if (buffer.size() > 0) co_return true;
@@ -256,71 +306,68 @@ bool is_parse_error(const beast::error_code& ec) {
 enum class After { keep_alive, close };
 
 struct Exchange {
-  Response response;  // with a stream: the head alone
+  Answer answer;
   bool head_only = false;
   After after = After::keep_alive;
-  std::shared_ptr<LineChannel> stream;
+  bool preflight = false;  // answered by the cross-origin layer itself, with headers of its own
 };
 
-awaitable<void> run_route(const Route& route, Request& request, const ServerContext& context, Exchange& exchange) {
-  if (const auto* plain = std::get_if<Handler>(&route.handler)) {
-    exchange.response = co_await (*plain)(request, context);
-    co_return;
-  }
-  auto answer = co_await std::get<StreamHandler>(route.handler)(request, context);
-  if (auto* streamed = std::get_if<StreamedAnswer>(&answer)) {
-    exchange.response = std::move(streamed->head);
-    exchange.stream = std::move(streamed->lines);
-  } else {
-    exchange.response = std::move(std::get<Response>(answer));
-  }
+Response& head_of(Answer& answer) {
+  if (auto* whole = std::get_if<Response>(&answer)) return *whole;
+  if (auto* file = std::get_if<FileAnswer>(&answer)) return file->head;
+  return std::get<StreamedAnswer>(answer).head;
 }
 
-// True when the client has closed its side: a peek that finds the end of its data.
-bool client_gone(tcp::socket& socket) {
+awaitable<Answer> run_route(const Route& route, Request& request, const ServerContext& context) {
+  if (const auto* plain = std::get_if<Handler>(&route.handler)) co_return co_await (*plain)(request, context);
+  co_return co_await std::get<AnswerHandler>(route.handler)(request, context);
+}
+
+// True once the connection has failed (the client reset it). The end of the client's input
+// is not: a client may shut its sending side once its request is sent and still read.
+bool connection_failed(tcp::socket& socket) {
   char byte;
   const ssize_t got = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
 }
 
-// The head at once, then the lines as they come, each batch one chunk; false when the
-// client went away or stopped reading, which gives the channel's receiver up (the
-// synthesis then stops as the next audio line cannot be sent).
-awaitable<bool> write_streamed(Stream& stream, Exchange& exchange, const ServerLimits& limits) {
-  LineChannel& lines = *exchange.stream;
-  const bool chunked = exchange.response.version() >= 11;
-  if (chunked) {
-    exchange.response.chunked(true);
-  } else {
-    exchange.response.keep_alive(false);  // the body ends with the connection
-  }
-  bhttp::response_serializer<bhttp::string_body> serializer(exchange.response);
-  beast::error_code ec;
-  stream.expires_after(limits.write_timeout);
-  co_await bhttp::async_write_header(stream, serializer, asio::redirect_error(use_awaitable, ec));
-  for (;;) {
-    if (ec) break;
+// The head at once, then the lines as they come, each batch one chunk written from the
+// lines themselves; false when the client went away or stopped reading, which gives the
+// channel's receiver up (the synthesis then stops as the next audio line cannot be sent).
+// Without chunked transfer (HTTP/1.0) the body ends with the connection.
+awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const ServerLimits& limits) {
+  LineChannel& lines = *answer.lines;
+  const bool chunked = answer.head.version() >= 11;
+  answer.head.chunked(chunked);
+  const auto progress = [&lines] { lines.note_progress(); };
+  bool written = co_await write_head(stream, answer.head, limits);
+  while (written) {
     std::vector<std::string> batch = co_await lines.receive();
     if (batch.empty()) {
       if (lines.receiver_gone()) break;
-      if (chunked) {
-        stream.expires_after(limits.write_timeout);
-        co_await asio::async_write(stream, bhttp::make_chunk_last(), asio::redirect_error(use_awaitable, ec));
-      }
-      co_return !ec;
+      if (chunked) co_return co_await write_all(stream, bhttp::make_chunk_last(), limits.write_timeout, progress);
+      co_return true;
     }
-    if (client_gone(stream.socket())) break;
-    std::string data;
-    for (const auto& line : batch) data += line;
-    stream.expires_after(limits.write_timeout);
+    if (connection_failed(stream.socket())) break;
+    std::vector<asio::const_buffer> pieces;
+    pieces.reserve(batch.size());
+    for (const std::string& line : batch) pieces.push_back(asio::buffer(line));
     if (chunked) {
-      co_await asio::async_write(stream, bhttp::make_chunk(asio::buffer(data)), asio::redirect_error(use_awaitable, ec));
+      written = co_await write_all(stream, bhttp::make_chunk(pieces), limits.write_timeout, progress);
     } else {
-      co_await asio::async_write(stream, asio::buffer(data), asio::redirect_error(use_awaitable, ec));
+      written = co_await write_all(stream, pieces, limits.write_timeout, progress);
     }
   }
   lines.close_receiver();
   co_return false;
+}
+
+awaitable<bool> write_answer(Stream& stream, Exchange& exchange, const ServerLimits& limits) {
+  if (auto* whole = std::get_if<Response>(&exchange.answer))
+    co_return co_await write_response(stream, *whole, exchange.head_only, limits);
+  if (auto* file = std::get_if<FileAnswer>(&exchange.answer))
+    co_return co_await write_file(stream, *file, exchange.head_only, limits);
+  co_return co_await write_streamed(stream, std::get<StreamedAnswer>(exchange.answer), limits);
 }
 
 // Reads what the route needs of the body and runs the handler; every refusal of the layers
@@ -334,12 +381,12 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
   if (json_body) {
     const auto type = request.headers.find(bhttp::field::content_type);
     if (type == request.headers.end() || !is_json_content_type(std_view(type->value()))) {
-      exchange.response = unsupported_media_type();
+      exchange.answer = unsupported_media_type();
       exchange.after = parser.is_done() ? After::keep_alive : After::close;
       co_return exchange;
     }
     if (const auto length = parser.content_length(); length && *length > request_body_limit) {
-      exchange.response = body_too_large();
+      exchange.answer = body_too_large();
       exchange.after = After::close;
       co_return exchange;
     }
@@ -349,30 +396,29 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
   switch (co_await read_body(stream, buffer, parser, json_body ? &request.body : nullptr, request_body_limit)) {
     case BodyOutcome::complete: break;
     case BodyOutcome::too_large:
-      exchange.response = body_too_large();
+      exchange.answer = body_too_large();
       exchange.after = After::close;
       co_return exchange;
     case BodyOutcome::failed:
-      exchange.response = empty_answer(bhttp::status::bad_request);
+      exchange.answer = empty_answer(bhttp::status::bad_request);
       exchange.after = After::close;
       co_return exchange;
   }
 
   if (is_preflight(site, request)) {
-    exchange.response = preflight_answer();
-    co_return exchange;
-  }
-  if (found.route != nullptr) {
-    co_await run_route(*found.route, request, site.context, exchange);
+    exchange.answer = preflight_answer();
+    exchange.preflight = true;
+  } else if (found.route != nullptr) {
+    exchange.answer = co_await run_route(*found.route, request, site.context);
   } else if (!found.allow.empty()) {
-    exchange.response = empty_answer(bhttp::status::method_not_allowed);
-    exchange.response.set(bhttp::field::allow, found.allow);
+    Response refused = empty_answer(bhttp::status::method_not_allowed);
+    refused.set(bhttp::field::allow, found.allow);
+    exchange.answer = std::move(refused);
   } else if (site.web_dir) {
-    exchange.response = co_await serve_static(*site.web_dir, request, site.context);
+    exchange.answer = co_await serve_static(*site.web_dir, request, site.context);
   } else {
-    exchange.response = empty_answer(bhttp::status::not_found);
+    exchange.answer = empty_answer(bhttp::status::not_found);
   }
-  if (site.cors) add_cors_headers(exchange.response);
   co_return exchange;
 }
 
@@ -380,30 +426,34 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
 // destroy the answer before the client has read it (a client still sending a refused body
 // then sees a broken connection instead of the 413). So after such an answer the sending
 // side is shut and what the client still sends is read and dropped until it closes, for at
-// most the linger time.
+// most the linger time and the linger bytes: a client that keeps pushing is then cut off.
 awaitable<void> drain_until_closed(Stream& stream, const ServerLimits& limits) {
   stream.expires_after(limits.linger_timeout);
   std::array<char, 16384> scratch;
   beast::error_code ec;
-  while (!ec) co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(use_awaitable, ec));
+  for (std::size_t drained = 0; !ec && drained < limits.linger_bytes;)
+    drained += co_await stream.async_read_some(asio::buffer(scratch), asio::redirect_error(use_awaitable, ec));
 }
 
 awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site) {
+  const ServerLimits& limits = site->context.limits;
   beast::flat_buffer buffer;
   bool input_left = false;  // the last answer left part of its request unread
   for (;;) {
-    if (!co_await await_request_start(stream, buffer, site->context.limits)) break;
-    stream.expires_after(site->context.limits.request_timeout);
+    if (!co_await await_request_start(stream, buffer, limits)) break;
+    stream.expires_after(limits.request_timeout);
     Parser parser;
-    parser.header_limit(static_cast<std::uint32_t>(site->context.limits.header_limit));
+    parser.header_limit(static_cast<std::uint32_t>(limits.header_limit));
     parser.body_limit(std::numeric_limits<std::uint64_t>::max());  // each route sets its own
     beast::error_code ec;
     co_await bhttp::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
-    if (ec) {
-      if (is_parse_error(ec)) {
+    const bool malformed = ec ? is_parse_error(ec) : !acceptable_head(parser.get());
+    if (ec || malformed) {
+      if (malformed) {
         Response refused = empty_answer(bhttp::status::bad_request);
         refused.keep_alive(false);
-        input_left = co_await write_response(stream, refused, false, site->context.limits);
+        if (site->cors) add_cors_headers(refused);
+        input_left = co_await write_response(stream, refused, false, limits);
       }
       break;
     }
@@ -421,13 +471,14 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
       exchange = Exchange{empty_answer(bhttp::status::internal_server_error), false, After::close};
     }
     if (!exchange) break;
-    exchange->response.version(version);
-    const bool stay = keep_alive && exchange->after == After::keep_alive;
-    exchange->response.keep_alive(stay);
-    const bool written = exchange->stream
-                             ? co_await write_streamed(stream, *exchange, site->context.limits)
-                             : co_await write_response(stream, exchange->response, exchange->head_only,
-                                                       site->context.limits);
+    // A stream without chunked transfer ends its body by closing the connection.
+    const bool ends_at_close = version < 11 && std::holds_alternative<StreamedAnswer>(exchange->answer);
+    const bool stay = keep_alive && exchange->after == After::keep_alive && !ends_at_close;
+    Response& head = head_of(exchange->answer);
+    head.version(version);
+    head.keep_alive(stay);
+    if (site->cors && !exchange->preflight) add_cors_headers(head);
+    const bool written = co_await write_answer(stream, *exchange, limits);
     if (!written || !stay) {
       input_left = written && !parser.is_done();
       break;
@@ -435,7 +486,7 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
   }
   beast::error_code ignored;
   stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-  if (input_left) co_await drain_until_closed(stream, site->context.limits);
+  if (input_left) co_await drain_until_closed(stream, limits);
   stream.close();
 }
 
@@ -502,6 +553,14 @@ Result<Serving> start(const ServerConfig& config, Runtime& runtime, const Server
 }
 
 }  // namespace
+
+std::optional<std::string> server_token(const std::optional<std::string>& token) {
+  if (!token) return std::nullopt;
+  for (std::size_t pos = 0; pos < token->size();) {
+    if (!unicode::is_white_space(unicode::next_code_point(*token, pos))) return token;
+  }
+  return std::nullopt;
+}
 
 std::optional<Path> web_dir_candidates() {
   std::vector<Path> candidates{"web/dist", "web"};

@@ -49,19 +49,22 @@ struct ServerConfig {
 // executable, then "Resources/web" and "Resources/web/dist" beside its folder.
 std::optional<Path> web_dir_candidates();
 
+// The token the protected routes ask for: none when the given one is blank after trimming
+// white space, else the given one unchanged.
+std::optional<std::string> server_token(const std::optional<std::string>& token);
+
 // Whether a route reads the request body (JSON, under the body limit) or leaves it unread.
 enum class BodyUse { none, json };
 
 using Handler = std::function<boost::asio::awaitable<Response>(Request&, const ServerContext&)>;
-// A route whose answer may be a body streamed from a channel.
-using StreamHandler =
-    std::function<boost::asio::awaitable<std::variant<Response, StreamedAnswer>>(Request&, const ServerContext&)>;
+// A route whose answer may be a body sent while it is made (lines from a channel, a file).
+using AnswerHandler = std::function<boost::asio::awaitable<Answer>(Request&, const ServerContext&)>;
 
 struct Route {
   bhttp::verb method;  // a GET route answers HEAD too
   std::string path;
   BodyUse body = BodyUse::none;
-  std::variant<Handler, StreamHandler> handler;
+  std::variant<Handler, AnswerHandler> handler;
 };
 
 // Loads the model, builds the router and binds; the server then serves on the runtime

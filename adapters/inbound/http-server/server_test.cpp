@@ -133,6 +133,27 @@ TEST(Server, AStreamWhoseClientStopsReadingEndsAfterTheBoundAndFreesTheEngine) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
+// Every write that makes progress has its own bound: a reader whose whole stream takes far
+// longer than the bound still gets all of it. (The kernel takes up to 4 MB of a connection's
+// output and reports room again once half of that has left: the reader here frees that well
+// within the bound, while the stream's 9 MB take twice the bound.)
+TEST(Server, AStreamWhoseClientReadsSlowlyButSteadilyIsSentWhole) {
+  ServerLimits limits;
+  limits.write_timeout = 1s;
+  limits.line_send_timeout = 1s;
+  QuickServer server(limits);
+  std::string text;
+  while (text.size() < 2500) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
+  HttpConnection slow(server.port);
+  slow.shrink_receive_buffer(65536);
+  slow.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"}, "{\"text\": \"" + text + "\"}"));
+  slow.throttle(65536, 16ms);  // 4 MB/s
+  ASSERT_EQ(slow.read_reply(true).status, 200);
+  std::string last;
+  for (std::string line; !(line = slow.read_body_line(30s)).empty();) last = line;
+  EXPECT_EQ(last.find("{\"cancelled\":false,"), 0u) << last.substr(0, 80);
+}
+
 TEST(EngineLockTest, AHolderThatFailsPoisonsTheLockForEveryLaterHolder) {
   auto engine = ort::load_engine_from_files(test_models_dir() / "acoustic.onnx", test_models_dir() / "vocoder.onnx");
   ASSERT_TRUE(engine) << engine.error().text();

@@ -1,10 +1,17 @@
 #include "adapters/inbound/http-server/state.hpp"
 
+#include <malloc.h>
+
 #include <exception>
 #include <utility>
 
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace orvane::http {
@@ -49,6 +56,11 @@ asio::awaitable<EngineLease> EngineLock::acquire() {
   co_return EngineLease(this);
 }
 
+bool EngineLock::free() {
+  std::lock_guard guard(mutex_);
+  return !held_;
+}
+
 void EngineLock::release(bool poison) {
   std::unique_lock guard(mutex_);
   if (poison) poisoned_ = true;
@@ -60,6 +72,19 @@ void EngineLock::release(bool poison) {
   waiters_.pop_front();
   guard.unlock();
   next();  // the lock passes on without being free in between
+}
+
+void give_back_free_memory_when_idle(const ServerContext& context, const asio::any_io_executor& executor) {
+  const std::uint64_t ended = ++context.state->syntheses_ended;
+  auto trim_when_idle = [](std::shared_ptr<ServerState> state, BlockingPool* pool,
+                           std::uint64_t ended) -> asio::awaitable<void> {
+    asio::steady_timer timer(co_await asio::this_coro::executor, memory_trim_delay);
+    boost::system::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    // A synthesis that ended since, or one still running, leaves the trim to its own end.
+    if (state->syntheses_ended == ended && state->engine.free()) pool->submit([](std::uint64_t) { malloc_trim(0); });
+  };
+  asio::co_spawn(executor, trim_when_idle(context.state, context.pool, ended), asio::detached);
 }
 
 }  // namespace orvane::http

@@ -5,8 +5,10 @@
 // A holder that leaves by an exception poisons the lock for good, and every later holder
 // sees it.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
 #include "adapters/inbound/http-server/runtime.hpp"
@@ -53,6 +56,8 @@ class EngineLock {
 
   // Resumes the caller once it holds the lock; callers are served in arrival order.
   boost::asio::awaitable<EngineLease> acquire();
+  // True while nobody holds the lock.
+  bool free();
 
  private:
   friend class EngineLease;
@@ -71,19 +76,22 @@ struct ServerState {
   EngineLock engine;
   std::size_t max_chars = 3000;
   float alpha = 1.5f;
+  std::atomic<std::uint64_t> syntheses_ended{0};
 };
 
 // How long a client may take: for a whole request once its first byte came, between
 // requests on a kept-alive connection, and for each write of an answer to make progress;
-// how long a streamed synthesis waits for room in its full channel; and how long the rest
-// of a refused request is read and dropped before its connection closes. A stream whose
-// client stops reading ends after these bounds, so it cannot hold the engine lock for ever.
+// how long a streamed synthesis waits for room in its full channel while the client takes
+// nothing; and how long, and how much of, the rest of a refused request is read and dropped
+// before its connection closes. A stream whose client stops reading ends after these bounds,
+// so it cannot hold the engine lock for ever.
 struct ServerLimits {
   std::chrono::milliseconds request_timeout{30'000};
   std::chrono::milliseconds idle_timeout{60'000};
   std::chrono::milliseconds write_timeout{30'000};
   std::chrono::milliseconds line_send_timeout{30'000};
   std::chrono::milliseconds linger_timeout{5'000};
+  std::size_t linger_bytes = 1 << 20;
   std::size_t header_limit = 16 * 1024;
 };
 
@@ -93,5 +101,17 @@ struct ServerContext {
   BlockingPool* pool = nullptr;
   ServerLimits limits;
 };
+
+// How long the engine stays free after a synthesis before the memory that the C library
+// keeps in its free lists goes back to the system. A synthesis allocates hundreds of
+// megabytes in pieces and frees them at its end; kept, they leave the server far above its
+// idle size. Given back after every synthesis, the next one would fault all its pages in
+// again (a 300-character synthesis then takes two thirds longer), so a busy server keeps
+// them.
+inline constexpr std::chrono::milliseconds memory_trim_delay{1'000};
+
+// Called as a synthesis ends: once no synthesis has run for the delay, gives the free
+// memory back, on the pool.
+void give_back_free_memory_when_idle(const ServerContext& context, const boost::asio::any_io_executor& executor);
 
 }  // namespace orvane::http

@@ -4,7 +4,6 @@
 #include <array>
 #include <utility>
 
-#include "core/common/files.hpp"
 #include "core/common/unicode.hpp"
 
 namespace orvane::http {
@@ -21,12 +20,12 @@ enum class Found { file, directory, nothing };
 
 struct Lookup {
   Found found = Found::nothing;
-  std::string bytes;
-  fs::path file;
+  std::optional<OpenFile> file;
+  fs::path path;
 };
 
 // The file a relative path names, following symbolic links, only when it lies under the
-// directory once both are resolved.
+// directory once both are resolved; opened here, so that what is sent is what was checked.
 Lookup look_up(const fs::path& web_dir, const fs::path& relative, bool directory_named_with_slash) {
   std::error_code ec;
   const fs::path root = fs::canonical(web_dir, ec);
@@ -38,10 +37,9 @@ Lookup look_up(const fs::path& web_dir, const fs::path& relative, bool directory
     target = fs::canonical(target / "index.html", ec);
     if (ec || !is_within(target, root)) return {};
   }
-  if (!fs::is_regular_file(target, ec)) return {};
-  auto content = read_file_content(target);
-  if (!content) return {};
-  return {Found::file, std::string(content->begin(), content->end()), target};
+  auto opened = open_regular_file(target);
+  if (!opened || !*opened) return {};
+  return {Found::file, std::move(*opened), target};
 }
 
 }  // namespace
@@ -95,7 +93,7 @@ std::string_view static_content_type(const fs::path& file) {
   return "application/octet-stream";
 }
 
-boost::asio::awaitable<Response> serve_static(fs::path web_dir, Request& request, const ServerContext& context) {
+boost::asio::awaitable<Answer> serve_static(fs::path web_dir, Request& request, const ServerContext& context) {
   if (request.method != bhttp::verb::get && request.method != bhttp::verb::head) {
     Response refused = empty_answer(bhttp::status::method_not_allowed);
     refused.set(bhttp::field::allow, "GET,HEAD");
@@ -118,7 +116,7 @@ boost::asio::awaitable<Response> serve_static(fs::path web_dir, Request& request
     redirect.set(bhttp::field::location, location);
     co_return redirect;
   }
-  co_return make_response(bhttp::status::ok, static_content_type(lookup->file), std::move(lookup->bytes));
+  co_return file_answer(bhttp::status::ok, static_content_type(lookup->path), std::move(*lookup->file));
 }
 
 }  // namespace orvane::http

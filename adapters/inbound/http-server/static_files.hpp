@@ -25,8 +25,9 @@ std::optional<std::filesystem::path> static_relative_path(std::string_view reque
 std::string_view static_content_type(const std::filesystem::path& file);
 
 // GET and HEAD only (else 405); 404 with an empty body for what is no file of the directory;
-// 307 to the path with "/" for a directory named without it.
-boost::asio::awaitable<Response> serve_static(std::filesystem::path web_dir, Request& request,
+// 307 to the path with "/" for a directory named without it; a file is sent from the open
+// file, piece by piece.
+boost::asio::awaitable<Answer> serve_static(std::filesystem::path web_dir, Request& request,
                                               const ServerContext& context);
 
 }  // namespace orvane::http

@@ -17,30 +17,53 @@ namespace asio = boost::asio;
 
 LineChannel::LineChannel(std::chrono::milliseconds send_timeout) : send_timeout_(send_timeout) {}
 
+bool LineChannel::has_room_for(std::size_t line_size) const {
+  return lines_.size() < capacity && (lines_.empty() || queued_bytes_ + line_size <= byte_capacity);
+}
+
 bool LineChannel::send(std::string line) {
   std::unique_lock lock(mutex_);
-  if (!room_.wait_for(lock, send_timeout_, [this] { return receiver_gone_ || lines_.size() < capacity; })) {
-    // No room for the whole bound: the client stopped reading. Give it up.
-    receiver_gone_ = true;
-    lines_.clear();
-    if (waiting_receiver_) {
-      auto receiver = std::exchange(waiting_receiver_, nullptr);
-      lock.unlock();
-      receiver({});
+  for (;;) {
+    const std::uint64_t progress = progress_;
+    const bool woken = room_.wait_for(lock, send_timeout_, [&] {
+      return receiver_gone_ || has_room_for(line.size()) || progress_ != progress;
+    });
+    if (!woken) break;
+    if (receiver_gone_) return false;
+    if (has_room_for(line.size())) {
+      if (waiting_receiver_) {
+        auto receiver = std::exchange(waiting_receiver_, nullptr);
+        lock.unlock();
+        std::vector<std::string> taken;
+        taken.push_back(std::move(line));
+        receiver(std::move(taken));
+        return true;
+      }
+      queued_bytes_ += line.size();
+      lines_.push_back(std::move(line));
+      return true;
     }
-    return false;
+    // The receiver is still writing what it took: wait anew.
   }
-  if (receiver_gone_) return false;
+  // Full, and the receiver took nothing for the whole bound: the client stopped reading.
+  // Give it up.
+  receiver_gone_ = true;
+  lines_.clear();
+  queued_bytes_ = 0;
   if (waiting_receiver_) {
     auto receiver = std::exchange(waiting_receiver_, nullptr);
     lock.unlock();
-    std::vector<std::string> taken;
-    taken.push_back(std::move(line));
-    receiver(std::move(taken));
-    return true;
+    receiver({});
   }
-  lines_.push_back(std::move(line));
-  return true;
+  return false;
+}
+
+void LineChannel::note_progress() {
+  {
+    std::lock_guard lock(mutex_);
+    ++progress_;
+  }
+  room_.notify_all();
 }
 
 void LineChannel::close_sender() {
@@ -57,6 +80,7 @@ void LineChannel::close_receiver() {
   std::unique_lock lock(mutex_);
   receiver_gone_ = true;
   lines_.clear();
+  queued_bytes_ = 0;
   lock.unlock();
   room_.notify_all();
 }
@@ -79,6 +103,7 @@ asio::awaitable<std::vector<std::string>> LineChannel::receive() {
         if (!lines_.empty() || sender_closed_ || receiver_gone_) {
           std::vector<std::string> taken(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
           lines_.clear();
+          queued_bytes_ = 0;
           lock.unlock();
           room_.notify_all();
           deliver(std::move(taken));
@@ -133,8 +158,7 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
   (void)sender.send(std::move(last));
 }
 
-asio::awaitable<std::variant<Response, StreamedAnswer>> handle_tts_stream(Request& request,
-                                                                          const ServerContext& context) {
+asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context) {
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
   admitted->request.speed = clamp_speed(admitted->request.speed);
@@ -148,6 +172,7 @@ asio::awaitable<std::variant<Response, StreamedAnswer>> handle_tts_stream(Reques
       return true;
     };
     (void)co_await run_blocking(*context.pool, std::move(stream));
+    give_back_free_memory_when_idle(context, co_await asio::this_coro::executor);
   };
   asio::co_spawn(co_await asio::this_coro::executor, produce(context, std::move(*admitted), LineSender(channel)),
                  asio::detached);

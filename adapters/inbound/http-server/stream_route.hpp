@@ -29,16 +29,19 @@
 
 namespace orvane::http {
 
-// The lines between one producer on a blocking thread and the answer body. A send waits
-// while the channel is full, at most `send_timeout`; a send that finds no room in that time
-// gives the receiver up, exactly as if it had gone.
+// The lines between one producer on a blocking thread and the answer body, bounded by count
+// and by bytes (one line longer than the byte bound still passes alone: an audio line of a
+// long chunk cannot be split). A send waits while the channel is full; when the receiver
+// makes no progress for `send_timeout` meanwhile, the send gives the receiver up, exactly as
+// if it had gone.
 class LineChannel {
  public:
   static constexpr std::size_t capacity = 64;
+  static constexpr std::size_t byte_capacity = 4 << 20;
 
   explicit LineChannel(std::chrono::milliseconds send_timeout);
 
-  // False when the line cannot be sent: the receiver is gone, or stayed full too long.
+  // False when the line cannot be sent: the receiver is gone, or took nothing too long.
   bool send(std::string line);
   // The producer is done; the body ends once the queued lines are taken.
   void close_sender();
@@ -46,15 +49,21 @@ class LineChannel {
   // Every queued line, waiting until there is one; none once the producer is done and
   // everything is taken, or once the receiver is gone.
   boost::asio::awaitable<std::vector<std::string>> receive();
+  // The receiver has written part of what it took: a send waiting for room waits anew.
+  void note_progress();
   // The answer body is dropped: queued lines go and every later send fails.
   void close_receiver();
   // True once the receiver is gone, by its own hand or by a send that found no room.
   bool receiver_gone();
 
  private:
+  bool has_room_for(std::size_t line_size) const;
+
   std::mutex mutex_;
   std::condition_variable room_;
   std::deque<std::string> lines_;
+  std::size_t queued_bytes_ = 0;
+  std::uint64_t progress_ = 0;
   std::move_only_function<void(std::vector<std::string>)> waiting_receiver_;
   std::chrono::milliseconds send_timeout_;
   bool sender_closed_ = false;
@@ -75,12 +84,6 @@ class LineSender {
   std::shared_ptr<LineChannel> channel_;
 };
 
-// A streamed answer: its head at once, its body from the channel.
-struct StreamedAnswer {
-  Response head;
-  std::shared_ptr<LineChannel> lines;
-};
-
 // The fixed line of a poisoned engine lock, `type` before `message`.
 inline constexpr std::string_view engine_lock_line = "{\"type\":\"error\",\"message\":\"engine lock\"}\n";
 
@@ -99,7 +102,6 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
 
 // The checks of both synthesis routes, then the answer at once while the synthesis waits for
 // the engine lock on its own.
-boost::asio::awaitable<std::variant<Response, StreamedAnswer>> handle_tts_stream(Request& request,
-                                                                                 const ServerContext& context);
+boost::asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context);
 
 }  // namespace orvane::http

@@ -68,5 +68,31 @@ TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
   reader_leaves.join();
 }
 
+TEST(StreamRoute, TheChannelIsBoundedByBytesAndWaitsWhileTheReceiverMakesProgress) {
+  const std::string big(LineChannel::byte_capacity - 10, 'a');
+  LineChannel channel(200ms);
+  // One line past the byte bound passes alone; a second waits for room.
+  ASSERT_TRUE(channel.send(big + big));
+  EXPECT_FALSE(channel.send("x\n"));
+  EXPECT_TRUE(channel.receiver_gone());
+
+  LineChannel steady(200ms);
+  ASSERT_TRUE(steady.send(big));
+  ASSERT_TRUE(steady.send("small\n"));
+  // The receiver writes slowly: progress every 100 ms for a second, then takes the lines.
+  std::thread receiver([&] {
+    for (int i = 0; i < 10; ++i) {
+      std::this_thread::sleep_for(100ms);
+      steady.note_progress();
+    }
+    EXPECT_EQ(take_all(steady).size(), 2u);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(steady.send(big));  // waits for the bytes to leave, past the bound
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+  receiver.join();
+  EXPECT_FALSE(steady.receiver_gone());
+}
+
 }  // namespace
 }  // namespace orvane::http

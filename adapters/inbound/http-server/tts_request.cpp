@@ -23,6 +23,9 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+// What an Authorization header may hold: visible ASCII and tabs.
+bool is_header_character(char c) { return (c >= ' ' && c <= '~') || c == '\t'; }
+
 // Compares every byte of the token whatever the given value holds, so the time taken tells
 // nothing about how much of it matched.
 bool same_secret(std::string_view given, std::string_view token) {
@@ -32,6 +35,18 @@ bool same_secret(std::string_view given, std::string_view token) {
     difference |= static_cast<unsigned char>(g ^ static_cast<unsigned char>(token[i]));
   }
   return difference == 0;
+}
+
+// The first fault of the text as JSON, whatever its values; the record reader stops at the
+// first value that does not fit, before it has seen the rest.
+Result<void> check_json_text(std::string_view text) {
+  json::Reader reader(text);
+  if (auto value = reader.skip_value(); !value) return value;
+  return reader.finish();
+}
+
+Response not_json(const Error& fault) {
+  return plain_text(bhttp::status::bad_request, "Failed to parse the request body as JSON: " + fault.text());
 }
 
 }  // namespace
@@ -60,9 +75,9 @@ Response body_too_large() {
 std::expected<HttpTtsRequest, Response> decode_tts_request(std::string_view body) {
   auto request = json::parse<HttpTtsRequest>(body);
   if (request) return std::move(*request);
-  if (json::is_syntax_error(request.error()))
-    return std::unexpected(
-        plain_text(bhttp::status::bad_request, "Failed to parse the request body as JSON: " + request.error().text()));
+  if (json::is_syntax_error(request.error())) return std::unexpected(not_json(request.error()));
+  // A text that is no JSON is refused as such, even where a value before its fault is wrong.
+  if (auto text = check_json_text(body); !text) return std::unexpected(not_json(text.error()));
   return std::unexpected(plain_text(bhttp::status::unprocessable_entity,
                                     "Failed to deserialize the JSON body into the target type: " +
                                         request.error().text()));
@@ -74,9 +89,18 @@ bool check_bearer(const bhttp::fields& headers, const std::optional<std::string>
   if (found == headers.end()) return false;
   const std::string_view value(found->value().data(), found->value().size());
   if (value.empty()) return false;
-  const bool visible = std::ranges::all_of(value, [](char c) { return (c >= ' ' && c <= '~') || c == '\t'; });
-  if (!visible || !value.starts_with("Bearer ")) return false;
+  if (!std::ranges::all_of(value, is_header_character) || !value.starts_with("Bearer ")) return false;
   return same_secret(value.substr(7), *token);
+}
+
+std::optional<std::string> unmatchable_token(std::string_view token) {
+  if (trim_blanks(token).size() != token.size())
+    return "--token không được có khoảng trắng ở đầu hoặc cuối (HTTP bỏ chúng khỏi header Authorization nên "
+           "token sẽ không bao giờ khớp)";
+  if (!std::ranges::all_of(token, is_header_character))
+    return "--token chỉ được gồm ký tự ASCII nhìn thấy được và tab (ký tự khác không qua được kiểm tra header "
+           "Authorization nên token sẽ không bao giờ khớp)";
+  return std::nullopt;
 }
 
 Response bearer_refused() { return plain_text(bhttp::status::unauthorized, "Bearer token không hợp lệ"); }

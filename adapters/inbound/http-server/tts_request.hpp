@@ -52,6 +52,10 @@ std::expected<HttpTtsRequest, Response> decode_tts_request(std::string_view body
 bool check_bearer(const bhttp::fields& headers, const std::optional<std::string>& token);
 Response bearer_refused();  // 401
 
+// Why a server token could never pass `check_bearer`, when it could not: HTTP drops the
+// blanks at either end of a header value, and the check takes visible ASCII and tabs only.
+std::optional<std::string> unmatchable_token(std::string_view token);
+
 // The text with every run of white space made one blank and the ends stripped, or the
 // refusal text of a 422 answer.
 std::expected<std::string, std::string> validate_text(std::string_view text, std::size_t max_chars);

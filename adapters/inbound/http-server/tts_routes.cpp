@@ -1,5 +1,6 @@
 #include "adapters/inbound/http-server/tts_routes.hpp"
 
+#include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
 #include "core/common/digest.hpp"
@@ -66,6 +67,7 @@ boost::asio::awaitable<Response> handle_tts(Request& request, const ServerContex
     return synthesis_answer(*output, admitted.request.karaoke);
   };
   auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
+  give_back_free_memory_when_idle(context, co_await boost::asio::this_coro::executor);
   if (!answer) co_return plain_text(bhttp::status::internal_server_error, std::move(answer.error()));
   co_return std::move(*answer);
 }

@@ -1,0 +1,152 @@
+// The resident size of `orvane server` under clients that do not read, and after long
+// syntheses (not part of the test run):
+//   streams: N clients (1, 4, 16) each ask for the stream of a 3,000-digit text and never
+//            read; its audio lines are megabytes each.
+//   files:   N clients each ask for a 50 MB static file and never read.
+//   long:    ten syntheses of the 3,000-digit text (POST /api/tts), one after the other
+//            (half a minute each on the benchmark pair).
+// For each: the server's peak resident size while the clients stall (sampled every 20 ms for
+// the stall time) and its settled size once they are gone and the engine is free again,
+// against the idle size (after one short synthesis). Each round runs on a fresh server.
+// Usage: orvane_memory_bench <orvane> <models-dir> [stall-seconds]   (bench/memory_bench.sh)
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tests/http_client.hpp"
+
+namespace {
+
+using namespace orvane::testing;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Setup {
+  fs::path program;
+  fs::path models;
+  fs::path web_dir;
+  std::chrono::milliseconds stall;
+};
+
+double mib(std::size_t bytes) { return static_cast<double>(bytes) / (1 << 20); }
+
+std::unique_ptr<ServerProcess> start_server(const Setup& setup) {
+  auto server = std::make_unique<ServerProcess>(
+      std::vector<std::string>{"--max-chars", "25000", "--web-dir", setup.web_dir.string(), "--acoustic",
+                               (setup.models / "acoustic.onnx").string(), "--vocoder",
+                               (setup.models / "vocoder.onnx").string()},
+      ProgramOptions{.program = setup.program});
+  if (!server->running()) throw std::runtime_error("server did not start: " + server->output());
+  return server;
+}
+
+HttpReply synthesize(const ServerProcess& server, const std::string& text) {
+  HttpConnection connection(server.port());
+  connection.send(request_text("POST", "/api/tts", {"Content-Type: application/json"}, "{\"text\":\"" + text + "\"}"));
+  return connection.read_reply(false, 10min);
+}
+
+// Idle: the models loaded and one short synthesis done, its free memory given back.
+std::size_t idle_size(const ServerProcess& server) {
+  if (synthesize(server, "Xin chào Việt Nam.").status != 200) throw std::runtime_error("warm-up failed");
+  std::this_thread::sleep_for(3s);
+  return resident_bytes(server.pid());
+}
+
+// The server's peak resident size while `stall` lasts.
+std::size_t peak_during(const ServerProcess& server, std::chrono::milliseconds stall) {
+  std::size_t peak = 0;
+  const auto end = std::chrono::steady_clock::now() + stall;
+  while (std::chrono::steady_clock::now() < end) {
+    peak = std::max(peak, resident_bytes(server.pid()));
+    std::this_thread::sleep_for(20ms);
+  }
+  return peak;
+}
+
+// Once the clients are gone: /healthz answers when the engine lock is free, then the
+// connections close and the server gives free memory back (a second after the last
+// synthesis).
+std::size_t settled_size(const ServerProcess& server) {
+  if (http_exchange(server.port(), "GET", "/healthz").status != 200) throw std::runtime_error("healthz failed");
+  std::this_thread::sleep_for(3s);
+  return resident_bytes(server.pid());
+}
+
+void stalled_clients(const Setup& setup, const std::string& what, int count,
+                     const std::function<std::string()>& request) {
+  auto server = start_server(setup);
+  const std::size_t idle = idle_size(*server);
+  std::vector<std::unique_ptr<HttpConnection>> clients;
+  for (int i = 0; i < count; ++i) {
+    clients.push_back(std::make_unique<HttpConnection>(server->port()));
+    clients.back()->shrink_receive_buffer(4096);
+    clients.back()->send(request());
+  }
+  const std::size_t peak = peak_during(*server, setup.stall);
+  clients.clear();
+  const std::size_t settled = settled_size(*server);
+  const double growth = mib(peak) - mib(idle);
+  fmt::print("{:<8} N={:<3} idle {:7.1f} MiB  peak {:7.1f} MiB ({:+7.1f}, {:+6.1f} per client)  settled {:7.1f} MiB\n",
+             what, count, mib(idle), mib(peak), growth, growth / count, mib(settled));
+  std::fflush(stdout);
+}
+
+void long_syntheses(const Setup& setup, const std::string& text) {
+  auto server = start_server(setup);
+  const std::size_t idle = idle_size(*server);
+  std::size_t peak = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (synthesize(*server, text).status != 200) throw std::runtime_error("synthesis failed");
+    peak = std::max(peak, resident_bytes(server->pid()));
+  }
+  const std::size_t settled = settled_size(*server);
+  fmt::print("long     ten 3,000-digit syntheses: idle {:7.1f} MiB  after each up to {:7.1f} MiB  settled {:7.1f} MiB "
+             "({:.2f}x idle)\n",
+             mib(idle), mib(peak), mib(settled), static_cast<double>(settled) / static_cast<double>(idle));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s <orvane> <models-dir> [stall-seconds]\n", argv[0]);
+    return 2;
+  }
+  Setup setup{argv[1], argv[2], fresh_directory("memory-bench"),
+              std::chrono::milliseconds(static_cast<long>(1000 * (argc > 3 ? std::atof(argv[3]) : 10.0)))};
+  std::string file(50'000'000, 'x');
+  write_file(setup.web_dir / "big.bin", file);
+  const std::string digits = [] {
+    std::string text = "Số ";
+    for (int i = 0; i < 3000; ++i) text += static_cast<char>('0' + (i * 7 + 3) % 10);
+    return text;
+  }();
+  try {
+    for (int count : {1, 4, 16}) {
+      stalled_clients(setup, "streams", count, [&] {
+        return request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                            "{\"text\":\"" + digits + "\"}");
+      });
+    }
+    for (int count : {1, 4, 16})
+      stalled_clients(setup, "files", count, [] { return request_text("GET", "/big.bin"); });
+    long_syntheses(setup, digits);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "memory bench: %s\n", e.what());
+    return 1;
+  }
+  fs::remove_all(setup.web_dir);
+  return 0;
+}
