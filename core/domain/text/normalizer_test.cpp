@@ -92,7 +92,7 @@ TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
       // Letters glued to the number: the token pass reads both where they stand.
       {"500d", "năm trăm dê"},
       {"15h45p", "mười lăm hát bốn mươi lăm pê"},
-      {"COVID-19", "COVID-mười chín"},
+      {"COVID-19", "cô vít-mười chín"},
   });
 }
 
@@ -121,8 +121,8 @@ TEST_F(NormalizeTextTest, DigitsGluedToLettersAreReadInPlaceApartFromTheLetters)
       {"iPhone15 và Win10", "ai phôn mười lăm và uyn mười"},
       {"xe A01 của xyz9", "xe A không một của ích i dét chín"},
       {"v1.2.3", "vê một phẩy hai ba"},
-      // A word the STEM pass reads is no longer glued to anything.
-      {"RON95", "R ô xi ni tơ chín mươi lăm"},
+      // Not a formula: R is no element.
+      {"RON95", "rôn chín mươi lăm"},
   });
 }
 
