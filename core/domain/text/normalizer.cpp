@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/overrides.hpp"
+#include "core/domain/text/reading_tables.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
 #include "core/domain/text/word_memo.hpp"
@@ -100,6 +104,28 @@ std::string read_amount(std::string_view amount, Dialect dialect) {
 
 std::string join_digit_words(std::string_view digits) {
   return fmt::format("{}", fmt::join(read_digits(digits), " "));
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
+  return std::ranges::find(words, word) != words.end();
+}
+
+// Whether the text before byte `at` ends with one of the phrases (lower-case, whole words),
+// blanks and a colon between: the word that tells what a number or letter after it means.
+template <std::size_t N>
+bool follows_phrase(std::string_view text, std::size_t at, const std::array<std::string_view, N>& phrases) {
+  constexpr std::size_t LOOK_BACK = 48;  // bytes: more than the longest phrase
+  std::size_t end = at;
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
+  std::size_t start = end > LOOK_BACK ? end - LOOK_BACK : 0;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const std::string tail = unicode::to_lower(text.substr(start, end - start));
+  return std::ranges::any_of(phrases, [&](std::string_view phrase) {
+    if (!tail.ends_with(phrase)) return false;
+    const std::size_t before = tail.size() - phrase.size();
+    return before == 0 || !is_letter(code_point_before(tail, before));
+  });
 }
 
 // ---- the phrase step's gate ---------------------------------------------------------------
@@ -376,6 +402,132 @@ void read_currencies(std::string& text, Dialect dialect) {
   }
 }
 
+// ---- shorthands after numbers: per, letters, money, degrees ---------------------------------
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Whether a letter-ish byte stands at `at`: an ASCII letter or a byte of a longer character.
+bool letter_byte_at(std::string_view text, std::size_t at) {
+  return at < text.size() && (is_ascii_letter(text[at]) || static_cast<unsigned char>(text[at]) >= 0x80);
+}
+
+// Whether one ASCII letter stands glued after a digit, with no letter or digit after it.
+bool lone_letter_after_digit(std::string_view text) {
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    if (!is_ascii_letter(text[at]) || text[at - 1] < '0' || text[at - 1] > '9') continue;
+    if (at + 1 == text.size() || !(letter_byte_at(text, at + 1) || std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the mark stands between two letters (ASCII, or bytes of longer characters).
+bool mark_between_letters(std::string_view text, char mark) {
+  for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+    if (at > 0 && letter_byte_at(text, at - 1) && letter_byte_at(text, at + 1)) return true;
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 3> CONJUNCTIONS = {"và", "hoặc", "hay"};
+constexpr std::array<std::string_view, 3> TIME_UNITS = {"giờ", "phút", "giây"};
+
+// A slash between a number with its noun (money included) and a noun means "per": «2
+// viên/ngày» is "2 viên một ngày", «80.000đ/kg» "80.000đ một ki lô gam", «82,5 triệu
+// đồng/lượng» "82,5 triệu đồng một lượng". A unit over a unit or a time («60 km/h», «5
+// km/giờ») stays a ratio for the unit readers, and «và/hoặc» a choice.
+void read_per_slashes(std::string& text) {
+  if (!mark_between_letters(text, '/')) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+)/(\p{L}+)([23²³])?)"
+      R"((?![\p{L}\p{N}_/]))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view noun = match[2];
+    const std::string_view per = match[3];
+    const bool per_unit = lookup_unit_reading(per).has_value();
+    const bool ratio = lookup_unit_reading(noun) && (per_unit || is_one_of(per, TIME_UNITS));
+    if (ratio || is_one_of(noun, CONJUNCTIONS) || is_one_of(per, CONJUNCTIONS) || (match.matched(4) && !per_unit)) {
+      return std::string(match[0]);
+    }
+    return fmt::format("{}{} một {}", match[1], noun, unit_phrase(per, match[4]));
+  });
+}
+
+constexpr std::array<std::string_view, 7> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql", "bảng", "block"};
+constexpr std::array<std::string_view, 7> SCREEN_WORDS = {"tivi",  "ti vi", "tv",    "màn hình",
+                                                         "độ phân giải", "video", "camera"};
+
+// A capital glued to the number of a room, class, floor or road is its letter («Phòng 3C»
+// is "3 xê", not coulomb); a K after a screen is its resolution («tivi 8K» is "8 ca", not
+// kelvin). «Dòng điện 3 A» and «373 K» keep their units.
+void read_letters_after_numbers(std::string& text) {
+  if (!lone_letter_after_digit(text)) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,])(\d+)([A-Za-z])(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view letter = match[2];
+    const bool capital = letter[0] >= 'A' && letter[0] <= 'Z';
+    // A K after a place is more often money («Giá phòng 500K»): left to the money rule.
+    const bool place =
+        capital && letter != "K" && follows_phrase(match.subject, match.begin(), PLACE_WORDS);
+    const bool screen = (letter == "K" || letter == "k") && follows_phrase(match.subject, match.begin(), SCREEN_WORDS);
+    if (!place && !screen) return std::string(match[0]);
+    return fmt::format("{} {}", match[1], spell_letters(letter));
+  });
+}
+
+constexpr std::array<std::string_view, 17> PRICE_WORDS = {"giá", "chỉ",  "còn", "tốn", "trả",  "mất", "lương",
+                                                          "phí", "thưởng", "tặng", "bán", "mua", "nạp", "rút",
+                                                          "vay", "tiền", "lãi"};
+
+// The amount before a money shorthand: a "." before exactly three digits groups thousands
+// («1.500k»); any other mark is a decimal mark («12,5tr»).
+std::string read_shorthand_amount(std::string_view amount, Dialect dialect) {
+  const std::size_t dot = amount.find('.');
+  if (dot == std::string_view::npos || amount.size() - dot != 4) return read_amount(amount, dialect);
+  return read_integer(fmt::format("{}{}", amount.substr(0, dot), amount.substr(dot + 1)), dialect);
+}
+
+// Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
+// word: «373K» stays kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr"
+// are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". km, kg,
+// kW, kWh keep their units: a letter follows the k.
+void read_money_shorthand(std::string& text, Dialect dialect) {
+  if (!mark_after_digit(text, {"k", "K", "tr"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,])(\d+(?:[.,]\d+)?)(?:([kK])|tr(\d{1,3})?)(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view thousand = dialect_words(dialect).thousand;
+    if (match.matched(2)) {
+      if (match[2] == "K" && !follows_phrase(match.subject, match.begin(), PRICE_WORDS)) return std::string(match[0]);
+      return fmt::format("{} {}", read_shorthand_amount(match[1], dialect), thousand);
+    }
+    const std::string millions = fmt::format("{} triệu", read_shorthand_amount(match[1], dialect));
+    if (!match.matched(3)) return millions;
+    if (match[1].find_first_of(".,") != std::string_view::npos) return std::string(match[0]);
+    std::string thousands(match[3]);
+    thousands.resize(3, '0');
+    if (thousands == "000") return millions;
+    return fmt::format("{} {} {}", millions, read_integer(thousands, dialect), thousand);
+  });
+}
+
+// «35oC» and «35ºC» are written for «35°C».
+void mark_degrees(std::string& text) {
+  if (!holds_any(text, {"oC", "ºC"})) return;
+  static const Regex& pattern = rule(R"((?<=\d)( ?)[oº]C(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) { return fmt::format("{}°C", match[1]); });
+}
+
+// The shorthands are read before the STEM pass, whose unit readers would take their letters
+// for units.
+void read_number_shorthands(std::string& text, Dialect dialect) {
+  read_per_slashes(text);
+  read_letters_after_numbers(text);
+  read_money_shorthand(text, dialect);
+  mark_degrees(text);
+}
+
 // ---- fractions, ranges, percentages, plain numbers -----------------------------------------
 
 void read_fractions_and_ranges(std::string& text, Dialect dialect) {
@@ -454,6 +606,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   if (holds_decimal_digit(text)) {
     read_clock_ranges(text, dialect);
     read_clock_times_with_h(text, dialect);
+    read_number_shorthands(text, dialect);
   }
   if (frontend.read_stem_notation) text = read_stem(text, stem_number_reader(dialect));
   if (holds_decimal_digit(text)) {
@@ -469,6 +622,75 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   read_fractions_and_ranges(text, dialect);
   read_percentages(text, dialect);
   read_plain_numbers(text, dialect);
+}
+
+// ---- words read by the words around them ------------------------------------------------
+
+constexpr std::array<std::string_view, 11> ROMAN_NUMBERED_WORDS = {
+    "phần", "chương", "tập", "khóa", "khoá", "thế kỷ", "thế kỉ", "quý", "quí", "loại", "đại hội"};
+
+// Whether one of the capitals stands alone as a word: after a blank or at the start, and
+// before neither a letter nor a digit.
+bool holds_lone_capital(std::string_view text, std::string_view capitals) {
+  for (std::size_t at = text.find_first_of(capitals); at != std::string_view::npos;
+       at = text.find_first_of(capitals, at + 1)) {
+    if (at > 0 && text[at - 1] != ' ') continue;
+    if (at + 1 == text.size()) return true;
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if (next < 0x80 && !std::isalnum(next)) return true;
+  }
+  return false;
+}
+
+// A lone I, V or X after a word that numbers its parts is a Roman numeral: «Tập V» is "tập
+// năm", «Khóa X» "khóa mười". Elsewhere it stays a letter («Nhóm máu A», «size X»).
+void read_lone_roman_numerals(std::string& text, Dialect dialect) {
+  if (!holds_lone_capital(text, "IVX")) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])([IVX])(?![\p{L}\p{N}_/-]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    if (!follows_phrase(match.subject, match.begin(), ROMAN_NUMBERED_WORDS)) return std::string(match[0]);
+    const std::int64_t value = match[1] == "I" ? 1 : match[1] == "V" ? 5 : 10;
+    return read_signed_integer(value, dialect);
+  });
+}
+
+// Hyphenated parts that a reading table knows once joined are that word: «wi-fi» is wifi.
+void join_hyphenated_words(std::string& text, const TextFrontend& frontend) {
+  if (!mark_between_letters(text, '-')) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_-])\p{L}+(?:-\p{L}+)+(?![\p{L}\p{N}_-]))");
+  rewrite(text, pattern, [&frontend](const Match& match) {
+    std::string joined(match[0]);
+    std::erase(joined, '-');
+    return has_table_reading(joined, frontend) ? joined : std::string(match[0]);
+  });
+}
+
+// Titles joined by dots: «Th.S» is the title ThS, «GS.TS» and «TS.BS» two titles each.
+// Only titles of the acronym table are split, so «file.zip» keeps its dot.
+void split_dotted_titles(std::string& text) {
+  if (!mark_between_letters(text, '.')) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.])\p{L}+(?:\.\p{L}+)+(?![\p{L}\p{N}_]|\.\p{L}))");
+  rewrite(text, pattern, [](const Match& match) {
+    std::string joined;
+    std::string apart;
+    bool all_titles = true;
+    for (const auto part : std::views::split(match[0], '.')) {
+      const std::string_view title(part.begin(), part.end());
+      joined += title;
+      apart += apart.empty() ? "" : " ";
+      apart += title;
+      all_titles = all_titles && lookup_acronym_reading(title).has_value();
+    }
+    if (lookup_acronym_reading(joined)) return joined;
+    return all_titles ? apart : std::string(match[0]);
+  });
+}
+
+// Rules that need no digit: they run on every text, each behind its own cheap test.
+void read_words_in_context(std::string& text, const TextFrontend& frontend) {
+  if (frontend.read_roman_numerals) read_lone_roman_numerals(text, frontend.dialect);
+  join_hyphenated_words(text, frontend);
+  split_dotted_titles(text);
 }
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
@@ -578,6 +800,7 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
   std::string text = clean_text(input);
   if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
+  read_words_in_context(text, *frontend);
   return collapse_whitespace(read_letter_runs(text, *frontend));
 }
 

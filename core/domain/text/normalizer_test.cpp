@@ -117,7 +117,7 @@ TEST_F(NormalizeTextTest, DigitsGluedToLettersAreReadInPlaceApartFromTheLetters)
       {"QL1A", "quốc lộ một A"},
       {"U23", "U hai mươi ba"},
       {"PM2.5.", "pê em hai phẩy năm."},
-      {"500k", "năm trăm ca"},
+      {"500k", "năm trăm nghìn"},
       {"iPhone15 và Win10", "ai phôn mười lăm và uyn mười"},
       {"xe A01 của xyz9", "xe A không một của ích i dét chín"},
       {"v1.2.3", "vê một phẩy hai ba"},
