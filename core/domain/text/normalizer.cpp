@@ -276,16 +276,22 @@ void read_colon_times(std::string& text, Dialect dialect) {
 
 // ---- separators, dates, phone numbers, e-mail --------------------------------------------
 
-// A group of digits that starts with 0 (or follows +84) and is followed by a blank, a dot
-// or a hyphen and more digits, as phone numbers are written.
-bool holds_zero_led_groups(std::string_view text) {
-  if (text.find("+84") != std::string_view::npos) return true;
-  for (std::size_t at = text.find('0'); at != std::string_view::npos; at = text.find('0', at + 1)) {
-    if (at > 0 && (is_ascii_digit(text[at - 1]) || text[at - 1] == '.' || text[at - 1] == ',')) continue;
-    std::size_t end = at + 1;
+// Gate of the rules whose match starts with a group of digits followed by a separator and
+// more digits: true when a run of ASCII digits of `min_run` to `max_run` digits (starting
+// with 0 when asked, and not after a decimal mark) is followed by one of the separators and a digit.
+bool digit_group_before(std::string_view text, std::string_view separators, std::size_t min_run,
+                        std::size_t max_run, bool zero_led = false) {
+  for (std::size_t start = 0, end = 0; start < text.size(); start = end) {
+    if (!is_ascii_digit(text[start])) {
+      end = start + 1;
+      continue;
+    }
+    end = start;
     while (end < text.size() && is_ascii_digit(text[end])) ++end;
-    if (end + 1 < text.size() && (text[end] == ' ' || text[end] == '.' || text[end] == '-') &&
-        is_ascii_digit(text[end + 1])) {
+    const std::size_t run = end - start;
+    if (run < min_run || run > max_run || (zero_led && text[start] != '0')) continue;
+    if (zero_led && start > 0 && (text[start - 1] == '.' || text[start - 1] == ',')) continue;
+    if (end + 1 < text.size() && separators.find(text[end]) != std::string_view::npos && is_ascii_digit(text[end + 1])) {
       return true;
     }
   }
@@ -320,9 +326,12 @@ constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
      R"((?![\p{L}\p{N}_]|[.,]\d)(?!\s+(?:lần|cuộc|người|lượt)(?![\p{L}\p{N}_])))",
      [](std::string_view text) { return holds_any(text, {"11"}); }, 3, 3},
     {R"((?<![\p{L}\p{N}_.,/+-])\d{4}(?<gap>[ -])\d{4}\k<gap>\d{4}\k<gap>\d{4}(?![\p{L}\p{N}_]|[.,-]\d))",
-     [](std::string_view text) { return mark_between_digits(text, {" ", "-"}); }, 16, 16},
+     [](std::string_view text) { return digit_group_before(text, " -", 4, 4); }, 16, 16},
     {R"((?<![\p{L}\p{N}_.,/+-])(?:\+84[ .-]?|0)\d{1,4}(?:[ .-]\d{2,4})+(?![\p{L}\p{N}_]|[.,-]\d))",
-     holds_zero_led_groups, 10, 11},
+     [](std::string_view text) {
+       return text.find("+84") != std::string_view::npos || digit_group_before(text, " .-", 1, 5, true);
+     },
+     10, 11},
 }};
 
 void read_digit_strings(std::string& text) {
@@ -426,7 +435,7 @@ void join_thousands(std::string& text) {
     static const Regex& full_stop = rule(R"((?<=\d)\.(?=\d{3}(?!\d)))");
     rewrite(text, full_stop, "");
   }
-  if (mark_between_digits(text, {" "})) {
+  if (digit_group_before(text, " ", 1, 3)) {
     static const Regex& blank = rule(BLANK_THOUSANDS_PATTERN);
     rewrite(text, blank, [](const Match& match) {
       std::string number(match[0]);
@@ -839,7 +848,7 @@ void read_fractions_and_ranges(std::string& text, Dialect dialect) {
     static const Regex& fraction = rule(R"((?<![\d/.,])(\d+)\s*/\s*(\d+)(?![\d/]|[.,]\d))");
     rewrite(text, fraction, [dialect](const Match& match) { return read_fraction(match[1], match[2], dialect); });
   }
-  if (text.find('%') != std::string::npos && holds_any(text, {"-", "–", "—"})) {
+  if (holds_any(text, {"%-", "% -", "%–", "% –", "%—", "% —"})) {
     // «5% - 7%»: a range between percentages.
     static const Regex& percent_range =
         rule(R"((?<![\p{L}\p{N}_.,-])(\d+(?:[.,]\d+)?)\s*%\s*[-–—]\s*(\d+(?:[.,]\d+)?)\s*%)");
