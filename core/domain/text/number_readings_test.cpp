@@ -26,23 +26,12 @@ struct Reading {
   std::vector<std::string_view> unknown = {};
 };
 
-const TextFrontend& frontend_for(Dialect dialect) {
-  static const TextFrontend north = TextFrontend::create(Dialect::north);
-  static const TextFrontend central = TextFrontend::create(Dialect::central);
-  static const TextFrontend south = TextFrontend::create(Dialect::south);
-  switch (dialect) {
-    case Dialect::central: return central;
-    case Dialect::south: return south;
-    default: return north;
-  }
-}
-
 bool holds_ascii_digit(std::string_view text) { return text.find_first_of("0123456789") != std::string_view::npos; }
 
 void expect_readings(std::initializer_list<Reading> readings) {
   for (const Reading& reading : readings) {
     std::string words;
-    for (const SyllableToken& token : frontend_for(reading.dialect).process(reading.text)) {
+    for (const SyllableToken& token : TextFrontend::create(reading.dialect).process(reading.text)) {
       words += (words.empty() ? "" : " ") + token.text;
       EXPECT_FALSE(holds_ascii_digit(token.text)) << reading.text << ": " << token.text;
       const bool unknown = std::ranges::find(reading.unknown, token.text) != reading.unknown.end();
@@ -216,11 +205,12 @@ TEST(NumberReadings, RangesBeforeACommaOrBetweenPercentages) {
 TEST(NumberReadings, NoDigitOfTheCorpusReachesTheEncoder) {
   std::ifstream corpus(std::string(ORVANE_SOURCE_DIR) + "/bench/corpus_vi.txt");
   ASSERT_TRUE(corpus.is_open());
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
   std::size_t paragraphs = 0;
   for (std::string line; std::getline(corpus, line);) {
     if (line.empty()) continue;
     ++paragraphs;
-    for (const SyllableToken& token : frontend_for(Dialect::north).process(line)) {
+    for (const SyllableToken& token : frontend.process(line)) {
       EXPECT_FALSE(holds_ascii_digit(token.text)) << line << ": " << token.text;
     }
   }
@@ -245,7 +235,7 @@ TEST(NumberReadings, LongRunsReadInLinearTime) {
       repeat("0912 ", 40'000),
       repeat("(028) ", 30'000),
   };
-  const TextFrontend& frontend = frontend_for(Dialect::north);
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
   for (const std::string& text : texts) {
     const auto start = testing::thread_cpu_time();
     const auto tokens = frontend.process(text);
