@@ -796,7 +796,7 @@ constexpr std::string_view SCORE =
     R"(|giờ|phút|giây|km|m|cm|kg|g|lít|triệu|tỷ|nghìn|ngàn|trăm|độ|đồng)(?![\p{L}\p{N}_])))";
 
 // «Tỷ lệ 1:2» is "một trên hai": after "tỷ lệ" in the same clause, numbers joined by colons.
-constexpr std::string_view RATIO_WORD = R"((?i:t[ỷỉ] lệ)(?![\p{L}\p{N}_]))";
+constexpr std::string_view RATIO_WORD = R"((?<![\p{L}\p{N}_])(?i:t[ỷỉ] lệ)(?![\p{L}\p{N}_]))";
 constexpr std::string_view RATIO =
     R"((?<![\p{L}\p{N}_.,:])\d+(?:[.,]\d+)?(?:\s*:\s*\d+(?:[.,]\d+)?)+(?![\p{L}\p{N}_]|[.,:]\d))";
 

@@ -167,10 +167,11 @@ TEST(NumberReadings, PhoneServiceAndCodeNumbersReadDigitByDigit) {
   expect_readings({
       {"Gọi 091 234 5678 ngay", "Gọi không chín một hai ba bốn năm sáu bảy tám ngay"},
       {"Gọi +84 912 345 678", "Gọi không chín một hai ba bốn năm sáu bảy tám"},
-      {"Số 0912-345-678", "Số không chín một hai ba bốn năm sáu bảy tám"},
+      {"0912-345-678", "không chín một hai ba bốn năm sáu bảy tám"},
       {"Số 0912.345.678", "Số không chín một hai ba bốn năm sáu bảy tám"},
       {"Liên hệ (028) 3823 4567", "Liên hệ không hai tám ba tám hai ba bốn năm sáu bảy"},
-      {"Tổng đài 1900 6789", "Tổng đài một chín không không sáu bảy tám chín"},
+      {"Hotline 1900 6789", "hót lai một chín không không sáu bảy tám chín"},
+      {"Tổng đài 1900.1234", "Tổng đài một chín không không một hai ba bốn"},
       {"Gọi 1800 599 920", "Gọi một tám không không năm chín chín chín hai không"},
       {"Cháy nhà hãy gọi 114", "Cháy nhà hãy gọi một một bốn"},
       {"Mã OTP 123456", "Mã ô tê pê một hai ba bốn năm sáu"},
