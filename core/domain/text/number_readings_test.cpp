@@ -35,7 +35,8 @@ void expect_readings(std::initializer_list<Reading> readings) {
       words += (words.empty() ? "" : " ") + token.text;
       EXPECT_FALSE(holds_ascii_digit(token.text)) << reading.text << ": " << token.text;
       const bool unknown = std::ranges::find(reading.unknown, token.text) != reading.unknown.end();
-      EXPECT_EQ(token.origin, unknown ? TokenOrigin::fallback : TokenOrigin::parsed) << reading.text << ": " << token.text;
+      EXPECT_EQ(token.origin, unknown ? TokenOrigin::fallback : TokenOrigin::parsed)
+          << reading.text << ": " << token.text;
     }
     EXPECT_EQ(words, reading.words) << reading.text;
   }
@@ -45,8 +46,8 @@ TEST(NumberReadings, DottedGroupsOfVersionsAndAddressesReadTheirDots) {
   expect_readings({
       {"Bản 2.0.4 sửa lỗi.", "Bản hai chấm không chấm bốn sửa lỗi"},
       {"Địa chỉ 10.0.0.1", "Địa chỉ mười chấm không chấm không chấm một"},
-      {"Máy chủ 192.168.1.105 đã tắt", "Máy chủ một trăm chín mươi hai chấm một trăm sáu mươi tám chấm một chấm một trăm linh năm đã tắt"},
-      {"Máy chủ 192.168.1.105 đã tắt", "Máy chủ một trăm chín mươi hai chấm một trăm sáu mươi tám chấm một chấm một trăm lẻ năm đã tắt", Dialect::south},
+      {"IP 172.16.0.105", "ai pi một trăm bảy mươi hai chấm mười sáu chấm không chấm một trăm linh năm"},
+      {"IP 172.16.0.105", "ai pi một trăm bảy mươi hai chấm mười sáu chấm không chấm một trăm lẻ năm", Dialect::south},
       // One dot is a version's only after a version word, written apart or glued.
       {"Cập nhật phiên bản 2.1 mới", "Cập nhật phiên bản hai chấm một mới"},
       {"iOS 17.2 có gì mới", "ai ô ét mười bảy chấm hai có gì mới"},
@@ -140,7 +141,8 @@ TEST(NumberReadings, HouseNumbersAndRoundTheClockReadTren) {
 TEST(NumberReadings, DocumentNumbersReadTheirNumbersAndLetters) {
   expect_readings({
       {"Nghị định 15/2020/NĐ-CP", "Nghị định mười lăm trên hai nghìn không trăm hai mươi trên en đê xê pê"},
-      {"Nghị định 15/2020/NĐ-CP", "Nghị định mười lăm trên hai ngàn không trăm hai mươi trên en đê xê pê", Dialect::central},
+      {"Nghị định 15/2020/NĐ-CP", "Nghị định mười lăm trên hai ngàn không trăm hai mươi trên en đê xê pê",
+       Dialect::central},
       {"Quyết định 123/QĐ-TTg", "Quyết định một trăm hai mươi ba trên quy đê tê tê giê"},
       {"Luật 15/2020/QH14", "Luật mười lăm trên hai nghìn không trăm hai mươi trên quy hát một bốn"},
       // Without a year a code of one part is no document's.
