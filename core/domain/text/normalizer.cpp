@@ -495,10 +495,10 @@ struct ShortDate {
   }
 };
 
-// A date item: day/month/year with one separator, a span of days in one month, or
-// day/month; without the year only with slashes («ngày 2-3 lần» is a range).
+// A date item in ASCII digits: day/month/year with one separator, a span of days in one
+// month, or day/month; without the year only with slashes («ngày 2-3 lần» is a range).
 constexpr std::string_view DATE_ITEM =
-    R"(\d{1,2}(?:([/.-])\d{1,2}\g{-1}\d{4}(?!\d)|(?:\s*[-–]\s*\d{1,2})?/\d{1,2}(?![\d/]|[.,-]\d)))";
+    R"([0-9]{1,2}(?:([/.-])[0-9]{1,2}\g{-1}[0-9]{4}(?!\d)|(?:\s*[-–]\s*[0-9]{1,2})?/[0-9]{1,2}(?![\d/]|[.,-]\d)))";
 
 // Days and months without the year, read as dates where the words around make them dates:
 // after a word of days and times (ngày, sáng, chiều, lễ, a weekday…, a "(" may stand
@@ -578,7 +578,7 @@ void read_dates(std::string& text, Dialect dialect) {
 void read_quarters(std::string& text, Dialect dialect) {
   if (text.find("uý") == std::string::npos) return;
   static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_])([Qq]uý)\s+([1-4]|I{1,3}|IV)\s*[/-]\s*(\d{4})(?![\p{L}\p{N}_]|[.,/-]\d))");
+      rule(R"((?<![\p{L}\p{N}_])([Qq]uý)\s+([1-4]|I{1,3}|IV)\s*[/-]\s*([0-9]{4})(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view quarter = match[2];
     const std::uint32_t value = quarter == "IV" ? 4 : quarter[0] == 'I' ? static_cast<std::uint32_t>(quarter.size())
@@ -593,7 +593,7 @@ void read_quarters(std::string& text, Dialect dialect) {
 void read_slash_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|kiệt)))\s+)?)"
-      R"((\d+(?:/\d+)+)(?![\p{L}\p{N}_/]|[.,]\d))");
+      R"(([0-9]+(?:/[0-9]+)+)(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view numbers = match[2];
     if (!match.matched(1) && numbers != "24/7") return std::string(match[0]);
@@ -608,7 +608,7 @@ void read_slash_numbers(std::string& text, Dialect dialect) {
 // the code's letters are spelled (its «CP» is no «cổ phần»).
 void read_document_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_/.,-])(\d+)(?:/(\d{4}))?/(\p{Lu}[\p{L}\p{N}]*(?:-\p{L}[\p{L}\p{N}]*)*)(?![\p{L}\p{N}_]))");
+      R"((?<![\p{L}\p{N}_/.,-])([0-9]+)(?:/([0-9]{4}))?/(\p{Lu}[\p{L}\p{N}]*(?:-\p{L}[\p{L}\p{N}]*)*)(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view code = match[3];
     // Without a year only a code of two parts («QĐ-UBND») is surely a document's.

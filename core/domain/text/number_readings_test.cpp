@@ -204,6 +204,23 @@ TEST(NumberReadings, RangesBeforeACommaOrBetweenPercentages) {
   });
 }
 
+// The readers read ASCII digits only; digits of other scripts where a date, a score or a
+// code is looked for stay as written and never break a rule.
+TEST(NumberReadings, DigitsOfOtherScriptsStayAsWritten) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"Chiều ٣٠/٤ và ngày 3/٤", "٣٠"},
+      {"thắng ٣-١", "٣"},
+      {"Gọi ٠٩١ ٢٣٤ ٥٦٧٨", "٠٩١"},
+      {"Bản ٢.٠.٤", "٢"},
+      {"số ٢٥/٣", "٢٥"},
+  };
+  for (const auto& [text, kept] : cases) {
+    const auto tokens = frontend.process(text);
+    EXPECT_TRUE(std::ranges::any_of(tokens, [&](const SyllableToken& token) { return token.text == kept; })) << text;
+  }
+}
+
 // Every number of the benchmark's news corpus reaches the encoder as words.
 TEST(NumberReadings, NoDigitOfTheCorpusReachesTheEncoder) {
   std::ifstream corpus(std::string(ORVANE_SOURCE_DIR) + "/bench/corpus_vi.txt");
