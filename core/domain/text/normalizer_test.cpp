@@ -120,7 +120,7 @@ TEST_F(NormalizeTextTest, DigitsGluedToLettersAreReadInPlaceApartFromTheLetters)
       {"500k", "năm trăm nghìn"},
       {"iPhone15 và Win10", "ai phôn mười lăm và uyn mười"},
       {"xe A01 của xyz9", "xe A không một của ích i dét chín"},
-      {"v1.2.3", "vê một phẩy hai ba"},
+      {"v1.2.3", "vê một chấm hai chấm ba"},
       // Not a formula: R is no element.
       {"RON95", "rôn chín mươi lăm"},
   });

@@ -172,10 +172,11 @@ std::string read_unit_ratio(const regex::Match& match) {
 }
 
 std::string join_measured_numbers(std::string_view text, const NumberReader& reader) {
-  // A "." or a blank before exactly three digits separates thousands, except after a lone
-  // 0, which begins a decimal ("0.125 kg").
-  static const regex::Regex thousands =
-      compile_stem_regex("(?<=[1-9]|\\d\\d)[. ](?=\\d{3}(?!\\d))", "measure");
+  // A "." before exactly three digits separates thousands, except after a lone 0, which
+  // begins a decimal ("0.125 kg"); blanks only within a number written in thousands groups.
+  static const regex::Regex thousands_stop =
+      compile_stem_regex("(?<=[1-9]|\\d\\d)\\.(?=\\d{3}(?!\\d))", "measure");
+  static const regex::Regex thousands_blank = compile_stem_regex(BLANK_THOUSANDS_PATTERN, "measure");
   // A whole product "5x20x" before a measurement, so each "x" is looked at once.
   static const regex::Regex product = compile_stem_regex(
       fmt::format("(?<![\\p{{L}}\\p{{N}}_.,])(?:\\d+(?:[.,]\\d+)?\\s*[x×]\\s*)+(?={})", measured_number()),
@@ -190,7 +191,14 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
   const auto holds_any = [](std::string_view text, std::initializer_list<std::string_view> signs) {
     return std::ranges::any_of(signs, [&](std::string_view sign) { return text.find(sign) != std::string_view::npos; });
   };
-  std::string out = regex::replace_all(thousands, text, "").text;
+  std::string out = regex::replace_all(thousands_stop, text, "").text;
+  if (holds_any(out, {" "})) {
+    out = regex::replace_all(thousands_blank, out, [](const regex::Match& m) {
+            std::string number(m[0]);
+            std::erase(number, ' ');
+            return number;
+          }).text;
+  }
   if (holds_any(out, {"x", "×"})) {
     out = regex::replace_all(product, out, [](const regex::Match& m) {
             return regex::replace_all(times, m[0], " nhân ").text;
