@@ -808,16 +808,18 @@ void rewrite_after_word(std::string& clause, const Regex& word, const Regex& pat
   clause.replace(start, std::string::npos, rest);
 }
 
-// Words after which, in the same clause, N-M (0-99 each) is a score read "N M" («thắng 3-1»
-// is "thắng ba một"); not in their other senses («hướng dẫn», «hòa tan», «thua lỗ»…).
+// Words after which, in the same clause, N-M or N:M (0-99 each) is a score read "N M"
+// («thắng 3-1» is "thắng ba một", «tỷ số 5:3» "tỷ số năm ba"); not in their other senses
+// («hướng dẫn», «hòa tan», «thua lỗ»…).
 constexpr std::string_view SCORE_WORD =
     R"((?<![\p{L}\p{N}_])(?i:thắng|thua(?! lỗ)|(?<!điều |cộng )h(?:òa|oà)(?! (?:tan|bình|nhập|giải|hợp|vào|trộn)))"
     R"(|t[ỷỉ] số|chung cuộc|(?<!hướng |chỉ )dẫn(?! (?:đến|tới|đầu|dắt|chứng))|set|ván|gỡ(?! (?:bỏ|rối|khó|mìn|lỗi))))"
     R"((?![\p{L}\p{N}_]))";
 
-// A counted noun after the pair makes it a range, as in «thắng 2-3 trận».
+// A counted noun after the pair makes it a range, as in «thắng 2-3 trận»; a pair after
+// "lúc" is a clock time («hòa 1:1 lúc 21:45»).
 constexpr std::string_view SCORE =
-    R"((?<![\p{L}\p{N}_.,/-])(\d{1,2})\s*[-–]\s*(\d{1,2})(?![\p{L}\p{N}_/%]|[.,:-]\d))"
+    R"((?<![\p{L}\p{N}_.,:/-])(?<!lúc |Lúc |LÚC )(\d{1,2})\s*[-–:]\s*(\d{1,2})(?![\p{L}\p{N}_/%]|[.,:-]\d))"
     R"((?!\s*(?i:trận|bàn|điểm|ván|set|game|hiệp|lượt|vòng|lần|người|đội|quả|trái|viên|ca|tuổi|năm|tháng|tuần|ngày)"
     R"(|giờ|phút|giây|km|m|cm|kg|g|lít|triệu|tỷ|nghìn|ngàn|trăm|độ|đồng)(?![\p{L}\p{N}_])))";
 
@@ -831,7 +833,7 @@ constexpr std::string_view RATIO =
 void read_clause_signs(std::string& text, Dialect dialect) {
   const bool equation = text.find('=') != std::string::npos;
   const bool ratio = holds_any(text, {"ỷ lệ", "ỉ lệ", "Ỷ LỆ", "Ỉ LỆ"}) && mark_after_digit(text, {":"}, true);
-  const bool score = mark_between_digits(text, {"-", "–"}, true) && rule(SCORE_WORD).is_match(text);
+  const bool score = mark_between_digits(text, {"-", "–", ":"}, true) && rule(SCORE_WORD).is_match(text);
   if (!equation && !ratio && !score) return;
   rewrite_clauses(text, [&](std::string& clause) {
     if (equation && clause.find('=') != std::string::npos) read_signs(clause, EQUATION_RULES);
@@ -1050,14 +1052,16 @@ void read_plain_numbers(std::string& text, Dialect dialect) {
     });
   }
   if (!holds_decimal_digit(text)) return;
-  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?![\p{L}\p{N}_/.:]))");
+  // A colon after the number is no reason to leave it: what the time, ratio, equation and
+  // score rules did not read («đáp số 25:70») is read number by number, the colon a pause.
+  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?![\p{L}\p{N}_/.]))");
   rewrite(text, integer, [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
   if (text.find('/') != std::string::npos) {
     static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");
     rewrite(text, before_slash, [dialect](const Match& match) { return read_integer(match[1], dialect); });
   }
-  if (mark_after_digit(text, {".", ":"})) {
-    static const Regex& before_final_mark = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?=[.:](?:\s|$)))");
+  if (mark_after_digit(text, {"."})) {
+    static const Regex& before_final_mark = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?=\.(?:\s|$)))");
     rewrite(text, before_final_mark,
             [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
   }

@@ -156,12 +156,31 @@ TEST(NumberReadings, ScoresAfterAScoreWordReadBothNumbers) {
       {"Hai đội hòa 0-0", "Hai đội hoà không không"},
       {"Đội nhà thắng với tỷ số 3-0 trong trận đấu", "Đội nhà thắng với tỷ số ba không trong trận đấu"},
       {"Chủ nhà dẫn 2-1 sau hiệp một", "Chủ nhà dẫn hai một sau hiệp một"},
+      {"Tỷ số 5:3", "Tỷ số năm ba"},
+      {"Chung cuộc 2:4", "Chung cuộc hai bốn", Dialect::south},
+      {"Hai đội hòa 1:1 lúc 21:45", "Hai đội hoà một một lúc hai mươi mốt giờ bốn mươi lăm phút"},
       // A counted noun after the pair, another clause, or the word in another sense: a range.
       {"Chỉ thắng 2-3 trận", "Chỉ thắng hai đến ba trận"},
       {"Mỗi nhóm 5-10 người", "Mỗi nhóm năm đến mười người"},
       {"Đội thắng, mỗi nhóm 5-10", "Đội thắng mỗi nhóm năm đến mười"},
       {"Hướng dẫn uống 2-3 lần", "Hướng dẫn uống hai đến ba lần"},
       {"Hòa tan 2-3 thìa đường", "Hoà tan hai đến ba thìa đường"},
+      {"Tỷ lệ thắng 3:1", "Tỷ lệ thắng ba trên một"},
+  });
+}
+
+// A colon between numbers that no rule reads as a time, a ratio, an equation or a score
+// leaves no number unread: both are read and the colon stays as a pause.
+TEST(NumberReadings, ColonsBetweenOtherNumbersLeaveNoneUnread) {
+  expect_readings({
+      {"Đáp số 25:70.", "Đáp số hai mươi lăm bảy mươi"},
+      {"Mã lỗi 404:12", "Mã lỗi bốn trăm linh bốn mười hai"},
+      {"Mã lỗi 404:12", "Mã lỗi bốn trăm lẻ bốn mười hai", Dialect::central},
+      {"Điều 5: quy định chung", "Điều năm quy định chung"},
+      // Kept: times, ratios and equations.
+      {"Họp lúc 8:30", "Họp lúc tám giờ ba mươi phút"},
+      {"Tỷ lệ 1:2", "Tỷ lệ một trên hai"},
+      {"Tính 20 : 4 = 5.", "Tính hai mươi chia bốn bằng năm"},
   });
 }
 
