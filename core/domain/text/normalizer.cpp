@@ -118,9 +118,10 @@ bool holds_ascii_digit(std::string_view text) {
   return text.find_first_of("0123456789") != std::string_view::npos;
 }
 
-// The rule chain only has work when the text holds an ASCII digit or a STEM trigger.
+// The rule chain only has work when the text holds an ASCII digit, a STEM trigger, a Greek
+// letter or a superscript power.
 bool passes_rule_gate(std::string_view text) {
-  if (holds_ascii_digit(text)) return true;
+  if (holds_ascii_digit(text) || holds_greek_or_power(text)) return true;
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (STEM_TRIGGERS.find(unicode::next_code_point(text, pos)) != std::u32string_view::npos) return true;
@@ -1092,7 +1093,10 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
     read_quarters(text, dialect);
     if (mark_after_digit(text, {"/"})) read_slash_numbers(text, dialect);
     read_ordinal_words(text);
-    read_clause_signs(text, dialect);
+  }
+  // An equation may be of letters only: «a + b = c».
+  read_clause_signs(text, dialect);
+  if (holds_decimal_digit(text)) {
     read_colon_times(text, dialect);
     read_phone_numbers(text);
   }

@@ -269,6 +269,8 @@ TEST(NumberReadings, LongRunsReadInLinearTime) {
       "ngày " + repeat("1/1 và ", 20'000) + "2/2",
       repeat("thắng hướng dẫn ", 20'000) + "3-1",
       "Tỷ lệ " + repeat("1:", 50'000) + "2",
+      "Tỷ số " + repeat("1:", 50'000) + "2",
+      repeat("πr²x²", 30'000),
       repeat("x - 1 + ", 20'000) + "= 0",
       "Mã " + repeat("1 ", 100'000),
       repeat("0912 ", 40'000),

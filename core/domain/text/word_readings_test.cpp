@@ -172,6 +172,22 @@ TEST(WordReadings, FormulasOnlyOfKnownElements) {
   });
 }
 
+TEST(WordReadings, GreekLettersAndPowersInRunningText) {
+  expect_readings({
+      {"S = πr², với π xấp xỉ 3,14", "ét bằng pi e rờ mũ hai với pi xấp xỉ ba phẩy một bốn"},
+      {"π xấp xỉ ba", "pi xấp xỉ ba"},  // no digit and no sign: the Greek letter lets the text in
+      {"Góc α, β và ΔT, ΣF", "góc an pha bê ta và đen ta tê xích ma ép"},
+      {"σ² là phương sai", "xích ma mũ hai là phương sai"},
+      {"x² + y² = z²", "ích mũ hai cộng i dài mũ hai bằng dét mũ hai"},  // an equation without digits
+      {"E = mc², 10³ = 1000", "e bằng em xê mũ hai mười mũ ba bằng một nghìn"},
+      {"x² = 24", "ích mũ hai bằng hai mươi bốn", Dialect::south},
+      // Kept: units, with a number or without.
+      {"Điện trở 5 Ω, 10Ω", "điện trở năm ôm mười ôm"},
+      {"5 m², 2 m³", "năm mét bình phương hai mét lập phương"},
+      {"Giá mỗi m² đất, 1 km²", "giá mỗi mét bình phương đất một ki lô mét bình phương"},
+  });
+}
+
 TEST(WordReadings, LoneRomanNumeralAfterAWordThatNumbers) {
   expect_readings({
       {"Tập V ra mắt", "tập năm ra mắt"},
