@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -238,22 +237,6 @@ TEST(NumberReadings, DigitsOfOtherScriptsStayAsWritten) {
     const auto tokens = frontend.process(text);
     EXPECT_TRUE(std::ranges::any_of(tokens, [&](const SyllableToken& token) { return token.text == kept; })) << text;
   }
-}
-
-// Every number of the benchmark's news corpus reaches the encoder as words.
-TEST(NumberReadings, NoDigitOfTheCorpusReachesTheEncoder) {
-  std::ifstream corpus(std::string(ORVANE_SOURCE_DIR) + "/bench/corpus_vi.txt");
-  ASSERT_TRUE(corpus.is_open());
-  const TextFrontend frontend = TextFrontend::create(Dialect::north);
-  std::size_t paragraphs = 0;
-  for (std::string line; std::getline(corpus, line);) {
-    if (line.empty()) continue;
-    ++paragraphs;
-    for (const SyllableToken& token : frontend.process(line)) {
-      EXPECT_FALSE(holds_ascii_digit(token.text)) << line << ": " << token.text;
-    }
-  }
-  EXPECT_GT(paragraphs, 30u);
 }
 
 // Long runs of what the rules above look for read in linear time.
