@@ -950,27 +950,42 @@ std::string read_shorthand_amount(std::string_view amount, Dialect dialect) {
   return read_integer(fmt::format("{}{}", amount.substr(0, dot), amount.substr(dot + 1)), dialect);
 }
 
+// One amount of money written short, from four groups of a match starting at `group`: the
+// number, a k, "tr" and the digits after "tr"; a number without either is a range's first
+// bound. None when the amount cannot be read («1,5tr5»).
+std::optional<std::string> read_short_amount(const Match& match, std::size_t group, Dialect dialect) {
+  const std::string_view number = match[group];
+  const std::string_view thousand = dialect_words(dialect).thousand;
+  if (match.matched(group + 1)) return fmt::format("{} {}", read_shorthand_amount(number, dialect), thousand);
+  if (!match.matched(group + 2)) return read_shorthand_amount(number, dialect);
+  const std::string millions = fmt::format("{} triệu", read_shorthand_amount(number, dialect));
+  if (!match.matched(group + 3)) return millions;
+  if (number.find_first_of(".,") != std::string_view::npos) return std::nullopt;
+  std::string thousands(match[group + 3]);
+  thousands.resize(3, '0');
+  if (thousands == "000") return millions;
+  return fmt::format("{} {} {}", millions, read_integer(thousands, dialect), thousand);
+}
+
 // Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
 // word: «373K» stays kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr"
-// are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". km, kg,
-// kW, kWh keep their units: a letter follows the k.
+// are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
+// reads "đến" between its bounds: «20-25k» "hai mươi đến hai mươi lăm nghìn". km, kg, kW,
+// kWh keep their units: a letter follows the k.
 void read_money_shorthand(std::string& text, Dialect dialect) {
   if (!mark_after_digit(text, {"k", "K", "tr"})) return;
-  static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_.,])(\d+(?:[.,]\d+)?)(?:([kK])|tr(\d{1,3})?)(?![\p{L}\p{N}_]))");
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.,])(?:(\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)?\s*[-–]\s*)?)"
+      R"((\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const std::string_view thousand = dialect_words(dialect).thousand;
-    if (match.matched(2)) {
-      if (match[2] == "K" && !follows_phrase(match.subject, match.begin(), PRICE_WORDS)) return std::string(match[0]);
-      return fmt::format("{} {}", read_shorthand_amount(match[1], dialect), thousand);
-    }
-    const std::string millions = fmt::format("{} triệu", read_shorthand_amount(match[1], dialect));
-    if (!match.matched(3)) return millions;
-    if (match[1].find_first_of(".,") != std::string_view::npos) return std::string(match[0]);
-    std::string thousands(match[3]);
-    thousands.resize(3, '0');
-    if (thousands == "000") return millions;
-    return fmt::format("{} {} {}", millions, read_integer(thousands, dialect), thousand);
+    const bool capital_k = match[2] == "K" || match[6] == "K";
+    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS)) return std::string(match[0]);
+    const auto amount = read_short_amount(match, 5, dialect);
+    if (!amount) return std::string(match[0]);
+    if (!match.matched(1)) return *amount;
+    const auto first = read_short_amount(match, 1, dialect);
+    if (!first) return std::string(match[0]);
+    return fmt::format("{} đến {}", *first, *amount);
   });
 }
 

@@ -103,10 +103,15 @@ TEST(WordReadings, MoneyShorthand) {
       {"1tr5", "một triệu năm trăm ngàn", Dialect::south},
       {"2tr05", "hai triệu năm mươi nghìn"},
       {"5tr", "năm triệu"},
+      // A range of amounts reads "đến" between its bounds.
+      {"Rau 20-25k/kg", "rau hai mươi đến hai mươi lăm nghìn một ki lô gam"},
+      {"Giá 150k-200k, vay 1,5-2tr", "giá một trăm năm mươi nghìn đến hai trăm nghìn vay một phẩy năm đến hai triệu"},
+      {"Lương 1tr5 - 2tr", "lương một triệu năm trăm ngàn đến hai triệu", Dialect::south},
       // Kept: units that begin with k, kelvin, a screen's resolution.
       {"5km, 3kg, 2kW", "năm ki lô mét ba ki lô gam hai ki lô oát"},
       {"100kWh", "một trăm ki lô oát giờ"},
       {"373K", "ba trăm bảy mươi ba ken vin"},
+      {"Nhiệt độ 20-25K", "nhiệt độ hai mươi đến hai mươi lăm ken vin"},
       {"video 4k", "vi đi ô bốn ca"},
   });
 }
