@@ -1111,10 +1111,8 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   }
   // An equation may be of letters only: «a + b = c».
   read_clause_signs(text, dialect);
-  if (holds_decimal_digit(text)) {
-    read_colon_times(text, dialect);
-    read_phone_numbers(text);
-  }
+  read_colon_times(text, dialect);
+  read_phone_numbers(text);
   read_mail_addresses(text, frontend);
   read_signs(text, OPERATOR_RULES);
   if (!holds_decimal_digit(text)) return;

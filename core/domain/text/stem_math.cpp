@@ -208,8 +208,14 @@ void panic_invalid_stem_regex(const Error& error, std::string_view pattern) {
 }
 
 bool holds_greek_or_power(std::string_view text) {
-  return text.find_first_of("\xCE\xCF") != std::string_view::npos || text.find("²") != std::string_view::npos ||
-         text.find("³") != std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0xC2) continue;
+    if (byte == 0xCE || byte == 0xCF) return true;
+    // ² is C2 B2, ³ C2 B3.
+    if (byte == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xB2' || text[i + 1] == '\xB3')) return true;
+  }
+  return false;
 }
 
 bool holds_decimal_digit(std::string_view text) {
