@@ -44,6 +44,11 @@ constexpr std::string_view SENTENCES[] = {
     "Tập V ra mắt, khóa X nhập học, thế kỷ XX, nhóm máu A, size X, chương I.",
     "Sóng wi-fi, GS.TS Nguyễn Văn A, Th.S Lê B, TS.BS Trần C, PGS, TSKH, NSND, NSƯT, CSGT, ĐH, Cty TNHH.",
     "Nhiệt độ 28-32, trời oi; lãi suất 5% - 7%.",
+    "Rau muống khoảng 20-25k/kg, thịt heo 120-150k/kg; lương 1tr5 - 2tr, vay 1,5-2tr.",
+    "Căn hộ rộng 75 m² giá 3,2 tỷ đồng, tương đương 42,6 triệu/m²; thuê 150-200 triệu đồng/tháng cho 50m2.",
+    "Trận chung kết lúc 19:30 tối thứ 7, Việt Nam thắng Thái Lan 2-1; đội U19 hòa 1:1, chung cuộc 102:99.",
+    "Pin 5000mAh, sạc 25W, RAM 8GB, iPhone 15 Pro Max bản 256GB giá 29.990.000đ, Galaxy Z Fold6 từ 43,99tr.",
+    "Lãi suất 4,5%/năm từ ngày 1/7/2023; giá điện 2.000đ/kWh, xăng E5 RON92 giá 22.000đ/lít.",
 };
 
 void expect_only_syllables(const TextFrontend& frontend, std::string_view text) {
