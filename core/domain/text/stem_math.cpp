@@ -28,12 +28,10 @@ constexpr std::size_t LONGEST_FORMULA_WORD = 256;
 
 bool needs_stem_pass(std::string_view text) {
   // Every trigger is ASCII, and no byte of a longer UTF-8 sequence is.
-  return std::ranges::any_of(text,
-                             [](char c) {
-                               return (c >= '0' && c <= '9') ||
-                                      PASS_TRIGGERS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
-                             }) ||
-         holds_greek_or_power(text);
+  const bool trigger = std::ranges::any_of(text, [](char c) {
+    return (c >= '0' && c <= '9') || PASS_TRIGGERS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
+  });
+  return trigger || holds_greek_or_power(text);
 }
 
 // The pattern applied to each run of non-white-space characters on its own (a pattern
@@ -156,7 +154,7 @@ std::string power_reading(std::string_view superscript, const NumberReader& read
 // Greek letters in running text are read by their names, set apart from the letters they are
 // glued to («πr²» is "pi r²"). Then a superscript after a lone ASCII word or number is its
 // power: a unit's "bình phương" or "lập phương" («m²»), a lone letter's maths name with "mũ"
-// («r²» is "e rờ mũ hai»), and "mũ" after anything else, which later steps read («10²»).
+// («r²» is "e rờ mũ hai"), and "mũ" after anything else, which later steps read («10²»).
 std::string read_greek_letters_and_powers(std::string_view text, const NumberReader& reader) {
   static const regex::Regex power =
       compile_stem_regex("(?<![\\p{L}\\p{N}_])([A-Za-z]+|\\d+)([²³])(?![\\p{L}\\p{N}_])");
