@@ -186,13 +186,13 @@ TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
 TEST(Process, FormulasUnitsAndGluedNumbersGiveOnlySyllables) {
   const TextFrontend frontend = TextFrontend::create(Dialect::north);
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
-      {"lớp 12A", "lớp mười hai am pe"},
+      {"lớp 12A", "lớp mười hai a"},
       {"H2O, Ca(OH)2", "hi đờ rô hai ô xi can xi mở ngoặc ô xi hi đờ rô đóng ngoặc hai"},
       {"16GB", "mười sáu gi ga bai"},
       {"QL1A", "quốc lộ một a"},
       {"U23", "u hai mươi ba"},
       {"PM2.5", "pê em hai phẩy năm"},
-      {"500k", "năm trăm ca"},
+      {"500k", "năm trăm nghìn"},
   };
   for (const auto& [text, words] : cases) {
     std::string spoken;

@@ -88,11 +88,12 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
 
 TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
   expect_all({
-      {"25:70", "25:bảy mươi"},
+      // No clock time: both numbers are read, the colon stays.
+      {"25:70", "hai mươi lăm:bảy mươi"},
       // Letters glued to the number: the token pass reads both where they stand.
       {"500d", "năm trăm dê"},
       {"15h45p", "mười lăm hát bốn mươi lăm pê"},
-      {"COVID-19", "COVID-mười chín"},
+      {"COVID-19", "cô vít-mười chín"},
   });
 }
 
@@ -117,12 +118,12 @@ TEST_F(NormalizeTextTest, DigitsGluedToLettersAreReadInPlaceApartFromTheLetters)
       {"QL1A", "quốc lộ một A"},
       {"U23", "U hai mươi ba"},
       {"PM2.5.", "pê em hai phẩy năm."},
-      {"500k", "năm trăm ca"},
+      {"500k", "năm trăm nghìn"},
       {"iPhone15 và Win10", "ai phôn mười lăm và uyn mười"},
       {"xe A01 của xyz9", "xe A không một của ích i dét chín"},
-      {"v1.2.3", "vê một phẩy hai ba"},
-      // A word the STEM pass reads is no longer glued to anything.
-      {"RON95", "R ô xi ni tơ chín mươi lăm"},
+      {"v1.2.3", "vê một chấm hai chấm ba"},
+      // Not a formula: R is no element.
+      {"RON95", "rôn chín mươi lăm"},
   });
 }
 
@@ -166,7 +167,7 @@ TEST_F(NormalizeTextTest, DashBetweenClockTimesIsASpan) {
       {"8h - 10", "tám giờ đến mười"},
       {"13:30–14:05", "mười ba giờ ba mươi phút đến mười bốn giờ lẻ năm phút", Dialect::south},
       // A colon time out of range is no clock time: the span is not read as one.
-      {"8:00-25:00", "tám giờ-25:không không"},
+      {"8:00-25:00", "tám giờ-hai mươi lăm:không không"},
       // Dates and number ranges are untouched.
       {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
       {"5-10", "năm đến mười"},

@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "core/common/unicode.hpp"
 #include "core/domain/text/numbers.hpp"
@@ -67,8 +68,18 @@ bool is_numeral_char(char32_t cp) {
 
 bool is_ascii_digit(char32_t cp) { return cp >= '0' && cp <= '9'; }
 
+// The name of a letter; a letter with marks that has no name of its own is named by its
+// letter without the tone mark (ế is ê), else by its base letter (é is e, ñ is n).
 std::optional<std::string> letter_name(char32_t letter) {
-  return lookup_letter_reading(unicode::to_utf8(unicode::to_lower(letter)));
+  const std::string lower = unicode::to_utf8(unicode::to_lower(letter));
+  if (auto name = lookup_letter_reading(lower)) return name;
+  if (letter < 0xC0) return std::nullopt;
+  if (auto toneless = extract_tone(lower); toneless && toneless->base != lower) {
+    if (auto name = lookup_letter_reading(toneless->base)) return name;
+  }
+  const std::u32string decomposed = unicode::to_u32(unicode::nfd(lower));
+  if (decomposed.size() < 2) return std::nullopt;
+  return lookup_letter_reading(unicode::to_utf8(decomposed.substr(0, 1)));
 }
 
 void append_piece(std::string& out, std::string_view piece) {
@@ -98,6 +109,82 @@ std::string spell_in_place(std::u32string_view chars, const std::function<bool(c
     if (auto name = letter_name(cp)) append_piece(out, *name);
   }
   flush_run();
+  return out;
+}
+
+// ---- loanwords split into syllables ---------------------------------------------------------
+
+// The longest written Vietnamese syllable has seven letters (nghiêng).
+constexpr std::size_t LONGEST_SYLLABLE = 7;
+
+bool is_vowel_letter(char32_t letter) {
+  const std::u32string lower = unicode::to_lower(letter);
+  const std::u32string base = letter < 0x80 ? lower : unicode::to_u32(unicode::nfd(unicode::to_utf8(lower)));
+  return !base.empty() && std::u32string_view(U"aeiouy").find(base[0]) != std::u32string_view::npos;
+}
+
+// One piece of a loanword as a syllable: its canonical spelling in lower case and how
+// unnatural a cut after it is. A piece that ends in a stop takes the sắc tone, as loans do
+// (robot is ro bót). None when the parser refuses the piece either way.
+struct LoanPiece {
+  std::string spelling;
+  bool consonant_coda = false;  // ends in a consonant that could open the next piece
+  bool glide_coda = false;      // ends in a vowel letter read as a glide (ao, eo, ay, au)
+  bool o_coda = false;          // the glide is o: ao, eo, io are two syllables in loans
+};
+
+std::optional<LoanPiece> loan_piece(std::u32string_view letters) {
+  std::string piece = unicode::to_lower(unicode::to_utf8(letters));
+  auto token = parse_syllable(piece);
+  if (!token && (piece.ends_with('p') || piece.ends_with('t') || piece.ends_with('c') || piece.ends_with("ch"))) {
+    // The mark goes inside the word: after its last letter it would be cut off as a sign.
+    piece.insert(piece.size() - (piece.ends_with("ch") ? 2 : 1), "\u0301");
+    token = parse_syllable(piece);
+  }
+  if (!token) return std::nullopt;
+  const std::string coda = token->coda_text.value_or("");
+  const bool glide = coda == "i" || coda == "y" || coda == "u" || coda == "o";
+  return LoanPiece{.spelling = compose_syllable(token->onset_text, token->medial_text, token->nucleus_text,
+                                                token->coda_text, token->tone),
+                   .consonant_coda = !coda.empty() && !glide,
+                   .glide_coda = glide,
+                   .o_coda = coda == "o"};
+}
+
+// The loanword cut into syllables the parser accepts, the most natural cut of all: each
+// piece costs 1, and 2 more when a consonant or glide ends it before a vowel (vit-a-min
+// loses to vi-ta-min, toy-o-ta to to-y-o-ta) or when it ends in the glide o (ka-rao-ke
+// loses to ka-ra-o-ke). Equal cuts keep the shorter first piece, so consonants open the
+// next syllable (i-pho-ne). Linear: at most seven pieces start at each letter.
+std::optional<std::string> split_loanword(std::u32string_view word) {
+  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
+  struct Best {
+    std::size_t cost = NONE;
+    std::size_t length = 0;
+    std::string spelling;
+  };
+  std::vector<bool> vowel(word.size());
+  for (std::size_t at = 0; at < word.size(); ++at) vowel[at] = is_vowel_letter(word[at]);
+  std::vector<Best> best(word.size() + 1);
+  best[word.size()].cost = 0;
+  for (std::size_t start = word.size(); start-- > 0;) {
+    // A syllable holds a vowel, after at most three consonants (ngh).
+    std::size_t first_vowel = start;
+    while (first_vowel < word.size() && first_vowel - start <= 3 && !vowel[first_vowel]) ++first_vowel;
+    if (first_vowel == word.size() || first_vowel - start > 3) continue;
+    for (std::size_t end = first_vowel + 1; end - start <= LONGEST_SYLLABLE && end <= word.size(); ++end) {
+      if (best[end].cost == NONE) continue;
+      const auto piece = loan_piece(word.substr(start, end - start));
+      if (!piece) continue;
+      const bool before_vowel = end < word.size() && vowel[end];
+      const std::size_t cost = 1 + best[end].cost + ((piece->consonant_coda || piece->glide_coda) && before_vowel ? 2 : 0) +
+                               (piece->o_coda ? 2 : 0);
+      if (cost < best[start].cost) best[start] = {cost, end - start, piece->spelling};
+    }
+  }
+  if (best[0].cost == NONE) return std::nullopt;
+  std::string out;
+  for (std::size_t at = 0; at < word.size(); at += best[at].length) append_piece(out, best[at].spelling);
   return out;
 }
 
@@ -154,13 +241,31 @@ std::optional<std::uint32_t> read_roman_numeral(std::string_view word) {
   return value;
 }
 
-std::string read_word(std::string_view word, const TextFrontend& frontend) {
+namespace {
+
+// The readings keyed by the word exactly as written: the user's, acronyms, brands.
+std::optional<std::string> exact_case_reading(std::string_view word, const TextFrontend& frontend) {
   if (!frontend.readings.empty()) {
     auto found = frontend.readings.find(std::string(word));
     if (found != frontend.readings.end()) return found->second;
   }
-  if (auto reading = lookup_acronym_reading(word)) return std::move(*reading);
-  if (auto reading = lookup_brand_reading(word)) return std::move(*reading);
+  if (auto reading = lookup_acronym_reading(word)) return reading;
+  return lookup_brand_reading(word);
+}
+
+// The readings keyed by the lower-cased word, when the front end reads English words: the
+// phrase table and the user's, then the English table.
+std::optional<std::string> lower_case_reading(std::string_view word, const TextFrontend& frontend) {
+  if (!frontend.read_english_words) return std::nullopt;
+  auto found = frontend.readings_lower.find(unicode::to_lower(word));
+  if (found != frontend.readings_lower.end()) return found->second;
+  return lookup_english_reading(word);
+}
+
+}  // namespace
+
+std::string read_word(std::string_view word, const TextFrontend& frontend) {
+  if (auto reading = exact_case_reading(word, frontend)) return std::move(*reading);
   if (frontend.read_roman_numerals) {
     if (auto value = read_roman_numeral(word)) {
       return read_signed_integer(static_cast<std::int64_t>(*value), frontend.dialect);
@@ -169,12 +274,12 @@ std::string read_word(std::string_view word, const TextFrontend& frontend) {
   if (auto respelled = respell_syllable(word)) {
     return frontend.respell_syllables ? std::move(*respelled) : std::string(word);
   }
-  if (frontend.read_english_words) {
-    auto found = frontend.readings_lower.find(unicode::to_lower(word));
-    if (found != frontend.readings_lower.end()) return found->second;
-    if (auto reading = lookup_english_reading(word)) return std::move(*reading);
-  }
+  if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
   return std::string(word);
+}
+
+bool has_table_reading(std::string_view word, const TextFrontend& frontend) {
+  return exact_case_reading(word, frontend) || lower_case_reading(word, frontend);
 }
 
 std::optional<std::string> read_oov_word(std::string_view word) {
@@ -196,7 +301,11 @@ std::optional<std::string> read_oov_word(std::string_view word) {
   }
   const bool has_non_letter = letters.size() != chars.size();
   const bool in_capitals = has_upper && !has_lower;
-  if (!has_non_letter && !in_capitals && letters.size() >= 5) return std::nullopt;
+  // A loanword is read as the syllables it is written with (vitamin is vi ta min); an
+  // acronym, or a word that does not cut into syllables, is spelled.
+  if (!has_non_letter && !in_capitals) {
+    if (auto syllables = split_loanword(chars)) return syllables;
+  }
 
   // Numerals stay as written where they stand; the tokeniser reads the result again.
   return spell_in_place(chars, is_numeral_char, [](std::u32string_view numerals) { return unicode::to_utf8(numerals); });

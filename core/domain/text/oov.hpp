@@ -15,13 +15,19 @@ namespace orvane::text {
 // brands, Roman numerals, the syllable's respelling, then loanwords; else the word itself.
 std::string read_word(std::string_view word, const TextFrontend& frontend);
 
-// The tokeniser's reading of a word that did not parse as a syllable: the tables, else the
-// word spelled letter by letter with its numbers where they stand; none when it cannot be
-// spelled or is a long lower-case word.
+// Whether a reading table of `read_word` (the user's readings, acronyms, brands, loanwords)
+// holds the word.
+bool has_table_reading(std::string_view word, const TextFrontend& frontend);
+
+// The tokeniser's reading of a word that did not parse as a syllable: the tables; else, for
+// a word of letters not written in capitals, the syllables it cuts into ("vitamin" -> "vi ta
+// min", "robot" -> "ro bót"); else the word spelled letter by letter with its numbers where
+// they stand. None when a letter has no name (a letter of another script).
 std::optional<std::string> read_oov_word(std::string_view word);
 
-// The letter names of the characters, joined by single blanks; characters without a name
-// are skipped ("A-B" -> "a bê").
+// The letter names of the characters, joined by single blanks; a letter with marks is named
+// by its letter without them ("é" -> "e"); characters without a name are skipped ("A-B" ->
+// "a bê").
 std::string spell_letters(std::string_view text);
 
 // Letter names for the letters and the digit words of each ASCII digit, in the order in

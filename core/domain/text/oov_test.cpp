@@ -62,13 +62,17 @@ TEST(ReadOovWord, SpellsShortCapitalOrMixedWords) {
       {"XYZ", "ích i dét"},
       {"xyz", "ích i dét"},
       {"XYZZY", "ích i dét dét i"},
-      {"Xyzzy", std::nullopt},  // five letters, not all capitals
+      {"Xyzzy", "ích i dét dét i"},  // no cut into syllables
+      {"vitamin", "vi ta min"},      // a loanword cuts into syllables
+      {"robot", "ro bót"},           // a stop takes the sắc tone
+      {"Samsung", "sam sung"},
       {"abc123", "a bê xê 123"},
       {"A1B2", "a 1 bê 2"},     // numbers stay where they stand
       {"3D", "3 dê"},
       {"x_2y", "ích 2 i"},
       {"123", std::nullopt},    // no letters
-      {"café", std::nullopt},   // é has no letter name
+      {"café", "xê a ép e"},    // é is named by its letter
+      {"жук", std::nullopt},    // letters of another script have no name
       {"IT", "ai ti"},
       {"GOOGLE", "gu gồ"},
       {"đ", "đê"},

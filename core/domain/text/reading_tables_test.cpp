@@ -38,7 +38,7 @@ void expect_syllables(std::string_view table, std::string_view key, std::string_
 // fallback tokens.
 TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
   const std::map<std::string, std::size_t> tables = {
-      {"letter_readings.json", 33}, {"english_readings.json", 756}, {"acronym_readings.json", 94},
+      {"letter_readings.json", 33}, {"english_readings.json", 758}, {"acronym_readings.json", 100},
       {"brand_readings.json", 12},  {"overrides_vi.json", 225},
   };
   for (const auto& [file, rows] : tables) {

@@ -44,10 +44,6 @@ std::string_view power_words(std::string_view power) {
   return "";
 }
 
-std::string unit_phrase(std::string_view symbol, std::string_view power) {
-  return fmt::format("{}{}", lookup_unit_reading(symbol).value_or(symbol), power_words(power));
-}
-
 // A number with its unit, without captures, for the look-aheads of the number joins.
 const std::string& measured_number() {
   static const std::string pattern =
@@ -84,6 +80,10 @@ std::optional<std::string_view> lookup_unit_reading(std::string_view symbol) {
   return std::nullopt;
 }
 
+std::string unit_phrase(std::string_view symbol, std::string_view power) {
+  return fmt::format("{}{}", lookup_unit_reading(symbol).value_or(symbol), power_words(power));
+}
+
 const std::string& unit_alternation() {
   static const std::string alternation = [] {
     std::vector<std::string_view> symbols;
@@ -102,6 +102,7 @@ std::string read_chemistry(std::string_view formula, const NumberReader& reader,
 
   std::vector<std::string> words;
   std::set<std::string_view> known_symbols;
+  bool unknown_symbol = false;
   std::size_t at = 0;
   while (at < trimmed.size()) {
     const auto found = token.search(trimmed, at);
@@ -111,6 +112,7 @@ std::string read_chemistry(std::string_view formula, const NumberReader& reader,
       const auto name = lookup_element_name(match[1]);
       words.emplace_back(name.value_or(match[1]));
       if (name) known_symbols.insert(match[1]);
+      unknown_symbol = unknown_symbol || !name;
       if (!match[2].empty()) words.push_back(read_count(match[2], reader));
     } else if (match.matched(3)) {
       words.emplace_back(match[3] == "(" ? "mở ngoặc" : "đóng ngoặc");
@@ -123,9 +125,12 @@ std::string read_chemistry(std::string_view formula, const NumberReader& reader,
   }
   if (words.empty()) return trimmed;
 
+  // In running text a word is a formula only when every symbol in it is an element: RON92
+  // and COVID19 are names, and a flu strain (H5N1) is read by its letters.
+  static const regex::Regex flu_strain = compile_stem_regex("H\\d+N\\d+");
   bool read = true;
-  if (standalone && known_symbols.empty()) read = false;
-  if (standalone && known_symbols.size() == 1) {
+  if (standalone && (known_symbols.empty() || unknown_symbol || flu_strain.full_match(trimmed))) read = false;
+  if (read && standalone && known_symbols.size() == 1) {
     read = holds_known_symbol_only_as_ion(trimmed, *known_symbols.begin());
   }
   return read ? fmt::format("{}", fmt::join(words, " ")) : trimmed;
@@ -167,10 +172,11 @@ std::string read_unit_ratio(const regex::Match& match) {
 }
 
 std::string join_measured_numbers(std::string_view text, const NumberReader& reader) {
-  // A "." or a blank before exactly three digits separates thousands, except after a lone
-  // 0, which begins a decimal ("0.125 kg").
-  static const regex::Regex thousands =
-      compile_stem_regex("(?<=[1-9]|\\d\\d)[. ](?=\\d{3}(?!\\d))", "measure");
+  // A "." before exactly three digits separates thousands, except after a lone 0, which
+  // begins a decimal ("0.125 kg"); blanks only within a number written in thousands groups.
+  static const regex::Regex thousands_stop =
+      compile_stem_regex("(?<=[1-9]|\\d\\d)\\.(?=\\d{3}(?!\\d))", "measure");
+  static const regex::Regex thousands_blank = compile_stem_regex(BLANK_THOUSANDS_PATTERN, "measure");
   // A whole product "5x20x" before a measurement, so each "x" is looked at once.
   static const regex::Regex product = compile_stem_regex(
       fmt::format("(?<![\\p{{L}}\\p{{N}}_.,])(?:\\d+(?:[.,]\\d+)?\\s*[x×]\\s*)+(?={})", measured_number()),
@@ -185,7 +191,14 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
   const auto holds_any = [](std::string_view text, std::initializer_list<std::string_view> signs) {
     return std::ranges::any_of(signs, [&](std::string_view sign) { return text.find(sign) != std::string_view::npos; });
   };
-  std::string out = regex::replace_all(thousands, text, "").text;
+  std::string out = regex::replace_all(thousands_stop, text, "").text;
+  if (holds_any(out, {" "})) {
+    out = regex::replace_all(thousands_blank, out, [](const regex::Match& m) {
+            std::string number(m[0]);
+            std::erase(number, ' ');
+            return number;
+          }).text;
+  }
   if (holds_any(out, {"x", "×"})) {
     out = regex::replace_all(product, out, [](const regex::Match& m) {
             return regex::replace_all(times, m[0], " nhân ").text;

@@ -35,7 +35,7 @@ struct UnitReading {
 };
 
 // In this order: the unit alternation keeps it among symbols of equal length.
-inline constexpr std::array<UnitReading, 28> UNITS = {{
+inline constexpr std::array<UnitReading, 37> UNITS = {{
     {"m", "mét"},          {"km", "ki lô mét"},   {"cm", "xen ti mét"},   {"mm", "mi li mét"},
     {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
     {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
@@ -43,17 +43,25 @@ inline constexpr std::array<UnitReading, 28> UNITS = {{
     {"J", "giun"},         {"W", "oát"},          {"kW", "ki lô oát"},    {"V", "vôn"},
     {"A", "am pe"},        {"C", "cu lông"},      {"Ω", "ôm"},            {"K", "ken vin"},
     {"°C", "độ xê"},       {"mol", "mon"},        {"L", "lít"},           {"mL", "mi li lít"},
+    {"ml", "mi li lít"},   {"mg", "mi li gam"},   {"ha", "héc ta"},       {"MW", "mê ga oát"},
+    {"GW", "gi ga oát"},   {"kWh", "ki lô oát giờ"}, {"mAh", "mi li am pe giờ"},
+    {"Mbps", "mê ga bít trên giây"},               {"bar", "ba"},
 }};
 
 // Exact, case-sensitive lookups of the whole text.
 std::optional<std::string_view> lookup_element_name(std::string_view symbol);
 std::optional<std::string_view> lookup_unit_reading(std::string_view symbol);
 
+// The unit's reading (the symbol itself when it has none) with the words of its power: "2"
+// or "²" is "bình phương", "3" or "³" "lập phương".
+std::string unit_phrase(std::string_view symbol, std::string_view power);
+
 // The unit symbols longest first (by UTF-8 bytes, ties in table order), joined by "|".
 const std::string& unit_alternation();
 
 // A formula or ion read symbol by symbol; `standalone` is true for a formula found in
-// running text. A formula that is not read comes back trimmed, without "_{" and "}".
+// running text, which is read only when every symbol is an element and it is no flu strain
+// (H5N1). A formula that is not read comes back trimmed, without "_{" and "}".
 std::string read_chemistry(std::string_view formula, const NumberReader& reader, bool standalone);
 
 // A number followed by a unit (and an optional "/unit"): 1 number, 2 unit, 3 its power,

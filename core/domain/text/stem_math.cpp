@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -27,9 +28,10 @@ constexpr std::size_t LONGEST_FORMULA_WORD = 256;
 
 bool needs_stem_pass(std::string_view text) {
   // Every trigger is ASCII, and no byte of a longer UTF-8 sequence is.
-  return std::ranges::any_of(text, [](char c) {
+  const bool trigger = std::ranges::any_of(text, [](char c) {
     return (c >= '0' && c <= '9') || PASS_TRIGGERS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
   });
+  return trigger || holds_greek_or_power(text);
 }
 
 // The pattern applied to each run of non-white-space characters on its own (a pattern
@@ -135,6 +137,41 @@ std::string read_math_number(std::string_view number, const NumberReader& reader
   return out;
 }
 
+// The Greek letters of the command table, each with the superscript power that may follow it.
+const regex::Regex& greek_letter_pattern() {
+  static const regex::Regex pattern = [] {
+    std::string letters;
+    for (const auto& command : MATH_COMMANDS) letters += command.letter;
+    return compile_stem_regex(fmt::format("([{}])([²³])?", letters));
+  }();
+  return pattern;
+}
+
+std::string power_reading(std::string_view superscript, const NumberReader& reader) {
+  return fmt::format(" mũ {}", reader(superscript == "²" ? "2" : "3"));
+}
+
+// Greek letters in running text are read by their names, set apart from the letters they are
+// glued to («πr²» is "pi r²"). Then a superscript after a lone ASCII word or number is its
+// power: a unit's "bình phương" or "lập phương" («m²»), a lone letter's maths name with "mũ"
+// («r²» is "e rờ mũ hai"), and "mũ" after anything else, which later steps read («10²»).
+std::string read_greek_letters_and_powers(std::string_view text, const NumberReader& reader) {
+  static const regex::Regex power =
+      compile_stem_regex("(?<![\\p{L}\\p{N}_])([A-Za-z]+|\\d+)([²³])(?![\\p{L}\\p{N}_])");
+  const std::string letters = replace(greek_letter_pattern(), text, [&](const regex::Match& m) {
+    const std::string_view reading = std::ranges::find(MATH_COMMANDS, m[1], &MathCommand::letter)->reading;
+    return fmt::format(" {}{} ", reading, m.matched(2) ? power_reading(m[2], reader) : "");
+  });
+  return replace(power, letters, [&](const regex::Match& m) {
+    const std::string_view base = m[1];
+    if (lookup_unit_reading(base)) return unit_phrase(base, m[2]);
+    const bool lone_letter = base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0]));
+    const std::string_view name =
+        lone_letter ? MATH_LETTER_NAMES[static_cast<std::size_t>((base[0] | 0x20) - 'a')] : base;
+    return fmt::format("{}{}", name, power_reading(m[2], reader));
+  });
+}
+
 std::string read_fractions(std::string text, const NumberReader& reader) {
   static const regex::Regex fraction = compile_stem_regex("\\\\frac\\{([^{}]+)\\}\\{([^{}]+)\\}");
   const auto read_one = [&](const regex::Match& m) {
@@ -166,6 +203,17 @@ regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind)
 void panic_invalid_stem_regex(const Error& error, std::string_view pattern) {
   std::fprintf(stderr, "%s\n", fmt::format("regex STEM không hợp lệ: {}: {}", error.text(), pattern).c_str());
   std::abort();
+}
+
+bool holds_greek_or_power(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0xC2) continue;
+    if (byte == 0xCE || byte == 0xCF) return true;
+    // ² is C2 B2, ³ C2 B3.
+    if (byte == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xB2' || text[i + 1] == '\xB3')) return true;
+  }
+  return false;
 }
 
 bool holds_decimal_digit(std::string_view text) {
@@ -281,6 +329,8 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   if (holds(out, "/")) {
     out = replace(composite_pattern(), out, [](const regex::Match& m) { return read_unit_ratio(m); });
   }
+  // After the measures, so a unit keeps its reading («5 Ω» is "năm ôm", «5 m²» "năm mét bình phương").
+  if (holds_greek_or_power(out)) out = read_greek_letters_and_powers(out, reader);
   return collapse_whitespace(out);
 }
 

@@ -24,23 +24,32 @@ inline constexpr std::u32string_view STEM_TRIGGERS = U"\\$%@+=&<>×÷^_{}/";
 struct MathCommand {
   std::string_view name;
   std::string_view reading;
+  std::string_view letter = {};  // a Greek letter's own character, read so in running text
 };
 
 // Greek letters, then operators, relations, arrows and set symbols.
-inline constexpr std::array<MathCommand, 41> MATH_COMMANDS = {{
-    {"alpha", "an pha"},
-    {"beta", "bê ta"},
-    {"gamma", "gam ma"},
-    {"delta", "đen ta"},
-    {"epsilon", "ép xi lon"},
-    {"theta", "thê ta"},
-    {"lambda", "lam đa"},
-    {"mu", "miu"},
-    {"pi", "pi"},
-    {"rho", "rô"},
-    {"sigma", "xích ma"},
-    {"phi", "phi"},
-    {"omega", "ô mê ga"},
+inline constexpr std::array<MathCommand, 49> MATH_COMMANDS = {{
+    {"alpha", "an pha", "α"},
+    {"beta", "bê ta", "β"},
+    {"gamma", "gam ma", "γ"},
+    {"delta", "đen ta", "δ"},
+    {"epsilon", "ép xi lon", "ε"},
+    {"theta", "thê ta", "θ"},
+    {"lambda", "lam đa", "λ"},
+    {"mu", "miu", "μ"},
+    {"pi", "pi", "π"},
+    {"rho", "rô", "ρ"},
+    {"sigma", "xích ma", "σ"},
+    {"phi", "phi", "φ"},
+    {"omega", "ô mê ga", "ω"},
+    {"Gamma", "gam ma", "Γ"},
+    {"Delta", "đen ta", "Δ"},
+    {"Theta", "thê ta", "Θ"},
+    {"Lambda", "lam đa", "Λ"},
+    {"Pi", "pi", "Π"},
+    {"Sigma", "xích ma", "Σ"},
+    {"Phi", "phi", "Φ"},
+    {"Omega", "ô mê ga", "Ω"},
     {"times", "nhân"},
     {"cdot", "nhân"},
     {"div", "chia"},
@@ -124,6 +133,11 @@ std::string read_latex_math(std::string_view math, const NumberReader& reader);
 // Compiles a constant pattern of the STEM readers; one that does not compile stops the
 // program with "regex {kind} không hợp lệ: {error}: {pattern}".
 regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind = "STEM");
+
+// True when the text holds a Greek letter or a superscript ² or ³, which the STEM pass reads in
+// running text. Read from the bytes: the lead bytes 0xCE and 0xCF of the Greek letters begin
+// no Vietnamese letter.
+bool holds_greek_or_power(std::string_view text);
 
 // True when the text holds a decimal digit of any script (what "\d" of the patterns matches).
 bool holds_decimal_digit(std::string_view text);

@@ -1,0 +1,272 @@
+// Numbers whose reading depends on their form or on the words around them (versions and
+// addresses, equations and ratios, dates without a year, ordinals, scores, phone, code and
+// document numbers, ranges), read through the whole front end: the words given to the
+// encoder, each a syllable the parser accepts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/common/test_support.hpp"
+#include "core/domain/text/frontend.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+struct Reading {
+  std::string_view text;
+  std::string_view words;  // the tokens' words, marks left out
+  Dialect dialect = Dialect::north;
+  // Words of the text itself that no reading table knows yet: they stay fallback tokens.
+  std::vector<std::string_view> unknown = {};
+};
+
+bool holds_ascii_digit(std::string_view text) { return text.find_first_of("0123456789") != std::string_view::npos; }
+
+void expect_readings(std::initializer_list<Reading> readings) {
+  for (const Reading& reading : readings) {
+    std::string words;
+    for (const SyllableToken& token : TextFrontend::create(reading.dialect).process(reading.text)) {
+      words += (words.empty() ? "" : " ") + token.text;
+      EXPECT_FALSE(holds_ascii_digit(token.text)) << reading.text << ": " << token.text;
+      const bool unknown = std::ranges::find(reading.unknown, token.text) != reading.unknown.end();
+      EXPECT_EQ(token.origin, unknown ? TokenOrigin::fallback : TokenOrigin::parsed)
+          << reading.text << ": " << token.text;
+    }
+    EXPECT_EQ(words, reading.words) << reading.text;
+  }
+}
+
+TEST(NumberReadings, DottedGroupsOfVersionsAndAddressesReadTheirDots) {
+  expect_readings({
+      {"Bản 2.0.4 sửa lỗi.", "Bản hai chấm không chấm bốn sửa lỗi"},
+      {"Địa chỉ 10.0.0.1", "Địa chỉ mười chấm không chấm không chấm một"},
+      {"IP 172.16.0.105", "ai pi một trăm bảy mươi hai chấm mười sáu chấm không chấm một trăm linh năm"},
+      {"IP 172.16.0.105", "ai pi một trăm bảy mươi hai chấm mười sáu chấm không chấm một trăm lẻ năm", Dialect::south},
+      // One dot is a version's only after a version word, written apart or glued.
+      {"Cập nhật phiên bản 2.1 mới", "Cập nhật phiên bản hai chấm một mới"},
+      {"iOS 17.2 có gì mới", "ai ô ét mười bảy chấm hai có gì mới"},
+      {"Python 3.12 ra mắt", "pai thon ba chấm mười hai ra mắt"},
+      {"Bản v1.2.3", "Bản vê một chấm hai chấm ba"},
+      // Thousands groups, decimals and dates keep their readings.
+      {"Dân số 2.345.678 người", "Dân số hai triệu ba trăm bốn mươi lăm nghìn sáu trăm bảy mươi tám người"},
+      {"Giá 3.5 triệu", "Giá ba phẩy năm triệu"},
+      {"Hạn chót 12.05.2024.", "Hạn chót ngày mười hai tháng năm năm hai nghìn không trăm hai mươi tư"},
+      {"Bụi PM2.5 tăng", "Bụi pê em hai phẩy năm tăng"},
+  });
+}
+
+TEST(NumberReadings, SignsInAClauseWithEqualsAreOperators) {
+  expect_readings({
+      {"Tính 20 : 4 = 5.", "Tính hai mươi chia bốn bằng năm"},
+      {"Giải 3x + 2 = 11.", "Giải ba ích cộng hai bằng mười một"},
+      {"Ta có 10 - 3 = 7", "Ta có mười trừ ba bằng bảy"},
+      {"Giải 3x-1=5", "Giải ba ích trừ một bằng năm"},
+      {"Kết quả 5 - 8 = -3", "Kết quả năm trừ tám bằng âm ba"},
+      // Without "=" in the clause a dash is a range and a colon a time.
+      {"Mỗi nhóm 5 - 10 người", "Mỗi nhóm năm đến mười người"},
+      {"Mỗi nhóm 5 - 10 người, tổng = 30", "Mỗi nhóm năm đến mười người tổng bằng ba mươi"},
+      {"Họp lúc 8:30", "Họp lúc tám giờ ba mươi phút"},
+  });
+}
+
+TEST(NumberReadings, ColonsAfterRatioWordsReadTren) {
+  expect_readings({
+      {"Tỷ lệ 1:2", "Tỷ lệ một trên hai"},
+      {"Bản đồ tỉ lệ 1:50.000", "Bản đồ tỉ lệ một trên năm mươi nghìn"},
+      {"Pha theo tỷ lệ 1:30", "Pha theo tỷ lệ một trên ba mươi"},
+      {"Tỷ lệ tăng, họp lúc 8:30", "Tỷ lệ tăng họp lúc tám giờ ba mươi phút"},
+  });
+}
+
+TEST(NumberReadings, MonthsAndOrdinalsHaveTheirOwnWords) {
+  expect_readings({
+      {"ngày 24/4/2025", "ngày hai mươi tư tháng tư năm hai nghìn không trăm hai mươi lăm"},
+      {"ngày 24/4/2025", "ngày hai mươi bốn tháng tư năm hai ngàn không trăm hai mươi lăm", Dialect::south},
+      {"Khởi công tháng 4 này", "Khởi công tháng tư này"},
+      {"Ngày 30 tháng 4 năm 1975", "Ngày ba mươi tháng tư năm một nghìn chín trăm bảy mươi lăm"},
+      {"tháng 4/2025", "tháng tư năm hai ngàn không trăm hai mươi lăm", Dialect::central},
+      {"Lần thứ 4 vô địch", "Lần thứ tư vô địch"},
+      {"Họp vào Thứ 4", "Họp vào Thứ tư"},
+      {"Về đích thứ 1", "Về đích thứ nhất"},
+      {"Về đích thứ 4", "Về đích thứ tư", Dialect::south},
+      {"lần thứ 14", "lần thứ mười bốn"},
+      {"thứ 2", "thứ hai"},
+      // A duration: «4 ngày» is four days, not April.
+      {"Hợp đồng 1 năm 3 tháng 4 ngày", "Hợp đồng một năm ba tháng bốn ngày"},
+  });
+}
+
+TEST(NumberReadings, DaysAndMonthsWithoutTheYearAreDatesWhereTheWordsSaySo) {
+  expect_readings({
+      {"Chiều 30/4 trời mưa", "Chiều ba mươi tháng tư trời mưa"},
+      {"Lễ 2/9 năm nay", "Lễ hai tháng chín năm nay"},
+      {"Thứ 4 (24/4) họp", "Thứ tư hai mươi tư tháng tư họp"},
+      {"Chiều 24/4", "Chiều hai mươi bốn tháng tư", Dialect::south},
+      {"Giảm giá từ 25/11 đến 2/12", "Giảm giá từ hai mươi lăm tháng mười một đến hai tháng mười hai"},
+      {"Áp dụng từ 01/06 đến 30/06", "Áp dụng từ một tháng sáu đến ba mươi tháng sáu"},
+      {"Nghỉ từ ngày 3-5/2", "Nghỉ từ ngày ba đến năm tháng hai"},
+      {"ngày 2/3 và 4/3", "ngày hai tháng ba và bốn tháng ba"},
+      {"từ 1/5 đến 3/5/2025", "từ một tháng năm đến ngày ba tháng năm năm hai nghìn không trăm hai mươi lăm"},
+      {"quý 3/2024", "quý ba năm hai nghìn không trăm hai mươi tư"},
+      {"Quý IV/2023", "Quý bốn năm hai nghìn không trăm hai mươi ba"},
+      // No date word, a day not above the month after «từ», or a word that only holds «ngày»:
+      // fractions as before.
+      {"Khoảng 3/5 số người đồng ý", "Khoảng ba phần năm số người đồng ý"},
+      {"Từ 1/3 đến 1/2 số hộ", "Từ một phần ba đến một phần hai số hộ"},
+      {"hằng ngày 2/3 số người", "hằng ngày hai phần ba số người"},
+      {"Mỗi ngày 2/3 viên", "Mỗi ngày hai phần ba viên"},
+      {"phân số 3/4", "phân số ba phần bốn"},
+      {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
+      {"24 tháng tuổi", "hai mươi tư tháng tuổi"},
+      {"uống ngày 2-3 lần", "uống ngày hai đến ba lần"},
+  });
+}
+
+TEST(NumberReadings, HouseNumbersAndRoundTheClockReadTren) {
+  expect_readings({
+      {"Mở cửa 24/7", "Mở cửa hai mươi tư trên bảy"},
+      {"Mở cửa 24/7", "Mở cửa hai mươi bốn trên bảy", Dialect::south},
+      {"Nhà số 25/3 đường Lê Lợi", "Nhà số hai mươi lăm trên ba đường Lê Lợi"},
+      {"Ngõ 12/34/5 phố Huế", "Ngõ mười hai trên ba mươi tư trên năm phố Huế"},
+      {"Sáng 24/7 khai mạc", "Sáng hai mươi tư tháng bảy khai mạc"},
+  });
+}
+
+TEST(NumberReadings, DocumentNumbersReadTheirNumbersAndLetters) {
+  expect_readings({
+      {"Nghị định 15/2020/NĐ-CP", "Nghị định mười lăm trên hai nghìn không trăm hai mươi trên en đê xê pê"},
+      {"Nghị định 15/2020/NĐ-CP", "Nghị định mười lăm trên hai ngàn không trăm hai mươi trên en đê xê pê",
+       Dialect::central},
+      {"Quyết định 123/QĐ-TTg", "Quyết định một trăm hai mươi ba trên quy đê tê tê giê"},
+      {"Luật 15/2020/QH14", "Luật mười lăm trên hai nghìn không trăm hai mươi trên quy hát một bốn"},
+      // Without a year a code of one part is no document's.
+      {"giá 25.000/USD", "giá hai mươi lăm nghìn đô la mỹ"},
+  });
+}
+
+TEST(NumberReadings, ScoresAfterAScoreWordReadBothNumbers) {
+  expect_readings({
+      {"Man City thắng 3-1", "Man City thắng ba một", Dialect::north, {"City"}},
+      {"Hai đội hòa 0-0", "Hai đội hoà không không"},
+      {"Đội nhà thắng với tỷ số 3-0 trong trận đấu", "Đội nhà thắng với tỷ số ba không trong trận đấu"},
+      {"Chủ nhà dẫn 2-1 sau hiệp một", "Chủ nhà dẫn hai một sau hiệp một"},
+      {"Tỷ số 5:3", "Tỷ số năm ba"},
+      {"Chung cuộc 2:4", "Chung cuộc hai bốn", Dialect::south},
+      {"Hai đội hòa 1:1 lúc 21:45", "Hai đội hoà một một lúc hai mươi mốt giờ bốn mươi lăm phút"},
+      // A counted noun after the pair, another clause, or the word in another sense: a range.
+      {"Chỉ thắng 2-3 trận", "Chỉ thắng hai đến ba trận"},
+      {"Mỗi nhóm 5-10 người", "Mỗi nhóm năm đến mười người"},
+      {"Đội thắng, mỗi nhóm 5-10", "Đội thắng mỗi nhóm năm đến mười"},
+      {"Hướng dẫn uống 2-3 lần", "Hướng dẫn uống hai đến ba lần"},
+      {"Hòa tan 2-3 thìa đường", "Hoà tan hai đến ba thìa đường"},
+      {"Tỷ lệ thắng 3:1", "Tỷ lệ thắng ba trên một"},
+  });
+}
+
+// A colon between numbers that no rule reads as a time, a ratio, an equation or a score
+// leaves no number unread: both are read and the colon stays as a pause.
+TEST(NumberReadings, ColonsBetweenOtherNumbersLeaveNoneUnread) {
+  expect_readings({
+      {"Đáp số 25:70.", "Đáp số hai mươi lăm bảy mươi"},
+      {"Mã lỗi 404:12", "Mã lỗi bốn trăm linh bốn mười hai"},
+      {"Mã lỗi 404:12", "Mã lỗi bốn trăm lẻ bốn mười hai", Dialect::central},
+      {"Điều 5: quy định chung", "Điều năm quy định chung"},
+      // Kept: times, ratios and equations.
+      {"Họp lúc 8:30", "Họp lúc tám giờ ba mươi phút"},
+      {"Tỷ lệ 1:2", "Tỷ lệ một trên hai"},
+      {"Tính 20 : 4 = 5.", "Tính hai mươi chia bốn bằng năm"},
+  });
+}
+
+TEST(NumberReadings, PhoneServiceAndCodeNumbersReadDigitByDigit) {
+  expect_readings({
+      {"Gọi 091 234 5678 ngay", "Gọi không chín một hai ba bốn năm sáu bảy tám ngay"},
+      {"Gọi +84 912 345 678", "Gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"0912-345-678", "không chín một hai ba bốn năm sáu bảy tám"},
+      {"Số 0912.345.678", "Số không chín một hai ba bốn năm sáu bảy tám"},
+      {"Liên hệ (028) 3823 4567", "Liên hệ không hai tám ba tám hai ba bốn năm sáu bảy"},
+      {"Hotline 1900 6789", "hót lai một chín không không sáu bảy tám chín"},
+      {"Tổng đài 1900.1234", "Tổng đài một chín không không một hai ba bốn"},
+      {"Gọi 1800 599 920", "Gọi một tám không không năm chín chín chín hai không"},
+      {"Cháy nhà hãy gọi 114", "Cháy nhà hãy gọi một một bốn"},
+      {"Mã OTP 123456", "Mã ô tê pê một hai ba bốn năm sáu"},
+      {"Mã số thuế 0101234567", "Mã số thuế không một không một hai ba bốn năm sáu bảy"},
+      {"STK 1903 4567 8901", "STK một chín không ba bốn năm sáu bảy tám chín không một", Dialect::north, {"STK"}},
+      {"Số tài khoản: 1903 4567 8901", "Số tài khoản một chín không ba bốn năm sáu bảy tám chín không một"},
+      {"Thẻ 4111-1111-1111-1111", "Thẻ bốn một một một một một một một một một một một một một một một"},
+      // Amounts stay amounts; a blank joins thousands groups only.
+      {"Có 1 234 567 người", "Có một triệu hai trăm ba mươi tư nghìn năm trăm sáu mươi bảy người"},
+      {"Có 1 234 567 người", "Có một triệu hai trăm ba mươi bốn ngàn năm trăm sáu mươi bảy người", Dialect::south},
+      {"Tổng đài nhận 1.200 cuộc gọi", "Tổng đài nhận một nghìn hai trăm cuộc gọi"},
+      {"Gọi 115 lần", "Gọi một trăm mười lăm lần"},
+      {"Nhập mã 6 số", "Nhập mã sáu số"},
+      {"Mã 12 ký tự", "Mã mười hai ký tự"},
+      {"Số 3719 246", "Số ba nghìn bảy trăm mười chín hai trăm bốn mươi sáu"},
+      {"Năm 2023 100 người", "Năm hai nghìn không trăm hai mươi ba một trăm người"},
+  });
+}
+
+TEST(NumberReadings, RangesBeforeACommaOrBetweenPercentages) {
+  expect_readings({
+      {"Nhiệt độ 28-32, trời oi", "Nhiệt độ hai mươi tám đến ba mươi hai trời oi"},
+      {"Lãi suất 5% - 7%", "Lãi suất năm phần trăm đến bảy phần trăm"},
+      {"Độ ẩm 75-85%, gió nhẹ", "Độ ẩm bảy mươi lăm đến tám mươi lăm phần trăm gió nhẹ"},
+      {"Lãi 4,5% - 6%.", "Lãi bốn phẩy năm phần trăm đến sáu phần trăm", Dialect::central},
+      // A comma between digits is a decimal mark.
+      {"Từ 1-2,5 lít", "Từ một đến hai phẩy năm lít"},
+  });
+}
+
+// The readers read ASCII digits only; digits of other scripts where a date, a score or a
+// code is looked for stay as written and never break a rule.
+TEST(NumberReadings, DigitsOfOtherScriptsStayAsWritten) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"Chiều ٣٠/٤ và ngày 3/٤", "٣٠"},
+      {"thắng ٣-١", "٣"},
+      {"Gọi ٠٩١ ٢٣٤ ٥٦٧٨", "٠٩١"},
+      {"Bản ٢.٠.٤", "٢"},
+      {"số ٢٥/٣", "٢٥"},
+  };
+  for (const auto& [text, kept] : cases) {
+    const auto tokens = frontend.process(text);
+    EXPECT_TRUE(std::ranges::any_of(tokens, [&](const SyllableToken& token) { return token.text == kept; })) << text;
+  }
+}
+
+// Long runs of what the rules above look for read in linear time.
+TEST(NumberReadings, LongRunsReadInLinearTime) {
+  const auto repeat = [](std::string_view piece, std::size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+  };
+  const std::vector<std::string> texts = {
+      repeat("1.", 50'000) + "1",
+      "ngày " + repeat("1/1 và ", 20'000) + "2/2",
+      repeat("thắng hướng dẫn ", 20'000) + "3-1",
+      "Tỷ lệ " + repeat("1:", 50'000) + "2",
+      "Tỷ số " + repeat("1:", 50'000) + "2",
+      repeat("πr²x²", 30'000),
+      repeat("x - 1 + ", 20'000) + "= 0",
+      "Mã " + repeat("1 ", 100'000),
+      repeat("0912 ", 40'000),
+      repeat("(028) ", 30'000),
+  };
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  for (const std::string& text : texts) {
+    const auto start = testing::thread_cpu_time();
+    const auto tokens = frontend.process(text);
+    EXPECT_LT(testing::thread_cpu_time() - start, std::chrono::seconds(3)) << text.substr(0, 20);
+    EXPECT_FALSE(tokens.empty());
+  }
+}
+
+}  // namespace
+}  // namespace orvane::text

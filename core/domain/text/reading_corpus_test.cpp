@@ -1,0 +1,77 @@
+// Whatever a text holds, what reaches the encoder is Vietnamese syllables: over the
+// benchmark's news corpus and sentences of the kinds the readings have tripped on (versions,
+// loanwords, equations, dates, scores, phone and document numbers, money, units, formulas,
+// Greek letters and powers), with out-of-vocabulary reading on as the command line has it,
+// no digit, sign or word the parser refuses ever becomes a token.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/domain/text/frontend.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+constexpr std::string_view SENTENCES[] = {
+    "Bản 2.0.4 sửa lỗi.",
+    "Địa chỉ 10.0.0.1 không phản hồi.",
+    "Cập nhật iOS 17.2 và Android 14, Python 3.12 trên USB 3.0.",
+    "Dân số 2.345.678 người, giá 3.5 triệu.",
+    "Uống vitamin C, hát karaoke, xem tivi, đi taxi, mua Samsung ở Ho Chi Minh City.",
+    "Dung dịch chứa ion, robot và internet, video, radio, pizza, laptop, smartphone, Google, iPhone, Facebook.",
+    "Tính 20 : 4 = 5. Giải 3x + 2 = 11. Mỗi nhóm 5 - 10 người. Họp lúc 8:30. Tỷ lệ 1:2.",
+    "Tỷ số 5:3, đáp số 25:70. Hai đội hòa 1:1 lúc 21:45, mã lỗi 404:12.",
+    "Diện tích S = πr², góc α, σ² và ΔT; x² + y² = z², E = mc², 10³, mỗi m² đất, 5 Ω, 2 m³.",
+    "Ngày 24/4/2025, khởi công tháng 4 này. Lần thứ 4 vô địch, họp vào Thứ 4, về đích thứ 1, lần thứ 14, thứ 2.",
+    "Chiều 30/4 trời mưa. Giảm giá từ 25/11 đến 2/12. Nghỉ từ ngày 3-5/2.",
+    "Quý 3/2024 và quý IV/2023 tăng trưởng.",
+    "Khoảng 3/5 số người đồng ý. Từ 1/3 đến 1/2 số hộ. Hằng ngày 2/3 số người. Đến 12/2024, bé 24 tháng tuổi.",
+    "Mở cửa 24/7 tại số 25/3.",
+    "Man City thắng 3-1, hai đội hòa 0-0, chỉ thắng 2-3 trận.",
+    "Gọi 091 234 5678 ngay. Hotline 1900 6789. Cháy nhà hãy gọi 114. Số 0912-345-678.",
+    "Có 1 234 567 người, tổng đài nhận 1.200 cuộc gọi, mã OTP 482913, STK 1903 4567 8901.",
+    "Số 3719 246 và (028) 3829 1234, thẻ 4111 1111 1111 1111.",
+    "Theo Nghị định 15/2020/NĐ-CP và Thông tư 01/2021/TT-BTC.",
+    "Áo 150k, giá 150K, vay 12,5tr, lương 1tr5. Đi 5 km, nặng 3 kg, 2 kW, 10 kWh.",
+    "Vé 15.000 đồng/lượt, thịt 80.000đ/kg, uống 2 viên/ngày, xe chạy 60 km/h, ghi ngày/tháng/năm.",
+    "Pha 5 ml, 20 mg, 3 ha, 500 MW, 2 GW, 4000 mAh, 100 Mbps, 2 bar, trời 35oC.",
+    "Phòng 3C, lớp 10A1, tầng 5B, quốc lộ 1A, tivi 8K, dòng điện 3 A, nhiệt độ 373 K.",
+    "Xăng RON92, cúm H5N1, dịch COVID19, ion Fe3+, axit HNO3.",
+    "Tập V ra mắt, khóa X nhập học, thế kỷ XX, nhóm máu A, size X, chương I.",
+    "Sóng wi-fi, GS.TS Nguyễn Văn A, Th.S Lê B, TS.BS Trần C, PGS, TSKH, NSND, NSƯT, CSGT, ĐH, Cty TNHH.",
+    "Nhiệt độ 28-32, trời oi; lãi suất 5% - 7%.",
+    "Rau muống khoảng 20-25k/kg, thịt heo 120-150k/kg; lương 1tr5 - 2tr, vay 1,5-2tr.",
+    "Căn hộ rộng 75 m² giá 3,2 tỷ đồng, tương đương 42,6 triệu/m²; thuê 150-200 triệu đồng/tháng cho 50m2.",
+    "Trận chung kết lúc 19:30 tối thứ 7, Việt Nam thắng Thái Lan 2-1; đội U19 hòa 1:1, chung cuộc 102:99.",
+    "Pin 5000mAh, sạc 25W, RAM 8GB, iPhone 15 Pro Max bản 256GB giá 29.990.000đ, Galaxy Z Fold6 từ 43,99tr.",
+    "Lãi suất 4,5%/năm từ ngày 1/7/2023; giá điện 2.000đ/kWh, xăng E5 RON92 giá 22.000đ/lít.",
+};
+
+void expect_only_syllables(const TextFrontend& frontend, std::string_view text) {
+  for (const SyllableToken& token : frontend.process(text)) {
+    EXPECT_EQ(token.origin, TokenOrigin::parsed)
+        << text << ": «" << token.text << "» as «" << token.nucleus_text << "»";
+  }
+}
+
+TEST(ReadingCorpus, OnlySyllablesReachTheEncoder) {
+  std::vector<std::string> texts(std::begin(SENTENCES), std::end(SENTENCES));
+  std::ifstream corpus(std::string(ORVANE_SOURCE_DIR) + "/bench/corpus_vi.txt");
+  ASSERT_TRUE(corpus.is_open());
+  for (std::string line; std::getline(corpus, line);) {
+    if (!line.empty()) texts.push_back(line);
+  }
+  ASSERT_GT(texts.size(), std::size(SENTENCES) + 30);
+  for (const Dialect dialect : {Dialect::north, Dialect::central, Dialect::south}) {
+    TextFrontend frontend = TextFrontend::create(dialect);
+    frontend.resolve_oov = true;
+    for (const std::string& text : texts) expect_only_syllables(frontend, text);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::text

@@ -1,0 +1,229 @@
+// Readings of words that the number and unit rules, the tables and the loanword reader must
+// get right in running text, each with the texts that must keep the reading they have: read
+// through the whole front end as a user's synthesis reads them, out-of-vocabulary reading on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/frontend.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+struct Reading {
+  std::string_view text;
+  std::string_view words;
+  Dialect dialect = Dialect::north;
+};
+
+const TextFrontend& frontend_for(Dialect dialect) {
+  static const auto make = [](Dialect d) {
+    TextFrontend frontend = TextFrontend::create(d);
+    frontend.resolve_oov = true;
+    return frontend;
+  };
+  static const TextFrontend north = make(Dialect::north);
+  static const TextFrontend central = make(Dialect::central);
+  static const TextFrontend south = make(Dialect::south);
+  switch (dialect) {
+    case Dialect::central: return central;
+    case Dialect::south: return south;
+    default: return north;
+  }
+}
+
+// The words the encoder gets, lower-case and without marks. Every one must be a syllable the
+// parser accepts: a fallback token would reach the model as a sound that is no word.
+std::string spoken_words(std::string_view text, Dialect dialect) {
+  std::string spoken;
+  for (const SyllableToken& token : frontend_for(dialect).process(text)) {
+    EXPECT_EQ(token.origin, TokenOrigin::parsed) << text << ": " << token.text;
+    const auto parsed = parse_syllable(token.normalized);
+    EXPECT_TRUE(parsed.has_value()) << text << ": " << token.normalized;
+    if (!parsed) continue;
+    const std::u32string chars = unicode::to_u32(token.normalized);
+    std::size_t begin = 0;
+    std::size_t end = chars.size();
+    while (begin < end && !is_word_character(chars[begin])) ++begin;
+    while (end > begin && !is_word_character(chars[end - 1])) --end;
+    if (!spoken.empty()) spoken += ' ';
+    spoken += unicode::to_utf8(std::u32string_view(chars).substr(begin, end - begin));
+  }
+  return spoken;
+}
+
+void expect_readings(const std::vector<Reading>& readings) {
+  for (const Reading& reading : readings) {
+    EXPECT_EQ(spoken_words(reading.text, reading.dialect), reading.words) << reading.text;
+  }
+}
+
+TEST(WordReadings, LoanwordsCutIntoSyllables) {
+  expect_readings({
+      {"Uống vitamin", "uống vi ta min"},
+      {"hát karaoke", "hát ka ra o ke"},
+      {"tivi, taxi", "ti vi ta xi"},
+      {"ion dương", "i on dương"},
+      {"Samsung và City", "sam sung và ci ty"},
+      {"robot", "ro bót"},          // a stop takes the sắc tone
+      {"radio Casio", "ra di o ca si o"},  // o after a vowel is a syllable of its own
+      {"Toyota", "to y o ta"},
+      {"iPhone15", "ai phôn mười lăm"},
+      {"Panasonic pickup", "pa na so níc píc kúp"},
+      {"Việtnam", "việt nam"},
+      // No cut into syllables: spelled, as short words are.
+      {"pizza", "pê i dét dét a"},
+      {"Telex", "tê e lờ e ích"},
+      {"café", "xê a ép e"},
+      // Kept: acronyms are spelled, and the tables come first.
+      {"NASA và XYZ", "na xa và ích i dét"},
+      {"VTV", "vê tê vê"},
+      {"Google, Facebook, internet, email, video, laptop", "gu gồ phây búc in tơ nét i meo vi đi ô láp tóp"},
+      {"web, smartphone, gram", "quép xờ mát phôn gam"},
+  });
+}
+
+TEST(WordReadings, MoneyShorthand) {
+  expect_readings({
+      {"Giá 150k một ly", "giá một trăm năm mươi nghìn một ly"},
+      {"Giá 150k một ly", "giá một trăm năm mươi ngàn một ly", Dialect::south},
+      {"Giá 150k một ly", "giá một trăm năm mươi ngàn một ly", Dialect::central},
+      {"Chỉ 24k thôi", "chỉ hai mươi tư nghìn thôi"},
+      {"Chỉ 24k thôi", "chỉ hai mươi bốn ngàn thôi", Dialect::south},
+      {"150k", "một trăm năm mươi nghìn"},
+      {"1.500k", "một nghìn năm trăm nghìn"},
+      {"giá 200K", "giá hai trăm nghìn"},  // a capital K after a price word
+      {"Lương 12,5tr", "lương mười hai phẩy năm triệu"},
+      {"1tr5", "một triệu năm trăm nghìn"},
+      {"1tr5", "một triệu năm trăm ngàn", Dialect::south},
+      {"2tr05", "hai triệu năm mươi nghìn"},
+      {"5tr", "năm triệu"},
+      // A range of amounts reads "đến" between its bounds.
+      {"Rau 20-25k/kg", "rau hai mươi đến hai mươi lăm nghìn một ki lô gam"},
+      {"Giá 150k-200k, vay 1,5-2tr", "giá một trăm năm mươi nghìn đến hai trăm nghìn vay một phẩy năm đến hai triệu"},
+      {"Lương 1tr5 - 2tr", "lương một triệu năm trăm ngàn đến hai triệu", Dialect::south},
+      // Kept: units that begin with k, kelvin, a screen's resolution.
+      {"5km, 3kg, 2kW", "năm ki lô mét ba ki lô gam hai ki lô oát"},
+      {"100kWh", "một trăm ki lô oát giờ"},
+      {"373K", "ba trăm bảy mươi ba ken vin"},
+      {"Nhiệt độ 20-25K", "nhiệt độ hai mươi đến hai mươi lăm ken vin"},
+      {"video 4k", "vi đi ô bốn ca"},
+  });
+}
+
+TEST(WordReadings, SlashMeaningPer) {
+  expect_readings({
+      {"Vé 15.000 đồng/lượt", "vé mười lăm nghìn đồng một lượt"},
+      {"Thịt 80.000đ/kg", "thịt tám mươi nghìn đồng một ki lô gam"},
+      {"Thịt 80.000đ/kg", "thịt tám mươi ngàn đồng một ki lô gam", Dialect::south},
+      {"Uống 2 viên/ngày", "uống hai viên một ngày"},
+      {"Giá phòng 500k/đêm", "giá phòng năm trăm nghìn một đêm"},
+      {"vàng 82,5 triệu đồng/lượng", "vàng tám mươi hai phẩy năm triệu đồng một lượng"},
+      {"5 kg/người", "năm ki lô gam một người"},
+      {"4 người/m2", "bốn người một mét bình phương"},
+      // Kept: unit ratios, a choice, words without a number.
+      {"Chạy 60 km/h", "chạy sáu mươi ki lô mét trên giờ"},
+      {"9,8 m/s2", "chín phẩy tám mét trên giây bình phương"},
+      {"Ghi ngày/tháng/năm", "ghi ngày tháng năm"},
+      {"1 và/hoặc 2", "một và hoặc hai"},
+  });
+}
+
+TEST(WordReadings, UnitsAndDegrees) {
+  expect_readings({
+      {"5 ml, 500 mg", "năm mi li lít năm trăm mi li gam"},
+      {"3 ha, 50 MW, 2 GW", "ba héc ta năm mươi mê ga oát hai gi ga oát"},
+      {"5000 mAh, 100 Mbps, 2 bar", "năm nghìn mi li am pe giờ một trăm mê ga bít trên giây hai ba"},
+      {"Trời 35oC", "trời ba mươi lăm độ xê"},
+      {"35 ºC", "ba mươi lăm độ xê"},
+      {"25°C", "hai mươi lăm độ xê"},
+      {"5 mL", "năm mi li lít"},
+  });
+}
+
+TEST(WordReadings, LetterAfterTheNumberOfAPlaceOrAScreen) {
+  expect_readings({
+      {"Phòng 3C", "phòng ba xê"},
+      {"lớp 12A, tầng 5B", "lớp mười hai a tầng năm bê"},
+      {"quốc lộ 1A, QL 1A", "quốc lộ một a quốc lộ một a"},
+      {"bảng 2B, block 4D", "bảng hai bê bờ lốc bốn dê"},
+      {"Tivi 8K", "ti vi tám ca"},
+      {"màn hình 4K", "màn hình bốn ca"},
+      // Kept: units after a number elsewhere, and letters glued to more digits.
+      {"Dòng điện 3 A", "dòng điện ba am pe"},
+      {"373 K", "ba trăm bảy mươi ba ken vin"},
+      {"2C", "hai cu lông"},
+      {"lớp 10A1", "lớp mười a một"},
+  });
+}
+
+TEST(WordReadings, FormulasOnlyOfKnownElements) {
+  expect_readings({
+      {"Xăng RON92", "xăng rôn chín mươi hai"},
+      {"Cúm H5N1", "cúm hát năm en một"},
+      {"H7N9", "hát bảy en chín"},
+      {"COVID19", "cô vít mười chín"},
+      {"COVID-19", "cô vít mười chín"},
+      // Kept: formulas and ions of known elements, and words that never were formulas.
+      {"Fe3+", "sắt ba dương"},
+      {"HNO3", "hi đờ rô ni tơ ô xi ba"},
+      {"H2O", "hi đờ rô hai ô xi"},
+      {"MP3, U23", "em pê ba u hai mươi ba"},
+  });
+}
+
+TEST(WordReadings, GreekLettersAndPowersInRunningText) {
+  expect_readings({
+      {"S = πr², với π xấp xỉ 3,14", "ét bằng pi e rờ mũ hai với pi xấp xỉ ba phẩy một bốn"},
+      {"π xấp xỉ ba", "pi xấp xỉ ba"},  // no digit and no sign: the Greek letter lets the text in
+      {"Góc α, β và ΔT, ΣF", "góc an pha bê ta và đen ta tê xích ma ép"},
+      {"σ² là phương sai", "xích ma mũ hai là phương sai"},
+      {"x² + y² = z²", "ích mũ hai cộng i dài mũ hai bằng dét mũ hai"},  // an equation without digits
+      {"E = mc², 10³ = 1000", "e bằng em xê mũ hai mười mũ ba bằng một nghìn"},
+      {"x² = 24", "ích mũ hai bằng hai mươi bốn", Dialect::south},
+      // Kept: units, with a number or without.
+      {"Điện trở 5 Ω, 10Ω", "điện trở năm ôm mười ôm"},
+      {"5 m², 2 m³", "năm mét bình phương hai mét lập phương"},
+      {"Giá mỗi m² đất, 1 km²", "giá mỗi mét bình phương đất một ki lô mét bình phương"},
+  });
+}
+
+TEST(WordReadings, LoneRomanNumeralAfterAWordThatNumbers) {
+  expect_readings({
+      {"Tập V ra mắt", "tập năm ra mắt"},
+      {"Khóa X nhập học", "khoá mười nhập học"},
+      {"Phần I, chương V, khoá X", "phần một chương năm khoá mười"},
+      {"thế kỷ X, quý I, loại I, đại hội X", "thế kỷ mười quý một loại một đại hội mười"},
+      {"Chương IV, thế kỷ XX", "chương bốn thế kỷ hai mươi"},
+      // Kept: letters elsewhere.
+      {"Nhóm máu A, size X", "nhóm máu a sai ích"},
+      {"Vitamin C", "vi ta min xê"},
+      {"X là ẩn số", "ích là ẩn số"},
+  });
+}
+
+TEST(WordReadings, TitlesAndHyphenatedWords) {
+  expect_readings({
+      {"Kết nối wi-fi", "kết nối quai phai"},
+      {"Wi-Fi, e-mail", "quai phai i meo"},
+      {"GS.TS Lan", "giáo sư tiến sĩ lan"},
+      {"Th.S Hoa", "thạc sĩ hoa"},
+      {"TS.BS Hùng", "tiến sĩ bác sĩ hùng"},
+      {"GS, PGS, TSKH, ThS", "giáo sư phó giáo sư tiến sĩ khoa học thạc sĩ"},
+      {"NSND, NSƯT", "nghệ sĩ nhân dân nghệ sĩ ưu tú"},
+      {"CSGT, ĐH, Cty TNHH", "cảnh sát giao thông đại học công ty trách nhiệm hữu hạn"},
+      {"COVID", "cô vít"},
+      // Kept: parts that no table knows joined, and dots that are no titles.
+      {"x-quang", "ích quang"},
+      {"Tải file.zip", "tải phai díp"},
+      {"Tp.HCM", "thành phố hồ chí minh"},
+  });
+}
+
+}  // namespace
+}  // namespace orvane::text
