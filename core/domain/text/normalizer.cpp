@@ -523,21 +523,24 @@ struct ShortDate {
 };
 
 // A date item in ASCII digits: day/month/year with one separator, a span of days in one
-// month, or day/month; without the year only with slashes («ngày 2-3 lần» is a range).
+// month, or day/month; without the year only with slashes («ngày 2-3 lần» is a range). A
+// hyphen may follow day/month only where the next date starts («30/4-1/5»).
 constexpr std::string_view DATE_ITEM =
-    R"([0-9]{1,2}(?:([/.-])[0-9]{1,2}\g{-1}[0-9]{4}(?!\d)|(?:\s*[-–]\s*[0-9]{1,2})?/[0-9]{1,2}(?![\d/]|[.,-]\d)))";
+    R"([0-9]{1,2}(?:([/.-])[0-9]{1,2}\g{-1}[0-9]{4}(?!\d)|(?:\s*[-–]\s*[0-9]{1,2})?/[0-9]{1,2})"
+    R"((?![\d/]|[.,]\d|-\d(?!\d?/\d))))";
 
 // Days and months without the year, read as dates where the words around make them dates:
 // after a word of days and times (ngày, sáng, chiều, lễ, a weekday…, a "(" may stand
 // between), after từ, đến, tới, trước or sau when the day is larger than the month, or in a
-// chain joined by "và", "đến" or "tới" to a date. Anywhere else the pair stays a fraction:
-// «khoảng 3/5 số người», «từ 1/3 đến 1/2 số hộ», «hằng ngày 2/3 số người».
+// chain joined by "và", "đến", "tới" or a dash to a date; a dash between two dates reads
+// "đến" («lễ 30/4 - 1/5»). Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
+// «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
       R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:(?i:(?<!hằng |hàng |mỗi )(ngày|mùng|mồng|sáng|trưa|chiều|tối|đêm|hôm)"
       R"(|lễ|dịp|tết|khánh|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật))|(CN)|(?i:(từ|đến|tới|trước|sau))))"
       R"(\s*(?:\(\s*)?)?)"
-      R"({0}(?:\s+(?:và|đến|tới)\s+(?:(?:ngày|mùng)\s+)?{0})*)",
+      R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
       DATE_ITEM);
   static const Regex& chain = rule(chain_pattern);
   static const Regex& item = rule(fmt::format(R"((?<!\d){})", DATE_ITEM));
@@ -545,8 +548,8 @@ void read_short_dates(std::string& text, Dialect dialect) {
     const std::string_view dates = match[0];
     const auto items = item.find_all(dates);
     if (!items || items->empty()) return std::string(dates);
-    bool dated =
-        match.matched(1) || match.matched(2) || holds_any(dates.substr(items->front().end()), {"ngày", "mùng"});
+    bool dated = match.matched(1) || match.matched(2) ||
+                 holds_any(dates.substr(items->front().end()), {"ngày", "mùng", "sáng", "trưa", "chiều", "tối", "đêm"});
     // A day larger than its month after từ, đến, tới, trước or sau: «từ 01/06 đến 30/06».
     const auto day_past_month = [](const ShortDate& date) {
       return !date.has_year && date.valid() && *date.day > *date.month;
@@ -557,7 +560,7 @@ void read_short_dates(std::string& text, Dialect dialect) {
       parsed.push_back(ShortDate::parse(found[0]));
       const std::size_t gap = i == 0 ? 0 : (*items)[i - 1].end();
       const bool after_time_word =
-          i == 0 ? match.matched(3) : holds_any(dates.substr(gap, found.begin() - gap), {"đến", "tới"});
+          i == 0 ? match.matched(3) : holds_any(dates.substr(gap, found.begin() - gap), {"đến", "tới", "-", "–"});
       dated = dated || (parsed.back().has_year && parsed.back().valid()) ||
               (after_time_word && day_past_month(parsed.back()));
     }
@@ -566,6 +569,16 @@ void read_short_dates(std::string& text, Dialect dialect) {
     std::size_t copied = 0;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
       const Match& found = (*items)[i];
+      // Between two dates a dash is read as "đến"; a date with its year is read later.
+      if (i > 0 && parsed[i - 1].valid() && parsed[i].valid()) {
+        const std::size_t gap = (*items)[i - 1].end();
+        std::string joiner(dates.substr(gap, found.begin() - gap));
+        static const Regex& dash = rule(R"(\s*[-–]\s*)");
+        rewrite(joiner, dash, " đến ");
+        out += dates.substr(copied, gap - copied);
+        out += joiner;
+        copied = found.begin();
+      }
       if (parsed[i].has_year || !parsed[i].valid()) continue;
       out += dates.substr(copied, found.begin() - copied);
       out += parsed[i].read(dialect);

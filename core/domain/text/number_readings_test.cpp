@@ -127,6 +127,32 @@ TEST(NumberReadings, DaysAndMonthsWithoutTheYearAreDatesWhereTheWordsSaySo) {
   });
 }
 
+TEST(NumberReadings, DashBetweenDatesReadsDen) {
+  expect_readings({
+      {"Dịp nghỉ lễ 30/4 - 1/5 năm nay", "Dịp nghỉ lễ ba mươi tháng tư đến một tháng năm năm nay"},
+      {"Dịp nghỉ lễ 30/4 - 1/5 năm nay", "Dịp nghỉ lễ ba mươi tháng tư đến một tháng năm năm nay", Dialect::south},
+      {"Tết Dương lịch từ 30/12-1/1", "Tết Dương lịch từ ba mươi tháng mười hai đến một tháng một"},
+      {"Triển lãm từ ngày 15/8 – 20/8", "Triển lãm từ ngày mười lăm tháng tám đến hai mươi tháng tám"},
+      {"Sáng 1/5 – chiều 3/5", "Sáng một tháng năm đến chiều ba tháng năm"},
+      {"Lễ 30/4 - ngày 1/5", "Lễ ba mươi tháng tư đến ngày một tháng năm"},
+      // As after «đến»: a day above its month makes the pair a date, and so does a year.
+      {"Hội hoa 20/11 - 25/11", "Hội hoa hai mươi tháng mười một đến hai mươi lăm tháng mười một"},
+      {"Đợt 28/1 - 5/2/2025",
+       "Đợt hai mươi tám tháng một đến ngày năm tháng hai năm hai nghìn không trăm hai mươi lăm"},
+      {"Kỷ niệm 2/9/1945 - 2/9/2024",
+       "Kỷ niệm ngày hai tháng chín năm một nghìn chín trăm bốn mươi lăm đến "
+       "ngày hai tháng chín năm hai nghìn không trăm hai mươi tư"},
+      {"Chiều 24/12 - 25/12 có mưa", "Chiều hai mươi bốn tháng mười hai đến hai mươi lăm tháng mười hai có mưa",
+       Dialect::south},
+      // Kept: a span of days, fractions with no date word, a date before other numbers.
+      {"Nghỉ từ ngày 3-5/2", "Nghỉ từ ngày ba đến năm tháng hai"},
+      {"1/3 - 1/2 số hộ", "một phần ba một phần hai số hộ"},
+      {"Từ 1/3 - 1/2 số hộ", "Từ một phần ba một phần hai số hộ"},
+      {"Chiều 30/4 - 5 người", "Chiều ba mươi tháng tư năm người"},
+      {"Chiều 30/4 - 1/13", "Chiều ba mươi tháng tư một phần mười ba"},
+  });
+}
+
 TEST(NumberReadings, HouseNumbersAndRoundTheClockReadTren) {
   expect_readings({
       {"Mở cửa 24/7", "Mở cửa hai mươi tư trên bảy"},
@@ -250,6 +276,7 @@ TEST(NumberReadings, LongRunsReadInLinearTime) {
   const std::vector<std::string> texts = {
       repeat("1.", 50'000) + "1",
       "ngày " + repeat("1/1 và ", 20'000) + "2/2",
+      "ngày " + repeat("1/1 - ", 20'000) + "2/2",
       repeat("thắng hướng dẫn ", 20'000) + "3-1",
       "Tỷ lệ " + repeat("1:", 50'000) + "2",
       "Tỷ số " + repeat("1:", 50'000) + "2",

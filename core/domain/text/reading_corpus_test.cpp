@@ -49,6 +49,8 @@ constexpr std::string_view SENTENCES[] = {
     "Trận chung kết lúc 19:30 tối thứ 7, Việt Nam thắng Thái Lan 2-1; đội U19 hòa 1:1, chung cuộc 102:99.",
     "Pin 5000mAh, sạc 25W, RAM 8GB, iPhone 15 Pro Max bản 256GB giá 29.990.000đ, Galaxy Z Fold6 từ 43,99tr.",
     "Lãi suất 4,5%/năm từ ngày 1/7/2023; giá điện 2.000đ/kWh, xăng E5 RON92 giá 22.000đ/lít.",
+    "Dịp nghỉ lễ 30/4 - 1/5 năm nay, Tết từ 30/12-1/1, triển lãm từ ngày 15/8 – 20/8, sáng 1/5 – chiều 3/5.",
+    "Đợt cao điểm 28/1 - 5/2/2025; khoảng 1/3 - 1/2 số hộ; nghỉ từ ngày 3-5/2.",
 };
 
 void expect_only_syllables(const TextFrontend& frontend, std::string_view text) {
