@@ -907,22 +907,30 @@ bool mark_between_letters(std::string_view text, char mark) {
 
 constexpr std::array<std::string_view, 3> CONJUNCTIONS = {"và", "hoặc", "hay"};
 constexpr std::array<std::string_view, 3> TIME_UNITS = {"giờ", "phút", "giây"};
+// What a percentage is counted per («lãi suất 1,2%/tháng», «hoa hồng 3%/lượt»); after any
+// other word «%/» is no rate («37%/GDP»).
+constexpr std::array<std::string_view, 16> PERCENT_PERIODS = {"năm", "tháng", "quý", "quí",  "tuần", "ngày",
+                                                              "đêm", "giờ",   "phút", "kỳ",   "kì",   "lần",
+                                                              "lượt", "người", "vụ",  "đơn"};
 
 // A slash between a number with its noun (money included) and a noun means "per": «2
 // viên/ngày» is "2 viên một ngày", «80.000đ/kg» "80.000đ một ki lô gam", «82,5 triệu
 // đồng/lượng» "82,5 triệu đồng một lượng". A unit over a unit or a time («60 km/h», «5
-// km/giờ») stays a ratio for the unit readers, and «và/hoặc» a choice.
+// km/giờ») stays a ratio for the unit readers, and «và/hoặc» a choice. A percentage is per a
+// period or a count only: «7,5%/năm» is "7,5% một năm".
 void read_per_slashes(std::string& text) {
-  if (!mark_between_letters(text, '/')) return;
+  if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+)/(\p{L}+)([23²³])?)"
+      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+|%)/(\p{L}+)([23²³])?)"
       R"((?![\p{L}\p{N}_/]))");
   rewrite(text, pattern, [](const Match& match) {
     const std::string_view noun = match[2];
     const std::string_view per = match[3];
     const bool per_unit = lookup_unit_reading(per).has_value();
     const bool ratio = lookup_unit_reading(noun) && (per_unit || is_one_of(per, TIME_UNITS));
-    if (ratio || is_one_of(noun, CONJUNCTIONS) || is_one_of(per, CONJUNCTIONS) || (match.matched(4) && !per_unit)) {
+    const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);
+    if (ratio || percent_not_per_period || is_one_of(noun, CONJUNCTIONS) || is_one_of(per, CONJUNCTIONS) ||
+        (match.matched(4) && !per_unit)) {
       return std::string(match[0]);
     }
     return fmt::format("{}{} một {}", match[1], noun, unit_phrase(per, match[4]));

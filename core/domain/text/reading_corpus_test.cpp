@@ -51,6 +51,7 @@ constexpr std::string_view SENTENCES[] = {
     "Lãi suất 4,5%/năm từ ngày 1/7/2023; giá điện 2.000đ/kWh, xăng E5 RON92 giá 22.000đ/lít.",
     "Dịp nghỉ lễ 30/4 - 1/5 năm nay, Tết từ 30/12-1/1, triển lãm từ ngày 15/8 – 20/8, sáng 1/5 – chiều 3/5.",
     "Đợt cao điểm 28/1 - 5/2/2025; khoảng 1/3 - 1/2 số hộ; nghỉ từ ngày 3-5/2.",
+    "Lãi suất 7,5%/năm, lãi vay 1,2%/tháng, tăng 6-7%/năm, hoa hồng 3%/lượt, nợ công 37%/GDP.",
 };
 
 void expect_only_syllables(const TextFrontend& frontend, std::string_view text) {

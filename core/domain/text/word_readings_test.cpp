@@ -134,6 +134,22 @@ TEST(WordReadings, SlashMeaningPer) {
   });
 }
 
+TEST(WordReadings, PercentagePerPeriodOrCount) {
+  expect_readings({
+      {"Lãi suất 7,5%/năm", "lãi suất bảy phẩy năm phần trăm một năm"},
+      {"Lãi suất 7,5%/năm", "lãi suất bảy phẩy năm phần trăm một năm", Dialect::south},
+      {"Lãi vay 1,2%/tháng, phí 0,05%/ngày", "lãi vay một phẩy hai phần trăm một tháng phí không phẩy không năm "
+                                             "phần trăm một ngày"},
+      {"Tăng 6-7%/năm", "tăng sáu đến bảy phần trăm một năm"},
+      {"Lãi 5% - 7%/năm", "lãi năm phần trăm đến bảy phần trăm một năm"},
+      {"Đạt 24%/quý, hoa hồng 3%/lượt", "đạt hai mươi tư phần trăm một quý hoa hồng ba phần trăm một lượt"},
+      {"Đạt 24%/quý", "đạt hai mươi bốn phần trăm một quý", Dialect::south},
+      // Kept: a percentage of something that is no period or count.
+      {"Nợ công 37%/GDP", "nợ công ba mươi bảy phần trăm giê đê pê"},
+      {"Đạt 50%/tổng số", "đạt năm mươi phần trăm tổng số"},
+  });
+}
+
 TEST(WordReadings, UnitsAndDegrees) {
   expect_readings({
       {"5 ml, 500 mg", "năm mi li lít năm trăm mi li gam"},
