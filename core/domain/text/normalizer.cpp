@@ -627,6 +627,16 @@ void read_quarters(std::string& text, Dialect dialect) {
   });
 }
 
+// Numbers joined by slashes read "trên" between them, a capital glued to one by its name:
+// «25/3» is "hai mươi lăm trên ba", «12A/34» "mười hai a trên ba mươi tư".
+std::string read_slash_joined(std::string_view numbers, Dialect dialect) {
+  return read_pieces(split_at(numbers, '/'), " trên ", [dialect](std::string_view piece) {
+    const std::size_t letter = piece.find_first_not_of("0123456789");
+    if (letter == std::string_view::npos) return read_integer(piece, dialect);
+    return fmt::format("{} {}", read_integer(piece.substr(0, letter), dialect), spell_letters(piece.substr(letter)));
+  });
+}
+
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
 // số, nhà, hẻm, ngõ or kiệt («số 25/3»), and «24/7». «phân số 3/4» and the like stay
 // fractions.
@@ -637,8 +647,7 @@ void read_slash_numbers(std::string& text, Dialect dialect) {
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view numbers = match[2];
     if (!match.matched(1) && numbers != "24/7") return std::string(match[0]);
-    const std::string reading = read_pieces(
-        split_at(numbers, '/'), " trên ", [dialect](std::string_view number) { return read_integer(number, dialect); });
+    const std::string reading = read_slash_joined(numbers, dialect);
     if (!match.matched(1)) return reading;
     return fmt::format("{} {}", match[1], reading);
   });
@@ -937,25 +946,31 @@ void read_per_slashes(std::string& text) {
   });
 }
 
-constexpr std::array<std::string_view, 7> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql", "bảng", "block"};
+constexpr std::array<std::string_view, 13> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql",   "bảng", "block",
+                                                          "nhà",   "số",  "ngõ",  "ngách",   "hẻm", "kiệt"};
 constexpr std::array<std::string_view, 7> SCREEN_WORDS = {"tivi",  "ti vi", "tv",    "màn hình",
                                                          "độ phân giải", "video", "camera"};
 
-// A capital glued to the number of a room, class, floor or road is its letter («Phòng 3C»
-// is "3 xê", not coulomb); a K after a screen is its resolution («tivi 8K» is "8 ca", not
-// kelvin). «Dòng điện 3 A» and «373 K» keep their units.
-void read_letters_after_numbers(std::string& text) {
+// A capital glued to the number of a room, class, floor, road or house is its letter
+// («Phòng 3C» is "3 xê", not coulomb; «Nhà số 12A» "12 a", not ampere), in a house number
+// of several numbers too («số 25/3A», «ngõ 12A/34»); a K after a screen is its resolution
+// («tivi 8K» is "8 ca", not kelvin). «Dòng điện 3 A», «dòng 12A» and «373 K» keep their units.
+void read_letters_after_numbers(std::string& text, Dialect dialect) {
   if (!lone_letter_after_digit(text)) return;
-  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,])(\d+)([A-Za-z])(?![\p{L}\p{N}_]))");
-  rewrite(text, pattern, [](const Match& match) {
-    const std::string_view letter = match[2];
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.,/])((?:\d+[A-Z]?/)*)(\d+)([A-Za-z])((?:/\d+[A-Z]?)*)(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view letter = match[3];
     const bool capital = letter[0] >= 'A' && letter[0] <= 'Z';
+    const bool slashed = !match[1].empty() || !match[4].empty();
     // A K after a place is more often money («Giá phòng 500K»): left to the money rule.
     const bool place =
         capital && letter != "K" && follows_phrase(match.subject, match.begin(), PLACE_WORDS);
-    const bool screen = (letter == "K" || letter == "k") && follows_phrase(match.subject, match.begin(), SCREEN_WORDS);
+    const bool screen = !slashed && (letter == "K" || letter == "k") &&
+                        follows_phrase(match.subject, match.begin(), SCREEN_WORDS);
     if (!place && !screen) return std::string(match[0]);
-    return fmt::format("{} {}", match[1], spell_letters(letter));
+    if (slashed) return read_slash_joined(match[0], dialect);
+    return fmt::format("{} {}", match[2], spell_letters(letter));
   });
 }
 
@@ -1021,7 +1036,7 @@ void mark_degrees(std::string& text) {
 // for units.
 void read_number_shorthands(std::string& text, Dialect dialect) {
   read_per_slashes(text);
-  read_letters_after_numbers(text);
+  read_letters_after_numbers(text, dialect);
   read_money_shorthand(text, dialect);
   mark_degrees(text);
 }

@@ -277,6 +277,8 @@ TEST(NumberReadings, LongRunsReadInLinearTime) {
       repeat("1.", 50'000) + "1",
       "ngày " + repeat("1/1 và ", 20'000) + "2/2",
       "ngày " + repeat("1/1 - ", 20'000) + "2/2",
+      repeat("1/", 50'000) + "2/3",
+      "số " + repeat("1A/", 30'000) + "2B",
       repeat("thắng hướng dẫn ", 20'000) + "3-1",
       "Tỷ lệ " + repeat("1:", 50'000) + "2",
       "Tỷ số " + repeat("1:", 50'000) + "2",

@@ -52,6 +52,7 @@ constexpr std::string_view SENTENCES[] = {
     "Dịp nghỉ lễ 30/4 - 1/5 năm nay, Tết từ 30/12-1/1, triển lãm từ ngày 15/8 – 20/8, sáng 1/5 – chiều 3/5.",
     "Đợt cao điểm 28/1 - 5/2/2025; khoảng 1/3 - 1/2 số hộ; nghỉ từ ngày 3-5/2.",
     "Lãi suất 7,5%/năm, lãi vay 1,2%/tháng, tăng 6-7%/năm, hoa hồng 3%/lượt, nợ công 37%/GDP.",
+    "Nhà số 12A ngõ 34/56, kiệt 25/3A, hẻm 123/45B, ngõ 12A/34, ngách 3E; dòng 12A, dòng điện 3 A, 373 K.",
 };
 
 void expect_only_syllables(const TextFrontend& frontend, std::string_view text) {
