@@ -638,11 +638,11 @@ std::string read_slash_joined(std::string_view numbers, Dialect dialect) {
 }
 
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
-// số, nhà, hẻm, ngõ or kiệt («số 25/3»), and «24/7». «phân số 3/4» and the like stay
-// fractions.
+// số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), and «24/7». «phân số 3/4» and the like
+// stay fractions.
 void read_slash_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|kiệt)))\s+)?)"
+      R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
       R"(([0-9]+(?:/[0-9]+)+)(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view numbers = match[2];

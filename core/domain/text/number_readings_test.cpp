@@ -159,6 +159,7 @@ TEST(NumberReadings, HouseNumbersAndRoundTheClockReadTren) {
       {"Mở cửa 24/7", "Mở cửa hai mươi bốn trên bảy", Dialect::south},
       {"Nhà số 25/3 đường Lê Lợi", "Nhà số hai mươi lăm trên ba đường Lê Lợi"},
       {"Ngõ 12/34/5 phố Huế", "Ngõ mười hai trên ba mươi tư trên năm phố Huế"},
+      {"Ngõ 1 ngách 12/34", "Ngõ một ngách mười hai trên ba mươi tư"},
       {"Sáng 24/7 khai mạc", "Sáng hai mươi tư tháng bảy khai mạc"},
   });
 }
