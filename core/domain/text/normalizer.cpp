@@ -237,7 +237,7 @@ bool phrase_key_in(std::string_view text, const TextMap& readings) {
   for (const auto& entry : readings) {
     const std::optional<std::string_view> form = phrase_form(entry.first);
     if (!form) continue;
-    if (!lower) lower = unicode::to_lower(text);
+    if (!lower) lower = lower_case(text);
     if (lower->find(*form) != std::string::npos) return true;
   }
   return false;
@@ -1130,9 +1130,9 @@ constexpr std::array<std::string_view, 11> ROMAN_NUMBERED_WORDS = {
 // Whether one of the capitals stands alone as a word: after a blank or at the start, and
 // before neither a letter nor a digit.
 bool holds_lone_capital(std::string_view text, std::string_view capitals) {
-  for (std::size_t at = text.find_first_of(capitals); at != std::string_view::npos;
-       at = text.find_first_of(capitals, at + 1)) {
-    if (at > 0 && text[at - 1] != ' ') continue;
+  // Byte by byte: a search for any of several characters costs a search per byte.
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((at > 0 && text[at - 1] != ' ') || capitals.find(text[at]) == std::string_view::npos) continue;
     if (at + 1 == text.size()) return true;
     const auto next = static_cast<unsigned char>(text[at + 1]);
     if (next < 0x80 && !std::isalnum(next)) return true;

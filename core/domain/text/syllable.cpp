@@ -216,17 +216,6 @@ bool for_each_vietnamese_letter(std::string_view text, Visit&& visit) {
   return true;
 }
 
-// The text lower-cased, when it is made of Vietnamese letters only.
-std::optional<std::string> lower_vietnamese_letters(std::string_view text) {
-  std::string lower;
-  lower.reserve(text.size());
-  const auto append = [&](const VietnameseLetter& letter) { lower.append(letter.lower_text.view()); };
-  if (!for_each_vietnamese_letter(text, append)) {
-    return std::nullopt;
-  }
-  return lower;
-}
-
 // The text upper-cased, when it is made of Vietnamese letters only.
 std::optional<std::string> upper_vietnamese_letters(std::string_view text) {
   std::string upper;
@@ -532,12 +521,29 @@ Result<SyllableToken> parse_syllable(std::string_view word) {
   return token;
 }
 
+std::string lower_case(std::string_view text) {
+  const VietnameseLetters& table = vietnamese_letters();
+  std::string lower;
+  lower.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      lower += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+      ++pos;
+      continue;
+    }
+    const VietnameseLetter* letter = table.find(unicode::next_code_point(text, pos));
+    if (letter == nullptr) return unicode::to_lower(text);
+    lower.append(letter->lower_text.view());
+  }
+  return lower;
+}
+
 std::string apply_tone_mark(std::string_view nucleus, Tone tone) {
   if (tone == Tone::NGANG) return std::string(nucleus);
   std::u32string chars = unicode::to_u32(nucleus);
-  std::optional<std::string> lower_letters = lower_vietnamese_letters(nucleus);
-  if (!lower_letters) lower_letters = unicode::to_lower(nucleus);
-  const std::string_view lower = *lower_letters;
+  const std::string lower = lower_case(nucleus);
   std::size_t index = 0;
   if (lower == "oo") {
     index = 1;
