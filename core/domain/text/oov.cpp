@@ -172,7 +172,16 @@ std::optional<std::string> split_loanword(std::u32string_view word) {
     std::size_t first_vowel = start;
     while (first_vowel < word.size() && first_vowel - start <= 3 && !vowel[first_vowel]) ++first_vowel;
     if (first_vowel == word.size() || first_vowel - start > 3) continue;
+    // Consonants, vowels, then at most two consonants (ng, nh, ch): no longer piece from
+    // here is a syllable once a vowel follows the closing consonants, or a third one does.
+    std::size_t closing_consonants = 0;
     for (std::size_t end = first_vowel + 1; end - start <= LONGEST_SYLLABLE && end <= word.size(); ++end) {
+      if (!vowel[end - 1]) {
+        ++closing_consonants;
+      } else if (closing_consonants > 0) {
+        break;
+      }
+      if (closing_consonants > 2) break;
       if (best[end].cost == NONE) continue;
       const auto piece = loan_piece(word.substr(start, end - start));
       if (!piece) continue;
