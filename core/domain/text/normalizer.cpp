@@ -406,6 +406,30 @@ std::string_view word_before(std::string_view text, std::size_t end) {
   return text.substr(start, end - start);
 }
 
+// The word of letters that starts at byte `start`, blanks before it skipped.
+std::string_view word_after(std::string_view text, std::size_t start) {
+  while (start < text.size() && text[start] == ' ') ++start;
+  std::size_t end = start;
+  while (end < text.size()) {
+    std::size_t next = end;
+    if (!is_letter(unicode::next_code_point(text, next))) break;
+    end = next;
+  }
+  return text.substr(start, end - start);
+}
+
+// Words of magnitude and money, in lower case, and the signs of an amount: a number with one
+// dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
+constexpr std::array<std::string_view, 12> AMOUNT_WORDS = {"trăm", "nghìn", "ngàn", "triệu", "tỷ",  "tỉ",
+                                                          "đồng", "đ",     "đô",   "vnd",   "usd", "euro"};
+constexpr std::string_view AMOUNT_SIGNS = "%$";
+
+bool amount_word_at(std::string_view text, std::size_t start) {
+  while (start < text.size() && text[start] == ' ') ++start;
+  if (start < text.size() && AMOUNT_SIGNS.find(text[start]) != std::string_view::npos) return true;
+  return is_one_of(lower_case(word_after(text, start)), AMOUNT_WORDS);
+}
+
 // Thousands groups (every group after the first of exactly 3 digits) and dates, which the
 // rules after this one read.
 bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
@@ -435,8 +459,9 @@ bool holds_dotted_groups(std::string_view text) {
 
 // Numbers joined by dots that are neither thousands groups nor a date: a version or an
 // address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»). One
-// dot takes this reading only after a version word (a decimal «3.5» stays one). Letters
-// glued in front («v1.2.3») are read apart from the number.
+// dot takes this reading only after a version word: a decimal «3.5» stays one, and so does
+// an amount, a number after the word apart and before a word of magnitude or money («bản
+// 2.5 triệu»). Letters glued in front («v1.2.3», «v2.5») are read apart from the number.
 void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
   if (!holds_dotted_groups(text)) return;
   static const Regex& pattern =
@@ -445,7 +470,9 @@ void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
     const std::string_view glued = match[1];
     const std::vector<std::string_view> groups = split_at(match[2], '.');
     const bool after_version_word =
-        is_version_word(glued.empty() ? word_before(match.subject, match.begin()) : glued);
+        glued.empty() ? is_version_word(word_before(match.subject, match.begin())) &&
+                            (groups.size() > 2 || !amount_word_at(match.subject, match.end()))
+                      : is_version_word(glued);
     if ((!glued.empty() && !after_version_word) || (groups.size() < 3 && !after_version_word) ||
         dotted_groups_are_read_later(groups)) {
       return std::string(match[0]);
