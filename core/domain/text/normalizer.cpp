@@ -53,18 +53,6 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ne
   return false;
 }
 
-// True when the character that ends at byte `end` (after skipping blanks, when asked) is a
-// decimal digit.
-bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks) {
-  if (skip_blanks) {
-    while (end > 0 && text[end - 1] == ' ') --end;
-  }
-  if (end == 0) return false;
-  const auto byte = static_cast<unsigned char>(text[end - 1]);
-  if (byte < 0x80) return byte >= '0' && byte <= '9';
-  return unicode::is_decimal_digit(code_point_before(text, end));
-}
-
 // Gate of the rules whose match starts with a number followed by a sign: true when one of
 // the marks stands right after a decimal digit (blanks between allowed when asked).
 bool mark_after_digit(std::string_view text, std::initializer_list<std::string_view> marks,
@@ -72,31 +60,6 @@ bool mark_after_digit(std::string_view text, std::initializer_list<std::string_v
   for (std::string_view mark : marks) {
     for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
       if (digit_ends_at(text, at, blanks_between)) return true;
-    }
-  }
-  return false;
-}
-
-// True when the character that starts at byte `pos` (after skipping blanks, when asked) is
-// a decimal digit.
-bool digit_starts_at(std::string_view text, std::size_t pos, bool skip_blanks) {
-  if (skip_blanks) {
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-  }
-  if (pos >= text.size()) return false;
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return byte >= '0' && byte <= '9';
-  return unicode::is_decimal_digit(unicode::next_code_point(text, pos));
-}
-
-// Gate of the rules whose match holds a sign between two numbers.
-bool mark_between_digits(std::string_view text, std::initializer_list<std::string_view> marks,
-                         bool blanks_between = false) {
-  for (std::string_view mark : marks) {
-    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
-      if (digit_ends_at(text, at, blanks_between) && digit_starts_at(text, at + mark.size(), blanks_between)) {
-        return true;
-      }
     }
   }
   return false;
