@@ -251,16 +251,25 @@ std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllab
   return split;
 }
 
+// The written forms and labels of the tables are a few bytes long: compared byte by byte,
+// which costs less than a call to the library's comparison per row.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 std::optional<std::string_view> lookup(std::span<const LabelRow> table, std::string_view written) {
   for (const auto& [form, label] : table) {
-    if (form == written) return label;
+    if (same_text(form, written)) return label;
   }
   return std::nullopt;
 }
 
-template <class T>
-bool contains(std::span<const T> items, const T& item) {
-  return std::find(items.begin(), items.end(), item) != items.end();
+bool contains(std::span<const std::string_view> items, std::string_view item) {
+  return std::ranges::any_of(items, [&](std::string_view listed) { return same_text(listed, item); });
 }
 
 std::optional<Tone> tone_of_mark(char32_t cp) {
@@ -317,7 +326,7 @@ OnsetSplit split_onset(std::string_view base, std::u32string_view chars) {
   }
   if (base.size() > 2 && base.starts_with("ngh")) return {"ngh"};
   for (std::string_view onset : kTwoLetterOnsets) {
-    if (base.starts_with(onset)) return {onset};
+    if (same_text(base.substr(0, onset.size()), onset)) return {onset};
   }
   if (!base.empty() && kOneLetterOnsets.find(base.front()) != std::string_view::npos) {
     return {base.substr(0, 1)};
@@ -343,7 +352,9 @@ struct CodaSplit {
 CodaSplit split_coda(std::string_view rest, std::u32string_view chars, bool after_qu) {
   if (rest.size() >= 2) {
     for (std::string_view coda : {std::string_view("nh"), std::string_view("ng"), std::string_view("ch")}) {
-      if (rest.ends_with(coda) && chars.size() > 2) return {rest.substr(0, rest.size() - 2), coda};
+      if (same_text(rest.substr(rest.size() - 2), coda) && chars.size() > 2) {
+        return {rest.substr(0, rest.size() - 2), coda};
+      }
     }
     for (char coda : std::string_view("mnptc")) {
       if (rest.back() == coda && chars.size() > 1) return {rest.substr(0, rest.size() - 1), rest.substr(rest.size() - 1)};
@@ -403,7 +414,7 @@ std::string nucleus_text_of(std::string_view written) {
 
 std::optional<GlideSplit> split_medial_glide(std::string_view cluster) {
   for (const auto& row : kGlideClusters) {
-    if (row.cluster == cluster) return GlideSplit{row.glide, row.rest};
+    if (same_text(row.cluster, cluster)) return GlideSplit{row.glide, row.rest};
   }
   return std::nullopt;
 }
