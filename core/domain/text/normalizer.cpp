@@ -77,9 +77,8 @@ bool digit_after_word(std::string_view text, std::initializer_list<std::string_v
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool holds_ascii_digit(std::string_view text) {
-  return text.find_first_of("0123456789") != std::string_view::npos;
-}
+// Byte by byte: a search for any of several characters costs a search per byte.
+bool holds_ascii_digit(std::string_view text) { return std::ranges::any_of(text, is_ascii_digit); }
 
 // The rule chain only has work when the text holds an ASCII digit, a STEM trigger, a Greek
 // letter or a superscript power.
