@@ -13,16 +13,12 @@ namespace {
 
 constexpr char32_t replacement_character = 0xFFFD;
 
-// Decodes one scalar value at `pos`. An ill-formed sequence yields U+FFFD and consumes its
-// maximal well-formed prefix (at least one byte), the replacement practice Unicode recommends.
-char32_t decode(std::string_view text, std::size_t& pos, bool& valid) {
+// Decodes the sequence that a byte from 0x80 on starts at `pos`. An ill-formed sequence
+// yields U+FFFD and consumes its maximal well-formed prefix (at least one byte), the
+// replacement practice Unicode recommends.
+char32_t decode_sequence(std::string_view text, std::size_t& pos, bool& valid) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  valid = true;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
   std::size_t length = 0;
   char32_t cp = 0;
   unsigned char low = 0x80;
@@ -64,6 +60,17 @@ char32_t decode(std::string_view text, std::size_t& pos, bool& valid) {
   }
   pos = i;
   return cp;
+}
+
+// Decodes one scalar value at `pos`; an ASCII byte, most of the text, without a call.
+inline char32_t decode(std::string_view text, std::size_t& pos, bool& valid) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  valid = true;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  return decode_sequence(text, pos, valid);
 }
 
 bool is_ascii(std::string_view text) {
@@ -247,12 +254,14 @@ std::string to_upper(std::string_view text) {
 }
 
 std::u32string to_lower(char32_t cp) {
+  if (cp < 0x80) return std::u32string(1, cp >= U'A' && cp <= U'Z' ? cp - U'A' + U'a' : cp);
   std::string one;
   append_utf8(one, cp);
   return to_u32(to_lower(one));
 }
 
 std::u32string to_upper(char32_t cp) {
+  if (cp < 0x80) return std::u32string(1, cp >= U'a' && cp <= U'z' ? cp - U'a' + U'A' : cp);
   std::string one;
   append_utf8(one, cp);
   return to_u32(to_upper(one));

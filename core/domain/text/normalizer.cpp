@@ -53,18 +53,6 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ne
   return false;
 }
 
-// True when the character that ends at byte `end` (after skipping blanks, when asked) is a
-// decimal digit.
-bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks) {
-  if (skip_blanks) {
-    while (end > 0 && text[end - 1] == ' ') --end;
-  }
-  if (end == 0) return false;
-  const auto byte = static_cast<unsigned char>(text[end - 1]);
-  if (byte < 0x80) return byte >= '0' && byte <= '9';
-  return unicode::is_decimal_digit(code_point_before(text, end));
-}
-
 // Gate of the rules whose match starts with a number followed by a sign: true when one of
 // the marks stands right after a decimal digit (blanks between allowed when asked).
 bool mark_after_digit(std::string_view text, std::initializer_list<std::string_view> marks,
@@ -72,31 +60,6 @@ bool mark_after_digit(std::string_view text, std::initializer_list<std::string_v
   for (std::string_view mark : marks) {
     for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
       if (digit_ends_at(text, at, blanks_between)) return true;
-    }
-  }
-  return false;
-}
-
-// True when the character that starts at byte `pos` (after skipping blanks, when asked) is
-// a decimal digit.
-bool digit_starts_at(std::string_view text, std::size_t pos, bool skip_blanks) {
-  if (skip_blanks) {
-    while (pos < text.size() && text[pos] == ' ') ++pos;
-  }
-  if (pos >= text.size()) return false;
-  const auto byte = static_cast<unsigned char>(text[pos]);
-  if (byte < 0x80) return byte >= '0' && byte <= '9';
-  return unicode::is_decimal_digit(unicode::next_code_point(text, pos));
-}
-
-// Gate of the rules whose match holds a sign between two numbers.
-bool mark_between_digits(std::string_view text, std::initializer_list<std::string_view> marks,
-                         bool blanks_between = false) {
-  for (std::string_view mark : marks) {
-    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
-      if (digit_ends_at(text, at, blanks_between) && digit_starts_at(text, at + mark.size(), blanks_between)) {
-        return true;
-      }
     }
   }
   return false;
@@ -114,9 +77,8 @@ bool digit_after_word(std::string_view text, std::initializer_list<std::string_v
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool holds_ascii_digit(std::string_view text) {
-  return text.find_first_of("0123456789") != std::string_view::npos;
-}
+// Byte by byte: a search for any of several characters costs a search per byte.
+bool holds_ascii_digit(std::string_view text) { return std::ranges::any_of(text, is_ascii_digit); }
 
 // The rule chain only has work when the text holds an ASCII digit, a STEM trigger, a Greek
 // letter or a superscript power.
@@ -237,7 +199,7 @@ bool phrase_key_in(std::string_view text, const TextMap& readings) {
   for (const auto& entry : readings) {
     const std::optional<std::string_view> form = phrase_form(entry.first);
     if (!form) continue;
-    if (!lower) lower = unicode::to_lower(text);
+    if (!lower) lower = lower_case(text);
     if (lower->find(*form) != std::string::npos) return true;
   }
   return false;
@@ -406,6 +368,30 @@ std::string_view word_before(std::string_view text, std::size_t end) {
   return text.substr(start, end - start);
 }
 
+// The word of letters that starts at byte `start`, blanks before it skipped.
+std::string_view word_after(std::string_view text, std::size_t start) {
+  while (start < text.size() && text[start] == ' ') ++start;
+  std::size_t end = start;
+  while (end < text.size()) {
+    std::size_t next = end;
+    if (!is_letter(unicode::next_code_point(text, next))) break;
+    end = next;
+  }
+  return text.substr(start, end - start);
+}
+
+// Words of magnitude and money, in lower case, and the signs of an amount: a number with one
+// dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
+constexpr std::array<std::string_view, 12> AMOUNT_WORDS = {"trăm", "nghìn", "ngàn", "triệu", "tỷ",  "tỉ",
+                                                          "đồng", "đ",     "đô",   "vnd",   "usd", "euro"};
+constexpr std::string_view AMOUNT_SIGNS = "%$";
+
+bool amount_word_at(std::string_view text, std::size_t start) {
+  while (start < text.size() && text[start] == ' ') ++start;
+  if (start < text.size() && AMOUNT_SIGNS.find(text[start]) != std::string_view::npos) return true;
+  return is_one_of(lower_case(word_after(text, start)), AMOUNT_WORDS);
+}
+
 // Thousands groups (every group after the first of exactly 3 digits) and dates, which the
 // rules after this one read.
 bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
@@ -435,8 +421,9 @@ bool holds_dotted_groups(std::string_view text) {
 
 // Numbers joined by dots that are neither thousands groups nor a date: a version or an
 // address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»). One
-// dot takes this reading only after a version word (a decimal «3.5» stays one). Letters
-// glued in front («v1.2.3») are read apart from the number.
+// dot takes this reading only after a version word: a decimal «3.5» stays one, and so does
+// an amount, a number after the word apart and before a word of magnitude or money («bản
+// 2.5 triệu»). Letters glued in front («v1.2.3», «v2.5») are read apart from the number.
 void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
   if (!holds_dotted_groups(text)) return;
   static const Regex& pattern =
@@ -445,7 +432,9 @@ void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
     const std::string_view glued = match[1];
     const std::vector<std::string_view> groups = split_at(match[2], '.');
     const bool after_version_word =
-        is_version_word(glued.empty() ? word_before(match.subject, match.begin()) : glued);
+        glued.empty() ? is_version_word(word_before(match.subject, match.begin())) &&
+                            (groups.size() > 2 || !amount_word_at(match.subject, match.end()))
+                      : is_version_word(glued);
     if ((!glued.empty() && !after_version_word) || (groups.size() < 3 && !after_version_word) ||
         dotted_groups_are_read_later(groups)) {
       return std::string(match[0]);
@@ -1166,9 +1155,9 @@ constexpr std::array<std::string_view, 11> ROMAN_NUMBERED_WORDS = {
 // Whether one of the capitals stands alone as a word: after a blank or at the start, and
 // before neither a letter nor a digit.
 bool holds_lone_capital(std::string_view text, std::string_view capitals) {
-  for (std::size_t at = text.find_first_of(capitals); at != std::string_view::npos;
-       at = text.find_first_of(capitals, at + 1)) {
-    if (at > 0 && text[at - 1] != ' ') continue;
+  // Byte by byte: a search for any of several characters costs a search per byte.
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if ((at > 0 && text[at - 1] != ' ') || capitals.find(text[at]) == std::string_view::npos) continue;
     if (at + 1 == text.size()) return true;
     const auto next = static_cast<unsigned char>(text[at + 1]);
     if (next < 0x80 && !std::isalnum(next)) return true;

@@ -57,6 +57,16 @@ TEST(NumberReadings, DottedGroupsOfVersionsAndAddressesReadTheirDots) {
       {"Giá 3.5 triệu", "Giá ba phẩy năm triệu"},
       {"Hạn chót 12.05.2024.", "Hạn chót ngày mười hai tháng năm năm hai nghìn không trăm hai mươi tư"},
       {"Bụi PM2.5 tăng", "Bụi pê em hai phẩy năm tăng"},
+      // One dot after a version word, before a word of magnitude or money, is an amount's.
+      {"Mỗi bản 2.5 triệu", "Mỗi bản hai phẩy năm triệu"},
+      {"Mỗi bản 2.5 tỷ đồng", "Mỗi bản hai phẩy năm tỷ đồng"},
+      {"Giá bản 1.5 USD", "Giá bản một phẩy năm đô la mỹ"},
+      {"Bản 2.5 đ", "Bản hai phẩy năm đồng"},
+      {"Bản 3.5% dung lượng", "Bản ba phẩy năm phần trăm dung lượng"},
+      {"Phiên bản 2.5 nghìn lượt tải", "Phiên bản hai phẩy năm nghìn lượt tải"},
+      // A version glued to its v, or with two dots, stays a version whatever follows.
+      {"Bản v2.5 triệu", "Bản vê hai chấm năm triệu"},
+      {"Bản 1.2.3 triệu", "Bản một chấm hai chấm ba triệu"},
   });
 }
 

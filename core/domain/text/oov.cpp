@@ -151,6 +151,29 @@ std::optional<LoanPiece> loan_piece(std::u32string_view letters) {
                    .o_coda = coda == "o"};
 }
 
+// The letters lower-cased, when all are ASCII. Only such consonants are held to the
+// parser's tables before it runs: it may read a mark on another letter as a tone (ñ is n
+// with ngã).
+std::optional<std::string> ascii_lower_letters(std::u32string_view letters) {
+  std::string out;
+  for (char32_t letter : letters) {
+    if (letter >= 0x80) return std::nullopt;
+    out += static_cast<char>(letter >= U'A' && letter <= U'Z' ? letter - U'A' + U'a' : letter);
+  }
+  return out;
+}
+
+// Whether the consonants can open a syllable: an onset, or the q of qu.
+bool may_open_syllable(std::u32string_view consonants) {
+  const auto written = ascii_lower_letters(consonants);
+  return !written || *written == "q" || onset_label(*written).has_value();
+}
+
+bool may_close_syllable(std::u32string_view consonants) {
+  const auto written = ascii_lower_letters(consonants);
+  return !written || coda_label(*written).has_value();
+}
+
 // The loanword cut into syllables the parser accepts, the most natural cut of all: each
 // piece costs 1, and 2 more when a consonant or glide ends it before a vowel (vit-a-min
 // loses to vi-ta-min, toy-o-ta to to-y-o-ta) or when it ends in the glide o (ka-rao-ke
@@ -172,8 +195,20 @@ std::optional<std::string> split_loanword(std::u32string_view word) {
     std::size_t first_vowel = start;
     while (first_vowel < word.size() && first_vowel - start <= 3 && !vowel[first_vowel]) ++first_vowel;
     if (first_vowel == word.size() || first_vowel - start > 3) continue;
+    if (!may_open_syllable(word.substr(start, first_vowel - start))) continue;
+    // Consonants, vowels, then at most two consonants (ng, nh, ch): no longer piece from
+    // here is a syllable once a vowel follows the closing consonants, or a third one does.
+    std::size_t closing_consonants = 0;
     for (std::size_t end = first_vowel + 1; end - start <= LONGEST_SYLLABLE && end <= word.size(); ++end) {
-      if (best[end].cost == NONE) continue;
+      if (!vowel[end - 1]) {
+        ++closing_consonants;
+      } else if (closing_consonants > 0) {
+        break;
+      }
+      if (closing_consonants > 2) break;
+      if (best[end].cost == NONE || !may_close_syllable(word.substr(end - closing_consonants, closing_consonants))) {
+        continue;
+      }
       const auto piece = loan_piece(word.substr(start, end - start));
       if (!piece) continue;
       const bool before_vowel = end < word.size() && vowel[end];

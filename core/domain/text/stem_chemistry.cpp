@@ -187,12 +187,14 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
   static const regex::Regex fraction =
       compile_stem_regex(fmt::format("(?<![\\d/.,])(\\d+)\\s*/\\s*(?={})", measured_number()), "measure");
 
-  // Each join runs only when the text holds the sign that every one of its matches holds.
+  // Each join runs only when the text holds the sign that every one of its matches holds,
+  // between two digits where the match puts it so.
   const auto holds_any = [](std::string_view text, std::initializer_list<std::string_view> signs) {
     return std::ranges::any_of(signs, [&](std::string_view sign) { return text.find(sign) != std::string_view::npos; });
   };
-  std::string out = regex::replace_all(thousands_stop, text, "").text;
-  if (holds_any(out, {" "})) {
+  std::string out(text);
+  if (mark_between_digits(out, {"."})) out = regex::replace_all(thousands_stop, out, "").text;
+  if (mark_between_digits(out, {" "})) {
     out = regex::replace_all(thousands_blank, out, [](const regex::Match& m) {
             std::string number(m[0]);
             std::erase(number, ' ');

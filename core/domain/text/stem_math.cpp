@@ -233,6 +233,37 @@ bool holds_decimal_digit(std::string_view text) {
   return false;
 }
 
+bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks) {
+  if (skip_blanks) {
+    while (end > 0 && text[end - 1] == ' ') --end;
+  }
+  if (end == 0) return false;
+  const auto byte = static_cast<unsigned char>(text[end - 1]);
+  if (byte < 0x80) return byte >= '0' && byte <= '9';
+  return unicode::is_decimal_digit(code_point_before(text, end));
+}
+
+bool digit_starts_at(std::string_view text, std::size_t pos, bool skip_blanks) {
+  if (skip_blanks) {
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+  }
+  if (pos >= text.size()) return false;
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) return byte >= '0' && byte <= '9';
+  return unicode::is_decimal_digit(unicode::next_code_point(text, pos));
+}
+
+bool mark_between_digits(std::string_view text, std::initializer_list<std::string_view> marks, bool blanks_between) {
+  for (std::string_view mark : marks) {
+    for (std::size_t at = text.find(mark); at != std::string_view::npos; at = text.find(mark, at + 1)) {
+      if (digit_ends_at(text, at, blanks_between) && digit_starts_at(text, at + mark.size(), blanks_between)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string read_latex_math(std::string_view math, const NumberReader& reader) {
   static const regex::Regex backslash_run = compile_stem_regex("\\\\+(?=[A-Za-z])");
   static const regex::Regex indexed_root = compile_stem_regex("\\\\sqrt\\[([^]]+)\\]\\{([^{}]+)\\}");

@@ -4,6 +4,7 @@
 // own number rules see the text.
 
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -141,5 +142,15 @@ bool holds_greek_or_power(std::string_view text);
 
 // True when the text holds a decimal digit of any script (what "\d" of the patterns matches).
 bool holds_decimal_digit(std::string_view text);
+
+// True when the character that ends at byte `end`, or starts at byte `pos`, is a decimal
+// digit of any script; blanks before it skipped when asked.
+bool digit_ends_at(std::string_view text, std::size_t end, bool skip_blanks);
+bool digit_starts_at(std::string_view text, std::size_t pos, bool skip_blanks);
+
+// The test before a pattern whose every match holds one of the marks between two numbers
+// (blanks between allowed when asked): true when one does.
+bool mark_between_digits(std::string_view text, std::initializer_list<std::string_view> marks,
+                         bool blanks_between = false);
 
 }  // namespace orvane::text

@@ -216,17 +216,6 @@ bool for_each_vietnamese_letter(std::string_view text, Visit&& visit) {
   return true;
 }
 
-// The text lower-cased, when it is made of Vietnamese letters only.
-std::optional<std::string> lower_vietnamese_letters(std::string_view text) {
-  std::string lower;
-  lower.reserve(text.size());
-  const auto append = [&](const VietnameseLetter& letter) { lower.append(letter.lower_text.view()); };
-  if (!for_each_vietnamese_letter(text, append)) {
-    return std::nullopt;
-  }
-  return lower;
-}
-
 // The text upper-cased, when it is made of Vietnamese letters only.
 std::optional<std::string> upper_vietnamese_letters(std::string_view text) {
   std::string upper;
@@ -262,16 +251,25 @@ std::optional<Result<ToneSplit>> extract_tone_of_letters(std::string_view syllab
   return split;
 }
 
+// The written forms and labels of the tables are a few bytes long: compared byte by byte,
+// which costs less than a call to the library's comparison per row.
+bool same_text(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 std::optional<std::string_view> lookup(std::span<const LabelRow> table, std::string_view written) {
   for (const auto& [form, label] : table) {
-    if (form == written) return label;
+    if (same_text(form, written)) return label;
   }
   return std::nullopt;
 }
 
-template <class T>
-bool contains(std::span<const T> items, const T& item) {
-  return std::find(items.begin(), items.end(), item) != items.end();
+bool contains(std::span<const std::string_view> items, std::string_view item) {
+  return std::ranges::any_of(items, [&](std::string_view listed) { return same_text(listed, item); });
 }
 
 std::optional<Tone> tone_of_mark(char32_t cp) {
@@ -328,7 +326,7 @@ OnsetSplit split_onset(std::string_view base, std::u32string_view chars) {
   }
   if (base.size() > 2 && base.starts_with("ngh")) return {"ngh"};
   for (std::string_view onset : kTwoLetterOnsets) {
-    if (base.starts_with(onset)) return {onset};
+    if (same_text(base.substr(0, onset.size()), onset)) return {onset};
   }
   if (!base.empty() && kOneLetterOnsets.find(base.front()) != std::string_view::npos) {
     return {base.substr(0, 1)};
@@ -354,7 +352,9 @@ struct CodaSplit {
 CodaSplit split_coda(std::string_view rest, std::u32string_view chars, bool after_qu) {
   if (rest.size() >= 2) {
     for (std::string_view coda : {std::string_view("nh"), std::string_view("ng"), std::string_view("ch")}) {
-      if (rest.ends_with(coda) && chars.size() > 2) return {rest.substr(0, rest.size() - 2), coda};
+      if (same_text(rest.substr(rest.size() - 2), coda) && chars.size() > 2) {
+        return {rest.substr(0, rest.size() - 2), coda};
+      }
     }
     for (char coda : std::string_view("mnptc")) {
       if (rest.back() == coda && chars.size() > 1) return {rest.substr(0, rest.size() - 1), rest.substr(rest.size() - 1)};
@@ -414,7 +414,7 @@ std::string nucleus_text_of(std::string_view written) {
 
 std::optional<GlideSplit> split_medial_glide(std::string_view cluster) {
   for (const auto& row : kGlideClusters) {
-    if (row.cluster == cluster) return GlideSplit{row.glide, row.rest};
+    if (same_text(row.cluster, cluster)) return GlideSplit{row.glide, row.rest};
   }
   return std::nullopt;
 }
@@ -532,12 +532,29 @@ Result<SyllableToken> parse_syllable(std::string_view word) {
   return token;
 }
 
+std::string lower_case(std::string_view text) {
+  const VietnameseLetters& table = vietnamese_letters();
+  std::string lower;
+  lower.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      lower += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+      ++pos;
+      continue;
+    }
+    const VietnameseLetter* letter = table.find(unicode::next_code_point(text, pos));
+    if (letter == nullptr) return unicode::to_lower(text);
+    lower.append(letter->lower_text.view());
+  }
+  return lower;
+}
+
 std::string apply_tone_mark(std::string_view nucleus, Tone tone) {
   if (tone == Tone::NGANG) return std::string(nucleus);
   std::u32string chars = unicode::to_u32(nucleus);
-  std::optional<std::string> lower_letters = lower_vietnamese_letters(nucleus);
-  if (!lower_letters) lower_letters = unicode::to_lower(nucleus);
-  const std::string_view lower = *lower_letters;
+  const std::string lower = lower_case(nucleus);
   std::size_t index = 0;
   if (lower == "oo") {
     index = 1;

@@ -78,6 +78,10 @@ std::optional<GlideSplit> split_medial_glide(std::string_view cluster);
 
 bool medial_accepts_nucleus(std::string_view medial, std::string_view nucleus);
 
+// The text in lower case, as `unicode::to_lower` gives it; a text of ASCII characters and
+// Vietnamese letters, nearly every text the front end reads, is lower-cased by a table.
+std::string lower_case(std::string_view text);
+
 // The nucleus with the tone's mark on the vowel that carries it.
 std::string apply_tone_mark(std::string_view nucleus, Tone tone);
 
