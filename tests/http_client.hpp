@@ -51,12 +51,14 @@ struct HttpReply {
 };
 
 // One client connection. Reads wait at most `timeout`; a reply that does not come in time
-// fails the read.
+// fails the read. A `receive_buffer` size is set before connecting, so that the connection
+// never grows its buffer or its window past it.
 class HttpConnection {
  public:
-  explicit HttpConnection(std::uint16_t port) {
+  explicit HttpConnection(std::uint16_t port, int receive_buffer = 0) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) throw std::runtime_error("socket");
+    if (receive_buffer > 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);

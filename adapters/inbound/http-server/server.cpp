@@ -528,6 +528,8 @@ awaitable<void> accept_loop(asio::io_context& io, tcp::acceptor acceptor, std::s
       continue;
     }
     socket.set_option(tcp::no_delay(true), ec);
+    if (const std::size_t bytes = site->context.limits.send_buffer_bytes; bytes > 0)
+      socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(bytes)), ec);
     auto executor = socket.get_executor();
     asio::co_spawn(executor, serve_connection(Stream(std::move(socket)), site), asio::detached);
   }

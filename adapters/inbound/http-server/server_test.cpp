@@ -133,25 +133,46 @@ TEST(Server, AStreamWhoseClientStopsReadingEndsAfterTheBoundAndFreesTheEngine) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
 }
 
-// Every write that makes progress has its own bound: a reader whose whole stream takes far
-// longer than the bound still gets all of it. (The kernel takes up to 4 MB of a connection's
-// output and reports room again once half of that has left: the reader here frees that well
-// within the bound, while the stream's 9 MB take twice the bound.)
-TEST(Server, AStreamWhoseClientReadsSlowlyButSteadilyIsSentWhole) {
+// Every write that makes progress has its own bound: a reader that takes a stream slowly but
+// steadily gets all of it, though one of its lines takes several times the bound to pass,
+// while a reader that stops is cut off. Small socket buffers at both ends keep the kernel
+// from taking the line at once, as its megabytes of buffers otherwise would, before any
+// bound counts.
+TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
   ServerLimits limits;
-  limits.write_timeout = 1s;
-  limits.line_send_timeout = 1s;
+  limits.write_timeout = 200ms;
+  limits.line_send_timeout = 200ms;
+  limits.send_buffer_bytes = 16384;
   QuickServer server(limits);
   std::string text;
-  while (text.size() < 2500) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
-  HttpConnection slow(server.port);
-  slow.shrink_receive_buffer(65536);
-  slow.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"}, "{\"text\": \"" + text + "\"}"));
-  slow.throttle(65536, 16ms);  // 4 MB/s
-  ASSERT_EQ(slow.read_reply(true).status, 200);
-  std::string last;
-  for (std::string line; !(line = slow.read_body_line(30s)).empty();) last = line;
-  EXPECT_EQ(last.find("{\"cancelled\":false,"), 0u) << last.substr(0, 80);
+  while (text.size() < 600) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
+  // One chunk: its audio line alone is 2.2 MB.
+  const std::string request = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                                            "{\"text\": \"" + text + "\", \"max_chars\": 1000}");
+  {
+    HttpConnection steady(server.port, 16384);
+    steady.send(request);
+    steady.throttle(16384, 6ms);  // at most 2.7 MB/s
+    ASSERT_EQ(steady.read_reply(true).status, 200);
+    const auto start = std::chrono::steady_clock::now();
+    std::string last;
+    EXPECT_NO_THROW({
+      for (std::string line; !(line = steady.read_body_line(10s)).empty();) last = line;
+    });
+    EXPECT_EQ(last.find("{\"cancelled\":false,"), 0u) << last.substr(0, 80);
+    EXPECT_GT(std::chrono::steady_clock::now() - start, 3 * limits.write_timeout);
+  }
+  {
+    HttpConnection stopping(server.port, 16384);
+    stopping.send(request);
+    ASSERT_EQ(stopping.read_reply(true).status, 200);
+    ASSERT_FALSE(stopping.read_body_line().empty());
+    std::this_thread::sleep_for(3 * limits.write_timeout);
+    // Cut off meanwhile: what the buffers held, then the end, without the done line.
+    const auto rest = stopping.rest_until_closed(2s);
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+  }
 }
 
 TEST(EngineLockTest, AHolderThatFailsPoisonsTheLockForEveryLaterHolder) {

@@ -93,6 +93,9 @@ struct ServerLimits {
   std::chrono::milliseconds linger_timeout{5'000};
   std::size_t linger_bytes = 1 << 20;
   std::size_t header_limit = 16 * 1024;
+  // The kernel's send buffer of each connection; 0 leaves it to the system, which grows it
+  // to megabytes. A small one lets a test see how answers are written to a slow reader.
+  std::size_t send_buffer_bytes = 0;
 };
 
 // What every handler is given: the shared state, the pool for blocking work, the bounds.
