@@ -57,10 +57,14 @@ HttpReply synthesize(const ServerProcess& server, const std::string& text) {
   return connection.read_reply(false, 10min);
 }
 
+// The server gives free memory back once no synthesis has run for ten seconds
+// (`memory_trim_delay`); a size read this long after the last one has seen it done.
+constexpr auto past_memory_trim = 13s;
+
 // Idle: the models loaded and one short synthesis done, its free memory given back.
 std::size_t idle_size(const ServerProcess& server) {
   if (synthesize(server, "Xin chào Việt Nam.").status != 200) throw std::runtime_error("warm-up failed");
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(past_memory_trim);
   return resident_bytes(server.pid());
 }
 
@@ -76,11 +80,10 @@ std::size_t peak_during(const ServerProcess& server, std::chrono::milliseconds s
 }
 
 // Once the clients are gone: /healthz answers when the engine lock is free, then the
-// connections close and the server gives free memory back (a second after the last
-// synthesis).
+// connections close and the server gives free memory back.
 std::size_t settled_size(const ServerProcess& server) {
   if (http_exchange(server.port(), "GET", "/healthz").status != 200) throw std::runtime_error("healthz failed");
-  std::this_thread::sleep_for(3s);
+  std::this_thread::sleep_for(past_memory_trim);
   return resident_bytes(server.pid());
 }
 

@@ -2,7 +2,7 @@
 # Memory benchmark of `orvane server` on 127.0.0.1 with the benchmark model pair (not part of
 # the test run): the server's peak and settled resident size for 1, 4 and 16 clients that
 # ask for a 3,000-digit stream or a 50 MB static file and never read, and its resident size
-# after ten 3,000-digit syntheses against its idle size (see memory_bench.cpp); about eight
+# after ten 3,000-digit syntheses against its idle size (see memory_bench.cpp); about ten
 # minutes.
 # Usage: bash bench/memory_bench.sh [build-dir]   ORVANE_BENCH_STALL_SECONDS sets how long the
 # clients stall (10); ORVANE_BENCH_PROGRAM measures another build of `orvane` (say, an older
