@@ -25,6 +25,7 @@
 #include <fmt/format.h>
 
 #include "tests/http_client.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace {
 
@@ -65,7 +66,7 @@ constexpr auto past_memory_trim = 13s;
 std::size_t idle_size(const ServerProcess& server) {
   if (synthesize(server, "Xin chào Việt Nam.").status != 200) throw std::runtime_error("warm-up failed");
   std::this_thread::sleep_for(past_memory_trim);
-  return resident_bytes(server.pid());
+  return resident_size(server.pid());
 }
 
 // The server's peak resident size while `stall` lasts.
@@ -73,7 +74,7 @@ std::size_t peak_during(const ServerProcess& server, std::chrono::milliseconds s
   std::size_t peak = 0;
   const auto end = std::chrono::steady_clock::now() + stall;
   while (std::chrono::steady_clock::now() < end) {
-    peak = std::max(peak, resident_bytes(server.pid()));
+    peak = std::max(peak, resident_size(server.pid()));
     std::this_thread::sleep_for(20ms);
   }
   return peak;
@@ -84,7 +85,7 @@ std::size_t peak_during(const ServerProcess& server, std::chrono::milliseconds s
 std::size_t settled_size(const ServerProcess& server) {
   if (http_exchange(server.port(), "GET", "/healthz").status != 200) throw std::runtime_error("healthz failed");
   std::this_thread::sleep_for(past_memory_trim);
-  return resident_bytes(server.pid());
+  return resident_size(server.pid());
 }
 
 void stalled_clients(const Setup& setup, const std::string& what, int count,
@@ -112,7 +113,7 @@ void long_syntheses(const Setup& setup, const std::string& text) {
   std::size_t peak = 0;
   for (int i = 0; i < 10; ++i) {
     if (synthesize(*server, text).status != 200) throw std::runtime_error("synthesis failed");
-    peak = std::max(peak, resident_bytes(server->pid()));
+    peak = std::max(peak, resident_size(server->pid()));
   }
   const std::size_t settled = settled_size(*server);
   fmt::print("long     ten 3,000-digit syntheses: idle {:7.1f} MiB  after each up to {:7.1f} MiB  settled {:7.1f} MiB "

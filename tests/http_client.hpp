@@ -256,15 +256,6 @@ inline HttpReply post_json(std::uint16_t port, const std::string& target, const 
   return http_exchange(port, "POST", target, headers, body);
 }
 
-// The resident size of a process (VmRSS).
-inline std::size_t resident_bytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
-  }
-  return 0;
-}
-
 // `orvane server` running in the background on 127.0.0.1 with a port of the system's choice,
 // found from the process's own listening socket; stopped with the object. The options may
 // name another build of the program (`orvane_test_hub`), its environment and its working

@@ -14,6 +14,7 @@
 
 #include "tests/http_client.hpp"
 #include "tests/program.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace orvane::testing {
 namespace {
@@ -453,7 +454,7 @@ TEST(ServerApi, FilesAreSentFromTheOpenFileAsTheClientReads) {
   ServerProcess server(joined({"--web-dir", dir.string()}, demo_models()));
   ASSERT_TRUE(server.running()) << server.output();
   EXPECT_EQ(http_exchange(server.port(), "GET", "/api/config").status, 200);
-  const std::size_t idle = resident_bytes(server.pid());
+  const std::size_t idle = resident_size(server.pid());
   std::vector<std::unique_ptr<HttpConnection>> stalled;
   for (int i = 0; i < 6; ++i) {
     stalled.push_back(std::make_unique<HttpConnection>(server.port()));
@@ -461,7 +462,7 @@ TEST(ServerApi, FilesAreSentFromTheOpenFileAsTheClientReads) {
     stalled.back()->send(request_text("GET", "/big.bin"));
   }
   std::this_thread::sleep_for(1s);
-  EXPECT_LT(resident_bytes(server.pid()), idle + (big.size() / 2)) << "six stalled clients of a 40 MiB file";
+  EXPECT_LT(resident_size(server.pid()), idle + (big.size() / 2)) << "six stalled clients of a 40 MiB file";
   auto whole = http_exchange(server.port(), "GET", "/big.bin");
   EXPECT_EQ(whole.status, 200);
   EXPECT_EQ(whole.header("content-type"), "application/octet-stream");

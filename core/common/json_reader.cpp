@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -536,11 +537,14 @@ Result<double> Reader::read_f64(std::string_view expected) {
 }
 
 Result<float> Reader::read_f32() {
+  // The smallest magnitude that rounds to infinity as a float: FLT_MAX and half its last unit.
+  constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
   auto value = read_f64("f32");
   if (!value) return std::unexpected(std::move(value.error()));
-  // Beyond the float range the nearest float is an infinity with the value's sign (the
-  // conversion is defined for that: IEEE floats have infinities), which a caller's clamp
-  // brings back into its range.
+  // Beyond the float range the value reads as the infinity of its sign, which a caller's
+  // clamp brings back into its range; said outright, as a conversion out of range is no
+  // defined C++.
+  if (std::fabs(*value) >= FLOAT_OVERFLOW) return std::copysign(std::numeric_limits<float>::infinity(), *value);
   return static_cast<float>(*value);
 }
 

@@ -52,6 +52,8 @@ unsigned display_width(char32_t cp);
 // Shown as itself in debug forms: not a control, format, surrogate, private-use, unassigned
 // or separator character (the plain space excepted).
 bool is_printable(char32_t cp);
+// A control character: C0, DEL or C1 (U+0000-U+001F, U+007F-U+009F).
+bool is_control(char32_t cp);
 
 // Full case mapping (one code point may map to several), locale-independent (root locale):
 // "İ" lowers to "i\u0307", "ß" uppers to "SS", a word-final "Σ" lowers to "ς".

@@ -20,6 +20,8 @@ std::uint64_t status_bytes(pid_t pid, const std::string& field) {
 
 }  // namespace
 
+std::uint64_t resident_size(pid_t pid) { return status_bytes(pid, "VmRSS"); }
+
 std::uint64_t reset_resident_peak(pid_t pid) {
   std::ofstream clear(proc_dir(pid) + "/clear_refs");
   clear << "5";

@@ -7,8 +7,9 @@
 
 namespace orvane::testing {
 
+// The process's present resident size (VmRSS), in bytes. A pid of 0 is this process.
+std::uint64_t resident_size(pid_t pid);
 // Resets the process's peak resident size to its present one and returns that, in bytes.
-// A pid of 0 is this process.
 std::uint64_t reset_resident_peak(pid_t pid);
 // The process's peak resident size since it started or since the last reset, in bytes.
 std::uint64_t resident_peak(pid_t pid);

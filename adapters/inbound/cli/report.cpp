@@ -48,10 +48,9 @@ std::string printable_text(std::string_view text) {
   for (std::size_t pos = 0; pos < repaired.size();) {
     const std::size_t start = pos;
     const char32_t cp = unicode::next_code_point(repaired, pos);
-    const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
     if (cp == U'\0') {
       unicode::append_utf8(out, U'\uFFFD');
-    } else if (control && cp != U'\t' && cp != U'\n') {
+    } else if (unicode::is_control(cp) && cp != U'\t' && cp != U'\n') {
       out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
     } else {
       out.append(repaired, start, pos - start);

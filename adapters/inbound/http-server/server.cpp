@@ -284,6 +284,7 @@ awaitable<bool> write_file(Stream& stream, FileAnswer& answer, bool head_only, c
   }
   co_return true;
 }
+
 // The first bytes of the next request, waited for at most the idle time.
 awaitable<bool> await_request_start(Stream& stream, beast::flat_buffer& buffer, const ServerLimits& limits) {
   if (buffer.size() > 0) co_return true;

@@ -131,7 +131,7 @@ void TuiApp::handle_paste(std::string_view pasted) {
       target += ' ';
     } else if (line_break) {
       target += '\n';
-    } else if (cp == U'\t' || !is_control(cp)) {
+    } else if (cp == U'\t' || !unicode::is_control(cp)) {
       unicode::append_utf8(target, cp);
     }
   }

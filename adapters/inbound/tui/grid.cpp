@@ -7,15 +7,13 @@
 
 namespace orvane::tui {
 
-bool is_control(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
-
 std::vector<Grapheme> split_graphemes(std::string_view text) {
   std::vector<Grapheme> graphemes;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
     const char32_t cp = unicode::next_code_point(text, pos);
-    if (is_control(cp)) {
+    if (unicode::is_control(cp)) {
       graphemes.push_back({" ", 1, true, pos - start});
       continue;
     }

@@ -50,9 +50,6 @@ struct Grapheme {
   std::size_t bytes = 0;  // the bytes of the text it was split from
 };
 
-// C0 and C1 control characters and DEL.
-bool is_control(char32_t cp);
-
 // The graphemes of a text. Controls are drawn as blanks, so no control byte ever reaches the
 // terminal; zero-width characters join the character before them (or a blank at the start).
 std::vector<Grapheme> split_graphemes(std::string_view text);

@@ -1,7 +1,8 @@
 // The ncurses backend: terminfo gives the sequences of the terminal that TERM names (cursor
 // address, colours, bold, cursor visibility, bracketed paste); input is read straight from
-// standard input and decoded by `decode_input`. ncurses' screen layer is not used: it would keep the raw mode as
-// the shell's mode, install signal handlers of its own and diff again what the grid diffs.
+// standard input and decoded by `decode_input`. ncurses' screen layer is not used: it would
+// keep the raw mode as the shell's mode, install signal handlers of its own and diff again
+// what the grid diffs.
 
 #include "adapters/inbound/tui/terminal.hpp"
 

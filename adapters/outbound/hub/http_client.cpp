@@ -97,10 +97,8 @@ bool is_header_value_safe(std::string_view value) {
 }
 
 std::optional<std::uint64_t> declared_length(std::string_view value) {
-  if (value.empty()) return std::nullopt;
-  if (std::ranges::any_of(value, [](char c) { return c != '\t' && (c < ' ' || c > '~'); })) return std::nullopt;
   if (value.starts_with('+')) value.remove_prefix(1);
-  if (value.empty() || !std::ranges::all_of(value, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  // An unsigned number takes digits only: no sign, blank or other byte passes.
   std::uint64_t length = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
   if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;

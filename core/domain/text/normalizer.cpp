@@ -143,7 +143,7 @@ bool follows_phrase(std::string_view text, std::size_t at, const std::array<std:
   while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
   std::size_t start = end > LOOK_BACK ? end - LOOK_BACK : 0;
   while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  const std::string tail = unicode::to_lower(text.substr(start, end - start));
+  const std::string tail = lower_case(text.substr(start, end - start));
   return std::ranges::any_of(phrases, [&](std::string_view phrase) {
     if (!tail.ends_with(phrase)) return false;
     const std::size_t before = tail.size() - phrase.size();
@@ -323,15 +323,21 @@ constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
      10, 11},
 }};
 
+// The digits of a phone number as dialled at home: +84, the country code, stands for the
+// number's own first digit 0.
+std::string national_digits(std::string_view number) {
+  std::string digits = keep_ascii_digits(number);
+  if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
+  return digits;
+}
+
 void read_digit_strings(std::string& text) {
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
     rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {
       const std::string_view lead = match.named("lead");
       const std::string_view number = match[0].substr(lead.size());
-      std::string digits = keep_ascii_digits(number);
-      // +84 is the country code in front of a number whose own first digit 0 it drops.
-      if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
+      const std::string digits = national_digits(number);
       if (digits.size() < digit_string.min_digits || digits.size() > digit_string.max_digits) {
         return std::string(match[0]);
       }
@@ -354,7 +360,7 @@ constexpr std::array<std::string_view, 14> VERSION_WORDS = {
     "linux"};
 
 bool is_version_word(std::string_view word) {
-  return std::ranges::find(VERSION_WORDS, unicode::to_lower(word)) != VERSION_WORDS.end();
+  return is_one_of(lower_case(word), VERSION_WORDS);
 }
 
 // The word of letters that ends at byte `end`, blanks before `end` skipped.
@@ -451,14 +457,7 @@ void join_thousands(std::string& text) {
     static const Regex& full_stop = rule(R"((?<=\d)\.(?=\d{3}(?!\d)))");
     rewrite(text, full_stop, "");
   }
-  if (digit_group_before(text, " ", 1, 3)) {
-    static const Regex& blank = rule(BLANK_THOUSANDS_PATTERN);
-    rewrite(text, blank, [](const Match& match) {
-      std::string number(match[0]);
-      std::erase(number, ' ');
-      return number;
-    });
-  }
+  if (digit_group_before(text, " ", 1, 3)) text = join_blank_thousands(text);
 }
 
 // The month after "tháng": its number, but April is "tư" in every dialect.
@@ -674,7 +673,7 @@ void read_ordinal_words(std::string& text) {
       R"((?<![\p{L}\p{N}_])((?i:tháng|thứ))\s+0?([14])(?![\p{L}\p{N}_]|[.,:/-]\d))"
       R"((\s+(?:ngày|tuần)(?![\p{L}\p{N}_]))?)");
   rewrite(text, pattern, [](const Match& match) {
-    const std::string word = unicode::to_lower(match[1]);
+    const std::string word = lower_case(match[1]);
     const auto found = std::ranges::find_if(ORDINAL_WORDS, [&](const OrdinalWord& ordinal) {
       return ordinal.word == word && ordinal.digit == match[2][0];
     });
@@ -688,9 +687,7 @@ void read_phone_numbers(std::string& text) {
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_])(?:\+84\d{9,10}|0\d{9,10})(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [](const Match& match) {
-    std::string digits = keep_ascii_digits(match[0]);
-    if (digits.starts_with("84") && digits.size() > 10) digits = fmt::format("0{}", digits.substr(2));
-    return join_digit_words(digits);
+    return join_digit_words(national_digits(match[0]));
   });
 }
 
@@ -887,8 +884,8 @@ bool letter_byte_at(std::string_view text, std::size_t at) {
 // Whether one ASCII letter stands glued after a digit, with no letter or digit after it.
 bool lone_letter_after_digit(std::string_view text) {
   for (std::size_t at = 1; at < text.size(); ++at) {
-    if (!is_ascii_letter(text[at]) || text[at - 1] < '0' || text[at - 1] > '9') continue;
-    if (at + 1 == text.size() || !(letter_byte_at(text, at + 1) || std::isdigit(static_cast<unsigned char>(text[at + 1])))) {
+    if (!is_ascii_letter(text[at]) || !is_ascii_digit(text[at - 1])) continue;
+    if (at + 1 == text.size() || !(letter_byte_at(text, at + 1) || is_ascii_digit(text[at + 1]))) {
       return true;
     }
   }

@@ -19,11 +19,6 @@ namespace orvane::text {
 inline constexpr std::array<std::string_view, 10> DIGIT_WORDS = {
     "không", "một", "hai", "ba", "bốn", "năm", "sáu", "bảy", "tám", "chín"};
 
-// A whole number written in thousands groups split by single blanks («1 234 567»): a first
-// group of 1-3 digits without a leading 0, then groups of exactly 3 digits. Blanks join no
-// other digit groups («3719 246» is two numbers, «091 234 5678» a phone number).
-inline constexpr std::string_view BLANK_THOUSANDS_PATTERN = R"((?<![\d.,])[1-9]\d{0,2}(?: \d{3})+(?!\d))";
-
 // The three words that differ between dialects.
 struct DialectWords {
   std::string_view thousand;         // scale word of the second 3-digit group

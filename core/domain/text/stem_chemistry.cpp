@@ -171,12 +171,21 @@ std::string read_unit_ratio(const regex::Match& match) {
   return fmt::format("{} trên {}", unit_phrase(match[1], match[2]), unit_phrase(match[3], match[4]));
 }
 
+std::string join_blank_thousands(std::string_view text) {
+  static const regex::Regex thousands =
+      compile_stem_regex(R"((?<![\d.,])[1-9]\d{0,2}(?: \d{3})+(?!\d))", "measure");
+  return regex::replace_all(thousands, text, [](const regex::Match& m) {
+           std::string number(m[0]);
+           std::erase(number, ' ');
+           return number;
+         }).text;
+}
+
 std::string join_measured_numbers(std::string_view text, const NumberReader& reader) {
   // A "." before exactly three digits separates thousands, except after a lone 0, which
   // begins a decimal ("0.125 kg"); blanks only within a number written in thousands groups.
   static const regex::Regex thousands_stop =
       compile_stem_regex("(?<=[1-9]|\\d\\d)\\.(?=\\d{3}(?!\\d))", "measure");
-  static const regex::Regex thousands_blank = compile_stem_regex(BLANK_THOUSANDS_PATTERN, "measure");
   // A whole product "5x20x" before a measurement, so each "x" is looked at once.
   static const regex::Regex product = compile_stem_regex(
       fmt::format("(?<![\\p{{L}}\\p{{N}}_.,])(?:\\d+(?:[.,]\\d+)?\\s*[x×]\\s*)+(?={})", measured_number()),
@@ -194,13 +203,7 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
   };
   std::string out(text);
   if (mark_between_digits(out, {"."})) out = regex::replace_all(thousands_stop, out, "").text;
-  if (mark_between_digits(out, {" "})) {
-    out = regex::replace_all(thousands_blank, out, [](const regex::Match& m) {
-            std::string number(m[0]);
-            std::erase(number, ' ');
-            return number;
-          }).text;
-  }
+  if (mark_between_digits(out, {" "})) out = join_blank_thousands(out);
   if (holds_any(out, {"x", "×"})) {
     out = regex::replace_all(product, out, [](const regex::Match& m) {
             return regex::replace_all(times, m[0], " nhân ").text;

@@ -78,6 +78,12 @@ std::string read_unit_ratio(const regex::Match& match);
 // digits): the integer part by the reader, "phẩy" and the fraction digit by digit.
 std::string read_stem_number(std::string_view number, const NumberReader& reader);
 
+// Every whole number written in thousands groups split by single blanks («1 234 567»: a
+// first group of 1-3 digits without a leading 0, then groups of exactly 3 digits) written
+// without them. Blanks join no other digit groups («3719 246» is two numbers, «091 234
+// 5678» a phone number).
+std::string join_blank_thousands(std::string_view text);
+
 // The number joins that the normaliser makes after the STEM pass, made before the measures
 // are read so a measured number is read whole: thousands separators ("." or one blank
 // before exactly three digits, but not after a lone leading 0), "x" between numbers before
