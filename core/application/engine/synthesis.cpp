@@ -36,21 +36,34 @@ std::vector<text::TimedUnit> build_timed_units(std::span<const text::SyllableTok
     return static_cast<std::uint64_t>(std::max<std::int64_t>(slot_durations[index], 0));
   };
   const std::uint64_t chunk_end = saturating_add(start_sample, chunk_samples);
+  const auto position = [&](std::uint64_t frames) {
+    return saturating_add(start_sample, saturating_mul(hop_length, frames));
+  };
   std::uint64_t cursor = slot(0);
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::uint64_t start = saturating_add(start_sample, saturating_mul(hop_length, cursor));
-    for (std::size_t part = 1; part <= 4; ++part) cursor = saturating_add(cursor, slot(5 * i + part));
-    const std::uint64_t end =
-        std::min(chunk_end, saturating_add(start_sample, saturating_mul(hop_length, cursor)));
-    cursor = saturating_add(cursor, slot(5 * i + 5));
+  for (std::size_t first = 0; first < tokens.size();) {
+    // The tokens read from one written word make one unit, from the first one's start to the
+    // last one's end; the gaps between them lie within the word.
+    std::size_t last = first;
+    while (last + 1 < tokens.size() && tokens[last + 1].continues_word) ++last;
+    const std::uint64_t start = position(cursor);
+    std::optional<std::string> punctuation;
+    for (std::size_t i = first; i <= last; ++i) {
+      if (i != first) cursor = saturating_add(cursor, slot(5 * i));
+      for (std::size_t part = 1; part <= 4; ++part) cursor = saturating_add(cursor, slot(5 * i + part));
+      // Every part's marks stay, in order: those before a text's first word hang on its first part.
+      if (tokens[i].punctuation) punctuation = punctuation.value_or("") + *tokens[i].punctuation;
+    }
+    const std::uint64_t end = std::min(chunk_end, position(cursor));
+    cursor = saturating_add(cursor, slot(5 * last + 5));
+    const text::SyllableToken& token = tokens[last];
+    first = last + 1;
     if (start >= end) continue;
-    const text::SyllableToken& token = tokens[i];
     text::TimedUnit unit;
     unit.text = token.text.empty() ? token.normalized : token.text;
     unit.start_ms = sample_to_ms(start, sample_rate);
     unit.end_ms = sample_to_ms(end, sample_rate);
     unit.kind = text::TimedUnitKind::syllable;
-    unit.punctuation = token.punctuation;
+    unit.punctuation = std::move(punctuation);
     unit.sentence_end = token.sentence_end;
     unit.phrase_end = token.phrase_end;
     units.push_back(std::move(unit));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -68,6 +69,56 @@ TEST(BuildTimedUnits, ClampsToTheChunkEndAndDropsWhatStartsAfterIt) {
   EXPECT_EQ(units[0].end_ms, 400u);
   EXPECT_EQ(units[1].start_ms, 400u);
   EXPECT_EQ(units[1].end_ms, 650u);
+}
+
+// A later part of a written word read as several tokens.
+text::SyllableToken part_of(std::string word, std::optional<std::string> punctuation = std::nullopt) {
+  text::SyllableToken t = token(std::move(word));
+  t.continues_word = true;
+  t.punctuation = std::move(punctuation);
+  return t;
+}
+
+TEST(BuildTimedUnits, TheTokensOfOneWrittenWordMakeOneUnit) {
+  text::SyllableToken last_part = part_of("XYZ", ",");
+  last_part.phrase_end = true;
+  text::SyllableToken opened = token("XYZ");
+  opened.punctuation = "(";
+  struct Case {
+    const char* name;
+    std::vector<text::SyllableToken> tokens;
+    std::vector<std::string> expected;  // text, punctuation and span of every unit
+    std::uint64_t chunk_samples = 100000;
+  };
+  // Every token sounds 4 frames of 100 ms and is followed by a gap of 1 frame.
+  const Case cases[] = {
+      {"a spelled word: first start, last end, last flags",
+       {token("cổng"), token("XYZ"), part_of("XYZ"), last_part, token("mới")},
+       {"cổng 0-400", "XYZ, 500-1900 phrase", "mới 2000-2400"}},
+      {"two equal words written in a row stay two",
+       {token("XYZ"), part_of("XYZ"), token("XYZ"), part_of("XYZ")},
+       {"XYZ 0-900", "XYZ 1000-1900"}},
+      {"table readings and syllables keep one unit each",
+       {token("diu"), token("ét"), token("bi")},
+       {"diu 0-400", "ét 500-900", "bi 1000-1400"}},
+      {"marks of every part stay, in order",
+       {opened, part_of("XYZ"), part_of("XYZ", ")")},
+       {"XYZ() 0-1400"}},
+      {"a word that the chunk end cuts ends there",
+       {token("a"), token("XYZ"), part_of("XYZ"), part_of("XYZ")},
+       {"a 0-400", "XYZ 500-1700"},
+       1700},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int64_t> slots{0};
+    for (std::size_t i = 0; i < c.tokens.size(); ++i) slots.insert(slots.end(), {1, 1, 1, 1, 1});
+    std::vector<std::string> got;
+    for (const auto& unit : build_timed_units(c.tokens, slots, 100, 1000, c.chunk_samples, 0)) {
+      got.push_back(unit.text + unit.punctuation.value_or("") + " " + std::to_string(unit.start_ms) + "-" +
+                    std::to_string(unit.end_ms) + (unit.phrase_end ? " phrase" : ""));
+    }
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
 }
 
 TEST(BuildTimedUnits, GivesNothingOrLessForBadInputWithoutFailing) {

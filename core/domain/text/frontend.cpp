@@ -117,6 +117,7 @@ void read_word_piece(const TextFrontend& frontend, std::string_view word, unsign
   for (std::size_t i = first; i < out.size(); ++i) {
     out[i].text = std::string(word);
     out[i].score = std::min(out[i].score, 0.5f);
+    out[i].continues_word = i != first;
   }
 }
 

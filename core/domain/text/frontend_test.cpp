@@ -135,6 +135,39 @@ TEST(Tokenize, OutOfVocabularyWordsAreReadWhenAsked) {
   EXPECT_FALSE(tokens.front().punctuation);
 }
 
+// The written words the tokens come from: a token that continues a word joins the one before.
+std::vector<std::string> written_words(const std::vector<SyllableToken>& tokens) {
+  std::vector<std::string> words;
+  for (const auto& token : tokens) {
+    if (token.continues_word) {
+      EXPECT_FALSE(words.empty());
+      EXPECT_EQ(token.text, words.back());
+      continue;
+    }
+    words.push_back(token.text);
+  }
+  return words;
+}
+
+TEST(Tokenize, TheTokensOfOneUnknownWordAreMarkedAsItsParts) {
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  const std::pair<std::string_view, std::vector<std::string>> cases[] = {
+      {"XYZ XYZ.", {"XYZ", "XYZ"}},
+      {"computer, tivi", {"computer", "tivi"}},
+      {"USB 12", {"diu", "ét", "bi", "mười", "hai"}},
+      {"Xin chào", {"Xin", "chào"}},
+  };
+  for (const auto& [text, words] : cases) {
+    const auto tokens = frontend.process(text);
+    EXPECT_EQ(written_words(tokens), words) << text;
+  }
+  EXPECT_GT(frontend.process("computer").size(), 1u);
+  // A reading inside a reading: the outer word is the one written.
+  frontend.custom_readings = TextMap{{"ích", "XQ"}};
+  EXPECT_EQ(written_words(frontend.tokenize("XQ", 0)), std::vector<std::string>{"XQ"});
+}
+
 TEST(Tokenize, ReadingsThatLeadBackNestAtMostEightTimes) {
   // "XQ" spells as "ích qui"; the custom reading sends "ích" back to "XQ", for ever.
   TextFrontend frontend = TextFrontend::create(Dialect::north);

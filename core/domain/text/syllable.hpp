@@ -38,6 +38,9 @@ struct SyllableToken {
   float score = 1.0f;
   bool phrase_end = false;
   bool sentence_end = false;
+  // One of the later tokens of a written word whose reading gave several: the timed units
+  // join it to the token before it, so the word is timed (and shown) once.
+  bool continues_word = false;
   TokenOrigin origin = TokenOrigin::parsed;
 
   bool operator==(const SyllableToken&) const = default;
