@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -180,6 +186,101 @@ TEST(Synth, OverridesAndCustomReadingsChangeWhatIsRead) {
   for (const auto& unit : units) texts += unit["text"].get<std::string>() + " ";
   EXPECT_EQ(texts, "xin chào các bạn ");
   EXPECT_NE(read_text(dir / "plain.json"), read_text(dir / "read.json"));
+}
+
+// Two outputs that would end in one file are refused before anything is loaded, whatever
+// names they go by; nothing is written and a file already there stays as it was.
+TEST(Synth, TwoOutputsOnOneFileAreRefused) {
+  auto dir = fresh_directory("synth-same-file");
+  write_file(dir / "old.wav", "old");
+  fs::create_symlink("old.wav", dir / "link.srt");
+  const ProgramOptions inside{.working_directory = dir};
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"synth", "--output", "x", "--srt", "x"}, "--output x and --srt x"},
+      {{"synth", "--output", "x", "--vtt", "./x"}, "--output x and --vtt ./x"},
+      {{"synth", "--output", "old.wav", "--karaoke", "link.srt"}, "--output old.wav and --karaoke link.srt"},
+      {{"synth", "--srt", "out.wav"}, "--output out.wav and --srt out.wav"},
+      {{"synth", "--output", "a.wav", "--srt", "s", "--vtt-karaoke", "../synth-same-file/s"},
+       "--srt s and --vtt-karaoke ../synth-same-file/s"},
+      {{"synth", "--server", "http://127.0.0.1:1", "--output", "x", "--srt", "x"}, "--output x and --srt x"},
+      {{"stream", "--output", "old.wav", "--srt", "link.srt"}, "--output old.wav and --srt link.srt"},
+      {{"tui", "--output", "x", "--vtt", "x"}, "--output x and --vtt x"},
+  };
+  for (const auto& [args, options] : cases) {
+    auto run = run_program(joined(joined(args, {"--text", "Xin chào"}), demo_models()), inside);
+    EXPECT_EQ(run.status, 2) << options;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, options + " name the same file\nRun with --help for more information.\n");
+  }
+  EXPECT_EQ(read_file(dir / "old.wav"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+
+  // One device named twice takes both: no refusal.
+  auto null = run_program(
+      joined({"synth", "--text", "Xin chào", "--output", "/dev/null", "--srt", "/dev/null"}, demo_models()));
+  EXPECT_EQ(null.status, 0) << null.err;
+}
+
+// The outputs of one synthesis are written together: when one of them cannot be written,
+// every file keeps what it held, no new file stays behind, and the message names the file.
+TEST(Synth, AnOutputThatCannotBeWrittenLeavesEveryFileAsItWas) {
+  auto dir = fresh_directory("synth-failed-output");
+  const std::string old_wav = "RIFF and the old bytes";
+  write_file(dir / "old.wav", old_wav);
+  const auto missing = dir / "nodir" / "x.srt";
+  auto local = run_program(joined({"synth", "--text", "Xin chào", "--output", (dir / "old.wav").string(), "--karaoke",
+                                   (dir / "x.json").string(), "--srt", missing.string()},
+                                  demo_models()));
+  EXPECT_EQ(local.status, 1);
+  EXPECT_EQ(local.err, "Error: ghi " + missing.string() + ": No such file or directory\n");
+  auto stream = run_program(joined({"stream", "--text", "Xin chào", "--output", (dir / "old.wav").string(),
+                                    "--vtt", missing.string()},
+                                   demo_models()));
+  EXPECT_EQ(stream.status, 1);
+  EXPECT_EQ(stream.err, "Error: ghi " + missing.string() + ": No such file or directory\n");
+  EXPECT_EQ(read_file(dir / "old.wav"), old_wav);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A signal that ends the program while the outputs are written removes their new files; the
+// file that was there stays. The SRT goes into a pipe that nobody reads, which is written
+// after the WAV's new file and waits there: the signal comes while that new file exists.
+TEST(Synth, ASignalDuringTheWriteLeavesNoNewFileBehind) {
+  for (const int signal_number : {SIGTERM, SIGINT}) {
+    auto dir = fresh_directory("synth-signal");
+    write_file(dir / "old.wav", "old");
+    ASSERT_EQ(::mkfifo((dir / "pipe.srt").c_str(), 0600), 0);
+    ProgramRun run;
+    std::thread synth([&] {
+      run = run_program(joined({"synth", "--text", "Xin chào các bạn", "--output", (dir / "old.wav").string(),
+                                "--srt", (dir / "pipe.srt").string()},
+                               demo_models()));
+    });
+    // The new file's name holds the writer's process id.
+    pid_t writer = 0;
+    for (int tries = 0; tries < 3000 && writer == 0; ++tries) {
+      for (const auto& entry : fs::directory_iterator(dir)) {
+        std::smatch id;
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, id, std::regex("\\.orvane-([0-9]+)-[0-9]+\\.tmp"))) writer = std::stoi(id[1]);
+      }
+      if (writer == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (writer != 0) {
+      ::kill(writer, signal_number);
+    } else {
+      // A reader lets the program finish, so that the test fails instead of waiting for ever.
+      ::close(::open((dir / "pipe.srt").c_str(), O_RDONLY | O_NONBLOCK));
+    }
+    synth.join();
+    ASSERT_NE(writer, 0) << "no new file appeared: " << run.err;
+    EXPECT_EQ(run.status, 128 + signal_number) << run.err;
+    EXPECT_EQ(read_file(dir / "old.wav"), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"old.wav", "pipe.srt"})) << strsignal(signal_number);
+  }
 }
 
 }  // namespace

@@ -45,10 +45,33 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 // may free them. Bytes under a check are never written in place: where no new file can be
 // made beside the target, the write fails.
 //
-// The new file is named ".orvane-{pid}-{n}.tmp" in the target's directory.
+// The new file is named ".orvane-{pid}-{n}.tmp" in the target's directory. While it exists,
+// a signal that ends the program (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ)
+// removes it first and then takes the action it had before: the default one, or a handler
+// the program had set. A signal the program ignores stays ignored.
 using FileCheck = std::function<Result<void>(const std::filesystem::path&)>;
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                   const FileCheck& check = {});
+
+// One file of a set that is written together.
+struct FileOutput {
+  std::filesystem::path path;
+  std::span<const std::uint8_t> bytes;
+};
+
+// Writes the outputs of one task as a set, each as `write_file_replacing` would: every file
+// that can be replaced goes to its new file first, then the pipes, devices and terminals are
+// written in place, and only then are the new files renamed over their targets, in order. A
+// failure before the renames leaves every target that existed as it was and removes the new
+// files. The error names the file: "ghi {path}: {the operating system's text}", with the
+// path as given (bytes that are not UTF-8 shown as U+FFFD).
+Result<void> write_files_replacing(std::span<const FileOutput> outputs);
+
+// Whether two outputs of one task would end in one file, the later replacing the earlier:
+// the same file once symbolic links (dangling ones too), "." and ".." are resolved, or, where
+// both exist, the same device and inode. A pipe, device or terminal named twice takes both
+// in turn: no collision.
+bool outputs_collide(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Removes the new files that writers killed before their rename left in `dir`: regular
 // files named as above whose process is gone. Best effort: what cannot be removed stays.

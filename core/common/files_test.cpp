@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -22,13 +24,27 @@ using testing::write_file;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-// Runs `work` in a child process and gives its exit status (-1 when it did not exit).
-int status_in_child(const std::function<int()>& work) {
+// Runs `work` in a child process and gives its wait status.
+int wait_status_in_child(const std::function<int()>& work) {
   pid_t child = ::fork();
   if (child == 0) ::_exit(work());
   int status = 0;
   ::waitpid(child, &status, 0);
+  return status;
+}
+
+// The exit status of `work` in a child process (-1 when it did not exit).
+int status_in_child(const std::function<int()>& work) {
+  const int status = wait_status_in_child(work);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
 }
 
 TEST(ReadFileContent, ReadsWholeFilesAndGivesTheSystemsText) {
@@ -168,6 +184,119 @@ TEST(WriteFileReplacing, ACheckRunsBeforeTheNewFileTakesItsPlace) {
   }));
   EXPECT_FALSE(checked);
   EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo)));
+}
+
+// A set is written whole or not at all: a file that cannot be written leaves every target
+// as it was, and the error names that file.
+TEST(WriteFilesReplacing, AFailureLeavesEveryTargetAsItWas) {
+  ScratchDir dir;
+  write_file(dir / "a.wav", "old wav");
+  write_file(dir / "real.srt", "old srt");
+  fs::create_symlink("real.srt", dir / "link.srt");
+  const auto wav = bytes_of("new wav");
+  const auto srt = bytes_of("new srt");
+  const auto json = bytes_of("{}");
+  const fs::path missing = dir / "none" / "a.json";
+  const FileOutput failing[] = {{dir / "a.wav", wav}, {dir / "link.srt", srt}, {missing, json}};
+  const auto written = write_files_replacing(failing);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().text(), "ghi " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(read_file(dir / "a.wav"), "old wav");
+  EXPECT_EQ(read_file(dir / "real.srt"), "old srt");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.wav", "link.srt", "real.srt"}));
+
+  // Bytes that are not text show as U+FFFD in the message.
+  const FileOutput unnamed[] = {{dir / "none" / "\xff.srt", srt}};
+  EXPECT_EQ(write_files_replacing(unnamed).error().text(),
+            "ghi " + (dir / "none" / "\uFFFD.srt").string() + ": No such file or directory");
+
+  // All well: files replaced, the link kept, the pipe written in place.
+  const fs::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const FileOutput all[] = {{dir / "a.wav", wav}, {dir / "link.srt", srt}, {fifo, json}, {dir / "new.json", json}};
+  ASSERT_TRUE(write_files_replacing(all));
+  char buffer[8] = {};
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 2);
+  ::close(reader);
+  EXPECT_EQ(read_file(dir / "a.wav"), "new wav");
+  EXPECT_EQ(read_file(dir / "real.srt"), "new srt");
+  EXPECT_TRUE(fs::is_symlink(dir / "link.srt"));
+  EXPECT_EQ(read_file(dir / "new.json"), "{}");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.wav", "link.srt", "new.json", "pipe", "real.srt"}));
+}
+
+// A signal that ends the program while a new file exists removes it first, then takes the
+// action the program had for it; an ignored signal stays ignored. The check runs while the
+// new file exists: there the signal comes.
+TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
+  enum class Before { default_action, handler, ignored };
+  struct Case {
+    int signal_number;
+    Before before;
+  };
+  for (const Case& c : {Case{SIGTERM, Before::default_action}, Case{SIGINT, Before::default_action},
+                        Case{SIGHUP, Before::handler}, Case{SIGTERM, Before::ignored}}) {
+    ScratchDir dir;
+    const fs::path target = dir / "out.wav";
+    write_file(target, "old");
+    const int status = wait_status_in_child([&] {
+      if (c.before == Before::handler) std::signal(c.signal_number, [](int) { ::_exit(7); });
+      if (c.before == Before::ignored) std::signal(c.signal_number, SIG_IGN);
+      auto written = write_file_replacing(target, bytes_of("new"), [&](const fs::path&) -> Result<void> {
+        std::raise(c.signal_number);
+        return {};
+      });
+      // Ignored, the signal changed nothing: the file is written and the signal still ignored.
+      struct sigaction after {};
+      ::sigaction(c.signal_number, nullptr, &after);
+      return written && after.sa_handler == SIG_IGN ? 0 : 1;
+    });
+    const std::string name = strsignal(c.signal_number);
+    switch (c.before) {
+      case Before::default_action:
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << name;
+        EXPECT_EQ(read_file(target), "old") << name;
+        break;
+      case Before::handler:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << name;
+        EXPECT_EQ(read_file(target), "old") << name;
+        break;
+      case Before::ignored:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_EQ(read_file(target), "new") << name;
+        break;
+    }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.wav"}) << name;
+  }
+}
+
+TEST(OutputsCollide, SameFileByAnyNameButNotAPipeOrDevice) {
+  ScratchDir dir;
+  write_file(dir / "a.wav", "x");
+  fs::create_symlink("a.wav", dir / "link.wav");
+  fs::create_hard_link(dir / "a.wav", dir / "hard.wav");
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("later.srt", dir / "dangling.srt");
+  fs::create_directory_symlink("sub", dir / "subdir");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const testing::ScopedCurrentDir inside(dir.path());
+  struct Case {
+    const char* a;
+    const char* b;
+    bool collide;
+  };
+  for (const Case& c : {Case{"a.wav", "./a.wav", true}, Case{"a.wav", "link.wav", true},
+                        Case{"a.wav", "hard.wav", true}, Case{"a.wav", "sub/../a.wav", true},
+                        Case{"new.srt", "./sub/../new.srt", true}, Case{"dangling.srt", "later.srt", true},
+                        Case{"subdir/x.srt", "sub/x.srt", true}, Case{"a.wav", "b.wav", false},
+                        Case{"x.srt", "sub/x.srt", false}, Case{"pipe", "./pipe", false},
+                        Case{"/dev/null", "/dev/null", false}}) {
+    EXPECT_EQ(outputs_collide(c.a, c.b), c.collide) << c.a << " " << c.b;
+    EXPECT_EQ(outputs_collide(c.b, c.a), c.collide) << c.b << " " << c.a;
+  }
+  EXPECT_TRUE(outputs_collide(dir / "a.wav", "link.wav"));
 }
 
 }  // namespace

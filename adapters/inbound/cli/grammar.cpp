@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "adapters/inbound/cli/report.hpp"
+#include "core/common/files.hpp"
 #include "core/common/unicode.hpp"
 
 namespace orvane::cli {
@@ -492,6 +493,46 @@ CliCommand read_command(const Parsed& parsed) {
   return ObndArgs{ObndPack{s.path("acoustic"), s.path("vocoder"), s.path("output"), s.optional_path("frontend_dir")}};
 }
 
+// The files a command writes, by option, in the order the options are listed.
+std::vector<std::pair<std::string_view, Path>> output_files(const CliCommand& command) {
+  std::vector<std::pair<std::string_view, Path>> files;
+  auto add = [&files](std::string_view option, const std::optional<Path>& path) {
+    if (path) files.emplace_back(option, *path);
+  };
+  if (const auto* synth = std::get_if<SynthArgs>(&command)) {
+    add("--output", synth->output);
+    add("--srt", synth->srt);
+    add("--vtt", synth->vtt);
+    add("--vtt-karaoke", synth->vtt_karaoke);
+    add("--karaoke", synth->karaoke);
+  } else if (const auto* stream = std::get_if<StreamArgs>(&command)) {
+    add("--output", stream->output);
+    add("--srt", stream->srt);
+    add("--vtt", stream->vtt);
+    add("--vtt-karaoke", stream->vtt_karaoke);
+    add("--karaoke", stream->karaoke);
+  } else if (const auto* tui = std::get_if<TuiCliArgs>(&command)) {
+    add("--output", tui->output);
+    add("--srt", tui->srt);
+    add("--vtt", tui->vtt);
+  }
+  return files;
+}
+
+// Two outputs of one command that end in one file would leave only the later one: refused
+// before anything is loaded or synthesized.
+void refuse_shared_outputs(const CliCommand& command) {
+  const auto files = output_files(command);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = i + 1; j < files.size(); ++j) {
+      if (!outputs_collide(files[i].second, files[j].second)) continue;
+      throw CLI::ValidationError(fmt::format("{} {} and {} {} name the same file", files[i].first,
+                                             unicode::repair_utf8(files[i].second.native()), files[j].first,
+                                             unicode::repair_utf8(files[j].second.native())));
+    }
+  }
+}
+
 // The parser's answer to a command line that does not fit (or asks for help or the
 // version), printed as every console text is.
 ParseExit answer_parse_error(const CLI::App& app, const CLI::Error& error) {
@@ -569,7 +610,9 @@ std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& 
       node = next;
     }
     if (!tree.top.sub) return Cli{};
-    return Cli{read_command(*tree.top.sub)};
+    CliCommand command = read_command(*tree.top.sub);
+    refuse_shared_outputs(command);
+    return Cli{std::move(command)};
   } catch (const CLI::ExtrasError&) {
     // The parser joins the arguments it did not expect last first, after leaving them, as
     // given, in the vector it parsed: reversed once more they come out in their order.

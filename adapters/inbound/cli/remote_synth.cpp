@@ -5,7 +5,6 @@
 #include "adapters/inbound/cli/report.hpp"
 #include "adapters/inbound/cli/synth_commands.hpp"
 #include "adapters/outbound/hub/remote_client.hpp"
-#include "core/common/files.hpp"
 
 namespace orvane::cli {
 namespace {
@@ -46,7 +45,7 @@ Result<void> run_synth_remote(const SynthArgs& args) {
   if (!subtitles.any()) {
     auto wav = client.synthesize_wav(request);
     if (!wav) return std::unexpected(with_answer_advice(std::move(wav.error()), false));
-    if (auto written = write_file_replacing(args.output, *wav); !written) return written;
+    if (auto written = write_synthesis_files(args.output, *wav); !written) return written;
     return write_console(stderr, fmt::format("server {}: wrote {}\n", server, display_path(args.output)));
   }
 
@@ -54,10 +53,9 @@ Result<void> run_synth_remote(const SynthArgs& args) {
   if (!answer) return std::unexpected(with_answer_advice(std::move(answer.error()), true));
   auto wav = hub::decode_audio_base64(*answer);
   if (!wav) return std::unexpected(std::move(wav.error()));
-  if (auto written = write_file_replacing(args.output, *wav); !written) return written;
   const SubtitleTexts texts{[&] { return answer->srt; }, [&] { return answer->vtt; },
                             [&] { return answer->vtt_karaoke; }, [&] { return karaoke_document_json(answer->karaoke); }};
-  if (auto written = write_subtitle_texts(texts, subtitles); !written) return written;
+  if (auto written = write_synthesis_files(args.output, *wav, subtitles, texts); !written) return written;
   return write_console(stderr, fmt::format("server {}: wrote {} ({} ms, {} units, {} lines)\n", server,
                                            display_path(args.output), answer->duration_ms,
                                            answer->karaoke.units.size(), answer->karaoke.lines.size()));

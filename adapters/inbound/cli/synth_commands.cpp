@@ -1,5 +1,6 @@
 #include "adapters/inbound/cli/synth_commands.hpp"
 
+#include <array>
 #include <string>
 #include <system_error>
 
@@ -25,10 +26,6 @@ namespace fs = std::filesystem;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-Result<void> write_whole(const Path& path, std::span<const std::uint8_t> bytes) {
-  return write_file_replacing(path, bytes);
 }
 
 Result<ort::Engine> load_synth_engine(const SynthArgs& args) {
@@ -88,26 +85,29 @@ std::string karaoke_document_json(const text::KaraokeDocument& document) {
   return writer.take();
 }
 
-Result<void> write_subtitle_texts(const SubtitleTexts& texts, const SubtitlePaths& paths) {
-  const std::pair<const std::optional<Path>*, const std::function<std::string()>*> outputs[] = {
+SubtitleTexts subtitle_texts(const text::KaraokeDocument& document) {
+  return {[&document] { return text::render_srt(document); }, [&document] { return text::render_vtt(document); },
+          [&document] { return text::render_vtt_karaoke(document); },
+          [&document] { return karaoke_document_json(document); }};
+}
+
+Result<void> write_synthesis_files(const Path& output, std::span<const std::uint8_t> wav,
+                                   const SubtitlePaths& paths, const SubtitleTexts& texts) {
+  const std::pair<const std::optional<Path>*, const std::function<std::string()>*> subtitles[] = {
       {&paths.srt, &texts.srt},
       {&paths.vtt, &texts.vtt},
       {&paths.vtt_karaoke, &texts.vtt_karaoke},
       {&paths.karaoke, &texts.karaoke},
   };
-  for (const auto& [path, make] : outputs) {
+  std::array<std::string, std::size(subtitles)> contents;
+  std::vector<FileOutput> outputs{{output, wav}};
+  for (std::size_t i = 0; i < contents.size(); ++i) {
+    const auto& [path, make] = subtitles[i];
     if (!*path) continue;
-    std::string content = (*make)();
-    if (auto written = write_whole(**path, bytes_of(content)); !written) return written;
+    contents[i] = (*make)();
+    outputs.push_back({**path, bytes_of(contents[i])});
   }
-  return {};
-}
-
-Result<void> write_subtitle_files(const text::KaraokeDocument& document, const SubtitlePaths& paths) {
-  return write_subtitle_texts({[&] { return text::render_srt(document); }, [&] { return text::render_vtt(document); },
-                               [&] { return text::render_vtt_karaoke(document); },
-                               [&] { return karaoke_document_json(document); }},
-                              paths);
+  return write_files_replacing(outputs);
 }
 
 Result<void> run_synth(const SynthArgs& args) {
@@ -130,14 +130,17 @@ Result<void> run_synth(const SynthArgs& args) {
 
   auto output = engine::synthesize(*engine, args.text, options);
   if (!output) return std::unexpected(std::move(output.error()));
-  if (auto written = write_whole(args.output, output->wav); !written) return written;
-
-  SubtitlePaths subtitles{args.srt, args.vtt, args.vtt_karaoke, args.karaoke};
+  const SubtitlePaths subtitles{args.srt, args.vtt, args.vtt_karaoke, args.karaoke};
   if (output->karaoke) {
-    if (auto written = write_subtitle_files(*output->karaoke, subtitles); !written) return written;
-  } else if (subtitles.any()) {
-    if (auto warned = write_console(stderr, "model không xuất timing (slot_durations); bỏ qua phụ đề\n"); !warned)
-      return warned;
+    if (auto written = write_synthesis_files(args.output, output->wav, subtitles, subtitle_texts(*output->karaoke));
+        !written)
+      return written;
+  } else {
+    if (auto written = write_synthesis_files(args.output, output->wav); !written) return written;
+    if (subtitles.any()) {
+      if (auto warned = write_console(stderr, "model không xuất timing (slot_durations); bỏ qua phụ đề\n"); !warned)
+        return warned;
+    }
   }
   return write_console(stderr, fmt::format("wrote {} ({} samples, {:.2f}s @ {} Hz)\n", display_path(args.output),
                                            output->samples.size(),
@@ -159,14 +162,15 @@ Result<void> run_stream(const StreamArgs& args) {
 
   auto wav = audio::encode_wav_pcm16(collection.samples, summary->sample_rate);
   if (!wav) return std::unexpected(std::move(wav.error()));
-  if (auto written = write_whole(args.output, *wav); !written) return written;
-
-  if (!collection.units.empty()) {
+  if (collection.units.empty()) {
+    if (auto written = write_synthesis_files(args.output, *wav); !written) return written;
+  } else {
     std::uint64_t rate = summary->sample_rate == 0 ? 1 : summary->sample_rate;
     std::uint64_t duration_ms = static_cast<std::uint64_t>(collection.samples.size()) * 1000 / rate;
     auto document = text::build_karaoke_document(std::move(collection.units), summary->sample_rate, duration_ms,
                                                  text::karaoke_line_chars);
-    if (auto written = write_subtitle_files(document, {args.srt, args.vtt, args.vtt_karaoke, args.karaoke});
+    if (auto written = write_synthesis_files(args.output, *wav, {args.srt, args.vtt, args.vtt_karaoke, args.karaoke},
+                                             subtitle_texts(document));
         !written)
       return written;
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "adapters/inbound/cli/grammar.hpp"
@@ -46,11 +47,13 @@ struct SubtitleTexts {
   std::function<std::string()> karaoke;
 };
 
-// Writes each requested file whole, in the order SRT, WebVTT, karaoke WebVTT, karaoke JSON;
-// the first failed write ends it, earlier files stay.
-Result<void> write_subtitle_texts(const SubtitleTexts& texts, const SubtitlePaths& paths);
-// The four files rendered from a karaoke document (its JSON pretty, without a final line feed).
-Result<void> write_subtitle_files(const text::KaraokeDocument& document, const SubtitlePaths& paths);
+// The four contents rendered from a karaoke document, which must outlive them (its JSON
+// pretty, without a final line feed).
+SubtitleTexts subtitle_texts(const text::KaraokeDocument& document);
+// Writes the WAV and each subtitle file asked for, rendered only then, as one set: a failure
+// leaves every file as it was and names the file that failed ("ghi {path}: {error}").
+Result<void> write_synthesis_files(const Path& output, std::span<const std::uint8_t> wav,
+                                   const SubtitlePaths& paths = {}, const SubtitleTexts& texts = {});
 // The document as the karaoke file holds it: pretty JSON without a final line feed.
 std::string karaoke_document_json(const text::KaraokeDocument& document);
 

@@ -87,12 +87,15 @@ TEST(StreamCollection, GathersUnitsAndSamplesInOrderAndNeverStops) {
   EXPECT_EQ(collection.samples, (std::vector<float>{0.1f, 0.2f, 0.3f}));
 }
 
-TEST(SubtitleFiles, WritesEachRequestedFileWholeAndStopsAtTheFirstFailure) {
+TEST(SynthesisFiles, WritesTheWavAndEachRequestedFileOrNoneOfThem) {
   auto dir = scratch("subtitles");
   auto document = text::build_karaoke_document({{"xin", 0, 300}, {"chào", 300, 700, text::TimedUnitKind::syllable, ".",
                                                  true, true}},
                                                24000, 700, text::karaoke_line_chars);
-  ASSERT_TRUE(write_subtitle_files(document, {dir / "a.srt", std::nullopt, dir / "a.k.vtt", dir / "a.json"}));
+  const std::vector<std::uint8_t> wav{'R', 'I', 'F', 'F'};
+  ASSERT_TRUE(write_synthesis_files(dir / "a.wav", wav, {dir / "a.srt", std::nullopt, dir / "a.k.vtt", dir / "a.json"},
+                                    subtitle_texts(document)));
+  EXPECT_EQ(read_text(dir / "a.wav"), "RIFF");
   EXPECT_EQ(read_text(dir / "a.srt"), text::render_srt(document));
   EXPECT_EQ(read_text(dir / "a.k.vtt"), text::render_vtt_karaoke(document));
   EXPECT_FALSE(fs::exists(dir / "a.vtt"));
@@ -100,9 +103,14 @@ TEST(SubtitleFiles, WritesEachRequestedFileWholeAndStopsAtTheFirstFailure) {
   EXPECT_EQ(json.substr(0, 17), "{\n  \"version\": 1,");
   EXPECT_EQ(json.back(), '}');  // no final line feed
 
-  auto failed = write_subtitle_files(document, {dir / "b.srt", dir / "no-dir" / "b.vtt", dir / "b.k.vtt", std::nullopt});
+  write_text(dir / "b.wav", "old");
+  const auto missing = dir / "no-dir" / "b.vtt";
+  auto failed = write_synthesis_files(dir / "b.wav", wav, {dir / "b.srt", missing, dir / "b.k.vtt", std::nullopt},
+                                      subtitle_texts(document));
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(fs::exists(dir / "b.srt"));
+  EXPECT_EQ(failed.error().text(), "ghi " + missing.string() + ": No such file or directory");
+  EXPECT_EQ(read_text(dir / "b.wav"), "old");
+  EXPECT_FALSE(fs::exists(dir / "b.srt"));
   EXPECT_FALSE(fs::exists(dir / "b.k.vtt"));
 }
 
