@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/http_client.hpp"
@@ -118,6 +122,61 @@ TEST(SynthServer, TheServerClampsAndReadsAnUnknownDialectAsNorth) {
                                   outputs(dir, "remote")));
   ASSERT_EQ(remote.status, 0) << remote.err;
   expect_same_files(dir);
+}
+
+// The text of every cue of an SRT or WebVTT file: the line after each timing line.
+std::vector<std::string> cue_texts(const std::string& subtitles) {
+  std::vector<std::string> texts;
+  std::istringstream lines(subtitles);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" --> ") == std::string::npos) continue;
+    std::getline(lines, line);
+    texts.push_back(line);
+  }
+  return texts;
+}
+
+// A word read as several syllables is one unit, with the word as its text and the marks
+// written after it, in every file and in the server's answer alike; what the user wrote twice
+// stays twice, and table readings, numbers and syllables keep a unit each.
+TEST(SynthServer, AWordReadAsSeveralSyllablesIsOneUnitLocallyAndFromTheServer) {
+  TtsServer server({});
+  auto dir = fresh_directory("synth-server-words");
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"Mã XYZ đây", {"Mã XYZ đây"}},                          // an acronym spelled
+      {"Xem tivi mới", {"Xem tivi mới"}},                      // a loanword cut into syllables
+      {"Chào computer, bạn.", {"Chào computer,", "bạn."}},     // marks after the word
+      {"XYZ XYZ", {"XYZ XYZ"}},                                // written twice
+      {"Cổng USB số 12", {"Cổng diu ét bi số mười hai"}},      // a table reading and a number
+  };
+  for (const auto& [text, lines] : cases) {
+    const std::vector<std::string> options = {"--text", text};
+    auto local = run_program(joined(joined(joined({"synth"}, options), outputs(dir, "local")), demo_models()));
+    ASSERT_EQ(local.status, 0) << local.err;
+    auto remote = run_client(joined(joined({"synth", "--server", server.url()}, options), outputs(dir, "remote")));
+    ASSERT_EQ(remote.status, 0) << remote.err;
+    expect_same_files(dir);
+
+    EXPECT_EQ(cue_texts(read_file(dir / "local.srt")), lines) << text;
+    EXPECT_EQ(cue_texts(read_file(dir / "local.vtt")), lines) << text;
+    std::vector<std::string> karaoke_lines;
+    std::size_t timestamps = 0;
+    for (const std::string& cue : cue_texts(read_file(dir / "local.k.vtt"))) {
+      timestamps += static_cast<std::size_t>(std::count(cue.begin(), cue.end(), '<'));
+      karaoke_lines.push_back(std::regex_replace(cue, std::regex("<[0-9:.]+>"), ""));
+    }
+    EXPECT_EQ(karaoke_lines, lines) << text;
+    std::string words;
+    for (const auto& line : lines) words += (words.empty() ? "" : " ") + line;
+    std::string units;
+    const auto document = nlohmann::json::parse(read_file(dir / "local.json"));
+    for (const auto& unit : document["units"]) {
+      units += (units.empty() ? "" : " ") + unit["text"].get<std::string>() + unit.value("punctuation", "");
+      EXPECT_LT(unit["start_ms"], unit["end_ms"]) << text;
+    }
+    EXPECT_EQ(units, words);
+    EXPECT_EQ(timestamps, document["units"].size()) << text;
+  }
 }
 
 TEST(SynthServer, EveryRefusalReachesTheUser) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <regex>
@@ -58,7 +59,8 @@ std::vector<std::string> stream_lines(std::uint16_t port, const std::string& bod
 TEST(ServerStream, LinesCarryTheBlockingAudioAndTheLocalUnitsInOrder) {
   ServerProcess server(model_args());
   ASSERT_TRUE(server.running()) << server.output();
-  const std::string text = "Xin chào Việt Nam. Hôm nay trời đẹp, chúng ta đi chơi nhé. Ngày mai trời mưa.";
+  // "tivi" is read as two syllables and timed as one word.
+  const std::string text = "Xin chào Việt Nam. Hôm nay trời đẹp, chúng ta xem tivi nhé. Ngày mai trời mưa.";
   const nlohmann::json request{{"text", text}, {"max_chars", 50}, {"resolve_oov", true}, {"karaoke", true}};
   auto lines = stream_lines(server.port(), request.dump());
   ASSERT_GE(lines.size(), 3u);
@@ -106,6 +108,7 @@ TEST(ServerStream, LinesCarryTheBlockingAudioAndTheLocalUnitsInOrder) {
                           (test_models_dir() / "vocoder.onnx").string()});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(units, nlohmann::json::parse(read_file(dir / "a.json"))["units"]);
+  EXPECT_EQ(std::ranges::count_if(units, [](const auto& unit) { return unit["text"] == "tivi"; }), 1);
 }
 
 TEST(ServerStream, RefusalLinesAndModelsWithoutTimings) {
