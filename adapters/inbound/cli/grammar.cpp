@@ -493,29 +493,25 @@ CliCommand read_command(const Parsed& parsed) {
   return ObndArgs{ObndPack{s.path("acoustic"), s.path("vocoder"), s.path("output"), s.optional_path("frontend_dir")}};
 }
 
-// The files a command writes, by option, in the order the options are listed.
+// The files a command writes with its synthesis, by option, in the order the options are listed.
 std::vector<std::pair<std::string_view, Path>> output_files(const CliCommand& command) {
   std::vector<std::pair<std::string_view, Path>> files;
   auto add = [&files](std::string_view option, const std::optional<Path>& path) {
     if (path) files.emplace_back(option, *path);
   };
-  if (const auto* synth = std::get_if<SynthArgs>(&command)) {
-    add("--output", synth->output);
-    add("--srt", synth->srt);
-    add("--vtt", synth->vtt);
-    add("--vtt-karaoke", synth->vtt_karaoke);
-    add("--karaoke", synth->karaoke);
-  } else if (const auto* stream = std::get_if<StreamArgs>(&command)) {
-    add("--output", stream->output);
-    add("--srt", stream->srt);
-    add("--vtt", stream->vtt);
-    add("--vtt-karaoke", stream->vtt_karaoke);
-    add("--karaoke", stream->karaoke);
-  } else if (const auto* tui = std::get_if<TuiCliArgs>(&command)) {
-    add("--output", tui->output);
-    add("--srt", tui->srt);
-    add("--vtt", tui->vtt);
-  }
+  std::visit(
+      [&add](const auto& args) {
+        if constexpr (requires { args.srt; }) {
+          add("--output", args.output);
+          add("--srt", args.srt);
+          add("--vtt", args.vtt);
+        }
+        if constexpr (requires { args.karaoke; }) {
+          add("--vtt-karaoke", args.vtt_karaoke);
+          add("--karaoke", args.karaoke);
+        }
+      },
+      command);
   return files;
 }
 
