@@ -192,6 +192,11 @@ void install_cleanup() {
     cleanup_installed[i] = false;
     if (::sigaction(CLEANUP_SIGNALS[i], nullptr, &current) != 0) continue;
     if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
+    // Put back by someone who had saved it: the action from before is still the one kept.
+    if (is_cleanup_handler(current)) {
+      cleanup_installed[i] = true;
+      continue;
+    }
     actions_before[i] = current;
     cleanup_installed[i] = ::sigaction(CLEANUP_SIGNALS[i], &handler, nullptr) == 0;
   }
@@ -342,6 +347,28 @@ Result<Destination> destination_of(const fs::path& path) {
   return Destination{std::move(*target), info.st_mode & 07777};
 }
 
+// The new file for a destination, holding the bytes; none when the destination is written in
+// place, as a regular file is whose directory takes no new file (unless `may_write_in_place`
+// is false, which makes that a failure).
+Result<std::optional<Temporary>> prepare_temporary(Destination& destination, std::span<const std::uint8_t> bytes,
+                                                   bool may_write_in_place) {
+  if (destination.in_place) {
+    if (!may_write_in_place) return fail(os_error_text(EEXIST));
+    return std::nullopt;
+  }
+  auto temporary = open_temporary(destination.target);
+  if (!temporary) {
+    if (!may_write_in_place || !destination.replaced_mode || !refuses_new_files(temporary.error()))
+      return fail(os_error_text(temporary.error()));
+    destination.in_place = true;
+    destination.regular = true;
+    return std::nullopt;
+  }
+  if (auto filled = fill_temporary(*temporary, bytes, destination.replaced_mode); !filled)
+    return std::unexpected(std::move(filled.error()));
+  return std::optional<Temporary>(std::move(*temporary));
+}
+
 // Where a path leads once links (dangling ones too), "." and ".." are resolved; empty when
 // the links go round.
 fs::path resolved_path(const fs::path& path) {
@@ -366,23 +393,14 @@ Result<void> write_file_replacing(const fs::path& path, std::span<const std::uin
                                   const FileCheck& check) {
   auto destination = destination_of(path);
   if (!destination) return std::unexpected(std::move(destination.error()));
-  if (destination->in_place) {
-    // Bytes that must pass a check first cannot go into a pipe or a device.
-    if (check) return fail(os_error_text(EEXIST));
-    return write_in_place(destination->target, bytes, destination->regular);
-  }
-  auto temporary = open_temporary(destination->target);
-  if (!temporary) {
-    // Unless the new bytes must pass a check before they may replace it.
-    if (destination->replaced_mode && !check && refuses_new_files(temporary.error()))
-      return write_in_place(destination->target, bytes, true);
-    return fail(os_error_text(temporary.error()));
-  }
-  if (auto filled = fill_temporary(*temporary, bytes, destination->replaced_mode); !filled) return filled;
+  // Bytes that must pass a check first go nowhere they cannot be taken back from.
+  auto temporary = prepare_temporary(*destination, bytes, !check);
+  if (!temporary) return std::unexpected(std::move(temporary.error()));
+  if (!*temporary) return write_in_place(destination->target, bytes, destination->regular);
   if (check) {
-    if (auto checked = check(temporary->path); !checked) return checked;
+    if (auto checked = check((*temporary)->path); !checked) return checked;
   }
-  return rename_into_place(*temporary, destination->target);
+  return rename_into_place(**temporary, destination->target);
 }
 
 Result<void> write_files_replacing(std::span<const FileOutput> outputs) {
@@ -391,38 +409,28 @@ Result<void> write_files_replacing(std::span<const FileOutput> outputs) {
     Destination destination;
     std::optional<Temporary> temporary;
   };
-  auto failed = [](const FileOutput& output, const std::string& text) {
-    return fail(fmt::format("ghi {}: {}", unicode::repair_utf8(output.path.native()), text));
+  auto failed = [](const FileOutput& output, const Error& error) {
+    return fail(fmt::format("ghi {}: {}", unicode::repair_utf8(output.path.native()), error.text()));
   };
   std::vector<Planned> planned;
   planned.reserve(outputs.size());
   for (const FileOutput& output : outputs) {
     auto destination = destination_of(output.path);
-    if (!destination) return failed(output, destination.error().text());
-    Planned& plan = planned.emplace_back(&output, std::move(*destination), std::nullopt);
-    if (plan.destination.in_place) continue;
-    auto temporary = open_temporary(plan.destination.target);
-    if (!temporary) {
-      if (!plan.destination.replaced_mode || !refuses_new_files(temporary.error()))
-        return failed(output, os_error_text(temporary.error()));
-      plan.destination.in_place = true;
-      plan.destination.regular = true;
-      continue;
-    }
-    plan.temporary.emplace(std::move(*temporary));
-    if (auto filled = fill_temporary(*plan.temporary, output.bytes, plan.destination.replaced_mode); !filled)
-      return failed(output, filled.error().text());
+    if (!destination) return failed(output, destination.error());
+    auto temporary = prepare_temporary(*destination, output.bytes, true);
+    if (!temporary) return failed(output, temporary.error());
+    planned.emplace_back(&output, std::move(*destination), std::move(*temporary));
   }
   for (const Planned& plan : planned) {
-    if (!plan.destination.in_place) continue;
+    if (plan.temporary) continue;
     if (auto written = write_in_place(plan.destination.target, plan.output->bytes, plan.destination.regular);
         !written)
-      return failed(*plan.output, written.error().text());
+      return failed(*plan.output, written.error());
   }
   for (Planned& plan : planned) {
     if (!plan.temporary) continue;
     if (auto renamed = rename_into_place(*plan.temporary, plan.destination.target); !renamed)
-      return failed(*plan.output, renamed.error().text());
+      return failed(*plan.output, renamed.error());
   }
   return {};
 }

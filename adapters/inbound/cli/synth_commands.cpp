@@ -130,17 +130,16 @@ Result<void> run_synth(const SynthArgs& args) {
 
   auto output = engine::synthesize(*engine, args.text, options);
   if (!output) return std::unexpected(std::move(output.error()));
+  // Without timings the WAV alone is written, and a warning says so.
   const SubtitlePaths subtitles{args.srt, args.vtt, args.vtt_karaoke, args.karaoke};
-  if (output->karaoke) {
-    if (auto written = write_synthesis_files(args.output, output->wav, subtitles, subtitle_texts(*output->karaoke));
-        !written)
-      return written;
-  } else {
-    if (auto written = write_synthesis_files(args.output, output->wav); !written) return written;
-    if (subtitles.any()) {
-      if (auto warned = write_console(stderr, "model không xuất timing (slot_durations); bỏ qua phụ đề\n"); !warned)
-        return warned;
-    }
+  const bool timed = output->karaoke.has_value();
+  if (auto written = write_synthesis_files(args.output, output->wav, timed ? subtitles : SubtitlePaths{},
+                                           timed ? subtitle_texts(*output->karaoke) : SubtitleTexts{});
+      !written)
+    return written;
+  if (!timed && subtitles.any()) {
+    if (auto warned = write_console(stderr, "model không xuất timing (slot_durations); bỏ qua phụ đề\n"); !warned)
+      return warned;
   }
   return write_console(stderr, fmt::format("wrote {} ({} samples, {:.2f}s @ {} Hz)\n", display_path(args.output),
                                            output->samples.size(),
