@@ -51,7 +51,12 @@ std::vector<text::TimedUnit> build_timed_units(std::span<const text::SyllableTok
       if (i != first) cursor = saturating_add(cursor, slot(5 * i));
       for (std::size_t part = 1; part <= 4; ++part) cursor = saturating_add(cursor, slot(5 * i + part));
       // Every part's marks stay, in order: those before a text's first word hang on its first part.
-      if (tokens[i].punctuation) punctuation = punctuation.value_or("") + *tokens[i].punctuation;
+      if (!tokens[i].punctuation) continue;
+      if (punctuation) {
+        *punctuation += *tokens[i].punctuation;
+      } else {
+        punctuation = tokens[i].punctuation;
+      }
     }
     const std::uint64_t end = std::min(chunk_end, position(cursor));
     cursor = saturating_add(cursor, slot(5 * last + 5));
