@@ -1,6 +1,7 @@
 #include "core/domain/text/transliteration.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -20,7 +21,15 @@ struct Letter {
 };
 using Letters = std::vector<Letter>;
 
-bool is_vowel(char32_t letter) { return std::u32string_view(U"aeiouyăâêôơư").find(letter) != std::u32string_view::npos; }
+bool is_one_of(char32_t letter, std::u32string_view letters) {
+  return letters.find(letter) != std::u32string_view::npos;
+}
+
+bool is_vowel(char32_t letter) { return is_one_of(letter, U"aeiouyăâêôơư"); }
+
+bool starts_with_one_of(std::string_view text, std::initializer_list<std::string_view> heads) {
+  return std::ranges::any_of(heads, [&](std::string_view head) { return text.starts_with(head); });
+}
 
 // The letter with its marks read: the tone marks of a vowel, and the circumflex, breve and
 // horn that make Vietnamese vowels. False for a letter not written with a Latin letter.
@@ -93,7 +102,9 @@ bool front_vowel_at(const Letters& letters, std::size_t at) {
 // is silent (mode). True when it drops a silent e.
 bool rewrite_ending(Letters& letters) {
   const std::size_t n = letters.size();
-  auto ends_with = [&](std::u32string_view tail) { return n >= tail.size() && matches(letters, n - tail.size(), tail); };
+  auto ends_with = [&](std::u32string_view tail) {
+    return n >= tail.size() && matches(letters, n - tail.size(), tail);
+  };
   if (n >= 4 && (ends_with(U"que") || ends_with(U"gue")) && vowel_at(letters, n - 4)) {
     letters.resize(n - 2);
     return false;
@@ -124,9 +135,7 @@ bool rewrite_ending(Letters& letters) {
   std::size_t consonants = 1;
   if (!vowel_at(letters, n - 3)) {
     const char32_t first = letters[n - 3].base;
-    const bool one_sound = first == last || first == U'r' ||
-                           (std::u32string_view(U"nld").find(first) != std::u32string_view::npos &&
-                            std::u32string_view(U"cgsvz").find(last) != std::u32string_view::npos);
+    const bool one_sound = first == last || first == U'r' || (is_one_of(first, U"nld") && is_one_of(last, U"cgsvz"));
     if (!one_sound) return false;
     consonants = 2;
   }
@@ -241,13 +250,14 @@ constexpr VowelSpelling UNMARKED_VIETNAMESE[] = {
 // Whether the letters at `at` close a syllable as Vietnamese does, before another consonant
 // or the end of the word; n before t, c, s or d is English (client, science, friend).
 bool closed_as_vietnamese(const Letters& letters, std::size_t at) {
-  if (at >= letters.size() || std::u32string_view(U"ntmpc").find(letters[at].base) == std::u32string_view::npos) {
-    return false;
-  }
+  if (at >= letters.size() || !is_one_of(letters[at].base, U"ntmpc")) return false;
   std::size_t next = at + 1;
   if (letters[at].base == U'n') {
-    if (plain(letters, next, U'g')) ++next;
-    else if (next < letters.size() && std::u32string_view(U"tcsd").find(letters[next].base) != std::u32string_view::npos) return false;
+    if (plain(letters, next, U'g')) {
+      ++next;
+    } else if (next < letters.size() && is_one_of(letters[next].base, U"tcsd")) {
+      return false;
+    }
   }
   return !vowel_at(letters, next);
 }
@@ -486,7 +496,9 @@ std::vector<Syllable> place_consonants(Word& word) {
       // nét phờ lích, espresso ét pờ rê xô); the others are dropped (Armstrong is am trông).
       close_syllable(*before, &run[first]);
       const Sound opening = run[start].sound;
-      if (start - first >= 2 && (opening == Sound::lateral || opening == Sound::r) && run[start - 1].sound == Sound::stop) {
+      const bool stop_before_l_or_r =
+          (opening == Sound::lateral || opening == Sound::r) && run[start - 1].sound == Sound::stop;
+      if (start - first >= 2 && stop_before_l_or_r) {
         next.lead.push_back(run[start - 1].onset);
       }
     }
@@ -540,13 +552,13 @@ std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
   auto spelled = [&]() -> std::optional<std::string> {
     const std::string_view first = glide ? std::string_view("u") : std::string_view(nucleus);
     std::string written_onset = onset;
-    const bool front = first.starts_with("e") || first.starts_with("ê") || first.starts_with("i") || first.starts_with("y");
+    const bool front = starts_with_one_of(first, {"e", "ê", "i", "y"});
     if (written_onset == "c" && front) written_onset = "k";
     if (written_onset == "g" && front) written_onset = "gh";
     if (written_onset == "ng" && front) written_onset = "ngh";
     if (written_onset == "gi" && first.starts_with("i")) written_onset = "g";
     const std::string_view medial =
-        !glide ? std::string_view() : (nucleus.starts_with("a") || nucleus.starts_with("ă") || nucleus.starts_with("e") ? "o" : "u");
+        !glide ? std::string_view() : (starts_with_one_of(nucleus, {"a", "ă", "e"}) ? "o" : "u");
     Tone tone = vowel.tone;
     if (is_stop_coda(coda) && tone != Tone::SAC && tone != Tone::NANG) tone = Tone::SAC;
     return respell_syllable(compose_syllable(written_onset, medial, nucleus, coda, tone));
