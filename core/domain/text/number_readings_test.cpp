@@ -188,7 +188,7 @@ TEST(NumberReadings, DocumentNumbersReadTheirNumbersAndLetters) {
 
 TEST(NumberReadings, ScoresAfterAScoreWordReadBothNumbers) {
   expect_readings({
-      {"Man City thắng 3-1", "Man City thắng ba một", Dialect::north, {"City"}},
+      {"Man City thắng 3-1", "Man xi ti thắng ba một"},
       {"Hai đội hòa 0-0", "Hai đội hoà không không"},
       {"Đội nhà thắng với tỷ số 3-0 trong trận đấu", "Đội nhà thắng với tỷ số ba không trong trận đấu"},
       {"Chủ nhà dẫn 2-1 sau hiệp một", "Chủ nhà dẫn hai một sau hiệp một"},

@@ -3,12 +3,13 @@
 #include <array>
 #include <functional>
 #include <utility>
-#include <vector>
 
 #include "core/common/unicode.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/reading_tables.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/transliteration.hpp"
 
 namespace orvane::text {
 namespace {
@@ -112,115 +113,15 @@ std::string spell_in_place(std::u32string_view chars, const std::function<bool(c
   return out;
 }
 
-// ---- loanwords split into syllables ---------------------------------------------------------
-
-// The longest written Vietnamese syllable has seven letters (nghiêng).
-constexpr std::size_t LONGEST_SYLLABLE = 7;
-
-bool is_vowel_letter(char32_t letter) {
-  const std::u32string lower = unicode::to_lower(letter);
-  const std::u32string base = letter < 0x80 ? lower : unicode::to_u32(unicode::nfd(unicode::to_utf8(lower)));
-  return !base.empty() && std::u32string_view(U"aeiouy").find(base[0]) != std::u32string_view::npos;
-}
-
-// One piece of a loanword as a syllable: its canonical spelling in lower case and how
-// unnatural a cut after it is. A piece that ends in a stop takes the sắc tone, as loans do
-// (robot is ro bót). None when the parser refuses the piece either way.
-struct LoanPiece {
-  std::string spelling;
-  bool consonant_coda = false;  // ends in a consonant that could open the next piece
-  bool glide_coda = false;      // ends in a vowel letter read as a glide (ao, eo, ay, au)
-  bool o_coda = false;          // the glide is o: ao, eo, io are two syllables in loans
-};
-
-std::optional<LoanPiece> loan_piece(std::u32string_view letters) {
-  std::string piece = unicode::to_lower(unicode::to_utf8(letters));
-  auto token = parse_syllable(piece);
-  if (!token && (piece.ends_with('p') || piece.ends_with('t') || piece.ends_with('c') || piece.ends_with("ch"))) {
-    // The mark goes inside the word: after its last letter it would be cut off as a sign.
-    piece.insert(piece.size() - (piece.ends_with("ch") ? 2 : 1), "\u0301");
-    token = parse_syllable(piece);
+// Element symbols written together (NaOH, MgO): a formula, spelled as an acronym is.
+bool is_element_symbols(std::string_view word) {
+  std::size_t symbols = 0;
+  for (std::size_t at = 0; at < word.size(); ++symbols) {
+    const std::size_t length = at + 1 < word.size() && word[at + 1] >= 'a' && word[at + 1] <= 'z' ? 2 : 1;
+    if (!lookup_element_name(word.substr(at, length))) return false;
+    at += length;
   }
-  if (!token) return std::nullopt;
-  const std::string coda = token->coda_text.value_or("");
-  const bool glide = coda == "i" || coda == "y" || coda == "u" || coda == "o";
-  return LoanPiece{.spelling = compose_syllable(token->onset_text, token->medial_text, token->nucleus_text,
-                                                token->coda_text, token->tone),
-                   .consonant_coda = !coda.empty() && !glide,
-                   .glide_coda = glide,
-                   .o_coda = coda == "o"};
-}
-
-// The letters lower-cased, when all are ASCII. Only such consonants are held to the
-// parser's tables before it runs: it may read a mark on another letter as a tone (ñ is n
-// with ngã).
-std::optional<std::string> ascii_lower_letters(std::u32string_view letters) {
-  std::string out;
-  for (char32_t letter : letters) {
-    if (letter >= 0x80) return std::nullopt;
-    out += static_cast<char>(letter >= U'A' && letter <= U'Z' ? letter - U'A' + U'a' : letter);
-  }
-  return out;
-}
-
-// Whether the consonants can open a syllable: an onset, or the q of qu.
-bool may_open_syllable(std::u32string_view consonants) {
-  const auto written = ascii_lower_letters(consonants);
-  return !written || *written == "q" || onset_label(*written).has_value();
-}
-
-bool may_close_syllable(std::u32string_view consonants) {
-  const auto written = ascii_lower_letters(consonants);
-  return !written || coda_label(*written).has_value();
-}
-
-// The loanword cut into syllables the parser accepts, the most natural cut of all: each
-// piece costs 1, and 2 more when a consonant or glide ends it before a vowel (vit-a-min
-// loses to vi-ta-min, toy-o-ta to to-y-o-ta) or when it ends in the glide o (ka-rao-ke
-// loses to ka-ra-o-ke). Equal cuts keep the shorter first piece, so consonants open the
-// next syllable (i-pho-ne). Linear: at most seven pieces start at each letter.
-std::optional<std::string> split_loanword(std::u32string_view word) {
-  constexpr std::size_t NONE = static_cast<std::size_t>(-1);
-  struct Best {
-    std::size_t cost = NONE;
-    std::size_t length = 0;
-    std::string spelling;
-  };
-  std::vector<bool> vowel(word.size());
-  for (std::size_t at = 0; at < word.size(); ++at) vowel[at] = is_vowel_letter(word[at]);
-  std::vector<Best> best(word.size() + 1);
-  best[word.size()].cost = 0;
-  for (std::size_t start = word.size(); start-- > 0;) {
-    // A syllable holds a vowel, after at most three consonants (ngh).
-    std::size_t first_vowel = start;
-    while (first_vowel < word.size() && first_vowel - start <= 3 && !vowel[first_vowel]) ++first_vowel;
-    if (first_vowel == word.size() || first_vowel - start > 3) continue;
-    if (!may_open_syllable(word.substr(start, first_vowel - start))) continue;
-    // Consonants, vowels, then at most two consonants (ng, nh, ch): no longer piece from
-    // here is a syllable once a vowel follows the closing consonants, or a third one does.
-    std::size_t closing_consonants = 0;
-    for (std::size_t end = first_vowel + 1; end - start <= LONGEST_SYLLABLE && end <= word.size(); ++end) {
-      if (!vowel[end - 1]) {
-        ++closing_consonants;
-      } else if (closing_consonants > 0) {
-        break;
-      }
-      if (closing_consonants > 2) break;
-      if (best[end].cost == NONE || !may_close_syllable(word.substr(end - closing_consonants, closing_consonants))) {
-        continue;
-      }
-      const auto piece = loan_piece(word.substr(start, end - start));
-      if (!piece) continue;
-      const bool before_vowel = end < word.size() && vowel[end];
-      const std::size_t cost = 1 + best[end].cost + ((piece->consonant_coda || piece->glide_coda) && before_vowel ? 2 : 0) +
-                               (piece->o_coda ? 2 : 0);
-      if (cost < best[start].cost) best[start] = {cost, end - start, piece->spelling};
-    }
-  }
-  if (best[0].cost == NONE) return std::nullopt;
-  std::string out;
-  for (std::size_t at = 0; at < word.size(); at += best[at].length) append_piece(out, best[at].spelling);
-  return out;
+  return symbols >= 2;
 }
 
 }  // namespace
@@ -336,10 +237,10 @@ std::optional<std::string> read_oov_word(std::string_view word) {
   }
   const bool has_non_letter = letters.size() != chars.size();
   const bool in_capitals = has_upper && !has_lower;
-  // A loanword is read as the syllables it is written with (vitamin is vi ta min); an
-  // acronym, or a word that does not cut into syllables, is spelled.
-  if (!has_non_letter && !in_capitals) {
-    if (auto syllables = split_loanword(chars)) return syllables;
+  // A foreign word or name is said as Vietnamese syllables (Juventus is giu ven tút); an
+  // acronym, a formula, a code with digits or signs, and a word without a vowel are spelled.
+  if (!has_non_letter && !in_capitals && !is_element_symbols(word)) {
+    if (auto syllables = transliterate(chars)) return syllables;
   }
 
   // Numerals stay as written where they stand; the tokeniser reads the result again.

@@ -20,9 +20,9 @@ std::string read_word(std::string_view word, const TextFrontend& frontend);
 bool has_table_reading(std::string_view word, const TextFrontend& frontend);
 
 // The tokeniser's reading of a word that did not parse as a syllable: the tables; else, for
-// a word of letters not written in capitals, the syllables it cuts into ("vitamin" -> "vi ta
-// min", "robot" -> "ro bót"); else the word spelled letter by letter with its numbers where
-// they stand. None when a letter has no name (a letter of another script).
+// a word of letters not written in capitals and no formula, the word said as Vietnamese
+// syllables ("Juventus" -> "giu ven tút"); else the word spelled letter by letter with its
+// numbers where they stand. None when a letter has no name (a letter of another script).
 std::optional<std::string> read_oov_word(std::string_view word);
 
 // The letter names of the characters, joined by single blanks; a letter with marks is named

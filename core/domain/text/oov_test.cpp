@@ -57,21 +57,25 @@ TEST(ReadWord, SwitchesAndUserReadings) {
   EXPECT_EQ(read_word("it", frontend), "it");                    // exact lookup only
 }
 
-TEST(ReadOovWord, SpellsShortCapitalOrMixedWords) {
+TEST(ReadOovWord, SaysForeignWordsAndSpellsAcronymsAndCodes) {
   const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
       {"XYZ", "ích i dét"},
-      {"xyz", "ích i dét"},
+      {"xyz", "ích i dét"},      // three letters not shaped like a syllable: an abbreviation
       {"XYZZY", "ích i dét dét i"},
-      {"Xyzzy", "ích i dét dét i"},  // no cut into syllables
-      {"vitamin", "vi ta min"},      // a loanword cuts into syllables
-      {"robot", "ro bót"},           // a stop takes the sắc tone
+      {"Xyzzy", "xi di"},        // a name is said as syllables
+      {"Juventus", "giu ven tút"},
+      {"Arsenal", "a xen nan"},  // the tables come first
+      {"vitamin", "vi ta min"},
+      {"robot", "rô bốt"},
       {"Samsung", "sam sung"},
+      {"Hmm", "hát em em"},      // no vowel
+      {"NaOH", "en a o hát"},    // element symbols: a formula
       {"abc123", "a bê xê 123"},
       {"A1B2", "a 1 bê 2"},     // numbers stay where they stand
       {"3D", "3 dê"},
       {"x_2y", "ích 2 i"},
       {"123", std::nullopt},    // no letters
-      {"café", "xê a ép e"},    // é is named by its letter
+      {"café", "ca phé"},
       {"жук", std::nullopt},    // letters of another script have no name
       {"IT", "ai ti"},
       {"GOOGLE", "gu gồ"},

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/common/unicode.hpp"
 #include "core/domain/text/frontend.hpp"
+#include "core/domain/text/oov.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -55,6 +58,16 @@ constexpr std::string_view SENTENCES[] = {
     "Nhà số 12A ngõ 34/56, kiệt 25/3A, hẻm 123/45B, ngõ 12A/34, ngách 3E; dòng 12A, dòng điện 3 A, 373 K.",
 };
 
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream file(std::string(ORVANE_SOURCE_DIR) + "/" + path);
+  EXPECT_TRUE(file.is_open()) << path;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && !line.starts_with('#')) lines.push_back(line);
+  }
+  return lines;
+}
+
 void expect_only_syllables(const TextFrontend& frontend, std::string_view text) {
   for (const SyllableToken& token : frontend.process(text)) {
     EXPECT_EQ(token.origin, TokenOrigin::parsed)
@@ -64,17 +77,49 @@ void expect_only_syllables(const TextFrontend& frontend, std::string_view text) 
 
 TEST(ReadingCorpus, OnlySyllablesReachTheEncoder) {
   std::vector<std::string> texts(std::begin(SENTENCES), std::end(SENTENCES));
-  std::ifstream corpus(std::string(ORVANE_SOURCE_DIR) + "/bench/corpus_vi.txt");
-  ASSERT_TRUE(corpus.is_open());
-  for (std::string line; std::getline(corpus, line);) {
-    if (!line.empty()) texts.push_back(line);
-  }
+  for (std::string& line : lines_of("bench/corpus_vi.txt")) texts.push_back(std::move(line));
   ASSERT_GT(texts.size(), std::size(SENTENCES) + 30);
   for (const Dialect dialect : {Dialect::north, Dialect::central, Dialect::south}) {
     TextFrontend frontend = TextFrontend::create(dialect);
     frontend.resolve_oov = true;
     for (const std::string& text : texts) expect_only_syllables(frontend, text);
   }
+}
+
+// A word a reader says rather than spells: four letters or more, in lower or title case, with
+// a vowel.
+bool is_said_as_a_word(std::string_view word) {
+  const std::u32string chars = unicode::to_u32(word);
+  bool vowel = false;
+  for (std::size_t at = 0; at < chars.size(); ++at) {
+    if (!unicode::is_alphabetic(chars[at]) || (at > 0 && unicode::is_uppercase(chars[at]))) return false;
+    const char32_t base = unicode::to_u32(unicode::nfd(unicode::to_utf8(unicode::to_lower(chars[at]))))[0];
+    vowel = vowel || std::u32string_view(U"aeiouy").find(base) != std::u32string_view::npos;
+  }
+  return chars.size() >= 4 && vowel;
+}
+
+// Over the news corpus and a list of foreign words and names, no word a reader says is
+// spelled letter by letter, and every token is a syllable.
+TEST(ReadingCorpus, ForeignWordsAreSaidNotSpelled) {
+  const std::vector<std::string> words = lines_of("core/domain/text/testdata/foreign_words.txt");
+  ASSERT_GE(words.size(), 200u);
+  std::vector<std::string> texts = lines_of("bench/corpus_vi.txt");
+  texts.insert(texts.end(), words.begin(), words.end());
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  std::set<std::string> spelled;
+  auto check = [&](const std::string& word) {
+    if (is_said_as_a_word(word) && read_oov_word(word) == spell_letters(word)) spelled.insert(word);
+  };
+  for (const std::string& text : texts) {
+    for (const SyllableToken& token : frontend.process(text)) {
+      EXPECT_EQ(token.origin, TokenOrigin::parsed) << text << ": «" << token.text << "»";
+      if (token.score <= 0.5f) check(token.text);  // the tokens of an unknown word carry the word
+    }
+  }
+  for (const std::string& word : words) check(word);
+  EXPECT_EQ(spelled, std::set<std::string>{});
 }
 
 }  // namespace

@@ -33,8 +33,14 @@ const ReadingTable& letter_table() {
   return table;
 }
 
+// English words, and the foreign names and loanwords of news, sport, food, technology and
+// fashion: two files, one map, so one lookup reads both.
 const ReadingTable& english_table() {
-  static const ReadingTable table = parse_table("english_readings.json", FRONTEND_TABLE_INVALID);
+  static const ReadingTable table = [] {
+    ReadingTable words = parse_table("english_readings.json", FRONTEND_TABLE_INVALID);
+    words.merge(parse_table("foreign_readings.json", FRONTEND_TABLE_INVALID));
+    return words;
+  }();
   return table;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The built-in reading tables of words that are not Vietnamese syllables: letter names,
-// English words, acronyms and brands. Each is a JSON resource parsed once per process on
-// first use and then only read; every reading is Vietnamese syllables joined by blanks.
+// English words, foreign names and loanwords, acronyms and brands. Each is a JSON resource
+// parsed once per process on first use and then only read; every reading is Vietnamese
+// syllables joined by blanks.
 
 #include <optional>
 #include <string>
@@ -12,7 +13,8 @@ namespace orvane::text {
 // The reading whose key equals the word exactly, case included.
 std::optional<std::string> lookup_brand_reading(std::string_view word);
 std::optional<std::string> lookup_acronym_reading(std::string_view word);
-// The word is fully lower-cased before the exact lookup.
+// English words, foreign names and loanwords; the word is fully lower-cased before the
+// exact lookup.
 std::optional<std::string> lookup_english_reading(std::string_view word);
 // The spoken name of one lower-case letter ("đ" -> "đê").
 std::optional<std::string> lookup_letter_reading(std::string_view letter);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "core/domain/text/clean.hpp"
@@ -38,8 +39,8 @@ void expect_syllables(std::string_view table, std::string_view key, std::string_
 // fallback tokens.
 TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
   const std::map<std::string, std::size_t> tables = {
-      {"letter_readings.json", 33}, {"english_readings.json", 758}, {"acronym_readings.json", 100},
-      {"brand_readings.json", 12},  {"overrides_vi.json", 225},
+      {"letter_readings.json", 33}, {"english_readings.json", 758}, {"foreign_readings.json", 638},
+      {"acronym_readings.json", 100}, {"brand_readings.json", 12},  {"overrides_vi.json", 225},
   };
   for (const auto& [file, rows] : tables) {
     const auto table = nlohmann::json::parse(resource(file)).get<std::map<std::string, std::string>>();
@@ -53,6 +54,26 @@ TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
   for (const auto& bracket : BRACKET_WORDS) expect_syllables("brackets", bracket.text, bracket.words);
   for (const auto& name : MATH_LETTER_NAMES) expect_syllables("maths letters", name, name);
   for (const auto& word : DIGIT_WORDS) expect_syllables("digits", word, word);
+}
+
+// The names and loanwords share the English lookup: a row is a lower-case word of letters that
+// no other table reads first and that is no Vietnamese syllable, or it would never be used.
+TEST(ReadingTables, EveryForeignRowTakesEffect) {
+  using Table = std::map<std::string, std::string>;
+  const auto english = nlohmann::json::parse(resource("english_readings.json")).get<Table>();
+  std::set<std::string> phrases;
+  for (const auto& [key, reading] : nlohmann::json::parse(resource("overrides_vi.json")).get<Table>()) {
+    phrases.insert(lower_case(key));
+  }
+  for (const auto& [key, reading] : nlohmann::json::parse(resource("foreign_readings.json")).get<Table>()) {
+    EXPECT_EQ(key.find_first_not_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << key;
+    EXPECT_FALSE(english.contains(key)) << key;
+    EXPECT_FALSE(phrases.contains(key)) << key;
+    EXPECT_FALSE(parse_syllable(key).has_value()) << key;
+    EXPECT_EQ(lookup_english_reading(key), reading) << key;
+  }
+  EXPECT_EQ(lookup_english_reading("Venezuela"), "vê nê du ê la");
+  EXPECT_EQ(lookup_english_reading("backend"), "béc ken");  // the English rows are still read
 }
 
 TEST(ReadingTables, LookupsAreExactExceptEnglishLowerCasing) {

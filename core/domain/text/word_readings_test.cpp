@@ -63,28 +63,34 @@ void expect_readings(const std::vector<Reading>& readings) {
   }
 }
 
-TEST(WordReadings, LoanwordsCutIntoSyllables) {
+TEST(WordReadings, ForeignWordsAndNamesSaidAsSyllables) {
   expect_readings({
+      {"Ban nhạc jazz chơi ballet và cocktail.", "ban nhạc giắc chơi ba lê và cốc tai"},
+      {"Chiếc jacket mới mua ở mall.", "chiếc giắc két mới mua ở mon"},
+      {"Đội Arsenal gặp Juventus", "đội a xen nan gặp giu ven tút"},
+      {"Nước Venezuela, món sushi", "nước vê nê du ê la món su si"},
+      {"Tay vĩ cầm violin ở Milan, Stockholm", "tay vĩ cầm vi ô lông ở mi lan xờ tốc khôm"},
       {"Uống vitamin", "uống vi ta min"},
-      {"hát karaoke", "hát ka ra o ke"},
-      {"tivi, taxi", "ti vi ta xi"},
+      {"hát karaoke", "hát ka ra ô kê"},
+      {"tivi, taxi", "ti vi tắc xi"},
       {"ion dương", "i on dương"},
-      {"Samsung và City", "sam sung và ci ty"},
-      {"robot", "ro bót"},          // a stop takes the sắc tone
-      {"radio Casio", "ra di o ca si o"},  // o after a vowel is a syllable of its own
-      {"Toyota", "to y o ta"},
+      {"Samsung và City", "sam sung và xi ti"},
+      {"robot", "rô bốt"},
+      {"radio Casio", "ra đi ô ca xi ô"},
+      {"Toyota", "tô y ô ta"},
       {"iPhone15", "ai phôn mười lăm"},
-      {"Panasonic pickup", "pa na so níc píc kúp"},
+      {"Panasonic pickup", "pa na xô ních pích cắp"},
       {"Việtnam", "việt nam"},
-      // No cut into syllables: spelled, as short words are.
-      {"pizza", "pê i dét dét a"},
-      {"Telex", "tê e lờ e ích"},
-      {"café", "xê a ép e"},
-      // Kept: acronyms are spelled, and the tables come first.
+      // Names no table knows.
+      {"Sherlock Holmes gặp Federer", "sơ lốc hôn mét gặp phê đê rơ"},
+      {"pizza, Telex, café", "pi da tê léc ca phé"},
+      // Kept: acronyms and formulas are spelled, the tables come first, Vietnamese is read as written.
       {"NASA và XYZ", "na xa và ích i dét"},
       {"VTV", "vê tê vê"},
+      {"NaOH", "en a o hát"},
       {"Google, Facebook, internet, email, video, laptop", "gu gồ phây búc in tơ nét i meo vi đi ô láp tóp"},
       {"web, smartphone, gram", "quép xờ mát phôn gam"},
+      {"Hà Nội và Sài Gòn", "hà nội và sài gòn"},
   });
 }
 

@@ -1,0 +1,614 @@
+#include "core/domain/text/transliteration.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+// ---- the word's letters ---------------------------------------------------------------------
+
+// One letter, lower-cased: a-z, đ or a Vietnamese vowel (ă â ê ô ơ ư), with the tone its
+// mark gives. Marks of other languages carry no sound here (ü is u, ñ is n).
+struct Letter {
+  char32_t base = 0;
+  Tone tone = Tone::NGANG;
+};
+using Letters = std::vector<Letter>;
+
+bool is_one_of(char32_t letter, std::u32string_view letters) {
+  return letters.find(letter) != std::u32string_view::npos;
+}
+
+bool is_vowel(char32_t letter) { return is_one_of(letter, U"aeiouyăâêôơư"); }
+
+bool starts_with_one_of(std::string_view text, std::initializer_list<std::string_view> heads) {
+  return std::ranges::any_of(heads, [&](std::string_view head) { return text.starts_with(head); });
+}
+
+// The letter with its marks read: the tone marks of a vowel, and the circumflex, breve and
+// horn that make Vietnamese vowels. False for a letter not written with a Latin letter.
+bool fold_letter(char32_t cp, Letters& out) {
+  if (cp < 0x80) {
+    out.push_back({cp >= U'A' && cp <= U'Z' ? cp - U'A' + U'a' : cp});
+    return true;
+  }
+  for (char32_t lower : unicode::to_lower(cp)) {
+    const std::u32string parts = unicode::to_u32(unicode::nfd(unicode::to_utf8(std::u32string_view(&lower, 1))));
+    if (parts.empty() || !((parts[0] >= U'a' && parts[0] <= U'z') || parts[0] == U'đ')) return false;
+    Letter letter{parts[0]};
+    for (char32_t mark : std::u32string_view(parts).substr(1)) {
+      if (!is_vowel(letter.base)) continue;
+      switch (mark) {
+        case U'\u0300': letter.tone = Tone::HUYEN; break;
+        case U'\u0301': letter.tone = Tone::SAC; break;
+        case U'\u0309': letter.tone = Tone::HOI; break;
+        case U'\u0303': letter.tone = Tone::NGA; break;
+        case U'\u0323': letter.tone = Tone::NANG; break;
+        case U'\u0302':  // circumflex
+          if (letter.base == U'a') letter.base = U'â';
+          if (letter.base == U'e') letter.base = U'ê';
+          if (letter.base == U'o') letter.base = U'ô';
+          break;
+        case U'\u0306':  // breve
+          if (letter.base == U'a') letter.base = U'ă';
+          break;
+        case U'\u031B':  // horn
+          if (letter.base == U'o') letter.base = U'ơ';
+          if (letter.base == U'u') letter.base = U'ư';
+          break;
+        default: break;
+      }
+    }
+    out.push_back(letter);
+  }
+  return true;
+}
+
+bool plain(const Letters& letters, std::size_t at, char32_t base) {
+  return at < letters.size() && letters[at].base == base && letters[at].tone == Tone::NGANG;
+}
+
+bool vowel_at(const Letters& letters, std::size_t at) { return at < letters.size() && is_vowel(letters[at].base); }
+
+// Whether the letters from `at` on are `written`, without tone marks.
+bool matches(const Letters& letters, std::size_t at, std::u32string_view written) {
+  if (at + written.size() > letters.size()) return false;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (!plain(letters, at + i, written[i])) return false;
+  }
+  return true;
+}
+
+bool consonant_y(const Letters& letters, std::size_t at) {
+  if (!plain(letters, at, U'y') || !vowel_at(letters, at + 1)) return false;
+  // After u it belongs to the vowels: Nguyen, Tuyet, Guyana.
+  return at == 0 || (vowel_at(letters, at - 1) && !plain(letters, at - 1, U'u'));
+}
+
+bool front_vowel_at(const Letters& letters, std::size_t at) {
+  return plain(letters, at, U'e') || plain(letters, at, U'i') || plain(letters, at, U'y');
+}
+
+// Endings that English and French spell one way and say another: -que and -gue are k and g
+// (Mozambique, league); -tion, -sion, -ssion and -shion are said sần as the loanword tables
+// have them; a consonant and a final -le make a syllable of its own said ồ (Google is gu
+// gồ); a final e after one consonant, or after two said as one (cassette, dance, Melbourne),
+// is silent (mode). True when it drops a silent e.
+bool rewrite_ending(Letters& letters) {
+  const std::size_t n = letters.size();
+  auto ends_with = [&](std::u32string_view tail) {
+    return n >= tail.size() && matches(letters, n - tail.size(), tail);
+  };
+  if (n >= 4 && (ends_with(U"que") || ends_with(U"gue")) && vowel_at(letters, n - 4)) {
+    letters.resize(n - 2);
+    return false;
+  }
+  if (n >= 5 && ends_with(U"ion")) {
+    std::size_t cut = n - 3;
+    if (plain(letters, cut - 1, U't')) {
+      cut -= 1;
+    } else if (plain(letters, cut - 1, U's')) {
+      cut -= plain(letters, cut - 2, U's') ? 2 : 1;
+    } else if (plain(letters, cut - 1, U'h') && plain(letters, cut - 2, U's')) {
+      cut -= 2;
+    }
+    if (cut < n - 3) {
+      letters.resize(cut);
+      letters.insert(letters.end(), {{U's'}, {U'h'}, {U'â', Tone::HUYEN}, {U'n'}});
+      return false;
+    }
+  }
+  if (n < 4 || !ends_with(U"e") || vowel_at(letters, n - 2)) return false;
+  const char32_t last = letters[n - 2].base;
+  if (last == U'l' && !vowel_at(letters, n - 3) && letters[n - 3].base != U'l' && letters[n - 3].base != U'r') {
+    letters.resize(n - 2);
+    letters.push_back({U'ô', Tone::HUYEN});
+    return false;
+  }
+  if (last == U'w' || last == U'h') return false;
+  std::size_t consonants = 1;
+  if (!vowel_at(letters, n - 3)) {
+    const char32_t first = letters[n - 3].base;
+    const bool one_sound = first == last || first == U'r' || (is_one_of(first, U"nld") && is_one_of(last, U"cgsvz"));
+    if (!one_sound) return false;
+    consonants = 2;
+  }
+  if (!vowel_at(letters, n - 2 - consonants)) return false;
+  letters.pop_back();
+  return true;
+}
+
+// ---- sounds ---------------------------------------------------------------------------------
+
+enum class Sound : std::uint8_t { nasal, lateral, stop, sibilant, r, glide, silent };
+
+// A consonant as written, how it opens a syllable and how it closes one ("" where it is not
+// said). A consonant with `split_onset` between two vowels does both: it closes the first
+// syllable and opens the next with that onset (jacket is giắc két, taxi tắc xi, Singapore
+// xinh ga po).
+struct Consonant {
+  std::u32string_view written;
+  std::string_view onset;
+  std::string_view coda;
+  Sound sound;
+  std::string_view split_onset = {};
+};
+
+constexpr Consonant HARD_G{U"g", "g", "c", Sound::stop};
+constexpr Consonant GLIDE_W{U"w", "", "", Sound::glide};
+
+constexpr Consonant CONSONANTS[] = {
+    {U"sch", "s", "t", Sound::sibilant},
+    {U"tch", "ch", "ch", Sound::stop},
+    {U"ch", "ch", "ch", Sound::stop},
+    {U"ck", "c", "c", Sound::stop, "c"},
+    {U"sh", "s", "t", Sound::sibilant},
+    {U"th", "th", "t", Sound::stop},
+    {U"ph", "ph", "p", Sound::stop},
+    {U"gh", "g", "", Sound::silent},
+    {U"kh", "kh", "c", Sound::stop},
+    {U"dh", "đ", "t", Sound::stop},
+    {U"bh", "b", "p", Sound::stop},
+    {U"rh", "r", "", Sound::r},
+    {U"wh", "", "", Sound::glide},
+    {U"gn", "nh", "nh", Sound::nasal},
+    {U"ng", "ng", "ng", Sound::nasal, "g"},
+    {U"b", "b", "p", Sound::stop},
+    {U"c", "c", "c", Sound::stop},
+    {U"d", "đ", "t", Sound::stop},
+    {U"đ", "đ", "t", Sound::stop},
+    {U"f", "ph", "p", Sound::stop},
+    HARD_G,
+    {U"h", "h", "", Sound::silent},
+    {U"j", "gi", "t", Sound::stop},
+    {U"k", "c", "c", Sound::stop},
+    {U"l", "l", "n", Sound::lateral},
+    {U"m", "m", "m", Sound::nasal},
+    {U"n", "n", "n", Sound::nasal},
+    {U"p", "p", "p", Sound::stop},
+    {U"q", "c", "c", Sound::stop},
+    {U"r", "r", "", Sound::r},
+    {U"s", "x", "t", Sound::sibilant},
+    {U"t", "t", "t", Sound::stop},
+    {U"v", "v", "p", Sound::stop},
+    GLIDE_W,
+    {U"x", "x", "c", Sound::stop, "x"},
+    {U"z", "d", "t", Sound::sibilant},
+};
+
+// c and g before e, i and y are soft (city, Nigeria); qu before a vowel is the Vietnamese qu;
+// y before a vowel, at the start of a word or after another vowel, is said d (yoga, kayak).
+constexpr Consonant SOFT_C{U"c", "x", "t", Sound::sibilant};
+constexpr Consonant SOFT_G{U"g", "gi", "t", Sound::sibilant};
+constexpr Consonant QU{U"qu", "qu", "c", Sound::stop};
+constexpr Consonant CONSONANT_Y{U"y", "d", "", Sound::stop};
+constexpr Consonant GREEK_CH{U"ch", "c", "c", Sound::stop};  // before r or l: Christmas, Chloe
+
+// A vowel group as written and the Vietnamese vowel said for it; `before_r` when an r after
+// it falls (poker is pô cơ, tour is tua); `glide` when it ends in a glide, which leaves no
+// room for a consonant after it.
+struct VowelSpelling {
+  std::u32string_view written;
+  std::string_view nucleus;
+  std::string_view before_r;
+  bool glide = false;
+};
+
+constexpr VowelSpelling VOWEL_GROUPS[] = {
+    {U"ee", "i", "ia"},        {U"ea", "i", "ia"},        {U"oo", "u", "o"},         {U"ou", "u", "ua"},
+    {U"ai", "ai", "e", true},  {U"ay", "ây", "e", true},  {U"ei", "ây", "e", true},  {U"ey", "ây", "e", true},
+    {U"au", "ô", "o"},         {U"aw", "o", "o"},         {U"ew", "iu", "iu", true}, {U"eu", "ơ", "ơ"},
+    {U"oi", "oi", "oi", true}, {U"oy", "oi", "oi", true}, {U"ow", "ô", "ô"},         {U"uy", "uy", "uy"},
+    {U"ao", "ao", "ao", true}, {U"aa", "a", "a"},         {U"ii", "i", "ơ"},
+    {U"uu", "u", "ơ"},
+};
+
+// A w after a vowel that makes no group with it is said u (Kraków).
+constexpr VowelSpelling SINGLE_VOWELS[] = {
+    {U"a", "a", "a"}, {U"e", "e", "ơ"}, {U"i", "i", "ơ"}, {U"o", "ô", "o"},
+    {U"u", "u", "ơ"}, {U"y", "i", "ơ"}, {U"w", "u", "ơ"},
+};
+
+// Said as one vowel at the end of a word only: Sydney, cookie, blue, Liu (lithium is li thi um).
+constexpr VowelSpelling FINAL_VOWEL_GROUPS[] = {
+    {U"ey", "i", "e"}, {U"ie", "i", "ơ"}, {U"ue", "u", "ơ"}, {U"iu", "iu", "iu", true}};
+
+// Vietnamese written without its marks (Nguyen, Viet, Duong, Hieu): these groups, closed as
+// a Vietnamese syllable is (by n, ng, t, m, p or c, or by their own glide), are said as
+// the Vietnamese vowels they stand for, and the word as Vietnamese.
+constexpr VowelSpelling UNMARKED_VIETNAMESE[] = {
+    {U"uye", "uyê", "", false}, {U"ieu", "iêu", "", true}, {U"uoi", "ươi", "", true}, {U"uou", "ươu", "", true},
+    {U"ie", "iê", "", false},   {U"uo", "ươ", "", false},  {U"ye", "yê", "", false},
+};
+
+// Whether the letters at `at` close a syllable as Vietnamese does, before another consonant
+// or the end of the word; n before t, c, s or d is English (client, science, friend).
+bool closed_as_vietnamese(const Letters& letters, std::size_t at) {
+  if (at >= letters.size() || !is_one_of(letters[at].base, U"ntmpc")) return false;
+  std::size_t next = at + 1;
+  if (letters[at].base == U'n') {
+    if (plain(letters, next, U'g')) {
+      ++next;
+    } else if (next < letters.size() && is_one_of(letters[next].base, U"tcsd")) {
+      return false;
+    }
+  }
+  return !vowel_at(letters, next);
+}
+
+struct Vowel {
+  std::string nucleus;  // toneless
+  std::string_view before_r;
+  bool glide = false;
+  char32_t single = 0;  // the letter of a vowel written with one letter (a, e and o sound as the syllable has them)
+  bool written = false;  // Vietnamese letters, said as written
+  Tone tone = Tone::NGANG;
+};
+
+// What lies between two vowel groups (or before the first, or after the last).
+using ConsonantRun = std::vector<Consonant>;
+
+struct Word {
+  std::vector<ConsonantRun> runs;  // one more than vowels
+  std::vector<Vowel> vowels;
+};
+
+// The vowel letters from `at` on, split into vowel groups: a group that ends in y or w only
+// before a consonant (a y or w before a vowel opens the next syllable: kayak, Kuwait), a
+// vowel in no group a syllable of its own (Venezuela is vê nê du ê la). Vietnamese letters
+// or tone marks make the run one group said as written (Việtnam).
+std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
+  std::size_t end = at;
+  bool written = false;
+  while (end < letters.size()) {
+    const Letter& letter = letters[end];
+    const bool trailing_w = letter.base == U'w' && end > at && !vowel_at(letters, end + 1);
+    if ((!is_vowel(letter.base) && !trailing_w) || (end > at && consonant_y(letters, end))) break;
+    written = written || letter.base >= 0x80 || letter.tone != Tone::NGANG;
+    ++end;
+  }
+  if (written) {
+    Vowel vowel{.written = true};
+    for (std::size_t i = at; i < end; ++i) {
+      unicode::append_utf8(vowel.nucleus, letters[i].base);
+      if (vowel.tone == Tone::NGANG) vowel.tone = letters[i].tone;
+    }
+    word.vowels.push_back(std::move(vowel));
+    word.runs.emplace_back();
+    return end;
+  }
+  const bool at_word_end = end == letters.size();
+  for (std::size_t i = at; i < end;) {
+    const VowelSpelling* vietnamese = nullptr;
+    for (const auto& group : UNMARKED_VIETNAMESE) {
+      if (i + group.written.size() == end && matches(letters, i, group.written) &&
+          (group.glide || closed_as_vietnamese(letters, end))) {
+        vietnamese = &group;
+        break;
+      }
+    }
+    if (vietnamese != nullptr) {
+      word.vowels.push_back({.nucleus = std::string(vietnamese->nucleus), .written = true});
+      word.runs.emplace_back();
+      break;
+    }
+    const VowelSpelling* found = nullptr;
+    if (i + 2 == end && at_word_end) {
+      for (const auto& group : FINAL_VOWEL_GROUPS) {
+        if (matches(letters, i, group.written)) {
+          found = &group;
+          break;
+        }
+      }
+    }
+    if (found == nullptr && i + 1 < end) {
+      for (const auto& group : VOWEL_GROUPS) {
+        if (!matches(letters, i, group.written)) continue;
+        const char32_t second = group.written[1];
+        if ((second == U'y' || second == U'w') && vowel_at(letters, i + 2)) continue;
+        if (group.written == U"ea" && i + 2 == end && at_word_end) continue;  // Korea
+        found = &group;
+        break;
+      }
+    }
+    std::size_t length = 2;
+    if (found == nullptr) {
+      for (const auto& single : SINGLE_VOWELS) {
+        if (plain(letters, i, single.written[0])) {
+          found = &single;
+          break;
+        }
+      }
+      length = 1;
+    }
+    word.vowels.push_back({.nucleus = std::string(found->nucleus),
+                           .before_r = found->before_r,
+                           .glide = found->glide,
+                           .single = length == 1 ? letters[i].base : 0});
+    word.runs.emplace_back();
+    i += length;
+  }
+  return end;
+}
+
+// The consonant written at `at` and the number of letters it takes.
+std::pair<Consonant, std::size_t> scan_consonant(const Letters& letters, std::size_t at) {
+  const char32_t letter = letters[at].base;
+  if (letter == U'q' && plain(letters, at + 1, U'u') && vowel_at(letters, at + 2)) return {QU, 2};
+  // gu before e, i and y is a hard g (guitar); before another vowel, a g and a w (Nicaragua).
+  if (letter == U'g' && plain(letters, at + 1, U'u') && front_vowel_at(letters, at + 2)) return {HARD_G, 2};
+  if (letter == U'c' && front_vowel_at(letters, at + 1)) return {SOFT_C, 1};
+  // A doubled letter is one sound; cc before e, i or y is a k and a soft c (vaccine).
+  const bool soft_after_k = letter == U'c' && front_vowel_at(letters, at + 2);
+  const std::size_t doubled = plain(letters, at + 1, letter) && !is_vowel(letter) && !soft_after_k ? 2 : 1;
+  if (letter == U'g' && front_vowel_at(letters, at + doubled)) return {SOFT_G, doubled};
+  for (const Consonant& consonant : CONSONANTS) {
+    if (!matches(letters, at, consonant.written)) continue;
+    if (consonant.written == U"ch" && (plain(letters, at + 2, U'r') || plain(letters, at + 2, U'l'))) {
+      return {GREEK_CH, 2};
+    }
+    return {consonant, consonant.written.size() == 1 ? doubled : consonant.written.size()};
+  }
+  return {GLIDE_W, 1};  // a letter no row names is not said
+}
+
+Word scan_word(const Letters& letters) {
+  Word word;
+  word.runs.emplace_back();
+  std::size_t at = 0;
+  // Letters silent at the start of a word: knife, gnome, psycho, wrap, Djokovic.
+  for (std::u32string_view silent : {U"kn", U"gn", U"pn", U"ps", U"pt", U"wr", U"mn", U"dj"}) {
+    if (matches(letters, 0, silent) && letters.size() > 2) at = 1;
+  }
+  while (at < letters.size()) {
+    if (consonant_y(letters, at)) {
+      word.runs.back().push_back(CONSONANT_Y);
+      ++at;
+      continue;
+    }
+    if (is_vowel(letters[at].base)) {
+      at = scan_vowels(letters, at, word);
+      continue;
+    }
+    const auto [consonant, length] = scan_consonant(letters, at);
+    word.runs.back().push_back(consonant);
+    at += length;
+    if (consonant.written == U"g" && plain(letters, at, U'u') && vowel_at(letters, at + 1)) {
+      word.runs.back().push_back(GLIDE_W);
+      ++at;
+    }
+  }
+  return word;
+}
+
+// ---- syllables ------------------------------------------------------------------------------
+
+struct Syllable {
+  std::vector<std::string_view> lead;  // consonants before the onset, each said as a syllable of its own
+  std::string_view onset;
+  std::u32string_view onset_written;  // the letter written for a one-letter onset
+  bool glide = false;  // a w before the vowel: the medial o or u
+  Vowel vowel;
+  std::string_view coda;
+  bool r_fell = false;   // an r after the vowel, not said
+  bool short_a = false;  // a before the k of ck or x is ă (jacket, taxi)
+};
+
+bool is_t_then_r(const ConsonantRun& run, std::size_t at) {
+  return at + 1 < run.size() && run[at].onset == "t" && run[at + 1].sound == Sound::r;
+}
+
+// Where the consonants before a vowel begin to open its syllable: the last consonant, or
+// tr, which Vietnamese has too (metro is mê trô).
+std::size_t onset_start(const ConsonantRun& run) {
+  if (run.empty()) return 0;
+  return run.size() >= 2 && is_t_then_r(run, run.size() - 2) ? run.size() - 2 : run.size() - 1;
+}
+
+std::string_view onset_of(const ConsonantRun& run, std::size_t start) {
+  if (start >= run.size()) return {};
+  return is_t_then_r(run, start) ? "tr" : run[start].onset;
+}
+
+// The consonant closes the syllable, said as a Vietnamese coda; the k of ck or x after a
+// makes it ă (jacket is giắc két).
+void close_syllable(Syllable& syllable, const Consonant* consonant) {
+  if (consonant == nullptr) return;
+  syllable.coda = consonant->coda;
+  syllable.short_a = consonant->split_onset == "c" || consonant->split_onset == "x";
+}
+
+// Of the consonants after the last vowel, the one a Vietnamese syllable keeps: a nasal,
+// else an l (said n), else a stop, else an s or z (said t): film is phim, golf gôn.
+const Consonant* final_consonant(std::span<const Consonant> run) {
+  const Consonant* best = nullptr;
+  for (const Consonant& consonant : run) {
+    if (consonant.coda.empty()) continue;
+    if (best == nullptr || consonant.sound < best->sound) best = &consonant;
+  }
+  return best;
+}
+
+std::vector<Syllable> place_consonants(Word& word) {
+  const std::size_t count = word.vowels.size();
+  std::vector<Syllable> syllables(count);
+  for (std::size_t i = 0; i < count; ++i) syllables[i].vowel = std::move(word.vowels[i]);
+  for (std::size_t i = 0; i <= count; ++i) {
+    ConsonantRun& run = word.runs[i];
+    if (i < count && !run.empty() && run.back().sound == Sound::glide) syllables[i].glide = true;
+    std::erase_if(run, [](const Consonant& consonant) { return consonant.sound == Sound::glide; });
+    Syllable* before = i > 0 ? &syllables[i - 1] : nullptr;
+    // An r falls where another consonant follows it or the word ends (Arsenal is a xen nan,
+    // smart xờ mát); alone between vowels it opens the next syllable (Ferrari).
+    std::size_t first = 0;
+    if (before != nullptr && !run.empty() && run.front().sound == Sound::r && (i == count || run.size() >= 2)) {
+      before->r_fell = true;
+      first = 1;
+    }
+    if (i == count) {
+      close_syllable(*before, final_consonant(std::span<const Consonant>(run).subspan(first)));
+      continue;
+    }
+    Syllable& next = syllables[i];
+    if (i > 0 && run.size() == 1 && !run[0].split_onset.empty()) {
+      close_syllable(*before, &run[0]);
+      next.onset = run[0].split_onset;
+      continue;
+    }
+    const std::size_t start = std::max(first, onset_start(run));
+    next.onset = onset_of(run, start);
+    if (start < run.size()) next.onset_written = run[start].written;
+    if (before == nullptr) {
+      // A cluster at the start of a word: each consonant before the onset is a syllable of
+      // its own (Stockholm is xờ tốc hôm, Brazil bờ ra din).
+      for (std::size_t at = 0; at < start; ++at) {
+        if (!run[at].onset.empty()) next.lead.push_back(run[at].onset);
+      }
+    } else if (first < start) {
+      // Between vowels the first consonant closes the syllable before and the last opens the
+      // next. Of those between, a stop before an l or r is a syllable of its own (Netflix is
+      // nét phờ lích, espresso ét pờ rê xô); the others are dropped (Armstrong is am trông).
+      close_syllable(*before, &run[first]);
+      const Sound opening = run[start].sound;
+      const bool stop_before_l_or_r =
+          (opening == Sound::lateral || opening == Sound::r) && run[start - 1].sound == Sound::stop;
+      if (start - first >= 2 && stop_before_l_or_r) {
+        next.lead.push_back(run[start - 1].onset);
+      }
+    }
+  }
+  return syllables;
+}
+
+bool is_stop_coda(std::string_view coda) { return coda == "p" || coda == "t" || coda == "c" || coda == "ch"; }
+
+bool ends_in_front_vowel(std::string_view nucleus) {
+  return nucleus.ends_with("i") || nucleus.ends_with("y") || nucleus.ends_with("ê");
+}
+
+// The syllable in Vietnamese spelling, as the parser accepts it. The vowel takes its sound
+// from the syllable (e is ê when nothing closes it, and ơ before a fallen r), the tone is
+// sắc after a stop, and the spelling follows Vietnamese rules (k before e, i; gh and ngh;
+// ch and nh after i and ê; uy). When the parser refuses it, the glide, then the coda, then
+// the vowel give way: the result is always a syllable. `unstressed_or` says an "or" is ơ,
+// as at the end of a word of several syllables (doctor is đốc tơ).
+std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
+  const Vowel& vowel = syllable.vowel;
+  std::string nucleus = vowel.nucleus;
+  std::string coda(vowel.glide ? std::string_view() : syllable.coda);
+  if (!vowel.written) {
+    if (syllable.r_fell) {
+      nucleus = vowel.single == U'o' && unstressed_or ? "ơ" : vowel.before_r;
+    } else if (vowel.single == U'e') {
+      nucleus = coda.empty() ? "ê" : "e";
+    } else if (vowel.single == U'a' && syllable.short_a) {
+      nucleus = "ă";
+    }
+  }
+  if (ends_in_front_vowel(nucleus)) {
+    if (coda == "c") coda = "ch";
+    if (coda == "ng") coda = "nh";
+  } else if (coda == "ch" && !nucleus.ends_with("a")) {
+    coda = "c";
+  }
+  std::string onset(syllable.onset);
+  // Before Vietnamese letters the word is Vietnamese: d and s are said as written (Sàigòn).
+  if (vowel.written && (syllable.onset_written == U"d" || syllable.onset_written == U"s")) {
+    onset = unicode::to_utf8(syllable.onset_written);
+  }
+  bool glide = syllable.glide;
+  if (glide && (onset == "c" || onset == "qu")) {
+    onset = "qu";
+    glide = false;
+  }
+  if ((glide || onset == "qu") && nucleus.starts_with("i")) nucleus.replace(0, 1, "y");
+
+  auto spelled = [&]() -> std::optional<std::string> {
+    const std::string_view first = glide ? std::string_view("u") : std::string_view(nucleus);
+    std::string written_onset = onset;
+    const bool front = starts_with_one_of(first, {"e", "ê", "i", "y"});
+    if (written_onset == "c" && front) written_onset = "k";
+    if (written_onset == "g" && front) written_onset = "gh";
+    if (written_onset == "ng" && front) written_onset = "ngh";
+    if (written_onset == "gi" && first.starts_with("i")) written_onset = "g";
+    const std::string_view medial =
+        !glide ? std::string_view() : (starts_with_one_of(nucleus, {"a", "ă", "e"}) ? "o" : "u");
+    Tone tone = vowel.tone;
+    if (is_stop_coda(coda) && tone != Tone::SAC && tone != Tone::NANG) tone = Tone::SAC;
+    return respell_syllable(compose_syllable(written_onset, medial, nucleus, coda, tone));
+  };
+  if (auto text = spelled()) return std::move(*text);
+  glide = false;
+  if (auto text = spelled()) return std::move(*text);
+  if (coda == "ch" || coda == "nh") {
+    coda = coda == "ch" ? "c" : "n";
+    if (auto text = spelled()) return std::move(*text);
+  }
+  coda.clear();
+  if (auto text = spelled()) return std::move(*text);
+  nucleus = "ơ";
+  if (auto text = spelled()) return std::move(*text);
+  return "ơ";
+}
+
+}  // namespace
+
+std::optional<std::string> transliterate(std::u32string_view letters_in) {
+  Letters letters;
+  letters.reserve(letters_in.size());
+  for (char32_t cp : letters_in) {
+    if (!fold_letter(cp, letters)) return std::nullopt;
+  }
+  const std::size_t written_letters = letters.size();
+  const bool silent_e = rewrite_ending(letters);
+  Word word = scan_word(letters);
+  if (word.vowels.empty()) return std::nullopt;
+  // Three letters or fewer: one vowel among a e i o u, or Vietnamese letters, between single
+  // consonants (bus, jam), else an abbreviation to spell.
+  if (written_letters < 4) {
+    const Vowel& vowel = word.vowels[0];
+    const bool one_vowel = word.vowels.size() == 1 && (vowel.written || (vowel.single != 0 && vowel.single != U'y'));
+    if (!one_vowel || word.runs[0].size() > 1 || word.runs[1].size() > 1) return std::nullopt;
+  }
+  const std::vector<Syllable> syllables = place_consonants(word);
+  std::string out;
+  auto append = [&](std::string_view piece) {
+    if (!out.empty()) out += ' ';
+    out += piece;
+  };
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    for (std::string_view onset : syllables[i].lead) {
+      append(spell_syllable({.onset = onset, .vowel = {.nucleus = "ơ", .written = true, .tone = Tone::HUYEN}}, false));
+    }
+    append(spell_syllable(syllables[i], syllables.size() > 1 && i + 1 == syllables.size() && !silent_e));
+  }
+  return out;
+}
+
+}  // namespace orvane::text

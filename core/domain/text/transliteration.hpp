@@ -1,0 +1,20 @@
+#pragma once
+// Foreign words and names said as Vietnamese syllables, the way Vietnamese writes loanwords
+// in its own letters: one syllable per vowel group, consonants the syllable cannot hold
+// turned into ones it can (a final l is n, f is ph, j is gi, z is d), a consonant cluster
+// split ("Stockholm" -> "xờ tốc hôm") or thinned, and a syllable closed by a stop said with
+// the sắc tone ("Juventus" -> "giu ven tút", "cocktail" -> "cốc tai").
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::text {
+
+// The word, given as its letters only, as Vietnamese syllables joined by single blanks,
+// every one a syllable the parser accepts. None for a word without a vowel, a letter not
+// written with a Latin letter, and a word of up to three letters not shaped like one
+// syllable (kpi, ceo, xyz: written small, such words are abbreviations more often than not).
+std::optional<std::string> transliterate(std::u32string_view letters);
+
+}  // namespace orvane::text

@@ -1,0 +1,119 @@
+#include "core/domain/text/transliteration.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+std::optional<std::string> say(std::string_view word) { return transliterate(unicode::to_u32(word)); }
+
+void expect_syllables(std::string_view word, std::string_view reading) {
+  std::size_t start = 0;
+  while (start <= reading.size()) {
+    const std::size_t end = std::min(reading.find(' ', start), reading.size());
+    const auto parsed = parse_syllable(reading.substr(start, end - start));
+    EXPECT_TRUE(parsed.has_value() && !parsed->punctuation) << word << " -> " << reading;
+    start = end + 1;
+  }
+}
+
+TEST(Transliteration, ForeignWordsFollowTheHabitsOfVietnameseLoanwords) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      // A final l is n; an r after a vowel falls, said ơ after e, i, u and in -or of a last syllable.
+      {"Nepal", "nê pan"},
+      {"alcohol", "an cô hôn"},
+      {"Qatar", "ca ta"},
+      {"poker", "pô cơ"},
+      {"doctor", "đốc tơ"},
+      {"tour", "tua"},
+      {"Barcelona", "ba xê lô na"},
+      {"Hamburg", "ham bớc"},
+      {"Ferrari", "phê ra ri"},  // an r between vowels opens a syllable; a double letter is one
+      // A final s or z is t after a vowel and falls after a consonant or a glide.
+      {"Juventus", "giu ven tút"},
+      {"Athens", "a then"},
+      {"news", "niu"},
+      // Clusters: split at the start and before l or r, else thinned to what a syllable holds.
+      {"Stockholm", "xờ tốc hôm"},
+      {"Brazil", "bờ ra din"},
+      {"Netflix", "nét phờ lích"},
+      {"espresso", "ét pờ rê xô"},
+      {"Armstrong", "am trông"},
+      {"film", "phim"},
+      {"golf", "gôn"},
+      // f, w, j, z, soft c and g, ck and x that close one syllable and open the next.
+      {"Federer", "phê đê rơ"},
+      {"Washington", "oa sinh tôn"},
+      {"Twitter", "tuy tơ"},
+      {"Kuwait", "cu oai"},
+      {"jacket", "giắc két"},
+      {"taxi", "tắc xi"},
+      {"Venezuela", "vê nê du ê la"},
+      {"pizza", "pi da"},
+      {"Mercedes", "mơ xê đét"},
+      {"vaccine", "vác xin"},
+      {"Nigeria", "ni giê ri a"},
+      {"guitar", "ghi ta"},
+      {"Nicaragua", "ni ca ra goa"},
+      {"Singapore", "xinh ga po"},  // ng, and a silent final e
+      // A stop takes sắc; vowel groups are one syllable each.
+      {"robot", "rô bốt"},
+      {"cocktail", "cốc tai"},
+      {"Liverpool", "li vơ pun"},
+      {"Sydney", "xít ni"},
+      {"violin", "vi ô lin"},
+      {"Milan", "mi lan"},
+      {"sushi", "xu si"},
+      // Endings English spells one way and says another.
+      {"mode", "mốt"},
+      {"mission", "mi sần"},
+      {"Google", "gu gồ"},
+      {"Mozambique", "mô dam bích"},
+      // y before a vowel is d.
+      {"yoga", "dô ga"},
+      {"kayak", "ca dác"},
+      // Marks: Vietnamese ones are read, others dropped; Vietnamese written without its marks.
+      {"Việtnam", "việt nam"},
+      {"Sàigòn", "sài gòn"},
+      {"Müller", "mu lơ"},
+      {"Málaga", "má la ga"},
+      {"Nguyen", "nguyên"},
+      {"Duong", "dương"},
+      // Up to three letters: one vowel between single consonants is a word.
+      {"bus", "bút"},
+      {"jam", "giam"},
+  };
+  for (const auto& [word, reading] : cases) {
+    const auto said = say(word);
+    ASSERT_TRUE(said.has_value()) << word;
+    EXPECT_EQ(*said, reading) << word;
+    expect_syllables(word, *said);
+  }
+}
+
+TEST(Transliteration, WordsWithoutAVowelAndShortAbbreviationsAreLeftToSpelling) {
+  for (std::string_view word : {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "жук"}) {
+    EXPECT_EQ(say(word), std::nullopt) << word;
+  }
+}
+
+// Whatever the letters, every piece is a syllable the parser accepts.
+TEST(Transliteration, EveryPieceIsASyllable) {
+  for (std::string_view word : {"Schwarzenegger", "Mbappe", "Kyrgyzstan", "Llanfairpwllgwyngyll", "queue", "aeiou",
+                                "Ouagadougou", "strengths", "Eyjafjallajökull", "Ångström", "hmmmmmmmmmma"}) {
+    const auto said = say(word);
+    ASSERT_TRUE(said.has_value()) << word;
+    expect_syllables(word, *said);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::text
