@@ -85,7 +85,9 @@ void read_digit_strings(std::string& text) {
       if (digits.size() < digit_string.min_digits || digits.size() > digit_string.max_digits) {
         return std::string(match[0]);
       }
-      return fmt::format("{}{}", lead, join_digit_words(digits));
+      // The code's word keeps its place, set apart from the digits («mã33» is "mã ba ba").
+      const bool glued = !lead.empty() && lead.back() != ' ' && lead.back() != ':';
+      return fmt::format("{}{}{}", lead, glued ? " " : "", join_digit_words(digits));
     });
   }
 }

@@ -130,6 +130,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   read_ranges(text, dialect);
   read_percentages(text, dialect);
   read_plain_numbers(text, dialect);
+  read_leftover_digits(text, dialect);
 }
 
 // ---- words read by the words around them ------------------------------------------------
@@ -219,7 +220,7 @@ std::string read_glued_word(std::string_view word, const TextFrontend& frontend)
     } else if (piece.find_first_of(".,") != std::string_view::npos) {
       out += read_decimal(piece, frontend.dialect);
     } else {
-      out += read_integer_or_digits(piece, frontend.dialect);
+      out += read_digit_run(piece, frontend.dialect);
     }
   }
   return out;

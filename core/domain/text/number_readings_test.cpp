@@ -130,7 +130,7 @@ TEST(NumberReadings, DaysAndMonthsWithoutTheYearAreDatesWhereTheWordsSaySo) {
       {"Từ 1/3 đến 1/2 số hộ", "Từ một phần ba đến một phần hai số hộ"},
       {"hằng ngày 2/3 số người", "hằng ngày hai phần ba số người"},
       {"Mỗi ngày 2/3 viên", "Mỗi ngày hai phần ba viên"},
-      {"phân số 3/4", "phân số ba phần bốn"},
+      {"phân số 3/4", "phân số ba phần tư"},
       {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
       {"24 tháng tuổi", "hai mươi tư tháng tuổi"},
       {"uống ngày 2-3 lần", "uống ngày hai đến ba lần"},

@@ -4,10 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "core/common/unicode.hpp"
+#include "core/domain/text/clean.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_chemistry.hpp"
 #include "core/domain/text/stem_math.hpp"
+#include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
 
@@ -81,6 +84,47 @@ void read_plain_numbers(std::string& text, Dialect dialect) {
       return fmt::format("{} giê", DIGIT_WORDS[static_cast<std::size_t>(match[1][0] - '0')]);
     });
   }
+}
+
+void read_leftover_digits(std::string& text, Dialect dialect) {
+  if (!holds_ascii_digit(text)) return;
+  const auto letter_at = [&](std::size_t pos) {
+    std::size_t next = pos;
+    return pos < text.size() && is_letter(unicode::next_code_point(text, next));
+  };
+  const auto word_character_at = [&](std::size_t pos) {
+    std::size_t next = pos;
+    return pos < text.size() && is_word_character(unicode::next_code_point(text, next));
+  };
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_ascii_digit(text[pos])) {
+      ++pos;
+      continue;
+    }
+    // The run as the token pass cuts it: digits, and "." or "," between two of them.
+    const std::size_t start = pos;
+    while (pos < text.size() && (is_ascii_digit(text[pos]) || ((text[pos] == '.' || text[pos] == ',') &&
+                                                               pos + 1 < text.size() && is_ascii_digit(text[pos + 1])))) {
+      ++pos;
+    }
+    if ((start > 0 && is_letter(code_point_before(text, start))) || letter_at(pos)) continue;
+    out.append(text, copied, start - copied);
+    if (start > 0 && is_word_character(code_point_before(text, start))) out += ' ';
+    for (std::size_t group = start; group < pos;) {
+      std::size_t end = group;
+      while (end < pos && is_ascii_digit(text[end])) ++end;
+      out += read_digit_run(std::string_view(text).substr(group, end - group), dialect);
+      if (end < pos) out += text[end];
+      group = end + 1;
+    }
+    if (word_character_at(pos)) out += ' ';
+    copied = pos;
+  }
+  if (copied == 0) return;
+  out.append(text, copied);
+  text = std::move(out);
 }
 
 }  // namespace orvane::text

@@ -18,8 +18,37 @@ using regex::Regex;
 
 const Regex& rule(std::string_view pattern) { return regex::regex_cache_get(pattern); }
 
+namespace {
+
+bool starts_with_word_character(std::string_view text) {
+  std::size_t pos = 0;
+  return !text.empty() && is_word_character(unicode::next_code_point(text, pos));
+}
+
+bool ends_with_word_character(std::string_view text) {
+  return !text.empty() && is_word_character(code_point_before(text, text.size()));
+}
+
+// A reading never touches the word characters around its match: «Mã L1-07» must not become
+// "Lmột", «9/5Bình» not "chín phần nămBình".
+void set_apart(std::string& reading, const Match& match) {
+  if (reading.empty() || reading == match[0]) return;
+  if (starts_with_word_character(reading) && ends_with_word_character(match.subject.substr(0, match.begin()))) {
+    reading.insert(0, 1, ' ');
+  }
+  if (ends_with_word_character(reading) && starts_with_word_character(match.subject.substr(match.end()))) {
+    reading += ' ';
+  }
+}
+
+}  // namespace
+
 void rewrite(std::string& text, const Regex& pattern, const regex::Replacer& replacer) {
-  auto replaced = regex::replace_all(pattern, text, replacer);
+  auto replaced = regex::replace_all(pattern, text, [&replacer](const Match& match) {
+    std::string reading = replacer(match);
+    set_apart(reading, match);
+    return reading;
+  });
   if (replaced.count > 0) text = std::move(replaced.text);
 }
 
