@@ -68,6 +68,14 @@ struct ShortDate {
   }
 };
 
+// The words after which days and months are dates, as group 1: days and times (ngày, sáng,
+// chiều, lễ, a weekday…; not after hằng, hàng or mỗi, as «mỗi ngày 2/3 viên» counts), and the
+// streets and places named by a date («đường 2/9», «quảng trường 30-4»; not «nhu cầu»).
+constexpr std::string_view DATE_WORD =
+    R"((?i:(?<!hằng |hàng |mỗi )(ngày|mùng|mồng|sáng|trưa|chiều|tối|đêm|hôm|lễ|dịp|tết|khánh)"
+    R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|đường|phố|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
+    R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)))";
+
 // A date item in ASCII digits: day/month/year with one separator, a span of days in one
 // month, or day/month; without the year only with slashes («ngày 2-3 lần» is a range). A
 // hyphen may follow day/month only where the next date starts («30/4-1/5»).
@@ -83,11 +91,9 @@ constexpr std::string_view DATE_ITEM =
 // «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:(?i:(?<!hằng |hàng |mỗi )(ngày|mùng|mồng|sáng|trưa|chiều|tối|đêm|hôm)"
-      R"(|lễ|dịp|tết|khánh|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật))|(CN)|(?i:(từ|đến|tới|trước|sau))))"
-      R"(\s*(?:\(\s*)?)?)"
+      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}|(CN)|(?i:(từ|đến|tới|trước|sau)))\s*(?:\(\s*)?)?)"
       R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
-      DATE_ITEM);
+      DATE_ITEM, DATE_WORD);
   static const Regex& chain = rule(chain_pattern);
   static const Regex& item = rule(fmt::format(R"((?<!\d){})", DATE_ITEM));
   rewrite(text, chain, [dialect](const Match& match) {
@@ -135,20 +141,40 @@ void read_short_dates(std::string& text, Dialect dialect) {
   });
 }
 
-struct OrdinalWord {
-  std::string_view word;  // in lower case
-  char digit;
-  std::string_view reading;
-};
+// A day and month written with a dash or a dot, after a word of days and times or a place
+// named by a date: «Ngày 20-11, …», «Sáng 1.6», «đường 30-4», chained by "và", "đến" or
+// "tới" to more («từ ngày 3-5 đến 7-5»). Anywhere else, or before a counted noun, a unit, a
+// word of magnitude or a percent sign, the pair stays a range or a decimal: «Mỗi ngày 2-3
+// lần», «ngày 3-5 tháng 2», «Giá 1.5 triệu».
+void read_dash_dates(std::string& text, Dialect dialect) {
+  static const std::string item_pattern = fmt::format(
+      R"((?<![\d.,/-])[0-9]{{1,2}}[-–.][0-9]{{1,2}}(?![\d/]|[-–.,:/]\d))"
+      R"((?!\s*(?:%|(?i:{}|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{{L}}\p{{N}}_]))))",
+      COUNTED_NOUNS);
+  static const Regex& chain = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_]){0}\s*(?:\(\s*)?{1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})*)", DATE_WORD,
+      item_pattern));
+  static const Regex& item = rule(item_pattern);
+  rewrite(text, chain, [dialect](const Match& match) {
+    const std::string_view dates = match[0];
+    return regex::replace_all(item, dates, [dialect](const Match& found) {
+             const std::string_view pair = found[0];
+             const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
+             const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
+             if (!is_day(day) || !is_month(month)) return std::string(pair);
+             return fmt::format("{} tháng {}", read_small_number(*day, dialect), read_month(*month, dialect));
+           }).text;
+  });
+}
 
-// After "tháng" and "thứ" a few numbers have words of their own: «tháng 4» is "tháng tư",
-// «thứ 1» "thứ nhất", «thứ 4» "thứ tư" in every dialect.
-constexpr std::array<OrdinalWord, 3> ORDINAL_WORDS = {{{"tháng", '4', "tư"}, {"thứ", '1', "nhất"}, {"thứ", '4', "tư"}}};
+// After "thứ" two numbers have words of their own in every dialect: «thứ 1» is "thứ nhất",
+// «thứ 4» "thứ tư".
+constexpr std::array<std::string_view, 10> ORDINALS = {"", "nhất", "", "", "tư", "", "", "", "", ""};
 
 }  // namespace
 
 void read_dates(std::string& text, Dialect dialect) {
-  if (!mark_after_digit(text, {"/", ".", "-"})) return;
+  if (!mark_after_digit(text, {"/", ".", "-", "–"})) return;
   if (mark_after_digit(text, {"/"})) read_short_dates(text, dialect);
   static const Regex& pattern =
       rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
@@ -159,15 +185,27 @@ void read_dates(std::string& text, Dialect dialect) {
     return fmt::format("ngày {} tháng {} năm {}", read_small_number(*day, dialect), read_month(*month, dialect),
                        read_integer(match[4], dialect));
   });
-  // A month and a year only after the word: «tháng 11/2024»; a bare «12/2024» stays a
-  // fraction.
-  if (text.find("háng") != std::string::npos) {
-    static const Regex& month_year = rule(
-        R"((?<![\p{L}\p{N}_])([Tt]háng)\s+(\d{1,2})[/.-](\d{4})(?![\d/]|[.,-]\d))");
+  if (mark_after_digit(text, {"-", "–", "."})) read_dash_dates(text, dialect);
+  // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY after a word of time or
+  // a date's verb, which reads "tháng M năm YYYY" («thành lập từ 11/2015»). A bare «12/2024»
+  // stays a fraction.
+  if (text.find("háng") != std::string::npos || mark_after_digit(text, {"/"})) {
+    // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
+    static const Regex& month_year = rule(fmt::format(
+        R"((?<![\p{{L}}\p{{N}}_])(?:([Tt]háng)\s+(\d{{1,2}})[/.-]|((?i:từ|đến|hết|trước|sau|trong|cuối|đầu|giữa)"
+        R"(|vào|hồi|thành lập|ban hành|phát hành|khánh thành|khai trương|khởi công|ra mắt|công bố|hiệu lực))\s+)"
+        R"((\d{{1,2}})/(?!\d{{4}}\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_]))))"
+        R"((\d{{4}})(?![\d/]|[.,-]\d))",
+        COUNTED_NOUNS));
     rewrite(text, month_year, [dialect](const Match& match) {
-      const auto month = parse_u32(match[2]);
-      if (!is_month(month)) return std::string(match[0]);
-      return fmt::format("{} {} năm {}", match[1], read_month(*month, dialect), read_integer(match[3], dialect));
+      const bool after_month_word = match.matched(1);
+      const auto month = parse_u32(match[after_month_word ? 2 : 4]);
+      const auto year = parse_u32(match[5]);
+      if (!is_month(month) || (!after_month_word && (*year < 1900 || *year > 2099))) return std::string(match[0]);
+      const std::string reading =
+          fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[5], dialect));
+      if (after_month_word) return fmt::format("{} {}", match[1], reading);
+      return fmt::format("{} tháng {}", match[3], reading);
     });
   }
 }
@@ -185,19 +223,21 @@ void read_quarters(std::string& text, Dialect dialect) {
   });
 }
 
-void read_ordinal_words(std::string& text) {
+void read_ordinal_words(std::string& text, Dialect dialect) {
   if (!digit_after_word(text, {"háng", "hứ", "HÁNG", "HỨ"})) return;
   // A duration («3 tháng 4 ngày») is no month.
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])((?i:tháng|thứ))\s+0?([14])(?![\p{L}\p{N}_]|[.,:/-]\d))"
+      R"((?<![\p{L}\p{N}_])((?i:tháng|thứ))\s+(0?)([1-9])(?![\p{L}\p{N}_]|[.,:/-]\d))"
       R"((\s+(?:ngày|tuần)(?![\p{L}\p{N}_]))?)");
-  rewrite(text, pattern, [](const Match& match) {
-    const std::string word = lower_case(match[1]);
-    const auto found = std::ranges::find_if(ORDINAL_WORDS, [&](const OrdinalWord& ordinal) {
-      return ordinal.word == word && ordinal.digit == match[2][0];
-    });
-    if (found == ORDINAL_WORDS.end() || (word == "tháng" && match.matched(3))) return std::string(match[0]);
-    return fmt::format("{} {}{}", match[1], found->reading, match[3]);
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto value = static_cast<std::uint32_t>(match[3][0] - '0');
+    if (lower_case(match[1]) == "thứ") {
+      if (ORDINALS[value].empty()) return std::string(match[0]);
+      return fmt::format("{} {}{}", match[1], ORDINALS[value], match[4]);
+    }
+    // A month is its value, with a leading zero too («tháng 01» is "tháng một").
+    if (match.matched(4) || (match[2].empty() && value != 4)) return std::string(match[0]);
+    return fmt::format("{} {}", match[1], read_month(value, dialect));
   });
 }
 

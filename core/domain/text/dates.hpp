@@ -14,7 +14,8 @@ namespace orvane::text {
 void read_dates(std::string& text, Dialect dialect);
 // «quý 3/2024», «quý IV/2023»: the quarter and its year.
 void read_quarters(std::string& text, Dialect dialect);
-// «tháng 4» is "tháng tư", «thứ 1» "thứ nhất", «thứ 4» "thứ tư".
-void read_ordinal_words(std::string& text);
+// «tháng 4» and «tháng 04» are "tháng tư", «tháng 01» "tháng một", «thứ 1» "thứ nhất",
+// «thứ 4» "thứ tư".
+void read_ordinal_words(std::string& text, Dialect dialect);
 
 }  // namespace orvane::text

@@ -116,7 +116,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
     read_dates(text, dialect);
     read_quarters(text, dialect);
     if (mark_after_digit(text, {"/"})) read_slash_numbers(text, dialect);
-    read_ordinal_words(text);
+    read_ordinal_words(text, dialect);
   }
   // An equation may be of letters only: «a + b = c».
   read_clause_signs(text, dialect);

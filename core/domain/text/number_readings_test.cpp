@@ -163,6 +163,66 @@ TEST(NumberReadings, DashBetweenDatesReadsDen) {
   });
 }
 
+TEST(NumberReadings, DaysAndMonthsWithADashOrADotAfterADateWord) {
+  expect_readings({
+      {"Ngày 20-11, học sinh tặng hoa thầy cô.", "Ngày hai mươi tháng mười một học sinh tặng hoa thầy cô"},
+      {"Chiều 14-2, trời se lạnh.", "Chiều mười bốn tháng hai trời se lạnh"},
+      {"Đêm 24-12, nhà thờ đông người.", "Đêm hai mươi tư tháng mười hai nhà thờ đông người"},
+      {"Đêm 24-12, nhà thờ đông người.", "Đêm hai mươi bốn tháng mười hai nhà thờ đông người", Dialect::south},
+      {"Lễ 30-4", "Lễ ba mươi tháng tư"},
+      {"từ ngày 3-5 đến ngày 7-5", "từ ngày ba tháng năm đến ngày bảy tháng năm"},
+      {"từ ngày 3-5 đến 7-5", "từ ngày ba tháng năm đến bảy tháng năm"},
+      {"Thứ 2 (20-11) họp", "Thứ hai hai mươi tháng mười một họp"},
+      {"Sáng 1.6, các em nhỏ vui chơi.", "Sáng một tháng sáu các em nhỏ vui chơi"},
+      {"khởi hành ngày 3.2 và về ngày 7.2", "khởi hành ngày ba tháng hai và về ngày bảy tháng hai"},
+      {"Tết 1–1 năm nay", "Tết một tháng một năm nay"},
+      // Kept: no date word right before, a counted noun or unit after, a span of days in a
+      // month, decimals, and dates with their year.
+      {"Trẻ cần ngủ 9-10 tiếng mỗi ngày", "Trẻ cần ngủ chín đến mười tiếng mỗi ngày"},
+      {"Sáng nay, 5-6 xe bị hỏng", "Sáng nay năm đến sáu xe bị hỏng"},
+      {"Chiều dài 3-4 mét", "Chiều dài ba đến bốn mét"},
+      {"Mỗi ngày 2-3 lần", "Mỗi ngày hai đến ba lần"},
+      {"Tối 2-3 tiếng", "Tối hai đến ba tiếng"},
+      {"ngày 3-5 tháng 2", "ngày ba đến năm tháng hai"},
+      {"Nhiệt độ 28-32, trời oi", "Nhiệt độ hai mươi tám đến ba mươi hai trời oi"},
+      {"Giá 1.5 triệu", "Giá một phẩy năm triệu"},
+      {"tăng 2.4%", "tăng hai phẩy bốn phần trăm"},
+      {"Ngày 1.5 triệu lượt", "Ngày một phẩy năm triệu lượt"},
+      {"Ngày 20-11-2023", "ngày hai mươi tháng mười một năm hai nghìn không trăm hai mươi ba"},
+  });
+}
+
+TEST(NumberReadings, MonthsAndMonthsWithTheirYear) {
+  expect_readings({
+      {"trong tháng 01", "trong tháng một"},
+      {"tháng 02", "tháng hai"},
+      {"tháng 04", "tháng tư", Dialect::south},
+      {"thành lập từ 11/2015", "thành lập từ tháng mười một năm hai nghìn không trăm mười lăm"},
+      {"thành lập từ 11/2015", "thành lập từ tháng mười một năm hai ngàn không trăm mười lăm", Dialect::south},
+      {"Luật ban hành 3/2020", "Luật ban hành tháng ba năm hai nghìn không trăm hai mươi"},
+      {"đến hết 12/2024", "đến hết tháng mười hai năm hai nghìn không trăm hai mươi tư"},
+      // Kept: a bare pair, a year out of range, a counted noun after.
+      {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
+      {"từ 3/1500", "từ ba phần một nghìn năm trăm"},
+      {"trong 1/2000 trường hợp", "trong một phần hai nghìn trường hợp"},
+      {"tháng 12", "tháng mười hai"},
+  });
+}
+
+TEST(NumberReadings, StreetsNamedByADateAndHouseNumbersBeforeAStreet) {
+  expect_readings({
+      {"đường 2/9", "đường hai tháng chín"},
+      {"Đường 30-4", "Đường ba mươi tháng tư"},
+      {"Quảng trường 30-4 và cầu 2/9", "Quảng trường ba mươi tháng tư và cầu hai tháng chín"},
+      {"Ông sống ở 128/7 Trần Hưng Đạo.", "Ông sống ở một trăm hai mươi tám trên bảy Trần Hưng Đạo"},
+      {"Địa chỉ: 45/2 Nguyễn Trãi", "Địa chỉ bốn mươi lăm trên hai Nguyễn Trãi"},
+      // Kept: house numbers after their words, fractions elsewhere.
+      {"Nhà số 25/3 đường Lê Lợi", "Nhà số hai mươi lăm trên ba đường Lê Lợi"},
+      {"nhu cầu 2/3 số hộ", "nhu cầu hai phần ba số hộ"},
+      {"ở 1/3 số hộ", "ở một phần ba số hộ"},
+  });
+}
+
 TEST(NumberReadings, HouseNumbersAndRoundTheClockReadTren) {
   expect_readings({
       {"Mở cửa 24/7", "Mở cửa hai mươi tư trên bảy"},

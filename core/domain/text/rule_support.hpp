@@ -20,6 +20,13 @@
 
 namespace orvane::text {
 
+// Nouns and units that count what the numbers before them count: before one, «2-3» is a
+// range, never a date or a score («uống ngày 2-3 lần», «thắng 2-3 trận»). An alternation for
+// the patterns, matched without case.
+inline constexpr std::string_view COUNTED_NOUNS =
+    "trận|bàn|điểm|ván|set|game|hiệp|lượt|vòng|lần|người|đội|quả|trái|viên|ca|tuổi|tháng|tuần|ngày|giờ|phút|giây|"
+    "tiếng|km|m|cm|kg|g|lít|mét|triệu|tỷ|nghìn|ngàn|trăm|độ|đồng|xe|chiếc|cái|con|bữa|cốc|ly|liều|gói";
+
 // Every rule pattern is compiled once per process; the reference stays valid for good.
 const regex::Regex& rule(std::string_view pattern);
 

@@ -127,10 +127,13 @@ constexpr std::string_view SCORE_WORD =
 
 // A counted noun after the pair makes it a range, as in «thắng 2-3 trận»; a pair after
 // "lúc" is a clock time («hòa 1:1 lúc 21:45»).
-constexpr std::string_view SCORE =
-    R"((?<![\p{L}\p{N}_.,:/-])(?<!lúc |Lúc |LÚC )(\d{1,2})\s*[-–:]\s*(\d{1,2})(?![\p{L}\p{N}_/%]|[.,:-]\d))"
-    R"((?!\s*(?i:trận|bàn|điểm|ván|set|game|hiệp|lượt|vòng|lần|người|đội|quả|trái|viên|ca|tuổi|năm|tháng|tuần|ngày)"
-    R"(|giờ|phút|giây|km|m|cm|kg|g|lít|triệu|tỷ|nghìn|ngàn|trăm|độ|đồng)(?![\p{L}\p{N}_])))";
+const std::string& score_pattern() {
+  static const std::string pattern = fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_.,:/-])(?<!lúc |Lúc |LÚC )(\d{{1,2}})\s*[-–:]\s*(\d{{1,2}})(?![\p{{L}}\p{{N}}_/%]|[.,:-]\d))"
+      R"((?!\s*(?i:{}|năm)(?![\p{{L}}\p{{N}}_])))",
+      COUNTED_NOUNS);
+  return pattern;
+}
 
 // «Tỷ lệ 1:2» is "một trên hai": after "tỷ lệ" in the same clause, numbers joined by colons.
 constexpr std::string_view RATIO_WORD = R"((?<![\p{L}\p{N}_])(?i:t[ỷỉ] lệ)(?![\p{L}\p{N}_]))";
@@ -184,7 +187,7 @@ void read_clause_signs(std::string& text, Dialect dialect) {
       });
     }
     if (score) {
-      rewrite_after_word(clause, rule(SCORE_WORD), rule(SCORE), [dialect](const Match& match) {
+      rewrite_after_word(clause, rule(SCORE_WORD), rule(score_pattern()), [dialect](const Match& match) {
         return fmt::format("{} {}", read_integer(match[1], dialect), read_integer(match[2], dialect));
       });
     }
