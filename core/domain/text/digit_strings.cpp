@@ -1,5 +1,6 @@
 #include "core/domain/text/digit_strings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -28,10 +30,11 @@ struct DigitStringRule {
   std::size_t max_digits;
 };
 
-// Codes after the word that names them, area codes with the groups after them, service
-// numbers, emergency numbers after "gọi", card numbers in four groups of four, and numbers
-// in groups that start with 0 (or +84), in this order.
-constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
+// Codes after the word that names them, codes of 4-8 digits after "mã" or "OTP" and "là" or
+// ":" further on in the clause («Mã OTP của bạn là 482913»), area codes with the groups after
+// them, service numbers, emergency numbers after "gọi", card numbers in four groups of four,
+// and numbers in groups that start with 0 (or +84), in this order.
+constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
     {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng))?)"
      R"(|OTP|STK|số tài khoản|số thẻ)(?:\s+là)?\s*:?\s*)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d))"
      R"((?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
@@ -39,6 +42,12 @@ constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
        return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ"});
      },
      2, std::string_view::npos},
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp)(?![\p{L}\p{N}_])[^\d.,;!?:]{0,40}?(?:\s(?i:là)\s*:?|:)\s*))"
+     R"(\d+(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) {
+       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp"}) && holds_any(text, {"là", "Là", "LÀ", ":"});
+     },
+     4, 8},
     {R"(\(0\d{2,3}\)\s*\d{2,4}(?:[ .-]?\d{2,4}){0,3}(?![\p{L}\p{N}_]|[.,-]\d))",
      [](std::string_view text) { return holds_any(text, {"(0"}); }, 9, 12},
     {R"((?<![\p{L}\p{N}_.,/+-])1[89]00(?:[ .-]?\d{2,4}){1,3}(?![\p{L}\p{N}_]|[.,-]\d))",
@@ -63,7 +72,6 @@ std::string national_digits(std::string_view number) {
   return digits;
 }
 
-
 // One piece of an address's local part: a syllable in its canonical form, else the word
 // reader's reading, else its letters spelled and its digits read one by one, each where it
 // stands ("b2c" is "bê hai xê", not the letters first and the digits after them).
@@ -74,9 +82,22 @@ std::string read_mail_piece(std::string_view piece, const TextFrontend& frontend
   return spell_letters_and_digits(piece);
 }
 
+// A code of capitals glued to digits, with more digits after dashes: «L1-07» is "lờ một
+// không bảy", «B2-05» "bê hai không năm", never a range glued to a letter.
+void read_letter_codes(std::string& text, Dialect dialect) {
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,/-])(\p{Lu}{1,3})([0-9]+(?:-[0-9]+)+)(?![\p{L}\p{N}_]|[.,/-]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    return fmt::format("{} {}", spell_letters(match[1]),
+                       read_pieces(split_at(match[2], '-'), " ",
+                                   [dialect](std::string_view digits) { return read_digit_run(digits, dialect); }));
+  });
+}
+
 }  // namespace
 
-void read_digit_strings(std::string& text) {
+void read_digit_strings(std::string& text, Dialect dialect) {
+  if (mark_between_digits(text, {"-"})) read_letter_codes(text, dialect);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
     rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {
@@ -183,6 +204,52 @@ void read_mail_addresses(std::string& text, const TextFrontend& frontend) {
       }
     }
     return fmt::format("{} a còng {}", local, domain);
+  });
+}
+
+namespace {
+
+// Districts and wards written short before their number or name, in address order.
+struct PlaceAbbreviation {
+  std::string_view letters;
+  std::string_view word;
+  bool before_number;  // also before a number («P.12»), not only before a name
+};
+
+constexpr std::array<PlaceAbbreviation, 5> PLACE_ABBREVIATIONS = {{
+    {"Q", "quận", true},
+    {"P", "phường", true},
+    {"TX", "thị xã", true},
+    {"TT", "thị trấn", true},
+    {"H", "huyện", false},
+}};
+
+// Whether one of the abbreviations with its dot stands in the text.
+bool holds_place_abbreviation(std::string_view text) {
+  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
+    if (at > 0 && std::string_view("QPXTH").find(text[at - 1]) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The words that may stand capitalised right before an address («Ở P.12»); any other
+// capitalised word there makes the letter a name's initial («Trần Q. Huy»).
+constexpr std::array<std::string_view, 4> ADDRESS_LEADS = {"ở", "tại", "thuộc", "và"};
+
+}  // namespace
+
+void read_place_abbreviations(std::string& text) {
+  if (!holds_place_abbreviation(text)) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.])(Q|P|TX|TT|H)\.\s*(?=(\d)|\p{Lu}))");
+  rewrite(text, pattern, [](const Match& match) {
+    const auto place = std::ranges::find(PLACE_ABBREVIATIONS, match[1], &PlaceAbbreviation::letters);
+    const std::string_view before = word_before(match.subject, match.begin());
+    std::size_t first = 0;
+    const bool after_name = !before.empty() && unicode::is_uppercase(unicode::next_code_point(before, first)) &&
+                            !is_one_of(lower_case(before), ADDRESS_LEADS);
+    if (after_name || (match.matched(2) && !place->before_number)) return std::string(match[0]);
+    return fmt::format("{} ", place->word);
   });
 }
 

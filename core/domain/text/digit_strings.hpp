@@ -1,6 +1,7 @@
 #pragma once
-// Numbers that are no quantities: codes and phone numbers said digit by digit, house and
-// document numbers with "trên", and e-mail addresses.
+// Numbers that are no quantities and addresses: codes and phone numbers said digit by digit,
+// house and document numbers with "trên", districts and wards written short, and e-mail
+// addresses.
 
 #include <string>
 #include <string_view>
@@ -9,9 +10,13 @@
 
 namespace orvane::text {
 
-// Codes after their word, area codes, service, emergency and card numbers, and numbers in
-// groups that start with 0 (or +84), read digit by digit.
-void read_digit_strings(std::string& text);
+// Codes after their word, codes of capitals and digits («L1-07»), area codes, service,
+// emergency and card numbers, and numbers in groups that start with 0 (or +84), read digit
+// by digit.
+void read_digit_strings(std::string& text, Dialect dialect);
+// Districts and wards written short: «Q.Tân Bình» is "quận Tân Bình", «P.12» "phường 12";
+// Q., P., TX. and TT. before a number or a capitalised name, H. before a name only.
+void read_place_abbreviations(std::string& text);
 // A phone number written whole: «0912345678», «+84912345678».
 void read_phone_numbers(std::string& text);
 // «an.binh@gmail.com» is "an chấm binh a còng gmail chấm com".

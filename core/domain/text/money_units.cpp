@@ -10,6 +10,7 @@
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_chemistry.hpp"
+#include "core/domain/text/stem_math.hpp"
 
 namespace orvane::text {
 namespace {
@@ -78,11 +79,15 @@ constexpr std::array<std::string_view, 13> PLACE_WORDS = {"phòng", "lớp", "t�
                                                           "nhà",   "số",  "ngõ",  "ngách",   "hẻm", "kiệt"};
 constexpr std::array<std::string_view, 7> SCREEN_WORDS = {"tivi",  "ti vi", "tv",    "màn hình",
                                                          "độ phân giải", "video", "camera"};
+// What gold is made into: a K after one is the carat («nhẫn vàng 18K» is "18 ca", not kelvin).
+constexpr std::array<std::string_view, 8> GOLD_WORDS = {"vàng", "nhẫn", "dây chuyền", "trang sức",
+                                                       "vàng trắng", "vàng tây", "vàng hồng", "bông tai"};
 
 // A capital glued to the number of a room, class, floor, road or house is its letter
 // («Phòng 3C» is "3 xê", not coulomb; «Nhà số 12A» "12 a", not ampere), in a house number
 // of several numbers too («số 25/3A», «ngõ 12A/34»); a K after a screen is its resolution
-// («tivi 8K» is "8 ca", not kelvin). «Dòng điện 3 A», «dòng 12A» and «373 K» keep their units.
+// («tivi 8K» is "8 ca", not kelvin), after gold its carat («vàng 24K»). «Dòng điện 3 A»,
+// «dòng 12A» and «373 K» keep their units.
 void read_letters_after_numbers(std::string& text, Dialect dialect) {
   if (!lone_letter_after_digit(text)) return;
   static const Regex& pattern = rule(
@@ -95,7 +100,8 @@ void read_letters_after_numbers(std::string& text, Dialect dialect) {
     const bool place =
         capital && letter != "K" && follows_phrase(match.subject, match.begin(), PLACE_WORDS);
     const bool screen = !slashed && (letter == "K" || letter == "k") &&
-                        follows_phrase(match.subject, match.begin(), SCREEN_WORDS);
+                        (follows_phrase(match.subject, match.begin(), SCREEN_WORDS) ||
+                         follows_phrase(match.subject, match.begin(), GOLD_WORDS));
     if (!place && !screen) return std::string(match[0]);
     if (slashed) return read_slash_joined(match[0], dialect);
     return fmt::format("{} {}", match[2], spell_letters(letter));
@@ -160,11 +166,40 @@ void mark_degrees(std::string& text) {
   rewrite(text, pattern, [](const Match& match) { return fmt::format("{}°C", match[1]); });
 }
 
+// A height in metres and centimetres: «1m68» is "một mét sáu mươi tám", «1m7» "một mét
+// bảy". «5m2» and «1m3» are areas and volumes, left to the unit readers.
+void read_heights(std::string& text, Dialect dialect) {
+  if (!mark_between_digits(text, {"m"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,])([12])m([0-9]{2}|[014-9])(?![\p{L}\p{N}_]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    return fmt::format("{} mét {}", read_integer(match[1], dialect), read_digit_run(match[2], dialect));
+  });
+}
+
+// A blood pressure after "huyết áp" in the same clause: «140/90» is "một trăm bốn mươi trên
+// chín mươi", with its unit «mmHg» when written.
+void read_blood_pressures(std::string& text, Dialect dialect) {
+  if (!holds_any(text, {"huyết áp", "Huyết áp", "HUYẾT ÁP"})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)([0-9]{2,3})\s*/\s*([0-9]{2,3}))"
+      R"((?:\s*(mmHg))?(?![\p{L}\p{N}_/]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    std::string out = fmt::format("{}{}{} trên {}", lead, lead.ends_with(' ') ? "" : " ",
+                                  read_integer(match[2], dialect), read_integer(match[3], dialect));
+    if (match.matched(4)) out += fmt::format(" {}", unit_phrase(match[4], ""));
+    return out;
+  });
+}
+
 }  // namespace
 
 // The shorthands are read before the STEM pass, whose unit readers would take their letters
 // for units.
 void read_number_shorthands(std::string& text, Dialect dialect) {
+  read_heights(text, dialect);
+  read_blood_pressures(text, dialect);
   read_per_slashes(text);
   read_letters_after_numbers(text, dialect);
   read_money_shorthand(text, dialect);

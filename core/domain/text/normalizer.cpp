@@ -95,7 +95,6 @@ bool phrase_key_in(std::string_view text, const TextMap& readings) {
   return false;
 }
 
-
 // The rule chain, in order: each family's rules live in a file of their own, and the order
 // in which they run is written here once. Steps that only run on a text holding an ASCII
 // digit or a STEM trigger.
@@ -105,7 +104,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
     read_clock_ranges(text, dialect);
     read_clock_times_with_h(text, dialect);
     // Before the STEM pass, whose thousands separators would join their groups.
-    read_digit_strings(text);
+    read_digit_strings(text, dialect);
     read_dotted_groups(text, frontend);
     read_number_shorthands(text, dialect);
   }
@@ -114,6 +113,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
     join_thousands(text);
     if (mark_after_digit(text, {"/"})) read_document_numbers(text, dialect);
     read_dates(text, dialect);
+    read_number_sequences(text, dialect);
     read_quarters(text, dialect);
     if (mark_after_digit(text, {"/"})) read_slash_numbers(text, dialect);
     read_ordinal_words(text, dialect);
@@ -297,6 +297,8 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
   }
   std::string text = clean_text(input);
   if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
+  // Before the numbers: the number after «P.» is no number after a full stop.
+  read_place_abbreviations(text);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
   read_words_in_context(text, *frontend);
   return collapse_whitespace(read_letter_runs(text, *frontend));

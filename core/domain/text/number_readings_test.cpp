@@ -265,6 +265,81 @@ TEST(NumberReadings, ScoresAfterAScoreWordReadBothNumbers) {
   });
 }
 
+TEST(NumberReadings, AListOfScoresGoesOnAcrossCommas) {
+  expect_readings({
+      {"Cô ấy thắng 6-3, 6-2.", "Cô ấy thắng sáu ba sáu hai"},
+      {"Cô ấy thắng 6-3, 6-2, 7-5 trong trận chung kết.", "Cô ấy thắng sáu ba sáu hai bảy năm trong trận chung kết"},
+      {"Anh thua 4-6, 6-4, 3-6", "Anh thua bốn sáu sáu bốn ba sáu", Dialect::south},
+      // Kept: a new sentence, or a counted noun after the pair.
+      {"Cô ấy thắng 6-3. 6-2 người đồng ý", "Cô ấy thắng sáu ba sáu đến hai người đồng ý"},
+      {"Đội thắng 2-1, 5-10 người bị thương", "Đội thắng hai một năm đến mười người bị thương"},
+  });
+}
+
+TEST(NumberReadings, SequencesOfNumbersReadOneByOne) {
+  expect_readings({
+      {"Đội tuyển đá sơ đồ 4-3-3.", "Đội tuyển đá sơ đồ bốn ba ba"},
+      {"Vé số 12-34-56", "Vé số mười hai ba mươi tư năm mươi sáu"},
+      {"Vé số 12-34-56", "Vé số mười hai ba mươi bốn năm mươi sáu", Dialect::south},
+      {"Dãy 05-12-33", "Dãy không năm mười hai ba mươi ba"},
+      // Kept: a date with its year, a phone number, a range of two.
+      {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"0912-345-678", "không chín một hai ba bốn năm sáu bảy tám"},
+      {"Mỗi nhóm 5-10 người", "Mỗi nhóm năm đến mười người"},
+  });
+}
+
+TEST(NumberReadings, SectionNumbersReadChamAfterTheirWord) {
+  expect_readings({
+      {"Chương 2.3 trình bày phương pháp.", "Chương hai chấm ba trình bày phương pháp"},
+      {"điều 3.2.1", "điều ba chấm hai chấm một"},
+      {"Bảng 2.1 và hình 3.4", "Bảng hai chấm một và hình ba chấm bốn"},
+      {"Xem phụ lục 1.2, bước 4.5", "Xem phụ lục một chấm hai bước bốn chấm năm"},
+      // Kept: decimals elsewhere or before a percent sign.
+      {"Điểm trung bình 8.5", "Điểm trung bình tám phẩy năm"},
+      {"Giảm 2.3%", "Giảm hai phẩy ba phần trăm"},
+      {"Phần 2.5% dung lượng", "Phần hai phẩy năm phần trăm dung lượng"},
+  });
+}
+
+TEST(NumberReadings, DistrictsAndWardsWrittenShort) {
+  expect_readings({
+      {"Phòng khám ở P.12, Q.Tân Bình.", "Phòng khám ở phường mười hai quận Tân Bình"},
+      {"Ở P. 5, Q. 10", "Ở phường năm quận mười"},
+      {"TX.Sơn Tây, TT.Đông Anh, H.Củ Chi", "thị xã Sơn Tây thị trấn Đông Anh huyện Củ Chi"},
+      // Kept: an initial in a name, H. before a number.
+      {"Ông Trần Q. Huy", "Ông Trần Q Huy", Dialect::north, {"Q"}},
+      {"Mục H.12", "Mục H mười hai", Dialect::north, {"H"}},
+  });
+}
+
+TEST(NumberReadings, MinutesQuartersAndALetterPlusANumber) {
+  expect_readings({
+      {"Họp lúc 9:05", "Họp lúc chín giờ năm phút"},
+      {"Tàu chạy 21h07", "Tàu chạy hai mươi mốt giờ bảy phút", Dialect::south},
+      {"Tàu chạy 7h05", "Tàu chạy bảy giờ năm phút", Dialect::central},
+      {"Uống 3/4 cốc, ăn 1/4 cái", "Uống ba phần tư cốc ăn một phần tư cái"},
+      {"Thanh toán T+0, nhận tiền T+2", "Thanh toán tê cộng không nhận tiền tê cộng hai"},
+      // Kept: minutes from 10, other denominators, a plus between numbers.
+      {"Họp lúc 10:45", "Họp lúc mười giờ bốn mươi lăm phút"},
+      {"Uống 1/14 lọ", "Uống một phần mười bốn lọ"},
+      {"Tính 2 + 3", "Tính hai cộng ba"},
+  });
+}
+
+TEST(NumberReadings, CodesBeforeLaAndCodesOfLettersAndDigits) {
+  expect_readings({
+      {"Mã OTP của bạn là 482913", "Mã ô tê pê của bạn là bốn tám hai chín một ba"},
+      {"Mã xác nhận của bạn là: 4829.", "Mã xác nhận của bạn là bốn tám hai chín"},
+      {"Mã L1-07 ở đây.", "Mã lờ một không bảy ở đây"},
+      {"Phòng B2-05", "Phòng bê hai không năm"},
+      // Kept: a number outside 4-8 digits, a number in another clause, a name and its number.
+      {"Mã của đơn là 12", "Mã của đơn là mười hai"},
+      {"Mã đã gửi, giá là 1500", "Mã đã gửi giá là một nghìn năm trăm"},
+      {"COVID-19", "cô vít mười chín"},
+  });
+}
+
 // A colon between numbers that no rule reads as a time, a ratio, an equation or a score
 // leaves no number unread: both are read and the colon stays as a pause.
 TEST(NumberReadings, ColonsBetweenOtherNumbersLeaveNoneUnread) {

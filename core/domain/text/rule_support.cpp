@@ -178,7 +178,7 @@ bool mark_between_letters(std::string_view text, char mark) {
   return false;
 }
 
-void rewrite_clauses(std::string& text, const std::function<void(std::string&)>& step) {
+void rewrite_clauses(std::string& text, const std::function<void(std::string& clause, char end)>& step) {
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::string clause;
@@ -188,7 +188,7 @@ void rewrite_clauses(std::string& text, const std::function<void(std::string&)>&
                                           (i + 1 == text.size() || text[i + 1] == ' '));
     if (!end) continue;
     clause.assign(text, start, i - start);
-    step(clause);
+    step(clause, i < text.size() ? text[i] : '\0');
     out += clause;
     if (i < text.size()) out += text[i];
     start = i + 1;

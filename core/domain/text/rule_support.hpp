@@ -34,9 +34,10 @@ const regex::Regex& rule(std::string_view pattern);
 void rewrite(std::string& text, const regex::Regex& pattern, const regex::Replacer& replacer);
 void rewrite(std::string& text, const regex::Regex& pattern, std::string_view replacement);
 
-// Each clause of the text in turn: the pieces between marks that end one (".", ",", ";",
-// "!" or "?" before a blank or the end; «3,5» ends none).
-void rewrite_clauses(std::string& text, const std::function<void(std::string&)>& step);
+// Each clause of the text in turn, with the mark that ends it ('\0' at the end of the text):
+// the pieces between marks that end one (".", ",", ";", "!" or "?" before a blank or the end;
+// «3,5» ends none).
+void rewrite_clauses(std::string& text, const std::function<void(std::string& clause, char end)>& step);
 
 bool holds_any(std::string_view text, std::initializer_list<std::string_view> needles);
 

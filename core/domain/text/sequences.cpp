@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/domain/text/numbers.hpp"
+#include "core/domain/text/oov.hpp"
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_math.hpp"
 
@@ -27,6 +28,16 @@ bool is_version_word(std::string_view word) {
   return is_one_of(lower_case(word), VERSION_WORDS);
 }
 
+// Words that number the parts of a text: a dotted number after one is a section's, read
+// with "chấm" as a version's («Chương 2.3», «điều 3.2.1»).
+constexpr std::array<std::string_view, 11> SECTION_WORDS = {"điều", "khoản", "mục", "chương", "phần",   "bước",
+                                                            "bài",  "tiết",  "hình", "bảng",   "phụ lục"};
+
+// Whether the number that starts at byte `start` follows a version word (written apart) or a
+// section word.
+bool numbered_by_word_before(std::string_view text, std::size_t start) {
+  return is_version_word(word_before(text, start)) || follows_phrase(text, start, SECTION_WORDS);
+}
 
 // Words of magnitude and money, in lower case, and the signs of an amount: a number with one
 // dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
@@ -50,7 +61,6 @@ bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
          is_day(parse_u32(groups[0])) && is_month(parse_u32(groups[1]));
 }
 
-
 // Gate of `read_dotted_groups`: a number with two dots, or with one after a version word.
 bool holds_dotted_groups(std::string_view text) {
   for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
@@ -60,7 +70,7 @@ bool holds_dotted_groups(std::string_view text) {
     std::size_t end = at + 1;
     while (end < text.size() && is_ascii_digit(text[end])) ++end;
     if (end + 1 < text.size() && text[end] == '.' && is_ascii_digit(text[end + 1])) return true;
-    if (is_version_word(word_before(text, start))) return true;
+    if (numbered_by_word_before(text, start)) return true;
     at = end;
   }
   return false;
@@ -140,13 +150,12 @@ constexpr std::string_view RATIO_WORD = R"((?<![\p{L}\p{N}_])(?i:t[ỷỉ] lệ)
 constexpr std::string_view RATIO =
     R"((?<![\p{L}\p{N}_.,:])\d+(?:[.,]\d+)?(?:\s*:\s*\d+(?:[.,]\d+)?)+(?![\p{L}\p{N}_]|[.,:]\d))";
 
-// Readings that depend on a word or sign in the same clause: operators in equations,
-
 }  // namespace
 
-// Numbers joined by dots that are neither thousands groups nor a date: a version or an
-// address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»). One
-// dot takes this reading only after a version word: a decimal «3.5» stays one, and so does
+// Numbers joined by dots that are neither thousands groups nor a date: a version, a section
+// or an address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»).
+// One dot takes this reading only after a version or section word: a decimal «3.5» stays
+// one («Điểm trung bình 8.5»), and so does
 // an amount, a number after the word apart and before a word of magnitude or money («bản
 // 2.5 triệu»). Letters glued in front («v1.2.3», «v2.5») are read apart from the number.
 void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
@@ -157,7 +166,7 @@ void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
     const std::string_view glued = match[1];
     const std::vector<std::string_view> groups = split_at(match[2], '.');
     const bool after_version_word =
-        glued.empty() ? is_version_word(word_before(match.subject, match.begin())) &&
+        glued.empty() ? numbered_by_word_before(match.subject, match.begin()) &&
                             (groups.size() > 2 || !amount_word_at(match.subject, match.end()))
                       : is_version_word(glued);
     if ((!glued.empty() && !after_version_word) || (groups.size() < 3 && !after_version_word) ||
@@ -171,13 +180,15 @@ void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
   });
 }
 
+// Readings that depend on a word or sign in the same clause: operators in equations,
 // ratios and scores.
 void read_clause_signs(std::string& text, Dialect dialect) {
   const bool equation = text.find('=') != std::string::npos;
   const bool ratio = holds_any(text, {"ỷ lệ", "ỉ lệ", "Ỷ LỆ", "Ỉ LỆ"}) && mark_after_digit(text, {":"}, true);
   const bool score = mark_between_digits(text, {"-", "–", ":"}, true) && rule(SCORE_WORD).is_match(text);
   if (!equation && !ratio && !score) return;
-  rewrite_clauses(text, [&](std::string& clause) {
+  bool list_of_scores = false;  // the clause before ended in a score and a comma
+  rewrite_clauses(text, [&](std::string& clause, char end) {
     if (equation && clause.find('=') != std::string::npos) read_signs(clause, EQUATION_RULES);
     if (ratio) {
       rewrite_after_word(clause, rule(RATIO_WORD), rule(RATIO), [dialect](const Match& match) {
@@ -187,14 +198,58 @@ void read_clause_signs(std::string& text, Dialect dialect) {
       });
     }
     if (score) {
-      rewrite_after_word(clause, rule(SCORE_WORD), rule(score_pattern()), [dialect](const Match& match) {
+      bool ends_in_score = false;
+      const auto read_score = [&](const Match& match) {
+        ends_in_score = match.subject.find_first_not_of(' ', match.end()) == std::string_view::npos;
         return fmt::format("{} {}", read_integer(match[1], dialect), read_integer(match[2], dialect));
-      });
+      };
+      // A list of scores goes on across commas: «thắng 6-3, 6-2».
+      if (list_of_scores) {
+        const auto found = rule(score_pattern()).search(clause);
+        if (found.match && clause.find_first_not_of(' ') == found.match->begin()) {
+          clause.replace(found.match->begin(), found.match->end() - found.match->begin(), read_score(*found.match));
+        }
+      }
+      rewrite_after_word(clause, rule(SCORE_WORD), rule(score_pattern()), read_score);
+      list_of_scores = ends_in_score && end == ',';
     }
   });
 }
 
-void read_operators(std::string& text) { read_signs(text, OPERATOR_RULES); }
+// A capital and a number joined by a plus, as in settlement days: «T+2» is "tê cộng hai".
+void read_operators(std::string& text) {
+  const auto capital_plus_digit = [&text] {
+    for (std::size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1)) {
+      if (at > 0 && letter_byte_at(text, at - 1) && at + 1 < text.size() && is_ascii_digit(text[at + 1])) return true;
+    }
+    return false;
+  };
+  if (capital_plus_digit()) {
+    static const Regex& letter_plus = rule(R"((?<![\p{L}\p{N}_])(\p{Lu})\+(?=\d))");
+    rewrite(text, letter_plus, [](const Match& match) { return fmt::format("{} cộng ", spell_letters(match[1])); });
+  }
+  read_signs(text, OPERATOR_RULES);
+}
+
+// Three or more numbers joined by dashes that are no date («4-3-3», «12-34-56») are read one
+// by one, never as a range.
+void read_number_sequences(std::string& text, Dialect dialect) {
+  if (!mark_between_digits(text, {"-", "–"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,/:–-])[0-9]+(?:[-–][0-9]+){2,}(?![\p{L}\p{N}_]|[.,/:–-]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view numbers = match[0];
+    std::string out;
+    for (std::size_t at = 0; at < numbers.size();) {
+      const std::size_t start = at;
+      while (at < numbers.size() && is_ascii_digit(numbers[at])) ++at;
+      if (!out.empty()) out += ' ';
+      out += read_digit_run(numbers.substr(start, at - start), dialect);
+      while (at < numbers.size() && !is_ascii_digit(numbers[at])) ++at;
+    }
+    return out;
+  });
+}
 
 void read_ranges(std::string& text, Dialect dialect) {
   if (holds_any(text, {"%-", "% -", "%–", "% –", "%—", "% —"})) {
@@ -218,4 +273,5 @@ void read_ranges(std::string& text, Dialect dialect) {
     });
   }
 }
+
 }  // namespace orvane::text
