@@ -10,6 +10,7 @@
 
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -152,11 +153,13 @@ void read_dash_dates(std::string& text, Dialect dialect) {
       R"((?!\s*(?:%|(?i:{}|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{{L}}\p{{N}}_]))))",
       COUNTED_NOUNS);
   static const Regex& chain = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_]){0}\s*(?:\(\s*)?{1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})*)", DATE_WORD,
-      item_pattern));
+      R"((?<![\p{{L}}\p{{N}}_]){1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})*)", DATE_WORD, item_pattern));
   static const Regex& item = rule(item_pattern);
+  static const Regex& date_word_before =
+      rule(fmt::format(R"((?<![\p{{L}}\p{{N}}_]){}\s*(?:\(\s*)?\z)", DATE_WORD));
   rewrite(text, chain, [dialect](const Match& match) {
     const std::string_view dates = match[0];
+    if (!match_before(date_word_before, match.subject, match.begin())) return std::string(dates);
     return regex::replace_all(item, dates, [dialect](const Match& found) {
              const std::string_view pair = found[0];
              const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
@@ -170,6 +173,17 @@ void read_dash_dates(std::string& text, Dialect dialect) {
 // After "thứ" two numbers have words of their own in every dialect: «thứ 1» is "thứ nhất",
 // «thứ 4» "thứ tư".
 constexpr std::array<std::string_view, 10> ORDINALS = {"", "nhất", "", "", "tư", "", "", "", "", ""};
+
+// Whether a slash between digits is followed by exactly four digits, as a year.
+bool year_after_slash(std::string_view text) {
+  for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+    if (at == 0 || !is_ascii_digit(text[at - 1])) continue;
+    std::size_t end = at + 1;
+    while (end < text.size() && is_ascii_digit(text[end])) ++end;
+    if (end - at - 1 == 4) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -185,27 +199,29 @@ void read_dates(std::string& text, Dialect dialect) {
     return fmt::format("ngày {} tháng {} năm {}", read_small_number(*day, dialect), read_month(*month, dialect),
                        read_integer(match[4], dialect));
   });
-  if (mark_after_digit(text, {"-", "–", "."})) read_dash_dates(text, dialect);
+  if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);
   // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY after a word of time or
   // a date's verb, which reads "tháng M năm YYYY" («thành lập từ 11/2015»). A bare «12/2024»
   // stays a fraction.
-  if (text.find("háng") != std::string::npos || mark_after_digit(text, {"/"})) {
+  if (text.find("háng") != std::string::npos || year_after_slash(text)) {
     // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
     static const Regex& month_year = rule(fmt::format(
-        R"((?<![\p{{L}}\p{{N}}_])(?:([Tt]háng)\s+(\d{{1,2}})[/.-]|((?i:từ|đến|hết|trước|sau|trong|cuối|đầu|giữa)"
-        R"(|vào|hồi|thành lập|ban hành|phát hành|khánh thành|khai trương|khởi công|ra mắt|công bố|hiệu lực))\s+)"
-        R"((\d{{1,2}})/(?!\d{{4}}\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_]))))"
-        R"((\d{{4}})(?![\d/]|[.,-]\d))",
+        R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
+        R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
         COUNTED_NOUNS));
+    static const Regex& word_before = rule(
+        R"((?<![\p{L}\p{N}_])(?:([Tt]háng)|(?i:từ|đến|hết|trước|sau|trong|cuối|đầu|giữa|vào|hồi|thành lập|ban hành)"
+        R"(|phát hành|khánh thành|khai trương|khởi công|ra mắt|công bố|hiệu lực))\s+\z)");
     rewrite(text, month_year, [dialect](const Match& match) {
-      const bool after_month_word = match.matched(1);
-      const auto month = parse_u32(match[after_month_word ? 2 : 4]);
-      const auto year = parse_u32(match[5]);
-      if (!is_month(month) || (!after_month_word && (*year < 1900 || *year > 2099))) return std::string(match[0]);
+      const auto word = match_before(word_before, match.subject, match.begin());
+      const auto month = parse_u32(match[1]);
+      const auto year = parse_u32(match[3]);
+      if (!word || !is_month(month)) return std::string(match[0]);
       const std::string reading =
-          fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[5], dialect));
-      if (after_month_word) return fmt::format("{} {}", match[1], reading);
-      return fmt::format("{} tháng {}", match[3], reading);
+          fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[3], dialect));
+      if (word->matched(1)) return reading;
+      if (match[2] != "/" || *year < 1900 || *year > 2099) return std::string(match[0]);
+      return fmt::format("tháng {}", reading);
     });
   }
 }

@@ -31,7 +31,8 @@ struct DigitStringRule {
 };
 
 // Codes after the word that names them, codes of 4-8 digits after "mã" or "OTP" and "là" or
-// ":" further on in the clause («Mã OTP của bạn là 482913»), area codes with the groups after
+// ":" further on in the clause («Mã OTP của bạn là 482913»; not a price: «mã VNM có giá là
+// 70000»), area codes with the groups after
 // them, service numbers, emergency numbers after "gọi", card numbers in four groups of four,
 // and numbers in groups that start with 0 (or +84), in this order.
 constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
@@ -42,8 +43,9 @@ constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
        return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ"});
      },
      2, std::string_view::npos},
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp)(?![\p{L}\p{N}_])[^\d.,;!?:]{0,40}?(?:\s(?i:là)\s*:?|:)\s*))"
-     R"(\d+(?![\p{L}\p{N}_]|[.,-]\d))",
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp)(?![\p{L}\p{N}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){0,40}?)"
+     R"((?:\s(?i:là)\s*:?|:)\s*)\d+(?![\p{L}\p{N}_]|[.,-]\d))"
+     R"((?!\s*(?:%|(?i:đồng|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{L}\p{N}_]))))",
      [](std::string_view text) {
        return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp"}) && holds_any(text, {"là", "Là", "LÀ", ":"});
      },
@@ -82,6 +84,18 @@ std::string read_mail_piece(std::string_view piece, const TextFrontend& frontend
   return spell_letters_and_digits(piece);
 }
 
+// Gate of `read_letter_codes`: a run of digits with a letter before it and a dash and a
+// digit after it.
+bool letters_before_dashed_digits(std::string_view text) {
+  for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', at + 1)) {
+    if (at == 0 || at + 1 == text.size() || !is_ascii_digit(text[at - 1]) || !is_ascii_digit(text[at + 1])) continue;
+    std::size_t start = at - 1;
+    while (start > 0 && is_ascii_digit(text[start - 1])) --start;
+    if (start > 0 && letter_byte_at(text, start - 1)) return true;
+  }
+  return false;
+}
+
 // A code of capitals glued to digits, with more digits after dashes: «L1-07» is "lờ một
 // không bảy", «B2-05» "bê hai không năm", never a range glued to a letter.
 void read_letter_codes(std::string& text, Dialect dialect) {
@@ -97,7 +111,7 @@ void read_letter_codes(std::string& text, Dialect dialect) {
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
-  if (mark_between_digits(text, {"-"})) read_letter_codes(text, dialect);
+  if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
     rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {

@@ -336,6 +336,8 @@ TEST(NumberReadings, CodesBeforeLaAndCodesOfLettersAndDigits) {
       // Kept: a number outside 4-8 digits, a number in another clause, a name and its number.
       {"Mã của đơn là 12", "Mã của đơn là mười hai"},
       {"Mã đã gửi, giá là 1500", "Mã đã gửi giá là một nghìn năm trăm"},
+      {"Mã VNM có giá là 70000", "Mã VNM có giá là bảy mươi nghìn", Dialect::north, {"VNM"}},
+      {"Mã thẻ cào là 5000 đồng", "Mã thẻ cào là năm nghìn đồng"},
       {"COVID-19", "cô vít mười chín"},
   });
 }

@@ -146,6 +146,14 @@ std::string read_small_number(std::uint32_t value, Dialect dialect) {
   return read_signed_integer(std::int64_t{value}, dialect);
 }
 
+std::optional<Match> match_before(const Regex& ending, std::string_view text, std::size_t at) {
+  constexpr std::size_t LOOK_BACK = 64;  // bytes: more than the longest words looked for
+  std::size_t start = at > LOOK_BACK ? at - LOOK_BACK : 0;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  auto found = ending.search(text.substr(start, at - start));
+  return std::move(found.match);
+}
+
 std::string_view word_before(std::string_view text, std::size_t end) {
   while (end > 0 && text[end - 1] == ' ') --end;
   std::size_t start = end;

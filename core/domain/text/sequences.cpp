@@ -187,6 +187,7 @@ void read_clause_signs(std::string& text, Dialect dialect) {
   const bool ratio = holds_any(text, {"ỷ lệ", "ỉ lệ", "Ỷ LỆ", "Ỉ LỆ"}) && mark_after_digit(text, {":"}, true);
   const bool score = mark_between_digits(text, {"-", "–", ":"}, true) && rule(SCORE_WORD).is_match(text);
   if (!equation && !ratio && !score) return;
+  static const Regex& score_pair = rule(score_pattern());
   bool list_of_scores = false;  // the clause before ended in a score and a comma
   rewrite_clauses(text, [&](std::string& clause, char end) {
     if (equation && clause.find('=') != std::string::npos) read_signs(clause, EQUATION_RULES);
@@ -205,12 +206,12 @@ void read_clause_signs(std::string& text, Dialect dialect) {
       };
       // A list of scores goes on across commas: «thắng 6-3, 6-2».
       if (list_of_scores) {
-        const auto found = rule(score_pattern()).search(clause);
+        const auto found = score_pair.search(clause);
         if (found.match && clause.find_first_not_of(' ') == found.match->begin()) {
           clause.replace(found.match->begin(), found.match->end() - found.match->begin(), read_score(*found.match));
         }
       }
-      rewrite_after_word(clause, rule(SCORE_WORD), rule(score_pattern()), read_score);
+      rewrite_after_word(clause, rule(SCORE_WORD), score_pair, read_score);
       list_of_scores = ends_in_score && end == ',';
     }
   });
