@@ -243,16 +243,16 @@ void read_ordinal_words(std::string& text, Dialect dialect) {
   if (!digit_after_word(text, {"háng", "hứ", "HÁNG", "HỨ"})) return;
   // A duration («3 tháng 4 ngày») is no month.
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])((?i:tháng|thứ))\s+(0?)([1-9])(?![\p{L}\p{N}_]|[.,:/-]\d))"
+      R"((?<![\p{L}\p{N}_])((?i:tháng|thứ))\s+0?([1-9])(?![\p{L}\p{N}_]|[.,:/-]\d))"
       R"((\s+(?:ngày|tuần)(?![\p{L}\p{N}_]))?)");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const auto value = static_cast<std::uint32_t>(match[3][0] - '0');
+    const auto value = static_cast<std::uint32_t>(match[2][0] - '0');
     if (lower_case(match[1]) == "thứ") {
       if (ORDINALS[value].empty()) return std::string(match[0]);
-      return fmt::format("{} {}{}", match[1], ORDINALS[value], match[4]);
+      return fmt::format("{} {}{}", match[1], ORDINALS[value], match[3]);
     }
     // A month is its value, with a leading zero too («tháng 01» is "tháng một").
-    if (match.matched(4) || (match[2].empty() && value != 4)) return std::string(match[0]);
+    if (match.matched(3)) return std::string(match[0]);
     return fmt::format("{} {}", match[1], read_month(value, dialect));
   });
 }

@@ -32,9 +32,9 @@ struct DigitStringRule {
 
 // Codes after the word that names them, codes of 4-8 digits after "mã" or "OTP" and "là" or
 // ":" further on in the clause («Mã OTP của bạn là 482913»; not a price: «mã VNM có giá là
-// 70000»), area codes with the groups after
-// them, service numbers, emergency numbers after "gọi", card numbers in four groups of four,
-// and numbers in groups that start with 0 (or +84), in this order.
+// 70000»), area codes with the groups after them, service numbers, emergency numbers after
+// "gọi", card numbers in four groups of four, and numbers in groups that start with 0 (or
+// +84), in this order.
 constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
     {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng))?)"
      R"(|OTP|STK|số tài khoản|số thẻ)(?:\s+là)?\s*:?\s*)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d))"

@@ -99,10 +99,10 @@ void read_letters_after_numbers(std::string& text, Dialect dialect) {
     // A K after a place is more often money («Giá phòng 500K»): left to the money rule.
     const bool place =
         capital && letter != "K" && follows_phrase(match.subject, match.begin(), PLACE_WORDS);
-    const bool screen = !slashed && (letter == "K" || letter == "k") &&
-                        (follows_phrase(match.subject, match.begin(), SCREEN_WORDS) ||
-                         follows_phrase(match.subject, match.begin(), GOLD_WORDS));
-    if (!place && !screen) return std::string(match[0]);
+    const bool screen_or_gold = !slashed && (letter == "K" || letter == "k") &&
+                                (follows_phrase(match.subject, match.begin(), SCREEN_WORDS) ||
+                                 follows_phrase(match.subject, match.begin(), GOLD_WORDS));
+    if (!place && !screen_or_gold) return std::string(match[0]);
     if (slashed) return read_slash_joined(match[0], dialect);
     return fmt::format("{} {}", match[2], spell_letters(letter));
   });

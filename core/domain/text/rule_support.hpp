@@ -87,8 +87,8 @@ std::string join_digit_words(std::string_view digits);
 // names of the letters ("PM" is "pê em", "k" is "ca").
 std::string read_glued_letters(std::string_view letters, const TextFrontend& frontend);
 
-// Whether the text before byte `at` ends in what `ending` matches (a pattern that ends in
-// "\z"): the words that say what a number means, looked for only where a number stands
+// The match of `ending` (a pattern that ends in "\z") in the text just before byte `at`, or
+// none: the words that say what a number means, looked for only where a number stands
 // rather than at every byte of the text.
 std::optional<regex::Match> match_before(const regex::Regex& ending, std::string_view text, std::size_t at);
 

@@ -155,9 +155,9 @@ constexpr std::string_view RATIO =
 // Numbers joined by dots that are neither thousands groups nor a date: a version, a section
 // or an address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»).
 // One dot takes this reading only after a version or section word: a decimal «3.5» stays
-// one («Điểm trung bình 8.5»), and so does
-// an amount, a number after the word apart and before a word of magnitude or money («bản
-// 2.5 triệu»). Letters glued in front («v1.2.3», «v2.5») are read apart from the number.
+// one («Điểm trung bình 8.5»), and so does an amount, a number after the word apart and
+// before a word of magnitude or money («bản 2.5 triệu»). Letters glued in front («v1.2.3»,
+// «v2.5») are read apart from the number.
 void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
   if (!holds_dotted_groups(text)) return;
   static const Regex& pattern =
@@ -217,7 +217,8 @@ void read_clause_signs(std::string& text, Dialect dialect) {
   });
 }
 
-// A capital and a number joined by a plus, as in settlement days: «T+2» is "tê cộng hai".
+// Arithmetic and comparison signs, and a plus between a capital and a number, as in
+// settlement days: «T+2» is "tê cộng hai".
 void read_operators(std::string& text) {
   const auto capital_plus_digit = [&text] {
     for (std::size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1)) {
