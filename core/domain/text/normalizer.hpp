@@ -2,7 +2,10 @@
 // The normaliser: a fixed, ordered chain of pattern rules that rewrites raw Vietnamese text
 // (clock times, dates, phone numbers, e-mail addresses, signs, money, fractions, ranges,
 // percentages, decimals and integers, STEM notation) into words the tokeniser can read, and
-// the final token pass that reads every remaining word.
+// the final token pass that reads every remaining word. The chain's order is written in
+// normalizer.cpp; each family of rules lives in a file of its own beside it (clock_times,
+// dates, digit_strings, money_units, sequences, plain_numbers; rule_support holds what they
+// share).
 
 #include <string>
 #include <string_view>

@@ -39,12 +39,12 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
   expect_all({
       {"Hẹn lúc 7h30 ngày 12/05/2024.",
        "Hẹn lúc bảy giờ ba mươi phút ngày mười hai tháng năm năm hai nghìn không trăm hai mươi tư."},
-      {"7h05", "bảy giờ linh năm phút"},
-      {"7h05", "bảy giờ lẻ năm phút", Dialect::central},
-      {"7h05", "bảy giờ lẻ năm phút", Dialect::south},
+      {"7h05", "bảy giờ năm phút"},
+      {"7h05", "bảy giờ năm phút", Dialect::central},
+      {"21h07", "hai mươi mốt giờ bảy phút", Dialect::south},
       {"25h", "hai mươi lăm giờ"},
-      {"8:05", "tám giờ linh năm phút"},
-      {"8:05", "tám giờ lẻ năm phút", Dialect::south},
+      {"8:05", "tám giờ năm phút"},
+      {"9:05", "chín giờ năm phút", Dialect::south},
       {"ngày 5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
       {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
       {"31/2/2024", "ngày ba mươi mốt tháng hai năm hai nghìn không trăm hai mươi tư"},
@@ -62,7 +62,7 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
       {"1,000", "một phẩy không không không"},
       {"2/3 %", "hai phần ba phần trăm"},
       {"1/2%", "một phần hai phần trăm"},
-      {"3/4", "ba phần bốn"},
+      {"3/4", "ba phần tư"},
       {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
       {"12,5%", "mười hai phẩy năm phần trăm"},
       {"100%", "một trăm phần trăm"},
@@ -74,7 +74,7 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
       {"50% > 30%", "năm mươi phần trăm lớn hơn ba mươi phần trăm"},
       {"2 + 3 = 5", "hai cộng ba bằng năm"},
       {"1920x1080", "một nghìn chín trăm hai mươi nhân một nghìn không trăm tám mươi"},
-      {"32/13/2024", "32/mười ba/hai nghìn không trăm hai mươi tư"},
+      {"32/13/2024", "ba mươi hai/mười ba/hai nghìn không trăm hai mươi tư"},  // the last step reads the 32
       {"-3-5", "âm ba-năm"},
       {"-5", "âm năm"},
       {"0912", "không chín một hai"},
@@ -94,6 +94,19 @@ TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
       {"500d", "năm trăm dê"},
       {"15h45p", "mười lăm hát bốn mươi lăm pê"},
       {"COVID-19", "cô vít-mười chín"},
+  });
+}
+
+// The last step reads every ASCII digit that the rules before it leave: as a number, or digit
+// by digit with a leading zero or more than 15 digits; and no reading is glued to a letter.
+TEST_F(NormalizeTextTest, NoDigitIsLeftUnreadNorGluedToALetter) {
+  expect_all({
+      {"Điểm .8 thôi", "Điểm .tám thôi"},
+      {"Mã .05 và ..1234567890123456",
+       "Mã .không năm và ..một hai ba bốn năm sáu bảy tám chín không một hai ba bốn năm sáu"},
+      {"Điểm .24 thôi", "Điểm .hai mươi bốn thôi", Dialect::south},
+      {"9/5Bình", "chín phần năm Bình"},
+      {"US$5", "US năm đô la"},
   });
 }
 
@@ -165,7 +178,7 @@ TEST_F(NormalizeTextTest, DashBetweenClockTimesIsASpan) {
       {"8-10h", "tám đến mười giờ"},
       {"từ 7h30 - 9h15.", "từ bảy giờ ba mươi phút đến chín giờ mười lăm phút."},
       {"8h - 10", "tám giờ đến mười"},
-      {"13:30–14:05", "mười ba giờ ba mươi phút đến mười bốn giờ lẻ năm phút", Dialect::south},
+      {"13:30–14:05", "mười ba giờ ba mươi phút đến mười bốn giờ năm phút", Dialect::south},
       // A colon time out of range is no clock time: the span is not read as one.
       {"8:00-25:00", "tám giờ-hai mươi lăm:không không"},
       // Dates and number ranges are untouched.
@@ -186,7 +199,7 @@ TEST_F(NormalizeTextTest, BlankAndEmptyTexts) {
 }
 
 TEST(NormalizeTextWithoutFrontend, UsesTheGivenDialectAndNoMaps) {
-  EXPECT_EQ(normalize_text("7h05", Dialect::south), "bảy giờ lẻ năm phút");
+  EXPECT_EQ(normalize_text("24/7", Dialect::south), "hai mươi bốn trên bảy");
   EXPECT_EQ(normalize_text("tp.hcm", Dialect::north), "tp.hcm");
 }
 

@@ -130,7 +130,7 @@ TEST(NumberReadings, DaysAndMonthsWithoutTheYearAreDatesWhereTheWordsSaySo) {
       {"Từ 1/3 đến 1/2 số hộ", "Từ một phần ba đến một phần hai số hộ"},
       {"hằng ngày 2/3 số người", "hằng ngày hai phần ba số người"},
       {"Mỗi ngày 2/3 viên", "Mỗi ngày hai phần ba viên"},
-      {"phân số 3/4", "phân số ba phần bốn"},
+      {"phân số 3/4", "phân số ba phần tư"},
       {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
       {"24 tháng tuổi", "hai mươi tư tháng tuổi"},
       {"uống ngày 2-3 lần", "uống ngày hai đến ba lần"},
@@ -160,6 +160,66 @@ TEST(NumberReadings, DashBetweenDatesReadsDen) {
       {"Từ 1/3 - 1/2 số hộ", "Từ một phần ba một phần hai số hộ"},
       {"Chiều 30/4 - 5 người", "Chiều ba mươi tháng tư năm người"},
       {"Chiều 30/4 - 1/13", "Chiều ba mươi tháng tư một phần mười ba"},
+  });
+}
+
+TEST(NumberReadings, DaysAndMonthsWithADashOrADotAfterADateWord) {
+  expect_readings({
+      {"Ngày 20-11, học sinh tặng hoa thầy cô.", "Ngày hai mươi tháng mười một học sinh tặng hoa thầy cô"},
+      {"Chiều 14-2, trời se lạnh.", "Chiều mười bốn tháng hai trời se lạnh"},
+      {"Đêm 24-12, nhà thờ đông người.", "Đêm hai mươi tư tháng mười hai nhà thờ đông người"},
+      {"Đêm 24-12, nhà thờ đông người.", "Đêm hai mươi bốn tháng mười hai nhà thờ đông người", Dialect::south},
+      {"Lễ 30-4", "Lễ ba mươi tháng tư"},
+      {"từ ngày 3-5 đến ngày 7-5", "từ ngày ba tháng năm đến ngày bảy tháng năm"},
+      {"từ ngày 3-5 đến 7-5", "từ ngày ba tháng năm đến bảy tháng năm"},
+      {"Thứ 2 (20-11) họp", "Thứ hai hai mươi tháng mười một họp"},
+      {"Sáng 1.6, các em nhỏ vui chơi.", "Sáng một tháng sáu các em nhỏ vui chơi"},
+      {"khởi hành ngày 3.2 và về ngày 7.2", "khởi hành ngày ba tháng hai và về ngày bảy tháng hai"},
+      {"Tết 1–1 năm nay", "Tết một tháng một năm nay"},
+      // Kept: no date word right before, a counted noun or unit after, a span of days in a
+      // month, decimals, and dates with their year.
+      {"Trẻ cần ngủ 9-10 tiếng mỗi ngày", "Trẻ cần ngủ chín đến mười tiếng mỗi ngày"},
+      {"Sáng nay, 5-6 xe bị hỏng", "Sáng nay năm đến sáu xe bị hỏng"},
+      {"Chiều dài 3-4 mét", "Chiều dài ba đến bốn mét"},
+      {"Mỗi ngày 2-3 lần", "Mỗi ngày hai đến ba lần"},
+      {"Tối 2-3 tiếng", "Tối hai đến ba tiếng"},
+      {"ngày 3-5 tháng 2", "ngày ba đến năm tháng hai"},
+      {"Nhiệt độ 28-32, trời oi", "Nhiệt độ hai mươi tám đến ba mươi hai trời oi"},
+      {"Giá 1.5 triệu", "Giá một phẩy năm triệu"},
+      {"tăng 2.4%", "tăng hai phẩy bốn phần trăm"},
+      {"Ngày 1.5 triệu lượt", "Ngày một phẩy năm triệu lượt"},
+      {"Ngày 20-11-2023", "ngày hai mươi tháng mười một năm hai nghìn không trăm hai mươi ba"},
+  });
+}
+
+TEST(NumberReadings, MonthsAndMonthsWithTheirYear) {
+  expect_readings({
+      {"trong tháng 01", "trong tháng một"},
+      {"tháng 02", "tháng hai"},
+      {"tháng 04", "tháng tư", Dialect::south},
+      {"thành lập từ 11/2015", "thành lập từ tháng mười một năm hai nghìn không trăm mười lăm"},
+      {"thành lập từ 11/2015", "thành lập từ tháng mười một năm hai ngàn không trăm mười lăm", Dialect::south},
+      {"Luật ban hành 3/2020", "Luật ban hành tháng ba năm hai nghìn không trăm hai mươi"},
+      {"đến hết 12/2024", "đến hết tháng mười hai năm hai nghìn không trăm hai mươi tư"},
+      // Kept: a bare pair, a year out of range, a counted noun after.
+      {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
+      {"từ 3/1500", "từ ba phần một nghìn năm trăm"},
+      {"trong 1/2000 trường hợp", "trong một phần hai nghìn trường hợp"},
+      {"tháng 12", "tháng mười hai"},
+  });
+}
+
+TEST(NumberReadings, StreetsNamedByADateAndHouseNumbersBeforeAStreet) {
+  expect_readings({
+      {"đường 2/9", "đường hai tháng chín"},
+      {"Đường 30-4", "Đường ba mươi tháng tư"},
+      {"Quảng trường 30-4 và cầu 2/9", "Quảng trường ba mươi tháng tư và cầu hai tháng chín"},
+      {"Ông sống ở 128/7 Trần Hưng Đạo.", "Ông sống ở một trăm hai mươi tám trên bảy Trần Hưng Đạo"},
+      {"Địa chỉ: 45/2 Nguyễn Trãi", "Địa chỉ bốn mươi lăm trên hai Nguyễn Trãi"},
+      // Kept: house numbers after their words, fractions elsewhere.
+      {"Nhà số 25/3 đường Lê Lợi", "Nhà số hai mươi lăm trên ba đường Lê Lợi"},
+      {"nhu cầu 2/3 số hộ", "nhu cầu hai phần ba số hộ"},
+      {"ở 1/3 số hộ", "ở một phần ba số hộ"},
   });
 }
 
@@ -202,6 +262,83 @@ TEST(NumberReadings, ScoresAfterAScoreWordReadBothNumbers) {
       {"Hướng dẫn uống 2-3 lần", "Hướng dẫn uống hai đến ba lần"},
       {"Hòa tan 2-3 thìa đường", "Hoà tan hai đến ba thìa đường"},
       {"Tỷ lệ thắng 3:1", "Tỷ lệ thắng ba trên một"},
+  });
+}
+
+TEST(NumberReadings, AListOfScoresGoesOnAcrossCommas) {
+  expect_readings({
+      {"Cô ấy thắng 6-3, 6-2.", "Cô ấy thắng sáu ba sáu hai"},
+      {"Cô ấy thắng 6-3, 6-2, 7-5 trong trận chung kết.", "Cô ấy thắng sáu ba sáu hai bảy năm trong trận chung kết"},
+      {"Anh thua 4-6, 6-4, 3-6", "Anh thua bốn sáu sáu bốn ba sáu", Dialect::south},
+      // Kept: a new sentence, or a counted noun after the pair.
+      {"Cô ấy thắng 6-3. 6-2 người đồng ý", "Cô ấy thắng sáu ba sáu đến hai người đồng ý"},
+      {"Đội thắng 2-1, 5-10 người bị thương", "Đội thắng hai một năm đến mười người bị thương"},
+  });
+}
+
+TEST(NumberReadings, SequencesOfNumbersReadOneByOne) {
+  expect_readings({
+      {"Đội tuyển đá sơ đồ 4-3-3.", "Đội tuyển đá sơ đồ bốn ba ba"},
+      {"Vé số 12-34-56", "Vé số mười hai ba mươi tư năm mươi sáu"},
+      {"Vé số 12-34-56", "Vé số mười hai ba mươi bốn năm mươi sáu", Dialect::south},
+      {"Dãy 05-12-33", "Dãy không năm mười hai ba mươi ba"},
+      // Kept: a date with its year, a phone number, a range of two.
+      {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"0912-345-678", "không chín một hai ba bốn năm sáu bảy tám"},
+      {"Mỗi nhóm 5-10 người", "Mỗi nhóm năm đến mười người"},
+  });
+}
+
+TEST(NumberReadings, SectionNumbersReadChamAfterTheirWord) {
+  expect_readings({
+      {"Chương 2.3 trình bày phương pháp.", "Chương hai chấm ba trình bày phương pháp"},
+      {"điều 3.2.1", "điều ba chấm hai chấm một"},
+      {"Bảng 2.1 và hình 3.4", "Bảng hai chấm một và hình ba chấm bốn"},
+      {"Xem phụ lục 1.2, bước 4.5", "Xem phụ lục một chấm hai bước bốn chấm năm"},
+      // Kept: decimals elsewhere or before a percent sign.
+      {"Điểm trung bình 8.5", "Điểm trung bình tám phẩy năm"},
+      {"Giảm 2.3%", "Giảm hai phẩy ba phần trăm"},
+      {"Phần 2.5% dung lượng", "Phần hai phẩy năm phần trăm dung lượng"},
+  });
+}
+
+TEST(NumberReadings, DistrictsAndWardsWrittenShort) {
+  expect_readings({
+      {"Phòng khám ở P.12, Q.Tân Bình.", "Phòng khám ở phường mười hai quận Tân Bình"},
+      {"Ở P. 5, Q. 10", "Ở phường năm quận mười"},
+      {"TX.Sơn Tây, TT.Đông Anh, H.Củ Chi", "thị xã Sơn Tây thị trấn Đông Anh huyện Củ Chi"},
+      // Kept: an initial in a name, H. before a number.
+      {"Ông Trần Q. Huy", "Ông Trần Q Huy", Dialect::north, {"Q"}},
+      {"Mục H.12", "Mục H mười hai", Dialect::north, {"H"}},
+  });
+}
+
+TEST(NumberReadings, MinutesQuartersAndALetterPlusANumber) {
+  expect_readings({
+      {"Họp lúc 9:05", "Họp lúc chín giờ năm phút"},
+      {"Tàu chạy 21h07", "Tàu chạy hai mươi mốt giờ bảy phút", Dialect::south},
+      {"Tàu chạy 7h05", "Tàu chạy bảy giờ năm phút", Dialect::central},
+      {"Uống 3/4 cốc, ăn 1/4 cái", "Uống ba phần tư cốc ăn một phần tư cái"},
+      {"Thanh toán T+0, nhận tiền T+2", "Thanh toán tê cộng không nhận tiền tê cộng hai"},
+      // Kept: minutes from 10, other denominators, a plus between numbers.
+      {"Họp lúc 10:45", "Họp lúc mười giờ bốn mươi lăm phút"},
+      {"Uống 1/14 lọ", "Uống một phần mười bốn lọ"},
+      {"Tính 2 + 3", "Tính hai cộng ba"},
+  });
+}
+
+TEST(NumberReadings, CodesBeforeLaAndCodesOfLettersAndDigits) {
+  expect_readings({
+      {"Mã OTP của bạn là 482913", "Mã ô tê pê của bạn là bốn tám hai chín một ba"},
+      {"Mã xác nhận của bạn là: 4829.", "Mã xác nhận của bạn là bốn tám hai chín"},
+      {"Mã L1-07 ở đây.", "Mã lờ một không bảy ở đây"},
+      {"Phòng B2-05", "Phòng bê hai không năm"},
+      // Kept: a number outside 4-8 digits, a number in another clause, a name and its number.
+      {"Mã của đơn là 12", "Mã của đơn là mười hai"},
+      {"Mã đã gửi, giá là 1500", "Mã đã gửi giá là một nghìn năm trăm"},
+      {"Mã VNM có giá là 70000", "Mã VNM có giá là bảy mươi nghìn", Dialect::north, {"VNM"}},
+      {"Mã thẻ cào là 5000 đồng", "Mã thẻ cào là năm nghìn đồng"},
+      {"COVID-19", "cô vít mười chín"},
   });
 }
 

@@ -187,6 +187,12 @@ std::string read_integer_or_digits(std::string_view text, Dialect dialect) {
   return read_integer(text, dialect);
 }
 
+std::string read_digit_run(std::string_view digits, Dialect dialect) {
+  constexpr std::size_t LONGEST_AMOUNT = 15;
+  if (digits.size() > LONGEST_AMOUNT) return fmt::format("{}", fmt::join(read_digits(digits), " "));
+  return read_integer_or_digits(digits, dialect);
+}
+
 std::string read_decimal(std::string_view text, Dialect dialect) {
   const std::size_t mark = text.find_first_of(",.");
   if (mark == std::string_view::npos) return read_integer(text, dialect);
@@ -196,18 +202,17 @@ std::string read_decimal(std::string_view text, Dialect dialect) {
 
 std::string read_fraction(std::optional<std::string_view> numerator,
                           std::optional<std::string_view> denominator, Dialect dialect) {
+  // A quarter is "phần tư" in every dialect: «3/4» is "ba phần tư".
+  const auto quarter = DecimalInteger::parse(denominator.value_or("0"));
+  const bool is_quarter = quarter && !quarter->negative && quarter->digits == "4";
   return fmt::format("{} phần {}", read_integer(numerator.value_or("0"), dialect),
-                     read_integer(denominator.value_or("0"), dialect));
+                     is_quarter ? std::string("tư") : read_integer(denominator.value_or("0"), dialect));
 }
 
 std::string read_clock_time(std::uint32_t hour, std::uint32_t minute, Dialect dialect) {
   std::string out = fmt::format("{} giờ", read_signed_integer(std::int64_t{hour}, dialect));
-  if (minute >= 10) {
-    out += fmt::format(" {} phút", read_signed_integer(std::int64_t{minute}, dialect));
-  } else if (minute > 0) {
-    out += fmt::format(" {} {} phút", dialect_words(dialect).zero_tens,
-                       read_signed_integer(std::int64_t{minute}, dialect));
-  }
+  // Minutes read their value, with a leading zero too: «9:05» is "chín giờ năm phút".
+  if (minute > 0) out += fmt::format(" {} phút", read_signed_integer(std::int64_t{minute}, dialect));
   return out;
 }
 

@@ -55,12 +55,15 @@ std::string read_integer(std::string_view text, Dialect dialect);
 std::vector<std::string_view> read_digits(std::string_view text);
 // Digit by digit for a text of two or more characters starting with "0", else read_integer.
 std::string read_integer_or_digits(std::string_view text, Dialect dialect);
+// A run of ASCII digits that no rule read: digit by digit with a leading zero or more than
+// 15 digits (a code rather than an amount), else as an integer.
+std::string read_digit_run(std::string_view digits, Dialect dialect);
 // "{} phẩy {}" split at the first "," or "."; read_integer without either mark.
 std::string read_decimal(std::string_view text, Dialect dialect);
-// "{} phần {}"; a missing part counts as "0".
+// "{} phần {}"; a missing part counts as "0", and a denominator of 4 reads "tư".
 std::string read_fraction(std::optional<std::string_view> numerator,
                           std::optional<std::string_view> denominator, Dialect dialect);
-// "{} giờ" and, unless the minute is 0, the minute words with "phút". No range check.
+// "{} giờ" and, unless the minute is 0, the minute's value with "phút". No range check.
 std::string read_clock_time(std::uint32_t hour, std::uint32_t minute, Dialect dialect);
 
 // Reads a whole number written as text (optional sign, ASCII digits of any length) in the

@@ -110,16 +110,27 @@ TEST(ReadDecimal, SplitsAtTheFirstMark) {
 }
 
 TEST(ReadFraction, MissingPartsReadAsZero) {
-  EXPECT_EQ(read_fraction("3", "4", Dialect::north), "ba phần bốn");
-  EXPECT_EQ(read_fraction(std::nullopt, "4", Dialect::north), "không phần bốn");
+  EXPECT_EQ(read_fraction("3", "5", Dialect::north), "ba phần năm");
+  EXPECT_EQ(read_fraction(std::nullopt, "5", Dialect::north), "không phần năm");
   EXPECT_EQ(read_fraction("1", std::nullopt, Dialect::north), "một phần không");
 }
 
+// A quarter is "tư" in every dialect, also with a leading zero; 14 and 24 keep their words.
+TEST(ReadFraction, AQuarterIsTu) {
+  for (const Dialect dialect : {Dialect::north, Dialect::central, Dialect::south}) {
+    EXPECT_EQ(read_fraction("3", "4", dialect), "ba phần tư");
+    EXPECT_EQ(read_fraction("1", "04", dialect), "một phần tư");
+  }
+  EXPECT_EQ(read_fraction("1", "14", Dialect::north), "một phần mười bốn");
+  EXPECT_EQ(read_fraction("1", "24", Dialect::south), "một phần hai mươi bốn");
+}
+
+// Minutes 1-9 read their value in every dialect, without "linh" or "lẻ".
 TEST(ReadClockTime, MinutesInEveryDialect) {
-  EXPECT_EQ(read_clock_time(8, 5, Dialect::north), "tám giờ linh năm phút");
-  EXPECT_EQ(read_clock_time(7, 5, Dialect::north), "bảy giờ linh năm phút");
-  EXPECT_EQ(read_clock_time(7, 5, Dialect::central), "bảy giờ lẻ năm phút");
-  EXPECT_EQ(read_clock_time(7, 5, Dialect::south), "bảy giờ lẻ năm phút");
+  EXPECT_EQ(read_clock_time(8, 5, Dialect::north), "tám giờ năm phút");
+  EXPECT_EQ(read_clock_time(7, 5, Dialect::north), "bảy giờ năm phút");
+  EXPECT_EQ(read_clock_time(7, 5, Dialect::central), "bảy giờ năm phút");
+  EXPECT_EQ(read_clock_time(21, 7, Dialect::south), "hai mươi mốt giờ bảy phút");
   EXPECT_EQ(read_clock_time(8, 30, Dialect::north), "tám giờ ba mươi phút");
   EXPECT_EQ(read_clock_time(8, 0, Dialect::north), "tám giờ");
   EXPECT_EQ(read_clock_time(0, 0, Dialect::north), "không giờ");

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/clean.hpp"
 #include "core/domain/text/frontend.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/syllable.hpp"
@@ -120,6 +122,75 @@ TEST(ReadingCorpus, ForeignWordsAreSaidNotSpelled) {
   }
   for (const std::string& word : words) check(word);
   EXPECT_EQ(spelled, std::set<std::string>{});
+}
+
+// Pieces of generated text: words that trigger the rules and words that do not, Vietnamese
+// and Latin, single letters in both cases, marks, and digit runs made below.
+constexpr std::string_view WORD_PIECES[] = {
+    "ngày", "Ngày", "tháng", "năm", "sáng", "Chiều", "đêm", "lễ", "Tết", "thứ", "mã", "Mã", "OTP", "là", "số",
+    "nhà", "ngõ", "đường", "phố", "điều", "Chương", "mục", "thắng", "tỷ số", "hòa", "lúc", "giá", "vàng",
+    "huyết áp", "ở", "tại", "từ", "đến", "và", "trong", "Q", "P", "TX", "TT", "H", "Tân", "Bình", "Trần", "xe",
+    "lần", "người", "tiếng", "mét", "km", "kg", "m", "K", "A", "h", "tr", "k", "x", "L", "B", "T", "Đ", "ư", "Ơ",
+    "được", "học", "mmHg", "inch", "cm", "Phòng", "quý", "IV", "v", "bản", "pizza", "Zq", "wifi", "ĐẸP"};
+constexpr std::string_view MARK_PIECES[] = {".", "-", "/", ":", " ", ", ", ". ", "+", "%", "–", "(", ")"};
+
+std::string generated_text(std::mt19937& random) {
+  std::string text;
+  const std::size_t pieces = 3 + random() % 12;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    switch (random() % 5) {
+      case 0:
+      case 1: {
+        const std::size_t digits = random() % 6 == 0 ? 5 + random() % 15 : 1 + random() % 4;
+        for (std::size_t d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+        break;
+      }
+      case 2: text += WORD_PIECES[random() % std::size(WORD_PIECES)]; break;
+      default: text += MARK_PIECES[random() % std::size(MARK_PIECES)]; break;
+    }
+    if (random() % 3 == 0) text += ' ';
+  }
+  return text;
+}
+
+// The words of letters that the text itself holds.
+std::set<std::string, std::less<>> letter_words(std::string_view text) {
+  std::set<std::string, std::less<>> words;
+  std::string word;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    if (is_letter(unicode::next_code_point(text, pos))) {
+      word += text.substr(start, pos - start);
+    } else if (!word.empty()) {
+      words.insert(std::exchange(word, {}));
+    }
+  }
+  if (!word.empty()) words.insert(word);
+  return words;
+}
+
+// Whatever mix of words, digits and marks a text holds, no digit reaches the encoder and no
+// reading is glued to a letter: every token is a syllable the parser accepts; with unknown
+// words left unresolved, a token may also be one of the text's own words of letters.
+TEST(ReadingCorpus, GeneratedTextReachesTheEncoderAsSyllables) {
+  for (const bool resolve_oov : {false, true}) {
+    for (const Dialect dialect : {Dialect::north, Dialect::central, Dialect::south}) {
+      TextFrontend frontend = TextFrontend::create(dialect);
+      frontend.resolve_oov = resolve_oov;
+      std::mt19937 random(20240611);
+      for (int i = 0; i < 2000; ++i) {
+        const std::string text = generated_text(random);
+        const auto own_words = letter_words(text);
+        for (const SyllableToken& token : frontend.process(text)) {
+          const bool own_word = own_words.contains(token.text);
+          EXPECT_TRUE(token.origin == TokenOrigin::parsed || (!resolve_oov && own_word))
+              << text << ": «" << token.text << "»";
+          // A word read through the unknown-word path keeps the word as its text.
+          EXPECT_TRUE(parse_syllable(token.text) || own_word) << text << ": «" << token.text << "»";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

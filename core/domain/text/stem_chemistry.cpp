@@ -192,9 +192,9 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
       "measure");
   static const regex::Regex times = compile_stem_regex("\\s*[x×]\\s*", "measure");
   static const regex::Regex range = compile_stem_regex(
-      fmt::format("(?<![\\d.,-])(\\d+(?:[.,]\\d+)?)\\s*[-–—]\\s*(?={})", measured_number()), "measure");
+      fmt::format("(?<![\\p{{L}}\\p{{N}}_.,-])(\\d+(?:[.,]\\d+)?)\\s*[-–—]\\s*(?={})", measured_number()), "measure");
   static const regex::Regex fraction =
-      compile_stem_regex(fmt::format("(?<![\\d/.,])(\\d+)\\s*/\\s*(?={})", measured_number()), "measure");
+      compile_stem_regex(fmt::format("(?<![\\p{{L}}\\p{{N}}_/.,])(\\d+)\\s*/\\s*(?={})", measured_number()), "measure");
 
   // Each join runs only when the text holds the sign that every one of its matches holds,
   // between two digits where the match puts it so.

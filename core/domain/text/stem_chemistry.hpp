@@ -35,7 +35,7 @@ struct UnitReading {
 };
 
 // In this order: the unit alternation keeps it among symbols of equal length.
-inline constexpr std::array<UnitReading, 37> UNITS = {{
+inline constexpr std::array<UnitReading, 39> UNITS = {{
     {"m", "mét"},          {"km", "ki lô mét"},   {"cm", "xen ti mét"},   {"mm", "mi li mét"},
     {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
     {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
@@ -46,6 +46,7 @@ inline constexpr std::array<UnitReading, 37> UNITS = {{
     {"ml", "mi li lít"},   {"mg", "mi li gam"},   {"ha", "héc ta"},       {"MW", "mê ga oát"},
     {"GW", "gi ga oát"},   {"kWh", "ki lô oát giờ"}, {"mAh", "mi li am pe giờ"},
     {"Mbps", "mê ga bít trên giây"},               {"bar", "ba"},
+    {"mmHg", "mi li mét thuỷ ngân"},               {"inch", "inh"},
 }};
 
 // Exact, case-sensitive lookups of the whole text.

@@ -168,6 +168,26 @@ TEST(WordReadings, UnitsAndDegrees) {
   });
 }
 
+TEST(WordReadings, HeightsCaratsBloodPressureAndInches) {
+  expect_readings({
+      {"Anh ấy cao 1m68, nặng 60 kg.", "anh ấy cao một mét sáu mươi tám nặng sáu mươi ki lô gam"},
+      {"cao 1m7", "cao một mét bảy"},
+      {"nhẫn vàng 18K", "nhẫn vàng mười tám ca"},
+      {"Vàng 24K tăng giá", "vàng hai mươi bốn ca tăng giá", Dialect::south},
+      {"Huyết áp 140/90 mmHg", "huyết áp một trăm bốn mươi trên chín mươi mi li mét thuỷ ngân"},
+      {"huyết áp của ông là 120/80", "huyết áp của ông là một trăm hai mươi trên tám mươi"},
+      {"màn hình 55 inch", "màn hình năm mươi lăm inh"},
+      {"500 kWh/năm", "năm trăm ki lô oát giờ một năm"},
+      {"500 kWh/năm", "năm trăm ki lô oát giờ một năm", Dialect::south},
+      // Kept: areas and volumes, kelvin, money, a pressure's unit, a fraction elsewhere.
+      {"căn hộ 50m2, 1m3 nước", "căn hộ năm mươi mét bình phương một mét lập phương nước"},
+      {"373 K", "ba trăm bảy mươi ba ken vin"},
+      {"giá 200K", "giá hai trăm nghìn"},
+      {"áp suất 760 mmHg", "áp suất bảy trăm sáu mươi mi li mét thuỷ ngân"},
+      {"đạt 140/90", "đạt một trăm bốn mươi phần chín mươi"},
+  });
+}
+
 TEST(WordReadings, LetterAfterTheNumberOfAPlaceOrAScreen) {
   expect_readings({
       {"Phòng 3C", "phòng ba xê"},

@@ -1,0 +1,260 @@
+#include "core/domain/text/dates.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/domain/text/numbers.hpp"
+#include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_math.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+using regex::Match;
+using regex::Regex;
+
+// The month after "tháng": its number, but April is "tư" in every dialect.
+std::string read_month(std::uint32_t month, Dialect dialect) {
+  return month == 4 ? std::string("tư") : read_small_number(month, dialect);
+}
+
+// One date of a chain of dates without a year: «30/4», or a span of days «3-5/2». Groups of
+// digits as the chain's item pattern takes them: day and month, or first day, last day and
+// month. A date with its year (three groups, the last of four digits) is left to the rule
+// for whole dates.
+struct ShortDate {
+  std::optional<std::uint32_t> day;
+  std::optional<std::uint32_t> last_day;
+  std::optional<std::uint32_t> month;
+  bool has_year = false;
+
+  static ShortDate parse(std::string_view item) {
+    std::vector<std::string_view> numbers;
+    for (std::size_t pos = 0; pos < item.size();) {
+      if (!is_ascii_digit(item[pos])) {
+        ++pos;
+        continue;
+      }
+      const std::size_t start = pos;
+      while (pos < item.size() && is_ascii_digit(item[pos])) ++pos;
+      numbers.push_back(item.substr(start, pos - start));
+    }
+    ShortDate date;
+    date.day = parse_u32(numbers.front());
+    date.month = parse_u32(numbers.back());
+    if (numbers.size() == 3 && numbers[2].size() == 4) {
+      date.has_year = true;
+      date.month = parse_u32(numbers[1]);
+    } else if (numbers.size() == 3) {
+      date.last_day = parse_u32(numbers[1]);
+    }
+    return date;
+  }
+
+  bool valid() const {
+    return is_day(day) && is_month(month) && (!last_day || (is_day(last_day) && *last_day > *day));
+  }
+
+  std::string read(Dialect dialect) const {
+    const std::string days = last_day ? fmt::format("{} đến {}", read_small_number(*day, dialect),
+                                                    read_small_number(*last_day, dialect))
+                                      : read_small_number(*day, dialect);
+    return fmt::format("{} tháng {}", days, read_month(*month, dialect));
+  }
+};
+
+// The words after which days and months are dates, as group 1: days and times (ngày, sáng,
+// chiều, lễ, a weekday…; not after hằng, hàng or mỗi, as «mỗi ngày 2/3 viên» counts), and the
+// streets and places named by a date («đường 2/9», «quảng trường 30-4»; not «nhu cầu»).
+constexpr std::string_view DATE_WORD =
+    R"((?i:(?<!hằng |hàng |mỗi )(ngày|mùng|mồng|sáng|trưa|chiều|tối|đêm|hôm|lễ|dịp|tết|khánh)"
+    R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|đường|phố|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
+    R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)))";
+
+// A date item in ASCII digits: day/month/year with one separator, a span of days in one
+// month, or day/month; without the year only with slashes («ngày 2-3 lần» is a range). A
+// hyphen may follow day/month only where the next date starts («30/4-1/5»).
+constexpr std::string_view DATE_ITEM =
+    R"([0-9]{1,2}(?:([/.-])[0-9]{1,2}\g{-1}[0-9]{4}(?!\d)|(?:\s*[-–]\s*[0-9]{1,2})?/[0-9]{1,2})"
+    R"((?![\d/]|[.,]\d|-\d(?!\d?/\d))))";
+
+// Days and months without the year, read as dates where the words around make them dates:
+// after a word of days and times (ngày, sáng, chiều, lễ, a weekday…, a "(" may stand
+// between), after từ, đến, tới, trước or sau when the day is larger than the month, or in a
+// chain joined by "và", "đến", "tới" or a dash to a date; a dash between two dates reads
+// "đến" («lễ 30/4 - 1/5»). Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
+// «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
+void read_short_dates(std::string& text, Dialect dialect) {
+  static const std::string chain_pattern = fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}|(CN)|(?i:(từ|đến|tới|trước|sau)))\s*(?:\(\s*)?)?)"
+      R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
+      DATE_ITEM, DATE_WORD);
+  static const Regex& chain = rule(chain_pattern);
+  static const Regex& item = rule(fmt::format(R"((?<!\d){})", DATE_ITEM));
+  rewrite(text, chain, [dialect](const Match& match) {
+    const std::string_view dates = match[0];
+    const auto items = item.find_all(dates);
+    if (!items || items->empty()) return std::string(dates);
+    bool dated = match.matched(1) || match.matched(2) ||
+                 holds_any(dates.substr(items->front().end()), {"ngày", "mùng", "sáng", "trưa", "chiều", "tối", "đêm"});
+    // A day larger than its month after từ, đến, tới, trước or sau: «từ 01/06 đến 30/06».
+    const auto day_past_month = [](const ShortDate& date) {
+      return !date.has_year && date.valid() && *date.day > *date.month;
+    };
+    std::vector<ShortDate> parsed;
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      const Match& found = (*items)[i];
+      parsed.push_back(ShortDate::parse(found[0]));
+      const std::size_t gap = i == 0 ? 0 : (*items)[i - 1].end();
+      const bool after_time_word =
+          i == 0 ? match.matched(3) : holds_any(dates.substr(gap, found.begin() - gap), {"đến", "tới", "-", "–"});
+      dated = dated || (parsed.back().has_year && parsed.back().valid()) ||
+              (after_time_word && day_past_month(parsed.back()));
+    }
+    if (!dated) return std::string(dates);
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+      const Match& found = (*items)[i];
+      // Between two dates a dash is read as "đến"; a date with its year is read later.
+      if (i > 0 && parsed[i - 1].valid() && parsed[i].valid()) {
+        const std::size_t gap = (*items)[i - 1].end();
+        std::string joiner(dates.substr(gap, found.begin() - gap));
+        static const Regex& dash = rule(R"(\s*[-–]\s*)");
+        rewrite(joiner, dash, " đến ");
+        out += dates.substr(copied, gap - copied);
+        out += joiner;
+        copied = found.begin();
+      }
+      if (parsed[i].has_year || !parsed[i].valid()) continue;
+      out += dates.substr(copied, found.begin() - copied);
+      out += parsed[i].read(dialect);
+      copied = found.end();
+    }
+    out += dates.substr(copied);
+    return out;
+  });
+}
+
+// A day and month written with a dash or a dot, after a word of days and times or a place
+// named by a date: «Ngày 20-11, …», «Sáng 1.6», «đường 30-4», chained by "và", "đến" or
+// "tới" to more («từ ngày 3-5 đến 7-5»). Anywhere else, or before a counted noun, a unit, a
+// word of magnitude or a percent sign, the pair stays a range or a decimal: «Mỗi ngày 2-3
+// lần», «ngày 3-5 tháng 2», «Giá 1.5 triệu».
+void read_dash_dates(std::string& text, Dialect dialect) {
+  static const std::string item_pattern = fmt::format(
+      R"((?<![\d.,/-])[0-9]{{1,2}}[-–.][0-9]{{1,2}}(?![\d/]|[-–.,:/]\d))"
+      R"((?!\s*(?:%|(?i:{}|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{{L}}\p{{N}}_]))))",
+      COUNTED_NOUNS);
+  static const Regex& chain = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_]){1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})*)", DATE_WORD, item_pattern));
+  static const Regex& item = rule(item_pattern);
+  static const Regex& date_word_before =
+      rule(fmt::format(R"((?<![\p{{L}}\p{{N}}_]){}\s*(?:\(\s*)?\z)", DATE_WORD));
+  rewrite(text, chain, [dialect](const Match& match) {
+    const std::string_view dates = match[0];
+    if (!match_before(date_word_before, match.subject, match.begin())) return std::string(dates);
+    return regex::replace_all(item, dates, [dialect](const Match& found) {
+             const std::string_view pair = found[0];
+             const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
+             const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
+             if (!is_day(day) || !is_month(month)) return std::string(pair);
+             return fmt::format("{} tháng {}", read_small_number(*day, dialect), read_month(*month, dialect));
+           }).text;
+  });
+}
+
+// After "thứ" two numbers have words of their own in every dialect: «thứ 1» is "thứ nhất",
+// «thứ 4» "thứ tư".
+constexpr std::array<std::string_view, 10> ORDINALS = {"", "nhất", "", "", "tư", "", "", "", "", ""};
+
+// Whether a slash between digits is followed by exactly four digits, as a year.
+bool year_after_slash(std::string_view text) {
+  for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+    if (at == 0 || !is_ascii_digit(text[at - 1])) continue;
+    std::size_t end = at + 1;
+    while (end < text.size() && is_ascii_digit(text[end])) ++end;
+    if (end - at - 1 == 4) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void read_dates(std::string& text, Dialect dialect) {
+  if (!mark_after_digit(text, {"/", ".", "-", "–"})) return;
+  if (mark_after_digit(text, {"/"})) read_short_dates(text, dialect);
+  static const Regex& pattern =
+      rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto day = parse_u32(match[1]);
+    const auto month = parse_u32(match[3]);
+    if (!is_day(day) || !is_month(month)) return std::string(match[0]);
+    return fmt::format("ngày {} tháng {} năm {}", read_small_number(*day, dialect), read_month(*month, dialect),
+                       read_integer(match[4], dialect));
+  });
+  if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);
+  // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY after a word of time or
+  // a date's verb, which reads "tháng M năm YYYY" («thành lập từ 11/2015»). A bare «12/2024»
+  // stays a fraction.
+  if (text.find("háng") != std::string::npos || year_after_slash(text)) {
+    // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
+    static const Regex& month_year = rule(fmt::format(
+        R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
+        R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
+        COUNTED_NOUNS));
+    static const Regex& word_before = rule(
+        R"((?<![\p{L}\p{N}_])(?:([Tt]háng)|(?i:từ|đến|hết|trước|sau|trong|cuối|đầu|giữa|vào|hồi|thành lập|ban hành)"
+        R"(|phát hành|khánh thành|khai trương|khởi công|ra mắt|công bố|hiệu lực))\s+\z)");
+    rewrite(text, month_year, [dialect](const Match& match) {
+      const auto word = match_before(word_before, match.subject, match.begin());
+      const auto month = parse_u32(match[1]);
+      const auto year = parse_u32(match[3]);
+      if (!word || !is_month(month)) return std::string(match[0]);
+      const std::string reading =
+          fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[3], dialect));
+      if (word->matched(1)) return reading;
+      if (match[2] != "/" || *year < 1900 || *year > 2099) return std::string(match[0]);
+      return fmt::format("tháng {}", reading);
+    });
+  }
+}
+
+// «quý 3/2024», «quý IV/2023»: the quarter and its year.
+void read_quarters(std::string& text, Dialect dialect) {
+  if (text.find("uý") == std::string::npos) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_])([Qq]uý)\s+([1-4]|I{1,3}|IV)\s*[/-]\s*([0-9]{4})(?![\p{L}\p{N}_]|[.,/-]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view quarter = match[2];
+    const std::uint32_t value = quarter == "IV" ? 4 : quarter[0] == 'I' ? static_cast<std::uint32_t>(quarter.size())
+                                                                        : static_cast<std::uint32_t>(quarter[0] - '0');
+    return fmt::format("{} {} năm {}", match[1], read_small_number(value, dialect), read_integer(match[3], dialect));
+  });
+}
+
+void read_ordinal_words(std::string& text, Dialect dialect) {
+  if (!digit_after_word(text, {"háng", "hứ", "HÁNG", "HỨ"})) return;
+  // A duration («3 tháng 4 ngày») is no month.
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])((?i:tháng|thứ))\s+0?([1-9])(?![\p{L}\p{N}_]|[.,:/-]\d))"
+      R"((\s+(?:ngày|tuần)(?![\p{L}\p{N}_]))?)");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto value = static_cast<std::uint32_t>(match[2][0] - '0');
+    if (lower_case(match[1]) == "thứ") {
+      if (ORDINALS[value].empty()) return std::string(match[0]);
+      return fmt::format("{} {}{}", match[1], ORDINALS[value], match[3]);
+    }
+    // A month is its value, with a leading zero too («tháng 01» is "tháng một").
+    if (match.matched(3)) return std::string(match[0]);
+    return fmt::format("{} {}", match[1], read_month(value, dialect));
+  });
+}
+
+}  // namespace orvane::text

@@ -1,0 +1,21 @@
+#pragma once
+// Dates: day, month and year, days and months without the year where the words around
+// make them dates, months with their year, quarters, and the month and ordinal words.
+
+#include <string>
+#include <string_view>
+
+#include "core/domain/text/frontend.hpp"
+
+namespace orvane::text {
+
+// Whole dates («12/05/2024», «5-6-2024», «12.05.2024»), days and months without the year
+// after their words, and a month with its year after "tháng".
+void read_dates(std::string& text, Dialect dialect);
+// «quý 3/2024», «quý IV/2023»: the quarter and its year.
+void read_quarters(std::string& text, Dialect dialect);
+// «tháng 4» and «tháng 04» are "tháng tư", «tháng 01» "tháng một", «thứ 1» "thứ nhất",
+// «thứ 4» "thứ tư".
+void read_ordinal_words(std::string& text, Dialect dialect);
+
+}  // namespace orvane::text

@@ -1,0 +1,270 @@
+#include "core/domain/text/digit_strings.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/normalizer.hpp"
+#include "core/domain/text/numbers.hpp"
+#include "core/domain/text/oov.hpp"
+#include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_math.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+using regex::Match;
+using regex::Regex;
+
+// Numbers said digit by digit. The text of the group `lead`, when the pattern has one, stays
+// as written; the ASCII digits after it are read one by one when their count is in range.
+struct DigitStringRule {
+  std::string_view pattern;
+  bool (*possible)(std::string_view text);  // false when the pattern cannot match
+  std::size_t min_digits;
+  std::size_t max_digits;
+};
+
+// Codes after the word that names them, codes of 4-8 digits after "mã" or "OTP" and "là" or
+// ":" further on in the clause («Mã OTP của bạn là 482913»; not a price: «mã VNM có giá là
+// 70000»), area codes with the groups after them, service numbers, emergency numbers after
+// "gọi", card numbers in four groups of four, and numbers in groups that start with 0 (or
+// +84), in this order.
+constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng))?)"
+     R"(|OTP|STK|số tài khoản|số thẻ)(?:\s+là)?\s*:?\s*)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d))"
+     R"((?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
+     [](std::string_view text) {
+       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ"});
+     },
+     2, std::string_view::npos},
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp)(?![\p{L}\p{N}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){0,40}?)"
+     R"((?:\s(?i:là)\s*:?|:)\s*)\d+(?![\p{L}\p{N}_]|[.,-]\d))"
+     R"((?!\s*(?:%|(?i:đồng|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{L}\p{N}_]))))",
+     [](std::string_view text) {
+       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp"}) && holds_any(text, {"là", "Là", "LÀ", ":"});
+     },
+     4, 8},
+    {R"(\(0\d{2,3}\)\s*\d{2,4}(?:[ .-]?\d{2,4}){0,3}(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) { return holds_any(text, {"(0"}); }, 9, 12},
+    {R"((?<![\p{L}\p{N}_.,/+-])1[89]00(?:[ .-]?\d{2,4}){1,3}(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) { return holds_any(text, {"1800", "1900"}); }, 8, 10},
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:gọi|tổng đài)(?:\s+(?:ngay|số|đến|tới|cho))?\s+)11[1-5])"
+     R"((?![\p{L}\p{N}_]|[.,]\d)(?!\s+(?:lần|cuộc|người|lượt)(?![\p{L}\p{N}_])))",
+     [](std::string_view text) { return holds_any(text, {"11"}); }, 3, 3},
+    {R"((?<![\p{L}\p{N}_.,/+-])\d{4}(?<gap>[ -])\d{4}\k<gap>\d{4}\k<gap>\d{4}(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) { return digit_group_before(text, " -", 4, 4); }, 16, 16},
+    {R"((?<![\p{L}\p{N}_.,/+-])(?:\+84[ .-]?|0)\d{1,4}(?:[ .-]\d{2,4})+(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) {
+       return text.find("+84") != std::string_view::npos || digit_group_before(text, " .-", 1, 5, true);
+     },
+     10, 11},
+}};
+
+// The digits of a phone number as dialled at home: +84, the country code, stands for the
+// number's own first digit 0.
+std::string national_digits(std::string_view number) {
+  std::string digits = keep_ascii_digits(number);
+  if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
+  return digits;
+}
+
+// One piece of an address's local part: a syllable in its canonical form, else the word
+// reader's reading, else its letters spelled and its digits read one by one, each where it
+// stands ("b2c" is "bê hai xê", not the letters first and the digits after them).
+std::string read_mail_piece(std::string_view piece, const TextFrontend& frontend) {
+  if (auto respelled = respell_syllable(piece)) return std::move(*respelled);
+  std::string word = read_word(piece, frontend);
+  if (word != piece) return word;
+  return spell_letters_and_digits(piece);
+}
+
+// Gate of `read_letter_codes`: a run of digits with a letter before it and a dash and a
+// digit after it.
+bool letters_before_dashed_digits(std::string_view text) {
+  for (std::size_t at = text.find('-'); at != std::string_view::npos; at = text.find('-', at + 1)) {
+    if (at == 0 || at + 1 == text.size() || !is_ascii_digit(text[at - 1]) || !is_ascii_digit(text[at + 1])) continue;
+    std::size_t start = at - 1;
+    while (start > 0 && is_ascii_digit(text[start - 1])) --start;
+    if (start > 0 && letter_byte_at(text, start - 1)) return true;
+  }
+  return false;
+}
+
+// A code of capitals glued to digits, with more digits after dashes: «L1-07» is "lờ một
+// không bảy", «B2-05» "bê hai không năm", never a range glued to a letter.
+void read_letter_codes(std::string& text, Dialect dialect) {
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,/-])(\p{Lu}{1,3})([0-9]+(?:-[0-9]+)+)(?![\p{L}\p{N}_]|[.,/-]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    return fmt::format("{} {}", spell_letters(match[1]),
+                       read_pieces(split_at(match[2], '-'), " ",
+                                   [dialect](std::string_view digits) { return read_digit_run(digits, dialect); }));
+  });
+}
+
+}  // namespace
+
+void read_digit_strings(std::string& text, Dialect dialect) {
+  if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
+  for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
+    if (!digit_string.possible(text)) continue;
+    rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {
+      const std::string_view lead = match.named("lead");
+      const std::string_view number = match[0].substr(lead.size());
+      const std::string digits = national_digits(number);
+      if (digits.size() < digit_string.min_digits || digits.size() > digit_string.max_digits) {
+        return std::string(match[0]);
+      }
+      // The code's word keeps its place, set apart from the digits («mã33» is "mã ba ba").
+      const bool glued = !lead.empty() && lead.back() != ' ' && lead.back() != ':';
+      return fmt::format("{}{}{}", lead, glued ? " " : "", join_digit_words(digits));
+    });
+  }
+}
+
+// Numbers joined by slashes read "trên" between them, a capital glued to one by its name:
+// «25/3» is "hai mươi lăm trên ba", «12A/34» "mười hai a trên ba mươi tư".
+std::string read_slash_joined(std::string_view numbers, Dialect dialect) {
+  return read_pieces(split_at(numbers, '/'), " trên ", [dialect](std::string_view piece) {
+    const std::size_t letter = piece.find_first_not_of("0123456789");
+    if (letter == std::string_view::npos) return read_integer(piece, dialect);
+    return fmt::format("{} {}", read_integer(piece.substr(0, letter), dialect), spell_letters(piece.substr(letter)));
+  });
+}
+
+namespace {
+
+// Whether a word that starts with a capital follows the blanks at byte `at`: a street's
+// name after a house number.
+bool name_follows(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != ' ') return false;
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at < text.size() && unicode::is_uppercase(unicode::next_code_point(text, at));
+}
+
+}  // namespace
+
+// Numbers joined by slashes that are no fraction, read with "trên": a house number after
+// số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại or địa chỉ before a street's
+// name («ở 128/7 Trần Hưng Đạo»), and «24/7». «phân số 3/4», «ở 1/3 số hộ» and the like stay
+// fractions.
+void read_slash_numbers(std::string& text, Dialect dialect) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
+      R"((?:((?i:ở|tại|địa\s+chỉ)):?\s+)?)"
+      R"(([0-9]+(?:/[0-9]+)+)(?![\p{L}\p{N}_/]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view numbers = match[3];
+    const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end()));
+    if (!house && numbers != "24/7") return std::string(match[0]);
+    const std::string reading = read_slash_joined(numbers, dialect);
+    return fmt::format("{}{}", match[0].substr(0, numbers.data() - match[0].data()), reading);
+  });
+}
+
+// Numbers of legal documents: «15/2020/NĐ-CP», «123/QĐ-UBND». The slashes read "trên" and
+// the code's letters are spelled (its «CP» is no «cổ phần»).
+void read_document_numbers(std::string& text, Dialect dialect) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_/.,-])([0-9]+)(?:/([0-9]{4}))?/(\p{Lu}[\p{L}\p{N}]*(?:-\p{L}[\p{L}\p{N}]*)*)(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view code = match[3];
+    // Without a year only a code of two parts («QĐ-UBND») is surely a document's.
+    if (!match.matched(2) && code.find('-') == std::string_view::npos) return std::string(match[0]);
+    std::string out = read_integer(match[1], dialect);
+    if (match.matched(2)) out += fmt::format(" trên {}", read_integer(match[2], dialect));
+    return fmt::format("{} trên {}", out, read_pieces(split_at(code, '-'), " ", spell_letters_and_digits));
+  });
+}
+
+void read_phone_numbers(std::string& text) {
+  if (!holds_any(text, {"0", "+84"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_])(?:\+84\d{9,10}|0\d{9,10})(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) {
+    return join_digit_words(national_digits(match[0]));
+  });
+}
+
+void read_mail_addresses(std::string& text, const TextFrontend& frontend) {
+  if (text.find('@') == std::string::npos) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.+-])([A-Za-z0-9][\p{L}\p{N}_.+-]*?)@([\p{L}\p{N}_-]+(?:\.[\p{L}\p{N}_-]+)+)(?![\p{L}\p{N}_-]))");
+  rewrite(text, pattern, [&frontend](const Match& match) {
+    std::string local;
+    std::string_view rest = match[1];
+    while (!rest.empty()) {
+      const std::size_t dot = rest.find('.');
+      const std::string_view piece = rest.substr(0, dot);
+      if (!piece.empty()) {
+        if (!local.empty()) local += " chấm ";
+        local += read_mail_piece(piece, frontend);
+      }
+      if (dot == std::string_view::npos) break;
+      rest.remove_prefix(dot + 1);
+    }
+    std::string domain;
+    for (char c : match[2]) {
+      if (c == '.') {
+        domain += " chấm ";
+      } else {
+        domain += c;
+      }
+    }
+    return fmt::format("{} a còng {}", local, domain);
+  });
+}
+
+namespace {
+
+// Districts and wards written short before their number or name, in address order.
+struct PlaceAbbreviation {
+  std::string_view letters;
+  std::string_view word;
+  bool before_number;  // also before a number («P.12»), not only before a name
+};
+
+constexpr std::array<PlaceAbbreviation, 5> PLACE_ABBREVIATIONS = {{
+    {"Q", "quận", true},
+    {"P", "phường", true},
+    {"TX", "thị xã", true},
+    {"TT", "thị trấn", true},
+    {"H", "huyện", false},
+}};
+
+// Whether one of the abbreviations with its dot stands in the text.
+bool holds_place_abbreviation(std::string_view text) {
+  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
+    if (at > 0 && std::string_view("QPXTH").find(text[at - 1]) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The words that may stand capitalised right before an address («Ở P.12»); any other
+// capitalised word there makes the letter a name's initial («Trần Q. Huy»).
+constexpr std::array<std::string_view, 4> ADDRESS_LEADS = {"ở", "tại", "thuộc", "và"};
+
+}  // namespace
+
+void read_place_abbreviations(std::string& text) {
+  if (!holds_place_abbreviation(text)) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.])(Q|P|TX|TT|H)\.\s*(?=(\d)|\p{Lu}))");
+  rewrite(text, pattern, [](const Match& match) {
+    const auto place = std::ranges::find(PLACE_ABBREVIATIONS, match[1], &PlaceAbbreviation::letters);
+    const std::string_view before = word_before(match.subject, match.begin());
+    std::size_t first = 0;
+    const bool after_name = !before.empty() && unicode::is_uppercase(unicode::next_code_point(before, first)) &&
+                            !is_one_of(lower_case(before), ADDRESS_LEADS);
+    if (after_name || (match.matched(2) && !place->before_number)) return std::string(match[0]);
+    return fmt::format("{} ", place->word);
+  });
+}
+
+}  // namespace orvane::text

@@ -1,0 +1,32 @@
+#pragma once
+// Numbers that are no quantities and addresses: codes and phone numbers said digit by digit,
+// house and document numbers with "trên", districts and wards written short, and e-mail
+// addresses.
+
+#include <string>
+#include <string_view>
+
+#include "core/domain/text/frontend.hpp"
+
+namespace orvane::text {
+
+// Codes after their word, codes of capitals and digits («L1-07»), area codes, service,
+// emergency and card numbers, and numbers in groups that start with 0 (or +84), read digit
+// by digit.
+void read_digit_strings(std::string& text, Dialect dialect);
+// Districts and wards written short: «Q.Tân Bình» is "quận Tân Bình", «P.12» "phường 12";
+// Q., P., TX. and TT. before a number or a capitalised name, H. before a name only.
+void read_place_abbreviations(std::string& text);
+// A phone number written whole: «0912345678», «+84912345678».
+void read_phone_numbers(std::string& text);
+// «an.binh@gmail.com» is "an chấm binh a còng gmail chấm com".
+void read_mail_addresses(std::string& text, const TextFrontend& frontend);
+// Numbers joined by slashes read "trên" between them, a capital glued to one by its name:
+// «25/3» is "hai mươi lăm trên ba", «12A/34» "mười hai a trên ba mươi tư".
+std::string read_slash_joined(std::string_view numbers, Dialect dialect);
+// House numbers after số, nhà, hẻm, ngõ, ngách or kiệt, and «24/7», with "trên".
+void read_slash_numbers(std::string& text, Dialect dialect);
+// «15/2020/NĐ-CP», «123/QĐ-UBND»: the numbers with "trên", the code spelled.
+void read_document_numbers(std::string& text, Dialect dialect);
+
+}  // namespace orvane::text

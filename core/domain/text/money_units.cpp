@@ -1,0 +1,220 @@
+#include "core/domain/text/money_units.hpp"
+
+#include <array>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/domain/text/digit_strings.hpp"
+#include "core/domain/text/numbers.hpp"
+#include "core/domain/text/oov.hpp"
+#include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
+#include "core/domain/text/stem_math.hpp"
+
+namespace orvane::text {
+namespace {
+
+using regex::Match;
+using regex::Regex;
+
+struct CurrencyRule {
+  std::string_view pattern;
+  std::string_view template_text;  // "{}" takes the amount's reading
+  std::array<std::string_view, 3> triggers;  // one of them follows the amount
+  bool sign_first = false;                   // the sign stands before the amount instead
+};
+
+constexpr std::array<CurrencyRule, 4> CURRENCY_RULES = {{
+    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*(?:đồng|đ|vnd|VND)(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"đ", "vnd", "VND"}},
+    {R"((?<![\p{L}\p{N}_])(\d{4,}(?:[,.]\d+)?)\s*d(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"d", "d", "d"}},
+    {R"(\$\s*(\d+(?:[,.]\d+)?))", "{} đô la", {"$", "$", "$"}, true},
+    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*\$(?![A-Za-zÀ-ỹĐđ]))", "{} đô la", {"$", "$", "$"}},
+}};
+
+// Whether one ASCII letter stands glued after a digit, with no letter or digit after it.
+bool lone_letter_after_digit(std::string_view text) {
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    if (!is_ascii_letter(text[at]) || !is_ascii_digit(text[at - 1])) continue;
+    if (at + 1 == text.size() || !(letter_byte_at(text, at + 1) || is_ascii_digit(text[at + 1]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr std::array<std::string_view, 3> CONJUNCTIONS = {"và", "hoặc", "hay"};
+constexpr std::array<std::string_view, 3> TIME_UNITS = {"giờ", "phút", "giây"};
+// What a percentage is counted per («lãi suất 1,2%/tháng», «hoa hồng 3%/lượt»); after any
+// other word «%/» is no rate («37%/GDP»).
+constexpr std::array<std::string_view, 16> PERCENT_PERIODS = {"năm", "tháng", "quý", "quí",  "tuần", "ngày",
+                                                              "đêm", "giờ",   "phút", "kỳ",   "kì",   "lần",
+                                                              "lượt", "người", "vụ",  "đơn"};
+
+// A slash between a number with its noun (money included) and a noun means "per": «2
+// viên/ngày» is "2 viên một ngày", «80.000đ/kg» "80.000đ một ki lô gam", «82,5 triệu
+// đồng/lượng» "82,5 triệu đồng một lượng". A unit over a unit or a time («60 km/h», «5
+// km/giờ») stays a ratio for the unit readers, and «và/hoặc» a choice. A percentage is per a
+// period or a count only: «7,5%/năm» is "7,5% một năm".
+void read_per_slashes(std::string& text) {
+  if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+|%)/(\p{L}+)([23²³])?)"
+      R"((?![\p{L}\p{N}_/]))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view noun = match[2];
+    const std::string_view per = match[3];
+    const bool per_unit = lookup_unit_reading(per).has_value();
+    const bool ratio = lookup_unit_reading(noun) && (per_unit || is_one_of(per, TIME_UNITS));
+    const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);
+    if (ratio || percent_not_per_period || is_one_of(noun, CONJUNCTIONS) || is_one_of(per, CONJUNCTIONS) ||
+        (match.matched(4) && !per_unit)) {
+      return std::string(match[0]);
+    }
+    return fmt::format("{}{} một {}", match[1], noun, unit_phrase(per, match[4]));
+  });
+}
+
+constexpr std::array<std::string_view, 13> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql",   "bảng", "block",
+                                                          "nhà",   "số",  "ngõ",  "ngách",   "hẻm", "kiệt"};
+constexpr std::array<std::string_view, 7> SCREEN_WORDS = {"tivi",  "ti vi", "tv",    "màn hình",
+                                                         "độ phân giải", "video", "camera"};
+// What gold is made into: a K after one is the carat («nhẫn vàng 18K» is "18 ca", not kelvin).
+constexpr std::array<std::string_view, 8> GOLD_WORDS = {"vàng", "nhẫn", "dây chuyền", "trang sức",
+                                                       "vàng trắng", "vàng tây", "vàng hồng", "bông tai"};
+
+// A capital glued to the number of a room, class, floor, road or house is its letter
+// («Phòng 3C» is "3 xê", not coulomb; «Nhà số 12A» "12 a", not ampere), in a house number
+// of several numbers too («số 25/3A», «ngõ 12A/34»); a K after a screen is its resolution
+// («tivi 8K» is "8 ca", not kelvin), after gold its carat («vàng 24K»). «Dòng điện 3 A»,
+// «dòng 12A» and «373 K» keep their units.
+void read_letters_after_numbers(std::string& text, Dialect dialect) {
+  if (!lone_letter_after_digit(text)) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.,/])((?:\d+[A-Z]?/)*)(\d+)([A-Za-z])((?:/\d+[A-Z]?)*)(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view letter = match[3];
+    const bool capital = letter[0] >= 'A' && letter[0] <= 'Z';
+    const bool slashed = !match[1].empty() || !match[4].empty();
+    // A K after a place is more often money («Giá phòng 500K»): left to the money rule.
+    const bool place =
+        capital && letter != "K" && follows_phrase(match.subject, match.begin(), PLACE_WORDS);
+    const bool screen_or_gold = !slashed && (letter == "K" || letter == "k") &&
+                                (follows_phrase(match.subject, match.begin(), SCREEN_WORDS) ||
+                                 follows_phrase(match.subject, match.begin(), GOLD_WORDS));
+    if (!place && !screen_or_gold) return std::string(match[0]);
+    if (slashed) return read_slash_joined(match[0], dialect);
+    return fmt::format("{} {}", match[2], spell_letters(letter));
+  });
+}
+
+constexpr std::array<std::string_view, 17> PRICE_WORDS = {"giá", "chỉ",  "còn", "tốn", "trả",  "mất", "lương",
+                                                          "phí", "thưởng", "tặng", "bán", "mua", "nạp", "rút",
+                                                          "vay", "tiền", "lãi"};
+
+// The amount before a money shorthand: a "." before exactly three digits groups thousands
+// («1.500k»); any other mark is a decimal mark («12,5tr»).
+std::string read_shorthand_amount(std::string_view amount, Dialect dialect) {
+  const std::size_t dot = amount.find('.');
+  if (dot == std::string_view::npos || amount.size() - dot != 4) return read_amount(amount, dialect);
+  return read_integer(fmt::format("{}{}", amount.substr(0, dot), amount.substr(dot + 1)), dialect);
+}
+
+// One amount of money written short, from four groups of a match starting at `group`: the
+// number, a k, "tr" and the digits after "tr"; a number without either is a range's first
+// bound. None when the amount cannot be read («1,5tr5»).
+std::optional<std::string> read_short_amount(const Match& match, std::size_t group, Dialect dialect) {
+  const std::string_view number = match[group];
+  const std::string_view thousand = dialect_words(dialect).thousand;
+  if (match.matched(group + 1)) return fmt::format("{} {}", read_shorthand_amount(number, dialect), thousand);
+  if (!match.matched(group + 2)) return read_shorthand_amount(number, dialect);
+  const std::string millions = fmt::format("{} triệu", read_shorthand_amount(number, dialect));
+  if (!match.matched(group + 3)) return millions;
+  if (number.find_first_of(".,") != std::string_view::npos) return std::nullopt;
+  std::string thousands(match[group + 3]);
+  thousands.resize(3, '0');
+  if (thousands == "000") return millions;
+  return fmt::format("{} {} {}", millions, read_integer(thousands, dialect), thousand);
+}
+
+// Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
+// word: «373K» stays kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr"
+// are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
+// reads "đến" between its bounds: «20-25k» "hai mươi đến hai mươi lăm nghìn". km, kg, kW,
+// kWh keep their units: a letter follows the k.
+void read_money_shorthand(std::string& text, Dialect dialect) {
+  if (!mark_after_digit(text, {"k", "K", "tr"})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.,])(?:(\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)?\s*[-–]\s*)?)"
+      R"((\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const bool capital_k = match[2] == "K" || match[6] == "K";
+    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS)) return std::string(match[0]);
+    const auto amount = read_short_amount(match, 5, dialect);
+    if (!amount) return std::string(match[0]);
+    if (!match.matched(1)) return *amount;
+    const auto first = read_short_amount(match, 1, dialect);
+    if (!first) return std::string(match[0]);
+    return fmt::format("{} đến {}", *first, *amount);
+  });
+}
+
+// «35oC» and «35ºC» are written for «35°C».
+void mark_degrees(std::string& text) {
+  if (!holds_any(text, {"oC", "ºC"})) return;
+  static const Regex& pattern = rule(R"((?<=\d)( ?)[oº]C(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) { return fmt::format("{}°C", match[1]); });
+}
+
+// A height in metres and centimetres: «1m68» is "một mét sáu mươi tám", «1m7» "một mét
+// bảy". «5m2» and «1m3» are areas and volumes, left to the unit readers.
+void read_heights(std::string& text, Dialect dialect) {
+  if (!mark_between_digits(text, {"m"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,])([12])m([0-9]{2}|[014-9])(?![\p{L}\p{N}_]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    return fmt::format("{} mét {}", read_integer(match[1], dialect), read_digit_run(match[2], dialect));
+  });
+}
+
+// A blood pressure after "huyết áp" in the same clause: «140/90» is "một trăm bốn mươi trên
+// chín mươi", with its unit «mmHg» when written.
+void read_blood_pressures(std::string& text, Dialect dialect) {
+  if (!holds_any(text, {"huyết áp", "Huyết áp", "HUYẾT ÁP"})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)([0-9]{2,3})\s*/\s*([0-9]{2,3}))"
+      R"((?:\s*(mmHg))?(?![\p{L}\p{N}_/]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    std::string out = fmt::format("{}{}{} trên {}", lead, lead.ends_with(' ') ? "" : " ",
+                                  read_integer(match[2], dialect), read_integer(match[3], dialect));
+    if (match.matched(4)) out += fmt::format(" {}", unit_phrase(match[4], ""));
+    return out;
+  });
+}
+
+}  // namespace
+
+// The shorthands are read before the STEM pass, whose unit readers would take their letters
+// for units.
+void read_number_shorthands(std::string& text, Dialect dialect) {
+  read_heights(text, dialect);
+  read_blood_pressures(text, dialect);
+  read_per_slashes(text);
+  read_letters_after_numbers(text, dialect);
+  read_money_shorthand(text, dialect);
+  mark_degrees(text);
+}
+
+void read_currencies(std::string& text, Dialect dialect) {
+  for (const CurrencyRule& currency : CURRENCY_RULES) {
+    const std::initializer_list<std::string_view> signs = {currency.triggers[0], currency.triggers[1],
+                                                          currency.triggers[2]};
+    if (!(currency.sign_first ? holds_any(text, signs) : mark_after_digit(text, signs, true))) continue;
+    rewrite(text, rule(currency.pattern), [&](const Match& match) {
+      return fmt::format(fmt::runtime(currency.template_text), read_amount(match[1], dialect));
+    });
+  }
+}
+
+}  // namespace orvane::text

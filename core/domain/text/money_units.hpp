@@ -1,0 +1,18 @@
+#pragma once
+// Money and units: currencies, money written short («150k», «1tr5»), a slash meaning per,
+// letters after the number of a place or a screen, and degrees written with an o.
+
+#include <string>
+#include <string_view>
+
+#include "core/domain/text/frontend.hpp"
+
+namespace orvane::text {
+
+// Shorthands after numbers, read before the STEM pass, whose unit readers would take their
+// letters for units.
+void read_number_shorthands(std::string& text, Dialect dialect);
+// «50.000 VND», «50000d», «$5», «20$».
+void read_currencies(std::string& text, Dialect dialect);
+
+}  // namespace orvane::text

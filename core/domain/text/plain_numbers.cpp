@@ -1,0 +1,130 @@
+#include "core/domain/text/plain_numbers.hpp"
+
+#include <cstddef>
+
+#include <fmt/format.h>
+
+#include "core/common/unicode.hpp"
+#include "core/domain/text/clean.hpp"
+#include "core/domain/text/numbers.hpp"
+#include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
+#include "core/domain/text/stem_math.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+
+using regex::Match;
+using regex::Regex;
+
+void join_thousands(std::string& text) {
+  if (mark_after_digit(text, {"."})) {
+    static const Regex& full_stop = rule(R"((?<=\d)\.(?=\d{3}(?!\d)))");
+    rewrite(text, full_stop, "");
+  }
+  if (digit_group_before(text, " ", 1, 3)) text = join_blank_thousands(text);
+}
+
+void read_fractions(std::string& text, Dialect dialect) {
+  if (text.find('/') == std::string::npos) return;
+  if (text.find('%') != std::string::npos) {
+    static const Regex& percent = rule(R"((?<![\d/.,])(\d+)\s*/\s*(\d+)\s*%)");
+    rewrite(text, percent, [dialect](const Match& match) {
+      return fmt::format("{} phần trăm", read_fraction(match[1], match[2], dialect));
+    });
+  }
+  static const Regex& fraction = rule(R"((?<![\d/.,])(\d+)\s*/\s*(\d+)(?![\d/]|[.,]\d))");
+  rewrite(text, fraction, [dialect](const Match& match) { return read_fraction(match[1], match[2], dialect); });
+}
+
+void read_percentages(std::string& text, Dialect dialect) {
+  if (text.find('%') == std::string::npos) return;
+  static const Regex& decimal = rule(R"((?<![\p{L}\p{N}_.])(\d+[,.]\d+)\s*%)");
+  rewrite(text, decimal, [dialect](const Match& match) {
+    return fmt::format("{} phần trăm", read_decimal(match[1], dialect));
+  });
+  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_])(\d+)\s*%)");
+  rewrite(text, integer, [dialect](const Match& match) {
+    return fmt::format("{} phần trăm", read_integer(match[1], dialect));
+  });
+}
+
+void read_plain_numbers(std::string& text, Dialect dialect) {
+  if (mark_after_digit(text, {",", "."})) {
+    // A minus before the number is read as the integer rule reads it (a hyphen between two
+    // numbers cannot reach here: the look-behind refuses a letter or number before it, and
+    // ranges are read earlier). A full stop that ends a sentence may follow the number; one
+    // followed by anything else, more digits included, may not.
+    static const Regex& decimal =
+        rule(R"((?<![\p{L}\p{N}_.])(-?\d+[,.]\d+)(?:(?![\p{L}\p{N}_.])|(?=\.(?:\s|$))))");
+    rewrite(text, decimal, [dialect](const Match& match) {
+      const std::string_view number = match[1];
+      // Said here, not by the decimal reader: "-0,5" has a whole part of zero, never negative.
+      if (number.starts_with('-')) return fmt::format("âm {}", read_decimal(number.substr(1), dialect));
+      return read_decimal(number, dialect);
+    });
+  }
+  if (!holds_decimal_digit(text)) return;
+  // A colon after the number is no reason to leave it: what the time, ratio, equation and
+  // score rules did not read («đáp số 25:70») is read number by number, the colon a pause.
+  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?![\p{L}\p{N}_/.]))");
+  rewrite(text, integer, [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
+  if (text.find('/') != std::string::npos) {
+    static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");
+    rewrite(text, before_slash, [dialect](const Match& match) { return read_integer(match[1], dialect); });
+  }
+  if (mark_after_digit(text, {"."})) {
+    static const Regex& before_final_mark = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?=\.(?:\s|$)))");
+    rewrite(text, before_final_mark,
+            [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
+  }
+  if (mark_after_digit(text, {"G"}, true)) {
+    static const Regex& generation = rule(R"((?<![\p{L}\p{N}_])([2-6])\s*G(?![\p{L}\p{N}_]))");
+    rewrite(text, generation, [](const Match& match) {
+      return fmt::format("{} giê", DIGIT_WORDS[static_cast<std::size_t>(match[1][0] - '0')]);
+    });
+  }
+}
+
+void read_leftover_digits(std::string& text, Dialect dialect) {
+  if (!holds_ascii_digit(text)) return;
+  const auto letter_at = [&](std::size_t pos) {
+    std::size_t next = pos;
+    return pos < text.size() && is_letter(unicode::next_code_point(text, next));
+  };
+  const auto word_character_at = [&](std::size_t pos) {
+    std::size_t next = pos;
+    return pos < text.size() && is_word_character(unicode::next_code_point(text, next));
+  };
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    if (!is_ascii_digit(text[pos])) {
+      ++pos;
+      continue;
+    }
+    // The run as the token pass cuts it: digits, and "." or "," between two of them.
+    const std::size_t start = pos;
+    while (pos < text.size() && (is_ascii_digit(text[pos]) || ((text[pos] == '.' || text[pos] == ',') &&
+                                                               pos + 1 < text.size() && is_ascii_digit(text[pos + 1])))) {
+      ++pos;
+    }
+    if ((start > 0 && is_letter(code_point_before(text, start))) || letter_at(pos)) continue;
+    out.append(text, copied, start - copied);
+    if (start > 0 && is_word_character(code_point_before(text, start))) out += ' ';
+    for (std::size_t group = start; group < pos;) {
+      std::size_t end = group;
+      while (end < pos && is_ascii_digit(text[end])) ++end;
+      out += read_digit_run(std::string_view(text).substr(group, end - group), dialect);
+      if (end < pos) out += text[end];
+      group = end + 1;
+    }
+    if (word_character_at(pos)) out += ' ';
+    copied = pos;
+  }
+  if (copied == 0) return;
+  out.append(text, copied);
+  text = std::move(out);
+}
+
+}  // namespace orvane::text

@@ -1,0 +1,122 @@
+#pragma once
+// What the normaliser's families of rules share: the compiled patterns and one pass of a
+// rule, the cheap byte tests that gate a rule before its pattern runs, and the look at the
+// words around a number.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/common/regex.hpp"
+#include "core/domain/text/clean.hpp"
+#include "core/domain/text/frontend.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+
+// Nouns and units that count what the numbers before them count: before one, «2-3» is a
+// range, never a date or a score («uống ngày 2-3 lần», «thắng 2-3 trận»). An alternation for
+// the patterns, matched without case.
+inline constexpr std::string_view COUNTED_NOUNS =
+    "trận|bàn|điểm|ván|set|game|hiệp|lượt|vòng|lần|người|đội|quả|trái|viên|ca|tuổi|tháng|tuần|ngày|giờ|phút|giây|"
+    "tiếng|km|m|cm|kg|g|lít|mét|triệu|tỷ|nghìn|ngàn|trăm|độ|đồng|xe|chiếc|cái|con|bữa|cốc|ly|liều|gói";
+
+// Every rule pattern is compiled once per process; the reference stays valid for good.
+const regex::Regex& rule(std::string_view pattern);
+
+// One left-to-right pass of a rule. A search that gives up leaves the text as it stood.
+void rewrite(std::string& text, const regex::Regex& pattern, const regex::Replacer& replacer);
+void rewrite(std::string& text, const regex::Regex& pattern, std::string_view replacement);
+
+// Each clause of the text in turn, with the mark that ends it ('\0' at the end of the text):
+// the pieces between marks that end one (".", ",", ";", "!" or "?" before a blank or the end;
+// «3,5» ends none).
+void rewrite_clauses(std::string& text, const std::function<void(std::string& clause, char end)>& step);
+
+bool holds_any(std::string_view text, std::initializer_list<std::string_view> needles);
+
+// Gate of the rules whose match starts with a number followed by a sign: true when one of
+// the marks stands right after a decimal digit (blanks between allowed when asked).
+bool mark_after_digit(std::string_view text, std::initializer_list<std::string_view> marks,
+                      bool blanks_between = false);
+
+// Gate of the rules whose match starts with a word followed by a number.
+bool digit_after_word(std::string_view text, std::initializer_list<std::string_view> words);
+
+// Gate of the rules whose match starts with a group of digits followed by a separator and
+// more digits: true when a run of ASCII digits of `min_run` to `max_run` digits (starting
+// with 0 when asked, and not after a decimal mark) is followed by one of the separators and a digit.
+bool digit_group_before(std::string_view text, std::string_view separators, std::size_t min_run,
+                        std::size_t max_run, bool zero_led = false);
+
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool holds_ascii_digit(std::string_view text);
+
+// Whether a letter-ish byte stands at `at`: an ASCII letter or a byte of a longer character.
+bool letter_byte_at(std::string_view text, std::size_t at);
+
+// Whether the mark stands between two letters (ASCII, or bytes of longer characters).
+bool mark_between_letters(std::string_view text, char mark);
+
+std::optional<std::uint32_t> parse_u32(std::string_view text);
+bool is_day(std::optional<std::uint32_t> day);
+bool is_month(std::optional<std::uint32_t> month);
+std::string read_small_number(std::uint32_t value, Dialect dialect);
+
+// An amount or a range bound: a decimal when it holds a mark, else an integer.
+std::string read_amount(std::string_view amount, Dialect dialect);
+
+// The pieces of the text between the separators, empty ones included.
+std::vector<std::string_view> split_at(std::string_view text, char separator);
+
+// The reading of every piece, joined by `glue`.
+std::string read_pieces(const std::vector<std::string_view>& pieces, std::string_view glue,
+                        const std::function<std::string(std::string_view)>& read_piece);
+
+// The words of the ASCII digits, one by one, joined by blanks.
+std::string join_digit_words(std::string_view digits);
+
+// The letters of a word glued to digits: their reading, else, when they are no syllable, the
+// names of the letters ("PM" is "pê em", "k" is "ca").
+std::string read_glued_letters(std::string_view letters, const TextFrontend& frontend);
+
+// The match of `ending` (a pattern that ends in "\z") in the text just before byte `at`, or
+// none: the words that say what a number means, looked for only where a number stands
+// rather than at every byte of the text.
+std::optional<regex::Match> match_before(const regex::Regex& ending, std::string_view text, std::size_t at);
+
+// The word of letters that ends at byte `end`, blanks before `end` skipped.
+std::string_view word_before(std::string_view text, std::size_t end);
+// The word of letters that starts at byte `start`, blanks before it skipped.
+std::string_view word_after(std::string_view text, std::size_t start);
+
+template <std::size_t N>
+bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
+  return std::ranges::find(words, word) != words.end();
+}
+
+// Whether the text before byte `at` ends with one of the phrases (lower-case, whole words),
+// blanks and a colon between: the word that tells what a number or letter after it means.
+template <std::size_t N>
+bool follows_phrase(std::string_view text, std::size_t at, const std::array<std::string_view, N>& phrases) {
+  constexpr std::size_t LOOK_BACK = 48;  // bytes: more than the longest phrase
+  std::size_t end = at;
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
+  std::size_t start = end > LOOK_BACK ? end - LOOK_BACK : 0;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const std::string tail = lower_case(text.substr(start, end - start));
+  return std::ranges::any_of(phrases, [&](std::string_view phrase) {
+    if (!tail.ends_with(phrase)) return false;
+    const std::size_t before = tail.size() - phrase.size();
+    return before == 0 || !is_letter(code_point_before(tail, before));
+  });
+}
+
+}  // namespace orvane::text

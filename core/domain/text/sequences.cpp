@@ -1,0 +1,279 @@
+#include "core/domain/text/sequences.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/domain/text/numbers.hpp"
+#include "core/domain/text/oov.hpp"
+#include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_math.hpp"
+
+namespace orvane::text {
+namespace {
+
+using regex::Match;
+using regex::Regex;
+
+// Words after which one dot between two numbers is a version's, as in «phiên bản 2.1»,
+// «iOS 17.2» or «v1.2», in lower case.
+constexpr std::array<std::string_view, 14> VERSION_WORDS = {
+    "bản", "v", "ver", "version", "ios", "android", "python", "java", "php", "usb", "bluetooth", "windows", "macos",
+    "linux"};
+
+bool is_version_word(std::string_view word) {
+  return is_one_of(lower_case(word), VERSION_WORDS);
+}
+
+// Words that number the parts of a text: a dotted number after one is a section's, read
+// with "chấm" as a version's («Chương 2.3», «điều 3.2.1»).
+constexpr std::array<std::string_view, 11> SECTION_WORDS = {"điều", "khoản", "mục", "chương", "phần",   "bước",
+                                                            "bài",  "tiết",  "hình", "bảng",   "phụ lục"};
+
+// Whether the number that starts at byte `start` follows a version word (written apart) or a
+// section word.
+bool numbered_by_word_before(std::string_view text, std::size_t start) {
+  return is_version_word(word_before(text, start)) || follows_phrase(text, start, SECTION_WORDS);
+}
+
+// Words of magnitude and money, in lower case, and the signs of an amount: a number with one
+// dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
+constexpr std::array<std::string_view, 12> AMOUNT_WORDS = {"trăm", "nghìn", "ngàn", "triệu", "tỷ",  "tỉ",
+                                                          "đồng", "đ",     "đô",   "vnd",   "usd", "euro"};
+constexpr std::string_view AMOUNT_SIGNS = "%$";
+
+bool amount_word_at(std::string_view text, std::size_t start) {
+  while (start < text.size() && text[start] == ' ') ++start;
+  if (start < text.size() && AMOUNT_SIGNS.find(text[start]) != std::string_view::npos) return true;
+  return is_one_of(lower_case(word_after(text, start)), AMOUNT_WORDS);
+}
+
+// Thousands groups (every group after the first of exactly 3 digits) and dates, which the
+// rules after this one read.
+bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
+  if (std::all_of(groups.begin() + 1, groups.end(), [](std::string_view group) { return group.size() == 3; })) {
+    return true;
+  }
+  return groups.size() == 3 && groups[0].size() <= 2 && groups[1].size() <= 2 && groups[2].size() == 4 &&
+         is_day(parse_u32(groups[0])) && is_month(parse_u32(groups[1]));
+}
+
+// Gate of `read_dotted_groups`: a number with two dots, or with one after a version word.
+bool holds_dotted_groups(std::string_view text) {
+  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
+    if (at == 0 || !is_ascii_digit(text[at - 1]) || !digit_starts_at(text, at + 1, false)) continue;
+    std::size_t start = at;
+    while (start > 0 && (is_ascii_digit(text[start - 1]) || text[start - 1] == '.')) --start;
+    std::size_t end = at + 1;
+    while (end < text.size() && is_ascii_digit(text[end])) ++end;
+    if (end + 1 < text.size() && text[end] == '.' && is_ascii_digit(text[end + 1])) return true;
+    if (numbered_by_word_before(text, start)) return true;
+    at = end;
+  }
+  return false;
+}
+
+struct SignRule {
+  std::string_view pattern;
+  std::string_view replacement;
+  std::array<std::string_view, 2> triggers;  // the rule can only match when one occurs
+  bool after_digit = false;                  // ... right after a digit, blanks between
+};
+
+constexpr std::array<SignRule, 9> OPERATOR_RULES = {{
+    {R"((?<=\d)\s*\+\s*(?=\d))", " cộng ", {"+", "+"}, true},
+    {R"((?<=\d)\s*[x×]\s*(?=\d))", " nhân ", {"x", "×"}, true},
+    {R"((?<=\d)\s*÷\s*(?=\d))", " chia ", {"÷", "÷"}, true},
+    {R"((?<=[\p{L}\p{N}_])\s*(?<![=<>!])=(?!=)\s*(?=[\p{L}\p{N}_]))", " bằng ", {"=", "="}},
+    {R"((?<=[\p{L}\p{N}_])\s*&\s*(?=[\p{L}\p{N}_]))", " và ", {"&", "&"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*(?:>=|≥)\s*(?=[\p{L}\p{N}_]))", " lớn hơn hoặc bằng ", {">=", "≥"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*(?:<=|≤)\s*(?=[\p{L}\p{N}_]))", " nhỏ hơn hoặc bằng ", {"<=", "≤"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*>\s*(?=[\p{L}\p{N}_]))", " lớn hơn ", {">", ">"}},
+    {R"((?<=[\p{L}\p{N}_%])\s*<\s*(?=[\p{L}\p{N}_]))", " nhỏ hơn ", {"<", "<"}},
+}};
+
+// In a clause that holds "=" the signs between terms are operators: a colon between numbers
+// reads "chia", a minus "trừ" and a plus after a term "cộng" («20 : 4 = 5», «3x + 2 = 11»,
+// «x - 1 = 0»), and "=" before a negative number "bằng". Elsewhere «5 - 10» stays a range
+// and «8:30» a time.
+constexpr std::array<SignRule, 5> EQUATION_RULES = {{
+    {R"((?<=\d)\s*:\s*(?=\d))", " chia ", {":", ":"}, true},
+    {R"((?<=[\p{L}\p{N}_)])\s*\+\s*(?=[\p{L}\p{N}_(]))", " cộng ", {"+", "+"}},
+    {R"((?<=[\p{L}\p{N}_)])\s+[-–]\s+(?=[\p{L}\p{N}_(]))", " trừ ", {"-", "–"}},
+    // Unspaced only after a number or a lone letter and before one: «x-1», not «COVID-19».
+    {R"((?<=[\p{N})]|(?<!\p{L})\p{L})-(?=[\p{N}(]|\p{L}(?![\p{L}\p{N}_])))", " trừ ", {"-", "-"}},
+    {R"((?<=[\p{L}\p{N}_)])\s*(?<![=<>!])=\s*(?=-\d))", " bằng ", {"=", "="}},
+}};
+
+void read_signs(std::string& text, std::span<const SignRule> signs) {
+  for (const SignRule& sign : signs) {
+    const bool possible = sign.after_digit ? mark_after_digit(text, {sign.triggers[0], sign.triggers[1]}, true)
+                                           : holds_any(text, {sign.triggers[0], sign.triggers[1]});
+    if (!possible) continue;
+    rewrite(text, rule(sign.pattern), sign.replacement);
+  }
+}
+
+// Rewrites the part of the clause after the first match of `word`.
+void rewrite_after_word(std::string& clause, const Regex& word, const Regex& pattern, const regex::Replacer& replacer) {
+  const auto found = word.search(clause);
+  if (!found.match) return;
+  const std::size_t start = found.match->end();
+  std::string rest = clause.substr(start);
+  rewrite(rest, pattern, replacer);
+  clause.replace(start, std::string::npos, rest);
+}
+
+// Words after which, in the same clause, N-M or N:M (0-99 each) is a score read "N M"
+// («thắng 3-1» is "thắng ba một", «tỷ số 5:3» "tỷ số năm ba"); not in their other senses
+// («hướng dẫn», «hòa tan», «thua lỗ»…).
+constexpr std::string_view SCORE_WORD =
+    R"((?<![\p{L}\p{N}_])(?i:thắng|thua(?! lỗ)|(?<!điều |cộng )h(?:òa|oà)(?! (?:tan|bình|nhập|giải|hợp|vào|trộn)))"
+    R"(|t[ỷỉ] số|chung cuộc|(?<!hướng |chỉ )dẫn(?! (?:đến|tới|đầu|dắt|chứng))|set|ván|gỡ(?! (?:bỏ|rối|khó|mìn|lỗi))))"
+    R"((?![\p{L}\p{N}_]))";
+
+// A counted noun after the pair makes it a range, as in «thắng 2-3 trận»; a pair after
+// "lúc" is a clock time («hòa 1:1 lúc 21:45»).
+const std::string& score_pattern() {
+  static const std::string pattern = fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_.,:/-])(?<!lúc |Lúc |LÚC )(\d{{1,2}})\s*[-–:]\s*(\d{{1,2}})(?![\p{{L}}\p{{N}}_/%]|[.,:-]\d))"
+      R"((?!\s*(?i:{}|năm)(?![\p{{L}}\p{{N}}_])))",
+      COUNTED_NOUNS);
+  return pattern;
+}
+
+// «Tỷ lệ 1:2» is "một trên hai": after "tỷ lệ" in the same clause, numbers joined by colons.
+constexpr std::string_view RATIO_WORD = R"((?<![\p{L}\p{N}_])(?i:t[ỷỉ] lệ)(?![\p{L}\p{N}_]))";
+constexpr std::string_view RATIO =
+    R"((?<![\p{L}\p{N}_.,:])\d+(?:[.,]\d+)?(?:\s*:\s*\d+(?:[.,]\d+)?)+(?![\p{L}\p{N}_]|[.,:]\d))";
+
+}  // namespace
+
+// Numbers joined by dots that are neither thousands groups nor a date: a version, a section
+// or an address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»).
+// One dot takes this reading only after a version or section word: a decimal «3.5» stays
+// one («Điểm trung bình 8.5»), and so does an amount, a number after the word apart and
+// before a word of magnitude or money («bản 2.5 triệu»). Letters glued in front («v1.2.3»,
+// «v2.5») are read apart from the number.
+void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
+  if (!holds_dotted_groups(text)) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{N}_.,])(?:(?<!\p{L})(\p{L}+))?(\d+(?:\.\d+)+)(?![\p{L}\p{N}_]|[.,]\d))");
+  rewrite(text, pattern, [&frontend](const Match& match) {
+    const std::string_view glued = match[1];
+    const std::vector<std::string_view> groups = split_at(match[2], '.');
+    const bool after_version_word =
+        glued.empty() ? numbered_by_word_before(match.subject, match.begin()) &&
+                            (groups.size() > 2 || !amount_word_at(match.subject, match.end()))
+                      : is_version_word(glued);
+    if ((!glued.empty() && !after_version_word) || (groups.size() < 3 && !after_version_word) ||
+        dotted_groups_are_read_later(groups)) {
+      return std::string(match[0]);
+    }
+    const std::string number =
+        read_pieces(groups, " chấm ", [&](std::string_view group) { return read_integer(group, frontend.dialect); });
+    if (glued.empty()) return number;
+    return fmt::format("{} {}", read_glued_letters(glued, frontend), number);
+  });
+}
+
+// Readings that depend on a word or sign in the same clause: operators in equations,
+// ratios and scores.
+void read_clause_signs(std::string& text, Dialect dialect) {
+  const bool equation = text.find('=') != std::string::npos;
+  const bool ratio = holds_any(text, {"ỷ lệ", "ỉ lệ", "Ỷ LỆ", "Ỉ LỆ"}) && mark_after_digit(text, {":"}, true);
+  const bool score = mark_between_digits(text, {"-", "–", ":"}, true) && rule(SCORE_WORD).is_match(text);
+  if (!equation && !ratio && !score) return;
+  static const Regex& score_pair = rule(score_pattern());
+  bool list_of_scores = false;  // the clause before ended in a score and a comma
+  rewrite_clauses(text, [&](std::string& clause, char end) {
+    if (equation && clause.find('=') != std::string::npos) read_signs(clause, EQUATION_RULES);
+    if (ratio) {
+      rewrite_after_word(clause, rule(RATIO_WORD), rule(RATIO), [dialect](const Match& match) {
+        return read_pieces(split_at(match[0], ':'), " trên ", [dialect](std::string_view number) {
+          return read_amount(strip_whitespace(number), dialect);
+        });
+      });
+    }
+    if (score) {
+      bool ends_in_score = false;
+      const auto read_score = [&](const Match& match) {
+        ends_in_score = match.subject.find_first_not_of(' ', match.end()) == std::string_view::npos;
+        return fmt::format("{} {}", read_integer(match[1], dialect), read_integer(match[2], dialect));
+      };
+      // A list of scores goes on across commas: «thắng 6-3, 6-2».
+      if (list_of_scores) {
+        const auto found = score_pair.search(clause);
+        if (found.match && clause.find_first_not_of(' ') == found.match->begin()) {
+          clause.replace(found.match->begin(), found.match->end() - found.match->begin(), read_score(*found.match));
+        }
+      }
+      rewrite_after_word(clause, rule(SCORE_WORD), score_pair, read_score);
+      list_of_scores = ends_in_score && end == ',';
+    }
+  });
+}
+
+// Arithmetic and comparison signs, and a plus between a capital and a number, as in
+// settlement days: «T+2» is "tê cộng hai".
+void read_operators(std::string& text) {
+  const auto capital_plus_digit = [&text] {
+    for (std::size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1)) {
+      if (at > 0 && letter_byte_at(text, at - 1) && at + 1 < text.size() && is_ascii_digit(text[at + 1])) return true;
+    }
+    return false;
+  };
+  if (capital_plus_digit()) {
+    static const Regex& letter_plus = rule(R"((?<![\p{L}\p{N}_])(\p{Lu})\+(?=\d))");
+    rewrite(text, letter_plus, [](const Match& match) { return fmt::format("{} cộng ", spell_letters(match[1])); });
+  }
+  read_signs(text, OPERATOR_RULES);
+}
+
+// Three or more numbers joined by dashes that are no date («4-3-3», «12-34-56») are read one
+// by one, never as a range.
+void read_number_sequences(std::string& text, Dialect dialect) {
+  if (!mark_between_digits(text, {"-", "–"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,/:–-])[0-9]+(?:[-–][0-9]+){2,}(?![\p{L}\p{N}_]|[.,/:–-]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view numbers = match[0];
+    std::string out;
+    for (std::size_t at = 0; at < numbers.size();) {
+      const std::size_t start = at;
+      while (at < numbers.size() && is_ascii_digit(numbers[at])) ++at;
+      if (!out.empty()) out += ' ';
+      out += read_digit_run(numbers.substr(start, at - start), dialect);
+      while (at < numbers.size() && !is_ascii_digit(numbers[at])) ++at;
+    }
+    return out;
+  });
+}
+
+void read_ranges(std::string& text, Dialect dialect) {
+  if (holds_any(text, {"%-", "% -", "%–", "% –", "%—", "% —"})) {
+    // «5% - 7%»: a range between percentages.
+    static const Regex& percent_range =
+        rule(R"((?<![\p{L}\p{N}_.,-])(\d+(?:[.,]\d+)?)\s*%\s*[-–—]\s*(\d+(?:[.,]\d+)?)\s*%)");
+    rewrite(text, percent_range, [dialect](const Match& match) {
+      return fmt::format("{} phần trăm đến {} phần trăm", read_amount(match[1], dialect),
+                         read_amount(match[2], dialect));
+    });
+  }
+  if (mark_after_digit(text, {"-", "–", "—"}, true)) {
+    // A full stop that ends a sentence, or a comma that ends a clause, may follow the range,
+    // as they may a decimal number.
+    static const Regex& range = rule(
+        R"((?<![\d.,-])(\d+(?:[.,]\d+)?)\s*[-–—]\s*(\d+(?:[.,]\d+)?)(?:\s*(%))?(?:(?![\d.,])|(?=[.,](?:\s|$))))");
+    rewrite(text, range, [dialect](const Match& match) {
+      std::string out = fmt::format("{} đến {}", read_amount(match[1], dialect), read_amount(match[2], dialect));
+      if (match.matched(3)) out += " phần trăm";
+      return out;
+    });
+  }
+}
+
+}  // namespace orvane::text
