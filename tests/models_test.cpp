@@ -80,17 +80,15 @@ TEST(Models, DownloadInstallsOnlyABundleThatOpens) {
   EXPECT_EQ(empty.out, "");
 }
 
-// What the hub names, and the files it sends, reach the console with their control
+// What the hub names, and the files found installed, reach the console with their control
 // characters escaped: a name cannot clear the screen or retitle the terminal. A repository
 // of a single name is asked for as it is.
 TEST(Models, NamesFromTheHubCannotDriveTheTerminal) {
   auto dir = fresh_directory("models-escapes");
-  const std::string bundle = packed_bundle(dir, "demo.obnd");
   FakeHub hub;
   hub.answers["/api/models?search=gpt&limit=10&full=true"] =
       R"([{"id":"own\u001b[2Jer/voice","siblings":[{"rfilename":"a\u0007.oac"},{"rfilename":"b\r.obnd"}]}])";
   hub.answers["/api/models/gpt2/tree/main?recursive=true"] = R"([{"path":"\u001b]0;owned\u0007.obnd","size":7}])";
-  hub.answers["/gpt2/resolve/main/v%1B%5B31m.obnd"] = bundle;
   auto search = run_against(hub, {"models", "search", "--query", "gpt"});
   EXPECT_EQ(search.status, 0) << search.err;
   EXPECT_EQ(search.out, "own\\u{1b}[2Jer/voice  downloads=0 likes=0 bundles=a\\u{7}.oac,b\\u{d}.obnd\n");
@@ -98,12 +96,36 @@ TEST(Models, NamesFromTheHubCannotDriveTheTerminal) {
   EXPECT_EQ(files.status, 0) << files.err;
   EXPECT_EQ(files.out, "\\u{1b}]0;owned\\u{7}.obnd\t7 B\n");
   const fs::path models = dir / "models";
-  auto download = run_against(hub, {"models", "download", "gpt2", "v\x1b[31m.obnd", "--output", models.string()});
-  ASSERT_EQ(download.status, 0) << download.err;
-  EXPECT_EQ(read_file(models / "v\x1b[31m.obnd"), bundle);
-  EXPECT_EQ(download.out, "wrote " + models.string() + "/v\\u{1b}[31m.obnd (" + std::to_string(bundle.size()) + " B)\n");
+  write_file(models / "v\x1b[31m.obnd", "bundle");
   auto installed = run_against(hub, {"models", "installed", "--directory", models.string()});
-  EXPECT_EQ(installed.out, "obnd\t" + models.string() + "/v\\u{1b}[31m.obnd\t" + std::to_string(bundle.size()) + " B\n");
+  EXPECT_EQ(installed.out, "obnd\t" + models.string() + "/v\\u{1b}[31m.obnd\t6 B\n");
+}
+
+// A file name that could leave the repository's files (or hold a control character) is
+// refused before any request, so neither the name nor HF_TOKEN reaches the server; nothing
+// is written.
+TEST(Models, ADownloadNameThatLeavesTheRepositoryNeverReachesTheServer) {
+  auto dir = fresh_directory("models-traversal");
+  FakeHub hub;
+  ProgramOptions options = with_test_hub(hub.server.base());
+  options.environment["HF_TOKEN"] = "hf_secret";
+  std::erase(options.unset, "HF_TOKEN");
+  const std::string hint = " (cần dạng dir/name.obnd, không có phần rỗng, \".\", \"..\", \"\\\" hay ký tự điều khiển)\n";
+  const std::pair<std::string, std::string> names[] = {
+      {"../../../../x/y.obnd", R"("../../../../x/y.obnd")"},
+      {"/x/y.obnd", R"("/x/y.obnd")"},
+      {"a/./y.obnd", R"("a/./y.obnd")"},
+      {"a\\..\\y.obnd", R"("a\\..\\y.obnd")"},
+      {"v\x1b[31m.obnd", R"("v\u{1b}[31m.obnd")"},
+  };
+  for (const auto& [name, shown] : names) {
+    auto run = run_program({"models", "download", "owner/voice", name, "--output", (dir / "models").string()}, options);
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error: tên file không hợp lệ: " + shown + hint);
+  }
+  EXPECT_TRUE(hub.server.requests().empty());
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 // The shipped program has no way to another hub: with ORVANE_TEST_HUB set, it still asks the

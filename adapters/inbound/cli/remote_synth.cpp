@@ -24,6 +24,7 @@ Error with_answer_advice(Error error, bool karaoke) {
 
 Result<void> run_synth_remote(const SynthArgs& args) {
   const std::string& server = *args.server;
+  const std::string shown_server = hub::displayed_url(server);
   const auto client = hub::RemoteTtsClient::create(server, args.token);
   auto overrides = load_json_map(args.overrides);
   if (!overrides) return std::unexpected(std::move(overrides.error()));
@@ -47,7 +48,7 @@ Result<void> run_synth_remote(const SynthArgs& args) {
     auto wav = client.synthesize_wav(request);
     if (!wav) return std::unexpected(with_answer_advice(std::move(wav.error()), false));
     if (auto written = write_file_replacing(args.output, *wav); !written) return written;
-    return write_console(stderr, fmt::format("server {}: wrote {}\n", server, display_path(args.output)));
+    return write_console(stderr, fmt::format("server {}: wrote {}\n", shown_server, display_path(args.output)));
   }
 
   auto answer = client.synthesize_karaoke(request);
@@ -58,7 +59,7 @@ Result<void> run_synth_remote(const SynthArgs& args) {
   const SubtitleTexts texts{[&] { return answer->srt; }, [&] { return answer->vtt; },
                             [&] { return answer->vtt_karaoke; }, [&] { return karaoke_document_json(answer->karaoke); }};
   if (auto written = write_subtitle_texts(texts, subtitles); !written) return written;
-  return write_console(stderr, fmt::format("server {}: wrote {} ({} ms, {} units, {} lines)\n", server,
+  return write_console(stderr, fmt::format("server {}: wrote {} ({} ms, {} units, {} lines)\n", shown_server,
                                            display_path(args.output), answer->duration_ms,
                                            answer->karaoke.units.size(), answer->karaoke.lines.size()));
 }

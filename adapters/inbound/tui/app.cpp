@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -147,8 +148,19 @@ void TuiApp::handle_key(const KeyEvent& key) {
 }
 
 void TuiApp::help_key(const KeyEvent& key) {
-  if (key.code == KeyCode::esc || (key.code == KeyCode::function && key.function_number == 1) || is_char(key, U'?'))
+  if (key.code == KeyCode::esc || (key.code == KeyCode::function && key.function_number == 1) || is_char(key, U'?')) {
     help_open = false;
+    help_scroll = 0;
+    return;
+  }
+  // A help longer than the screen scrolls.
+  switch (key.code) {
+    case KeyCode::up: help_scroll -= std::min<std::size_t>(help_scroll, 1); break;
+    case KeyCode::down: help_scroll = std::min(help_scroll + 1, help_scroll_end); break;
+    case KeyCode::page_up: help_scroll -= std::min(help_scroll, help_page); break;
+    case KeyCode::page_down: help_scroll = std::min(help_scroll + help_page, help_scroll_end); break;
+    default: break;
+  }
 }
 
 void TuiApp::settings_key(const KeyEvent& key) {
@@ -233,6 +245,11 @@ void TuiApp::main_key(const KeyEvent& key) {
 
 void TuiApp::browser_key(const KeyEvent& key) {
   if (key.code == KeyCode::esc || (key.ctrl && is_char(key, U'o'))) {
+    // Esc also gives up on what the browser waits for; Ctrl+O leaves it running behind.
+    if (key.code == KeyCode::esc && browser.busy && !hub_cancelled) {
+      hub_cancelled = true;
+      effects.cancel_hub_operation();
+    }
     browser_open = false;
     return;
   }
@@ -378,19 +395,22 @@ void TuiApp::handle_event(TuiEvent event) {
           append_log(fmt::format("Lỗi: {}", message.text));
           last_error = std::move(message.text);
         } else if constexpr (std::is_same_v<T, event::Repos>) {
+          hub_cancelled = false;
           browser.set_repos(std::move(message.hits));
           browser_selection = 0;
         } else if constexpr (std::is_same_v<T, event::RepoFiles>) {
+          hub_cancelled = false;
           browser.set_files(browser.selected_repo.value_or(""), std::move(message.files));
           browser_selection = 0;
         } else if constexpr (std::is_same_v<T, event::Downloaded>) {
+          hub_cancelled = false;
           browser.finish_download(shown(message.path));
           append_log(fmt::format("model: đã tải {}", shown(message.path)));
           // A downloaded bundle replaces the local model; a failed send is of no concern.
           if (mode == TuiMode::local && worker) (void)worker->send(request::LoadBundle{std::move(message.path)});
         } else {
           browser.set_error(message.text);
-          last_error = std::move(message.text);
+          if (!std::exchange(hub_cancelled, false)) last_error = std::move(message.text);
         }
       },
       std::move(event));

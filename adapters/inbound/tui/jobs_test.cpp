@@ -142,7 +142,8 @@ RemoteJob remote_job(std::string server) {
 }
 
 TEST(RemoteJob, SendsTheSettingsAsTheyStandAndHandsBackTheAnswer) {
-  FakeHttpServer server([](const FakeRequest&) { return reply_with(200, karaoke_answer("RIFF-wav")); });
+  const std::string wav = hub::testing::wav_of_size(50);
+  FakeHttpServer server([&](const FakeRequest&) { return reply_with(200, karaoke_answer(wav)); });
   RemoteJob job{.server = server.base() + "/",
                 .text = "Xin chào 2024",
                 .dialect = "North",
@@ -157,7 +158,7 @@ TEST(RemoteJob, SendsTheSettingsAsTheyStandAndHandsBackTheAnswer) {
   TuiEvent event = run_remote_job(job);
   ASSERT_TRUE(std::holds_alternative<event::Done>(event)) << event.index();
   const JobResult& result = std::get<event::Done>(event).result;
-  EXPECT_EQ(std::string(result.wav.begin(), result.wav.end()), "RIFF-wav");
+  EXPECT_EQ(std::string(result.wav.begin(), result.wav.end()), wav);
   ASSERT_TRUE(result.karaoke);
   EXPECT_EQ(result.karaoke->units.at(0).text, "xin");
   EXPECT_TRUE(result.remote);
@@ -190,6 +191,7 @@ TEST(RemoteJob, SendsTheSettingsAsTheyStandAndHandsBackTheAnswer) {
 
 TEST(RemoteJob, FailuresArriveAsTheClientsText) {
   FakeHttpServer server([](const FakeRequest& request) {
+    if (request.header("Authorization") == "Bearer long") return reply_with(200, karaoke_answer(std::string(8u << 20, 'a')));
     if (request.header("Authorization") != "Bearer ok") return reply_with(401, "Bearer token không hợp lệ");
     return reply_with(200, R"({"sample_rate":1,"duration_ms":1,"audio_base64":"UklGRg","karaoke":{"version":1,)"
                            R"("sample_rate":1,"duration_ms":1,"units":[],"lines":[]},"srt":"","vtt":"","vtt_karaoke":""})");
@@ -201,6 +203,11 @@ TEST(RemoteJob, FailuresArriveAsTheClientsText) {
   EXPECT_EQ(failure(run_remote_job(job)), "POST /api/tts karaoke: http status: 401");
   job.token = "ok";
   EXPECT_EQ(failure(run_remote_job(job)), "decode audio_base64: Invalid padding");
+  // An answer past the client's cap says what to do about it.
+  job.token = "long";
+  EXPECT_EQ(failure(run_remote_job(job)),
+            "câu trả lời karaoke của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn: parse /api/tts "
+            "karaoke: json: the response body is larger than request limit: 10485760 at line 1 column 10485760");
 
   // A server that never answers: the stop ends the job, which still sends its one event.
   std::atomic<bool> released = false;

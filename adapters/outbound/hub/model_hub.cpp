@@ -55,11 +55,9 @@ Result<fs::path> ModelHub::download_to_dir(
   std::error_code ec;
   fs::create_directories(models_dir, ec);
   if (ec) return fail(fmt::format("tạo {}: {}", models_dir.string(), ec.message()));
-  // Only the remote path's last component names the file, so it lands in models_dir itself.
-  const std::string_view name = bundle_file_name(path);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
-    return fail("tên file không hợp lệ");
-  const fs::path target = models_dir / fs::path(std::string(name));
+  // Only the remote path's last component names the file, so it lands in models_dir itself
+  // (the hub client has refused a path whose last component is empty, "." or "..").
+  const fs::path target = models_dir / fs::path(std::string(bundle_file_name(path)));
   remove_stale_temporaries(models_dir);
   std::optional<Error> refused;
   auto written = write_file_replacing(target, bytes->bytes(), [&](const fs::path& temporary) -> Result<void> {
