@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "tests/fake_hub.hpp"
@@ -126,6 +127,42 @@ TEST(Models, ADownloadNameThatLeavesTheRepositoryNeverReachesTheServer) {
   }
   EXPECT_TRUE(hub.server.requests().empty());
   EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A hub that falls silent ends each command at the bound (two seconds in the test program),
+// a second late at most, with an error that names the host and the wait: one that never
+// answers, one that stops after its head, one that stops in the middle of a download.
+TEST(Models, AHubThatFallsSilentEndsTheCommandAtTheBound) {
+  auto stalled = [](std::size_t sent) {
+    FakeReply reply = reply_with(200, std::string(1000, 'b'));
+    reply.send_only = sent;
+    reply.hold_open = true;
+    return reply;
+  };
+  FakeHub hub;
+  hub.replies["/api/models?search=orvane&limit=10&full=true"] = FakeReply{.silent = true};
+  hub.replies["/api/models/owner/voice/tree/main?recursive=true"] = stalled(0);
+  hub.replies["/owner/voice/resolve/main/voice.obnd"] = stalled(500);
+  auto dir = fresh_directory("models-stall");
+  ProgramOptions options = with_test_hub(hub.server.base());
+  options.environment["ORVANE_TEST_WAIT_SECONDS"] = "2";
+  const std::string silence = "không nhận được dữ liệu từ 127.0.0.1:" + std::to_string(hub.server.port()) + " trong 2 s";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"models", "search"}, "GET HuggingFace search: " + silence},
+      {{"models", "files", "owner/voice"}, "parse HuggingFace tree: " + silence},
+      {{"models", "download", "owner/voice", "voice.obnd", "--output", (dir / "models").string()},
+       "tải " + hub.server.base() + "/owner/voice/resolve/main/voice.obnd: " + silence},
+  };
+  for (const auto& [args, expected] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    auto run = run_program(args, options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 1) << args[1];
+    EXPECT_EQ(run.err, "Error: " + expected + "\n");
+    EXPECT_GE(took, std::chrono::seconds(2)) << args[1];
+    EXPECT_LT(took, std::chrono::seconds(3)) << args[1];
+  }
+  EXPECT_TRUE(!fs::exists(dir / "models") || fs::is_empty(dir / "models"));
 }
 
 // The shipped program has no way to another hub: with ORVANE_TEST_HUB set, it still asks the

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <system_error>
-#include <utility>
 
 #include <fmt/format.h>
 
@@ -245,10 +244,11 @@ void TuiApp::main_key(const KeyEvent& key) {
 
 void TuiApp::browser_key(const KeyEvent& key) {
   if (key.code == KeyCode::esc || (key.ctrl && is_char(key, U'o'))) {
-    // Esc also gives up on what the browser waits for; Ctrl+O leaves it running behind.
-    if (key.code == KeyCode::esc && browser.busy && !hub_cancelled) {
-      hub_cancelled = true;
+    // Esc also gives up on what the browser waits for, so the next search can start at once;
+    // Ctrl+O leaves it running behind.
+    if (key.code == KeyCode::esc && browser.busy) {
       effects.cancel_hub_operation();
+      browser.busy = false;
     }
     browser_open = false;
     return;
@@ -395,22 +395,19 @@ void TuiApp::handle_event(TuiEvent event) {
           append_log(fmt::format("Lỗi: {}", message.text));
           last_error = std::move(message.text);
         } else if constexpr (std::is_same_v<T, event::Repos>) {
-          hub_cancelled = false;
           browser.set_repos(std::move(message.hits));
           browser_selection = 0;
         } else if constexpr (std::is_same_v<T, event::RepoFiles>) {
-          hub_cancelled = false;
           browser.set_files(browser.selected_repo.value_or(""), std::move(message.files));
           browser_selection = 0;
         } else if constexpr (std::is_same_v<T, event::Downloaded>) {
-          hub_cancelled = false;
           browser.finish_download(shown(message.path));
           append_log(fmt::format("model: đã tải {}", shown(message.path)));
           // A downloaded bundle replaces the local model; a failed send is of no concern.
           if (mode == TuiMode::local && worker) (void)worker->send(request::LoadBundle{std::move(message.path)});
         } else {
           browser.set_error(message.text);
-          if (!std::exchange(hub_cancelled, false)) last_error = std::move(message.text);
+          last_error = std::move(message.text);
         }
       },
       std::move(event));

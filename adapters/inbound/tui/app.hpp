@@ -75,8 +75,8 @@ struct TuiEffects {
   // Runs one hub operation on a thread of its own; its one event (`Repos`, `RepoFiles`,
   // `Downloaded` or `HubFailed`) arrives in the inbox.
   std::function<void(HubOperation)> start_hub_operation;
-  // Asks the hub operation last started to stop at once; its one event still arrives (as
-  // `HubFailed` unless it had finished). Nothing happens when it has ended.
+  // Asks the hub operation last started to stop at once: no failure of it arrives any more
+  // (what it achieved before the stop still does). Nothing happens when it has ended.
   std::function<void()> cancel_hub_operation;
 };
 
@@ -116,9 +116,7 @@ struct TuiApp {
   std::size_t help_scroll = 0;
   mutable std::size_t help_scroll_end = 0;
   mutable std::size_t help_page = 1;
-  // The user left the browser while it waited for the hub: the operation was asked to stop,
-  // and its failure is no error of the application.
-  bool hub_cancelled = false;
+
   bool busy = false;
   bool should_quit = false;
   TuiEffects effects;

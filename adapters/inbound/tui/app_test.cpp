@@ -537,22 +537,17 @@ TEST(Browser, OpeningSearchesAndClosingLeavesTheSearchRunning) {
   EXPECT_EQ(blank.app.browser.query, "orvane");
 }
 
-// Esc gives up on the hub call the browser waits for: its failure shows in the browser but
-// is no error of the application. A call that had ended before is not stopped.
+// Esc gives up on the hub call the browser waits for, so that opening the browser again
+// searches at once; on an idle browser it stops nothing.
 TEST(Browser, EscStopsTheHubCallItWaitsFor) {
   Harness harness;
-  harness.app.last_error = "cũ";
   harness.press({ctrl_key(U'o'), esc});
   EXPECT_FALSE(harness.app.browser_open);
-  EXPECT_EQ(harness.hub_cancels, 1);
-  harness.app.events.send(event::HubFailed{"GET HuggingFace search: cancelled"});
-  harness.app.drain_events();
   EXPECT_FALSE(harness.app.browser.busy);
-  EXPECT_EQ(harness.app.browser.status, "Lỗi: GET HuggingFace search: cancelled");
-  EXPECT_EQ(harness.app.last_error, "cũ");
-
-  // The next failure is the application's again; Esc on an idle browser stops nothing.
+  EXPECT_EQ(harness.hub_cancels, 1);
   harness.press({ctrl_key(U'o')});
+  EXPECT_EQ(harness.hub_calls.size(), 2u);
+  EXPECT_EQ(harness.app.browser.status, "Đang tìm `orvane`…");
   harness.app.events.send(event::HubFailed{"GET HuggingFace search: http status: 503"});
   harness.app.drain_events();
   EXPECT_EQ(harness.app.last_error, "GET HuggingFace search: http status: 503");

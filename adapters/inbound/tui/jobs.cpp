@@ -134,6 +134,9 @@ void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation
   } catch (const std::exception& error) {
     outcome = event::HubFailed{error.what()};
   }
+  // A call stopped because the user gave up on it (or quit) fails for that reason alone:
+  // nobody waits for that news. What it achieved before the stop is still told.
+  if (std::holds_alternative<event::HubFailed>(outcome) && hub.site.stop.stop_requested()) return;
   (void)events.send(std::move(outcome));
 }
 

@@ -282,6 +282,7 @@ TEST(HubCalls, SearchListAndDownloadEachSendOneEvent) {
   EXPECT_EQ(std::get<event::HubFailed>(missing).text, "GET HuggingFace tree owner/none: http status: 404");
 }
 
+// A stopped call reports nothing: the user gave up on it, or the application is gone.
 TEST(HubCalls, ADownloadStoppedHalfWayLeavesNothingInTheModelsDirectory) {
   ScratchDir dir;
   FakeHub fake;
@@ -294,11 +295,12 @@ TEST(HubCalls, ADownloadStoppedHalfWayLeavesNothingInTheModelsDirectory) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop.request_stop();
   });
-  TuiEvent event =
-      run_hub_operation(fake.over(dir / "models", stop.get_token()), hub_operation::Download{"owner/voice", "v.obnd"});
+  Channel<TuiEvent> events = make_channel<TuiEvent>();
+  std::thread(hub_operation_main, events.sender, fake.over(dir / "models", stop.get_token()),
+              HubOperation{hub_operation::Download{"owner/voice", "v.obnd"}})
+      .join();
   stopper.join();
-  ASSERT_TRUE(std::holds_alternative<event::HubFailed>(event)) << event.index();
-  EXPECT_TRUE(std::get<event::HubFailed>(event).text.ends_with(": cancelled")) << std::get<event::HubFailed>(event).text;
+  EXPECT_FALSE(events.receiver.try_receive());
   EXPECT_TRUE(!fs::exists(dir / "models") || fs::is_empty(dir / "models"));
 }
 
