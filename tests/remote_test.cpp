@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "core/domain/audio/wav.hpp"
 #include "tests/http_client.hpp"
 #include "tests/program.hpp"
 #include "tests/support/fake_http_server.hpp"
@@ -203,21 +204,11 @@ TEST(SynthServer, RefusesABrokenAnswerAndKeepsTheAddressPrivate) {
   }
 }
 
-// A WAV file of no samples at 24000 Hz, as the program writes one.
-std::string silent_wav() {
-  auto le = [](std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i));
-    return out;
-  };
-  return "RIFF" + le(36, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(24000, 4) + le(48000, 4) + le(2, 2) +
-         le(16, 2) + "data" + le(0, 4);
-}
-
 // Only a WAV answer is written, and an earlier file stays as it was otherwise; a redirect
 // keeps the POST. A password in the address is never shown, yet still goes to the server.
 TEST(SynthServer, WritesOnlyAWavAnswerAndNeverShowsThePassword) {
-  const std::string wav = silent_wav();
+  const std::vector<std::uint8_t> silence = audio::encode_wav_pcm16({}, 24000).value();
+  const std::string wav(silence.begin(), silence.end());
   FakeHttpServer server([&](const FakeRequest& request) {
     if (request.target == "/empty/api/tts") return reply_with(200);
     if (request.target == "/page/api/tts")

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -209,7 +209,8 @@ struct HttpResponse::State {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   bool head_complete = false;
-  bool answer_begun = false;  // a status line has come
+  // A status line has come, of an answer that has not turned out interim or a redirect.
+  bool answer_begun = false;
 
   // Since when the transfer has waited without a byte: a byte of any answer, head or body,
   // compressed or not, starts the wait afresh.
@@ -260,9 +261,14 @@ struct HttpResponse::State {
       if (space != std::string_view::npos) std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
       state.status = status;
     } else if (line.empty()) {
-      // The end of a head: the final answer's unless it is interim or a redirect to follow.
+      // The end of a head: the final answer's unless it is interim or a redirect to follow,
+      // after which the answer is waited for as the first one was.
       const bool redirect = state.status / 100 == 3 && state.header("Location");
-      if (state.status >= 200 && !redirect) state.head_complete = true;
+      if (state.status >= 200 && !redirect) {
+        state.head_complete = true;
+      } else {
+        state.answer_begun = false;
+      }
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       state.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
     }
@@ -293,7 +299,7 @@ struct HttpResponse::State {
   // The bytes received as they came, compressed or not, are held to the cap as well.
   static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& state = *static_cast<State*>(user);
-    if (received > state.received_so_far) {
+    if (received != state.received_so_far) {  // it starts again from 0 after a redirect
       state.received_so_far = received;
       state.quiet_since = Clock::now();
     }
@@ -367,10 +373,11 @@ struct HttpResponse::State {
     }
   }
 
+  // The host the transfer was last talking to (after redirects).
   std::string host() const {
     char* url = nullptr;
     curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-    return url == nullptr ? request.url.empty() ? "?" : host_of(request.url.c_str()) : host_of(url);
+    return host_of(url != nullptr ? url : request.url.c_str());
   }
 
   std::string failure_text() const {

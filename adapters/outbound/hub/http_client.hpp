@@ -3,8 +3,8 @@
 // agent with the client's defaults: http and https only (redirects too), up to 10 redirects
 // (a POST stays a POST), bounds on waiting rather than on the whole call (`WaitBounds`),
 // proxies from the environment, the system's root certificates, gzip answers decoded, and
-// the client's own User-Agent. An answer with a status from 400 to 599
-// is the error "http status: {code}" and its body is not read. A body is read under a byte
+// the client's own User-Agent. An answer with a status from 400 to 599 is the error
+// "http status: {code}" and its body is not read. A body is read under a byte
 // cap; reading it again once the cap has been reached fails with "the response body is
 // larger than request limit: {cap}", so a body of at least the cap never reads whole, be
 // it sent with a length, chunked or gzip-compressed. The cap also bounds memory: the
@@ -16,9 +16,9 @@
 // {detail}", "io: {detail}", and "cancelled" for a call stopped through its stop token. A
 // request is checked before anything is sent: its address must be an http or https URL
 // without control characters, and no header value may hold a control character other than
-// tab (a line break would end the header). Descriptions never repeat the address or a
-// header value, so a password in the address or a token in a header never reaches an error
-// text.
+// tab (a line break would end the header). Descriptions never repeat the address (a wait
+// that ran out names its host alone) or a header value, so a password in the address or a
+// token in a header never reaches an error text.
 
 #include <chrono>
 #include <cstdint>

@@ -244,7 +244,8 @@ Timed timed_get(const std::string& url, WaitBounds bounds, std::stop_token stop 
 // A server that says nothing ends a call once a bound has passed, a second late at most: no
 // status line within the bound for the answer, no next byte within the bound for silence,
 // whether the head or the body stalls. An answer that keeps moving is never cut, however
-// long it takes, and a call without a bound for its answer waits until it is stopped.
+// long it takes, and a call without a bound for its answer waits until it is stopped, behind a
+// redirect too.
 TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
   auto held = [](std::size_t sent) {
     FakeReply reply = reply_with(200, std::string(100, 'a'));
@@ -279,7 +280,7 @@ TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
     std::this_thread::sleep_for(milliseconds(1500));
     stop.request_stop();
   });
-  const Timed patient = timed_get(server.base() + "/silent", unbounded_answer, stop.get_token());
+  const Timed patient = timed_get(server.base() + "/moved", unbounded_answer, stop.get_token());
   stopper.join();
   EXPECT_EQ(patient.outcome, "cancelled");
   EXPECT_GE(patient.took, milliseconds(1500));
@@ -308,6 +309,18 @@ TEST(HttpClient, GivesUpOnAConnectionAtItsBound) {
   EXPECT_LT(call.took, seconds(2));
   for (int fd : waiting) ::close(fd);
   ::close(listener);
+}
+
+TEST(HttpClient, ShowsAnAddressWithoutItsPassword) {
+  const std::pair<std::string, std::string> addresses[] = {
+      {"http://user:secret@host:8080/base", "http://user:***@host:8080/base"},
+      {"https://user:p@ss:w@host/", "https://user:***@host/"},
+      {"http://user@host:8080", "http://user@host:8080"},
+      {"http://host:8080/a@b:c", "http://host:8080/a@b:c"},
+      {"http://[::1]:8080/", "http://[::1]:8080/"},
+      {"user:secret@host", "user:***@host"},
+  };
+  for (const auto& [url, shown] : addresses) EXPECT_EQ(displayed_url(url), shown) << url;
 }
 
 // A head line longer than libcurl takes is said to be one.

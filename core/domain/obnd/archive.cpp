@@ -3,11 +3,10 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <cerrno>
-#include <cstdio>
-
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <system_error>

@@ -83,9 +83,9 @@ Result<void> write_zip_entry(ZipWriter& writer, std::string_view name, std::span
 // messages of the given kind.
 Result<NamedBytes> read_bundle_entries(std::span<const std::uint8_t> archive, BundleKind kind);
 // The same for the bundle file at `path`, read where it lies: the archive is never held in
-// memory, only its entries. A file that cannot be opened or read is "đọc {shown}: {os
-// error}"; a file larger than MAX_BUNDLE_FILE_BYTES is refused from its size. A pipe or a
-// device, which cannot be read at random, is read whole within that bound first.
+// memory, only its entries. A file that cannot be opened is "đọc {shown}: {os error}"; a
+// file larger than MAX_BUNDLE_FILE_BYTES is refused from its size. A pipe or a device, which
+// cannot be read at random, is read whole within that bound first.
 Result<NamedBytes> read_bundle_file_entries(const std::filesystem::path& path, BundleKind kind,
                                             const std::filesystem::path& shown);
 
