@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 
 #include "tests/fake_hub.hpp"
@@ -80,17 +81,15 @@ TEST(Models, DownloadInstallsOnlyABundleThatOpens) {
   EXPECT_EQ(empty.out, "");
 }
 
-// What the hub names, and the files it sends, reach the console with their control
+// What the hub names, and the files found installed, reach the console with their control
 // characters escaped: a name cannot clear the screen or retitle the terminal. A repository
 // of a single name is asked for as it is.
 TEST(Models, NamesFromTheHubCannotDriveTheTerminal) {
   auto dir = fresh_directory("models-escapes");
-  const std::string bundle = packed_bundle(dir, "demo.obnd");
   FakeHub hub;
   hub.answers["/api/models?search=gpt&limit=10&full=true"] =
       R"([{"id":"own\u001b[2Jer/voice","siblings":[{"rfilename":"a\u0007.oac"},{"rfilename":"b\r.obnd"}]}])";
   hub.answers["/api/models/gpt2/tree/main?recursive=true"] = R"([{"path":"\u001b]0;owned\u0007.obnd","size":7}])";
-  hub.answers["/gpt2/resolve/main/v%1B%5B31m.obnd"] = bundle;
   auto search = run_against(hub, {"models", "search", "--query", "gpt"});
   EXPECT_EQ(search.status, 0) << search.err;
   EXPECT_EQ(search.out, "own\\u{1b}[2Jer/voice  downloads=0 likes=0 bundles=a\\u{7}.oac,b\\u{d}.obnd\n");
@@ -98,12 +97,72 @@ TEST(Models, NamesFromTheHubCannotDriveTheTerminal) {
   EXPECT_EQ(files.status, 0) << files.err;
   EXPECT_EQ(files.out, "\\u{1b}]0;owned\\u{7}.obnd\t7 B\n");
   const fs::path models = dir / "models";
-  auto download = run_against(hub, {"models", "download", "gpt2", "v\x1b[31m.obnd", "--output", models.string()});
-  ASSERT_EQ(download.status, 0) << download.err;
-  EXPECT_EQ(read_file(models / "v\x1b[31m.obnd"), bundle);
-  EXPECT_EQ(download.out, "wrote " + models.string() + "/v\\u{1b}[31m.obnd (" + std::to_string(bundle.size()) + " B)\n");
+  write_file(models / "v\x1b[31m.obnd", "bundle");
   auto installed = run_against(hub, {"models", "installed", "--directory", models.string()});
-  EXPECT_EQ(installed.out, "obnd\t" + models.string() + "/v\\u{1b}[31m.obnd\t" + std::to_string(bundle.size()) + " B\n");
+  EXPECT_EQ(installed.out, "obnd\t" + models.string() + "/v\\u{1b}[31m.obnd\t6 B\n");
+}
+
+// A file name that could leave the repository's files (or hold a control character) is
+// refused before any request, so neither the name nor HF_TOKEN reaches the server; nothing
+// is written.
+TEST(Models, ADownloadNameThatLeavesTheRepositoryNeverReachesTheServer) {
+  auto dir = fresh_directory("models-traversal");
+  FakeHub hub;
+  ProgramOptions options = with_test_hub(hub.server.base());
+  options.environment["HF_TOKEN"] = "hf_secret";
+  std::erase(options.unset, "HF_TOKEN");
+  const std::string hint = " (cần dạng dir/name.obnd, không có phần rỗng, \".\", \"..\", \"\\\" hay ký tự điều khiển)\n";
+  const std::pair<std::string, std::string> names[] = {
+      {"../../../../x/y.obnd", R"("../../../../x/y.obnd")"},
+      {"/x/y.obnd", R"("/x/y.obnd")"},
+      {"a/./y.obnd", R"("a/./y.obnd")"},
+      {"a\\..\\y.obnd", R"("a\\..\\y.obnd")"},
+      {"v\x1b[31m.obnd", R"("v\u{1b}[31m.obnd")"},
+  };
+  for (const auto& [name, shown] : names) {
+    auto run = run_program({"models", "download", "owner/voice", name, "--output", (dir / "models").string()}, options);
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "Error: tên file không hợp lệ: " + shown + hint);
+  }
+  EXPECT_TRUE(hub.server.requests().empty());
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+// A hub that falls silent ends each command at the bound (two seconds in the test program),
+// a second late at most, with an error that names the host and the wait: one that never
+// answers, one that stops after its head, one that stops in the middle of a download.
+TEST(Models, AHubThatFallsSilentEndsTheCommandAtTheBound) {
+  auto stalled = [](std::size_t sent) {
+    FakeReply reply = reply_with(200, std::string(1000, 'b'));
+    reply.send_only = sent;
+    reply.hold_open = true;
+    return reply;
+  };
+  FakeHub hub;
+  hub.replies["/api/models?search=orvane&limit=10&full=true"] = FakeReply{.silent = true};
+  hub.replies["/api/models/owner/voice/tree/main?recursive=true"] = stalled(0);
+  hub.replies["/owner/voice/resolve/main/voice.obnd"] = stalled(500);
+  auto dir = fresh_directory("models-stall");
+  ProgramOptions options = with_test_hub(hub.server.base());
+  options.environment["ORVANE_TEST_WAIT_SECONDS"] = "2";
+  const std::string silence = "không nhận được dữ liệu từ 127.0.0.1:" + std::to_string(hub.server.port()) + " trong 2 s";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"models", "search"}, "GET HuggingFace search: " + silence},
+      {{"models", "files", "owner/voice"}, "parse HuggingFace tree: " + silence},
+      {{"models", "download", "owner/voice", "voice.obnd", "--output", (dir / "models").string()},
+       "tải " + hub.server.base() + "/owner/voice/resolve/main/voice.obnd: " + silence},
+  };
+  for (const auto& [args, expected] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    auto run = run_program(args, options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 1) << args[1];
+    EXPECT_EQ(run.err, "Error: " + expected + "\n");
+    EXPECT_GE(took, std::chrono::seconds(2)) << args[1];
+    EXPECT_LT(took, std::chrono::seconds(3)) << args[1];
+  }
+  EXPECT_TRUE(!fs::exists(dir / "models") || fs::is_empty(dir / "models"));
 }
 
 // The shipped program has no way to another hub: with ORVANE_TEST_HUB set, it still asks the

@@ -10,6 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+
+#include "core/domain/audio/wav.hpp"
 #include "tests/http_client.hpp"
 #include "tests/program.hpp"
 #include "tests/support/fake_http_server.hpp"
@@ -258,6 +261,79 @@ TEST(SynthServer, RefusesABrokenAnswerAndKeepsTheAddressPrivate) {
     EXPECT_EQ(refused.err.find("pa55"), std::string::npos) << refused.err;
     EXPECT_TRUE(refused.err.starts_with("Error: POST /api/tts: ")) << refused.err;
   }
+}
+
+// Only a WAV answer is written, and an earlier file stays as it was otherwise; a redirect
+// keeps the POST. A password in the address is never shown, yet still goes to the server.
+TEST(SynthServer, WritesOnlyAWavAnswerAndNeverShowsThePassword) {
+  const std::vector<std::uint8_t> silence = audio::encode_wav_pcm16({}, 24000).value();
+  const std::string wav(silence.begin(), silence.end());
+  FakeHttpServer server([&](const FakeRequest& request) {
+    if (request.target == "/empty/api/tts") return reply_with(200);
+    if (request.target == "/page/api/tts")
+      return reply_with(200, "<html><body>Bad gateway</body></html>", {{"Content-Type", "text/html; charset=utf-8"}});
+    if (request.target == "/moved/api/tts") return redirect_to("/list");
+    if (request.target == "/list") return reply_with(200, "[]", {{"Content-Type", "application/json"}});
+    if (request.target == "/wav-moved/api/tts") return redirect_to("/wav");
+    return reply_with(200, wav, {{"Content-Type", "audio/wav"}});
+  });
+  auto dir = fresh_directory("synth-server-not-wav");
+  const fs::path out = dir / "out.wav";
+  write_file(out, "earlier");
+  const std::string not_wav = "Error: read /api/tts: câu trả lời không phải WAV (no RIFF/WAVE header): ";
+  const std::pair<std::string, std::string> refused[] = {
+      {"/empty", not_wav + "không có byte nào\n"},
+      {"/page", not_wav + R"(Content-Type "text/html; charset=utf-8", 16 byte đầu "<html><body>Bad ")" + "\n"},
+      {"/moved", not_wav + R"(Content-Type "application/json", 2 byte đầu "[]")" + "\n"},
+  };
+  for (const auto& [path, expected] : refused) {
+    auto run = run_client({"synth", "--server", server.base() + path, "--text", "xin chào", "--output", out.string()});
+    EXPECT_EQ(run.status, 1) << path;
+    EXPECT_EQ(run.err, expected);
+    EXPECT_EQ(read_file(out), "earlier") << path;
+  }
+  EXPECT_EQ(server.requests().back().method, "POST");
+
+  const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+  auto run = run_client({"synth", "--server", "http://user:secret@" + authority + "/wav-moved", "--text", "xin chào",
+                         "--output", out.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "server http://user:***@" + authority + "/wav-moved: wrote " + out.string() + "\n");
+  EXPECT_EQ(read_file(out), wav);
+  const auto requests = server.requests();
+  ASSERT_GE(requests.size(), 2u);
+  EXPECT_EQ(requests[requests.size() - 2].header("Authorization"), "Basic dXNlcjpzZWNyZXQ=");  // user:secret
+  EXPECT_EQ(requests.back().target, "/wav");
+  EXPECT_EQ(requests.back().method, "POST");
+  EXPECT_EQ(requests.back().body, requests[requests.size() - 2].body);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// A server that begins its answer and then falls silent ends the call at the bound (two
+// seconds in the test program), a second late at most; nothing is written.
+TEST(SynthServer, AnAnswerThatStallsEndsAtTheBound) {
+  FakeHttpServer server([](const FakeRequest&) {
+    FakeReply stalled = reply_with(200, std::string(1000, 'w'));
+    stalled.send_only = 100;
+    stalled.hold_open = true;
+    return stalled;
+  });
+  auto dir = fresh_directory("synth-server-stall");
+  ProgramOptions options;
+  options.program = ORVANE_TEST_HUB_PROGRAM;
+  options.environment = {{"ORVANE_TEST_WAIT_SECONDS", "2"}};
+  options.unset = {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
+  const auto start = std::chrono::steady_clock::now();
+  auto run = run_program({"synth", "--server", server.base(), "--text", "xin chào", "--output",
+                          (dir / "out.wav").string()},
+                         options);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error: read /api/tts: không nhận được dữ liệu từ 127.0.0.1:" + std::to_string(server.port()) +
+                         " trong 2 s\n");
+  EXPECT_GE(took, std::chrono::seconds(2));
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace

@@ -112,6 +112,7 @@ class TmuxShell {
     fs::remove(dir_ / "paste.txt");
   }
   std::string screen() { return tmux({"capture-pane", "-p"}); }
+  void tmux_command(const std::vector<std::string>& args) { tmux(args); }
   std::string format(const std::string& text) { return tmux({"display-message", "-p", text}); }
 
   // Waits until the screen satisfies the condition; the last screen either way.
@@ -530,6 +531,60 @@ TEST(TerminalUi, QuittingDuringARemoteJobOrADownloadEndsAtOnceAndLeavesNoFile) {
   quit_promptly();
   EXPECT_TRUE(!fs::exists(dir / "models") || fs::is_empty(dir / "models"));
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"tmux.conf", "tmux.sock"}));
+  shell.expect_terminal_restored();
+}
+
+// At 40 x 12: the help scrolls to its end and says how many rows lie below; a browser call
+// the user leaves with Esc stops, so the next one starts at once; a hub that never answers
+// ends the call at the bound (three seconds in the test program), a second late at most, with
+// the error in the browser and on the main screen.
+TEST(TerminalUi, OnASmallTerminalTheHelpScrollsAndAStalledHubCallEnds) {
+  const fs::path dir = fresh_directory("tui-small-stall");
+  FakeHttpServer hub([](const FakeRequest&) { return FakeReply{.silent = true}; });
+  TmuxShell shell(dir, 40, 12);
+  shell.run(tui_against_hub(hub.base(), "--server " + hub.base() + " --output out.wav")
+                .insert(0, "ORVANE_TEST_WAIT_SECONDS=3 "));
+  shell.expect("output: out.wav");
+
+  shell.keys({"F1"});
+  shell.expect("┌Giải thích cài đặt · ? · ↓ 24 dòng");
+  shell.expect("│Tốc độ: 1.00× bình thường;");
+  shell.keys({"PageDown", "PageDown", "PageDown"});
+  shell.expect("┌Giải thích cài đặt · ?─");
+  shell.expect("│gian thực.");
+  shell.expect("│Esc hoặc ? để đóng");
+  shell.keys({"Up"});
+  shell.expect("┌Giải thích cài đặt · ? · ↓ 1 dòng");
+  shell.keys({"Escape"});
+  shell.expect("Giải thích cài đặt", false);
+
+  shell.keys({"C-o"});
+  shell.expect("Đang tìm `orvane`…");
+  ASSERT_EQ(hub.requests().size(), 1u);
+  shell.keys({"Escape"});
+  shell.expect("Model browser", false);
+  const auto reopened = std::chrono::steady_clock::now();
+  shell.keys({"C-o"});
+  shell.expect("Đang tìm `orvane`…");
+  while (hub.requests().size() < 2 && std::chrono::steady_clock::now() - reopened < std::chrono::seconds(2))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(hub.requests().size(), 2u) << "the first search was not stopped";
+  std::string screen;
+  ASSERT_TRUE(shell.wait_until(
+      [](const std::string& shown) { return shown.find("Lỗi: GET HuggingFace search: không nhận") != std::string::npos; },
+      &screen))
+      << screen;
+  const auto took = std::chrono::steady_clock::now() - reopened;
+  EXPECT_GE(took, std::chrono::seconds(3));
+  EXPECT_LT(took, std::chrono::seconds(4));
+
+  shell.keys({"Escape"});
+  shell.expect("Model browser", false);
+  shell.tmux_command({"resize-window", "-x", "100", "-y", "24"});
+  shell.expect("Lỗi: GET HuggingFace search: không nhận được dữ liệu từ 127.0.0.1:" + std::to_string(hub.port()) +
+               " trong 3 s");
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
   shell.expect_terminal_restored();
 }
 

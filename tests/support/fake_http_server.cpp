@@ -192,7 +192,15 @@ struct FakeHttpServer::State {
     ::close(fd);
   }
 
+  // Waits until the client leaves (or has been silent for 10 s).
+  void hold(int fd) {
+    char sink[4096];
+    while (wait_readable(fd, stopping, 10000) && ::recv(fd, sink, sizeof sink, 0) > 0) {
+    }
+  }
+
   void answer(int fd, const FakeReply& reply) {
+    if (reply.silent) return hold(fd);
     std::string body = reply.gzip ? gzip_compress(reply.body) : reply.body;
     std::string head = fmt::format("HTTP/1.1 {} {}\r\nConnection: close\r\n", reply.status, reason_of(reply.status));
     for (const auto& [name, value] : reply.headers) head += fmt::format("{}: {}\r\n", name, value);
@@ -215,14 +223,12 @@ struct FakeHttpServer::State {
     if (!send_all(fd, head)) return;
     std::string_view sent = body;
     if (reply.send_only) sent = sent.substr(0, *reply.send_only);
-    for (std::size_t at = 0; at < sent.size(); at += 1 << 20) {
-      if (!send_all(fd, sent.substr(at, 1 << 20))) return;
+    const std::size_t piece = reply.pace ? 1 : 1 << 20;
+    for (std::size_t at = 0; at < sent.size() && !stopping; at += piece) {
+      if (reply.pace) std::this_thread::sleep_for(*reply.pace);
+      if (!send_all(fd, sent.substr(at, piece))) return;
     }
-    if (reply.hold_open) {
-      char sink[4096];
-      while (wait_readable(fd, stopping, 10000) && ::recv(fd, sink, sizeof sink, 0) > 0) {
-      }
-    }
+    if (reply.hold_open) hold(fd);
   }
 
   void accept_loop() {

@@ -1,9 +1,10 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests of the system's HTTP clients: it answers
 // every request with what the test's handler says, lies included (a false Content-Length,
-// a chunked or gzip body of any size, a body cut short or left hanging), and records what
-// it received. Each connection carries one exchange and is then closed.
+// a chunked or gzip body of any size, a body cut short, left hanging or sent slowly, no
+// answer at all), and records what it received. Each connection carries one exchange and is then closed.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,11 @@ struct FakeReply {
   // with `hold_open` kept open until the client leaves.
   std::optional<std::size_t> send_only;
   bool hold_open = false;
+  // Nothing at all is sent, not even the status line; the connection is held open until the
+  // client leaves.
+  bool silent = false;
+  // The body goes out a byte at a time, this long apart: an answer that is slow but moving.
+  std::optional<std::chrono::milliseconds> pace;
 };
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;

@@ -9,20 +9,17 @@
 namespace orvane::cli {
 namespace {
 
-// An answer past the client's 10 MiB cap comes from a long text: what the user can do
-// about it goes in front of the client's message.
+// The command line can also offer the plain call, which answers far fewer bytes.
 Error with_answer_advice(Error error, bool karaoke) {
-  if (!hub::is_answer_over_limit(error)) return error;
-  return std::move(error).with_context(
-      karaoke ? "câu trả lời karaoke của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn, "
-                "hoặc bỏ --srt, --vtt, --vtt-karaoke và --karaoke để chỉ nhận WAV"
-              : "câu trả lời của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn");
+  return hub::with_answer_advice(
+      std::move(error), karaoke, karaoke ? ", hoặc bỏ --srt, --vtt, --vtt-karaoke và --karaoke để chỉ nhận WAV" : "");
 }
 
 }  // namespace
 
 Result<void> run_synth_remote(const SynthArgs& args) {
   const std::string& server = *args.server;
+  const std::string shown_server = hub::displayed_url(server);
   const auto client = hub::RemoteTtsClient::create(server, args.token);
   auto overrides = load_json_map(args.overrides);
   if (!overrides) return std::unexpected(std::move(overrides.error()));
@@ -46,7 +43,7 @@ Result<void> run_synth_remote(const SynthArgs& args) {
     auto wav = client.synthesize_wav(request);
     if (!wav) return std::unexpected(with_answer_advice(std::move(wav.error()), false));
     if (auto written = write_synthesis_files(args.output, *wav); !written) return written;
-    return write_console(stderr, fmt::format("server {}: wrote {}\n", server, display_path(args.output)));
+    return write_console(stderr, fmt::format("server {}: wrote {}\n", shown_server, display_path(args.output)));
   }
 
   auto answer = client.synthesize_karaoke(request);
@@ -56,7 +53,7 @@ Result<void> run_synth_remote(const SynthArgs& args) {
   const SubtitleTexts texts{[&] { return answer->srt; }, [&] { return answer->vtt; },
                             [&] { return answer->vtt_karaoke; }, [&] { return karaoke_document_json(answer->karaoke); }};
   if (auto written = write_synthesis_files(args.output, *wav, subtitles, texts); !written) return written;
-  return write_console(stderr, fmt::format("server {}: wrote {} ({} ms, {} units, {} lines)\n", server,
+  return write_console(stderr, fmt::format("server {}: wrote {} ({} ms, {} units, {} lines)\n", shown_server,
                                            display_path(args.output), answer->duration_ms,
                                            answer->karaoke.units.size(), answer->karaoke.lines.size()));
 }

@@ -147,8 +147,19 @@ void TuiApp::handle_key(const KeyEvent& key) {
 }
 
 void TuiApp::help_key(const KeyEvent& key) {
-  if (key.code == KeyCode::esc || (key.code == KeyCode::function && key.function_number == 1) || is_char(key, U'?'))
+  if (key.code == KeyCode::esc || (key.code == KeyCode::function && key.function_number == 1) || is_char(key, U'?')) {
     help_open = false;
+    help_scroll = 0;
+    return;
+  }
+  // A help longer than the screen scrolls.
+  switch (key.code) {
+    case KeyCode::up: help_scroll -= std::min<std::size_t>(help_scroll, 1); break;
+    case KeyCode::down: help_scroll = std::min(help_scroll + 1, help_scroll_end); break;
+    case KeyCode::page_up: help_scroll -= std::min(help_scroll, help_page); break;
+    case KeyCode::page_down: help_scroll = std::min(help_scroll + help_page, help_scroll_end); break;
+    default: break;
+  }
 }
 
 void TuiApp::settings_key(const KeyEvent& key) {
@@ -233,6 +244,12 @@ void TuiApp::main_key(const KeyEvent& key) {
 
 void TuiApp::browser_key(const KeyEvent& key) {
   if (key.code == KeyCode::esc || (key.ctrl && is_char(key, U'o'))) {
+    // Esc also gives up on what the browser waits for, so the next search can start at once;
+    // Ctrl+O leaves it running behind.
+    if (key.code == KeyCode::esc && browser.busy) {
+      effects.cancel_hub_operation();
+      browser.busy = false;
+    }
     browser_open = false;
     return;
   }

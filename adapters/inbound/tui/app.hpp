@@ -75,6 +75,9 @@ struct TuiEffects {
   // Runs one hub operation on a thread of its own; its one event (`Repos`, `RepoFiles`,
   // `Downloaded` or `HubFailed`) arrives in the inbox.
   std::function<void(HubOperation)> start_hub_operation;
+  // Asks the hub operation last started to stop at once: no failure of it arrives any more
+  // (what it achieved before the stop still does). Nothing happens when it has ended.
+  std::function<void()> cancel_hub_operation;
 };
 
 // The log keeps the newest lines only.
@@ -108,6 +111,12 @@ struct TuiApp {
   bool resolve_oov = true;
   bool settings_open = false;
   bool help_open = false;
+  // The help's first row shown; drawing keeps it within the rows there are, and notes the
+  // furthest it can go and a page of rows for the keys.
+  std::size_t help_scroll = 0;
+  mutable std::size_t help_scroll_end = 0;
+  mutable std::size_t help_page = 1;
+
   bool busy = false;
   bool should_quit = false;
   TuiEffects effects;

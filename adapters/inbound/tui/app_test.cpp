@@ -45,6 +45,7 @@ struct Harness {
   std::map<Path, std::string> files;
   std::set<Path> unwritable;
   std::vector<HubOperation> hub_calls;
+  int hub_cancels = 0;
   std::vector<RemoteJob> remote_jobs;
   TuiApp app;
 
@@ -62,6 +63,7 @@ struct Harness {
         },
         .start_remote_job = [this](RemoteJob job) { remote_jobs.push_back(std::move(job)); },
         .start_hub_operation = [this](HubOperation operation) { hub_calls.push_back(std::move(operation)); },
+        .cancel_hub_operation = [this] { ++hub_cancels; },
     };
   }
 
@@ -247,6 +249,27 @@ TEST(Paste, IsTextOnTheMainScreenAndInTheQueryAndNothingElsewhere) {
   EXPECT_TRUE(harness.app.browser.repos.empty());
   EXPECT_EQ(harness.app.browser.status, "Enter: tìm");
   EXPECT_EQ(harness.app.text, "a\tb\nc\nd\neộ");
+}
+
+// The help scrolls within the rows the last drawing left below; closing it goes back to the top.
+TEST(Keys, TheHelpScrollsWithinItsRows) {
+  Harness harness;
+  harness.press({f1});
+  harness.app.help_scroll_end = 8;
+  harness.app.help_page = 5;
+  harness.press({up, down, down});
+  EXPECT_EQ(harness.app.help_scroll, 2u);
+  harness.press({key(KeyCode::page_down)});
+  EXPECT_EQ(harness.app.help_scroll, 7u);
+  harness.press({key(KeyCode::page_down), down});
+  EXPECT_EQ(harness.app.help_scroll, 8u);
+  harness.press({key(KeyCode::page_up), up});
+  EXPECT_EQ(harness.app.help_scroll, 2u);
+  harness.press({key(KeyCode::page_up)});
+  EXPECT_EQ(harness.app.help_scroll, 0u);
+  harness.press({down, esc});
+  EXPECT_FALSE(harness.app.help_open);
+  EXPECT_EQ(harness.app.help_scroll, 0u);
 }
 
 TEST(Keys, PopupsTakeKeysInTheirOrderAndEscClosesTheTopmost) {
@@ -485,7 +508,7 @@ TEST(WorkerEvents, StatusReadyAndFailed) {
             (std::deque<std::string>{"Local sẵn sàng · 24000 Hz · v2 · ", "Lỗi: nạp model: hỏng"}));
 }
 
-TEST(Browser, OpeningSearchesAndEscClosesWithTheStateKept) {
+TEST(Browser, OpeningSearchesAndClosingLeavesTheSearchRunning) {
   Harness harness;
   harness.press({ctrl_key(U'o')});
   EXPECT_TRUE(harness.app.browser_open);
@@ -495,9 +518,10 @@ TEST(Browser, OpeningSearchesAndEscClosesWithTheStateKept) {
   EXPECT_EQ(std::get<hub_operation::Search>(harness.hub_calls[0]).query, "orvane");
   harness.type(U"abc");  // ignored while the search runs
   EXPECT_EQ(harness.app.browser.query, "orvane");
-  harness.press({esc});
+  harness.press({ctrl_key(U'o')});
   EXPECT_FALSE(harness.app.browser_open);
   EXPECT_FALSE(harness.app.should_quit);
+  EXPECT_EQ(harness.hub_cancels, 0);
 
   // A refused search (one is running) shows the browser's error, which it has none of.
   harness.app.last_error = "cũ";
@@ -511,6 +535,24 @@ TEST(Browser, OpeningSearchesAndEscClosesWithTheStateKept) {
   blank.app.browser.query = "   ";
   blank.app.start_search();
   EXPECT_EQ(blank.app.browser.query, "orvane");
+}
+
+// Esc gives up on the hub call the browser waits for, so that opening the browser again
+// searches at once; on an idle browser it stops nothing.
+TEST(Browser, EscStopsTheHubCallItWaitsFor) {
+  Harness harness;
+  harness.press({ctrl_key(U'o'), esc});
+  EXPECT_FALSE(harness.app.browser_open);
+  EXPECT_FALSE(harness.app.browser.busy);
+  EXPECT_EQ(harness.hub_cancels, 1);
+  harness.press({ctrl_key(U'o')});
+  EXPECT_EQ(harness.hub_calls.size(), 2u);
+  EXPECT_EQ(harness.app.browser.status, "Đang tìm `orvane`…");
+  harness.app.events.send(event::HubFailed{"GET HuggingFace search: http status: 503"});
+  harness.app.drain_events();
+  EXPECT_EQ(harness.app.last_error, "GET HuggingFace search: http status: 503");
+  harness.press({esc});
+  EXPECT_EQ(harness.hub_cancels, 1);
 }
 
 TEST(Browser, ListsPicksAndDownloadsThroughTheHub) {

@@ -85,7 +85,7 @@ Result<JobResult> ask_server(const RemoteJob& job, std::stop_token stop) {
   // The user's phrase readings travel as overrides; the request's own dictionary stays unset.
   request.overrides = job.dictionary;
   auto answer = client.synthesize_karaoke(request);
-  if (!answer) return std::unexpected(std::move(answer.error()));
+  if (!answer) return std::unexpected(hub::with_answer_advice(std::move(answer.error()), true));
   auto wav = hub::decode_audio_base64(*answer);
   if (!wav) return std::unexpected(std::move(wav.error()));
   return JobResult{std::move(*wav), std::move(answer->karaoke), elapsed_ms(std::chrono::steady_clock::now() - started),
@@ -134,6 +134,9 @@ void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation
   } catch (const std::exception& error) {
     outcome = event::HubFailed{error.what()};
   }
+  // A call stopped because the user gave up on it (or quit) fails for that reason alone:
+  // nobody waits for that news. What it achieved before the stop is still told.
+  if (std::holds_alternative<event::HubFailed>(outcome) && hub.site.stop.stop_requested()) return;
   (void)events.send(std::move(outcome));
 }
 

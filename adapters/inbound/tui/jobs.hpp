@@ -49,7 +49,7 @@ void forward_events_main(Receiver<TuiEvent> job_events, Sender<TuiEvent> events)
 inline constexpr std::size_t hub_search_limit = 20;
 
 // One hub call over `hub` (whose site carries the stop): `Repos`, `RepoFiles` or
-// `Downloaded`, else `HubFailed` with the hub's text.
+// `Downloaded`, else `HubFailed` with the hub's text; nothing when it failed after a stop.
 void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation operation);
 
 // A downloaded bundle by its extension, exactly "obnd" or "oac"; anything else is refused

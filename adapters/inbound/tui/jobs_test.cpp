@@ -142,7 +142,8 @@ RemoteJob remote_job(std::string server) {
 }
 
 TEST(RemoteJob, SendsTheSettingsAsTheyStandAndHandsBackTheAnswer) {
-  FakeHttpServer server([](const FakeRequest&) { return reply_with(200, karaoke_answer("RIFF-wav")); });
+  const std::string wav = hub::testing::wav_of_size(50);
+  FakeHttpServer server([&](const FakeRequest&) { return reply_with(200, karaoke_answer(wav)); });
   RemoteJob job{.server = server.base() + "/",
                 .text = "Xin chào 2024",
                 .dialect = "North",
@@ -157,7 +158,7 @@ TEST(RemoteJob, SendsTheSettingsAsTheyStandAndHandsBackTheAnswer) {
   TuiEvent event = run_remote_job(job);
   ASSERT_TRUE(std::holds_alternative<event::Done>(event)) << event.index();
   const JobResult& result = std::get<event::Done>(event).result;
-  EXPECT_EQ(std::string(result.wav.begin(), result.wav.end()), "RIFF-wav");
+  EXPECT_EQ(std::string(result.wav.begin(), result.wav.end()), wav);
   ASSERT_TRUE(result.karaoke);
   EXPECT_EQ(result.karaoke->units.at(0).text, "xin");
   EXPECT_TRUE(result.remote);
@@ -190,6 +191,7 @@ TEST(RemoteJob, SendsTheSettingsAsTheyStandAndHandsBackTheAnswer) {
 
 TEST(RemoteJob, FailuresArriveAsTheClientsText) {
   FakeHttpServer server([](const FakeRequest& request) {
+    if (request.header("Authorization") == "Bearer long") return reply_with(200, karaoke_answer(std::string(8u << 20, 'a')));
     if (request.header("Authorization") != "Bearer ok") return reply_with(401, "Bearer token không hợp lệ");
     return reply_with(200, R"({"sample_rate":1,"duration_ms":1,"audio_base64":"UklGRg","karaoke":{"version":1,)"
                            R"("sample_rate":1,"duration_ms":1,"units":[],"lines":[]},"srt":"","vtt":"","vtt_karaoke":""})");
@@ -201,6 +203,11 @@ TEST(RemoteJob, FailuresArriveAsTheClientsText) {
   EXPECT_EQ(failure(run_remote_job(job)), "POST /api/tts karaoke: http status: 401");
   job.token = "ok";
   EXPECT_EQ(failure(run_remote_job(job)), "decode audio_base64: Invalid padding");
+  // An answer past the client's cap says what to do about it.
+  job.token = "long";
+  EXPECT_EQ(failure(run_remote_job(job)),
+            "câu trả lời karaoke của server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn: parse /api/tts "
+            "karaoke: json: the response body is larger than request limit: 10485760 at line 1 column 10485760");
 
   // A server that never answers: the stop ends the job, which still sends its one event.
   std::atomic<bool> released = false;
@@ -275,6 +282,7 @@ TEST(HubCalls, SearchListAndDownloadEachSendOneEvent) {
   EXPECT_EQ(std::get<event::HubFailed>(missing).text, "GET HuggingFace tree owner/none: http status: 404");
 }
 
+// A stopped call reports nothing: the user gave up on it, or the application is gone.
 TEST(HubCalls, ADownloadStoppedHalfWayLeavesNothingInTheModelsDirectory) {
   ScratchDir dir;
   FakeHub fake;
@@ -287,11 +295,12 @@ TEST(HubCalls, ADownloadStoppedHalfWayLeavesNothingInTheModelsDirectory) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop.request_stop();
   });
-  TuiEvent event =
-      run_hub_operation(fake.over(dir / "models", stop.get_token()), hub_operation::Download{"owner/voice", "v.obnd"});
+  Channel<TuiEvent> events = make_channel<TuiEvent>();
+  std::thread(hub_operation_main, events.sender, fake.over(dir / "models", stop.get_token()),
+              HubOperation{hub_operation::Download{"owner/voice", "v.obnd"}})
+      .join();
   stopper.join();
-  ASSERT_TRUE(std::holds_alternative<event::HubFailed>(event)) << event.index();
-  EXPECT_TRUE(std::get<event::HubFailed>(event).text.ends_with(": cancelled")) << std::get<event::HubFailed>(event).text;
+  EXPECT_FALSE(events.receiver.try_receive());
   EXPECT_TRUE(!fs::exists(dir / "models") || fs::is_empty(dir / "models"));
 }
 

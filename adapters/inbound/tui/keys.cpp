@@ -70,9 +70,10 @@ std::optional<KeyEvent> key_of_code(unsigned code) {
     case 127: return key(KeyCode::backspace);
     default: break;
   }
-  // Below the space, surrogates, beyond Unicode, and the private-use codes of keypad and
+  // Control characters, surrogates, beyond Unicode, and the private-use codes of keypad and
   // media keys name no key this program knows.
-  if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF || (code >= 0xE000 && code <= 0xF8FF))
+  if (code > 0x10FFFF || unicode::is_control(code) || (code >= 0xD800 && code <= 0xDFFF) ||
+      (code >= 0xE000 && code <= 0xF8FF))
     return std::nullopt;
   return char_key(static_cast<char32_t>(code));
 }
@@ -223,7 +224,10 @@ Decoded decode_character(std::string_view bytes, bool more_may_follow) {
   const std::string_view encoded = bytes.substr(0, length);
   if (!unicode::is_valid_utf8(encoded)) return nothing(1);
   std::size_t pos = 0;
-  return found(char_key(unicode::next_code_point(encoded, pos)), length);
+  const char32_t character = unicode::next_code_point(encoded, pos);
+  // A control character of the C1 set is no key, as it is no text in a paste.
+  if (unicode::is_control(character)) return nothing(length);
+  return found(char_key(character), length);
 }
 
 Decoded decode_one(std::string_view bytes, bool more_may_follow) {

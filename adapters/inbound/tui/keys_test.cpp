@@ -77,9 +77,10 @@ TEST(DecodeInput, UnfinishedSequencesWaitForTheirRestUnlessNothingMoreComes) {
 }
 
 TEST(DecodeInput, SeveralKeysAndSequencesOfNoKey) {
-  // Focus reports and mouse reports name no key; a stray byte is dropped; Esc Esc is Esc
-  // before the next key.
-  const std::string bytes = "\x1b[I" "ab\x1b[<0;3;4M\xff\x1b\x1b[Bc";
+  // Focus reports and mouse reports name no key, nor does a C1 control character, in UTF-8 or
+  // in the CSI u and modifyOtherKeys forms; a stray byte is dropped; Esc Esc is Esc before the
+  // next key.
+  const std::string bytes = "\x1b[I" "ab\x1b[<0;3;4M\xff\x1b[133u\x1b[27;1;155~\xc2\x85\x1b\x1b[Bc";
   DecodedInput decoded = decode_input(bytes, true);
   EXPECT_EQ(decoded.events, (std::vector<InputEvent>{char_key(U'a'), char_key(U'b'), key(KeyCode::esc),
                                                      key(KeyCode::down), char_key(U'c')}));

@@ -2,6 +2,8 @@
 // loop (drain events, draw, wait up to 100 ms for a key, dispatch).
 
 #include <exception>
+#include <memory>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 
@@ -21,8 +23,9 @@ constexpr std::chrono::milliseconds input_wait{100};
 constexpr int input_batch = 512;
 
 // Files are written whole; remote jobs and hub calls run on threads of `tasks`, which stops
-// and waits for them when the application ends.
+// and waits for them when the application ends. The last hub call may also be stopped alone.
 TuiEffects production_effects(const Sender<TuiEvent>& events, TaskThreads& tasks, const Path& model_dir) {
+  auto hub_stop = std::make_shared<std::stop_source>(std::nostopstate);
   return TuiEffects{
       .write_file = [](const Path& path, std::span<const std::uint8_t> bytes) { return write_file_replacing(path, bytes); },
       .start_remote_job =
@@ -36,13 +39,14 @@ TuiEffects production_effects(const Sender<TuiEvent>& events, TaskThreads& tasks
             });
           },
       .start_hub_operation =
-          [events, &tasks, model_dir](HubOperation operation) {
-            tasks.start([events, model_dir, operation = std::move(operation)](std::stop_token stop) mutable {
+          [events, &tasks, model_dir, hub_stop](HubOperation operation) {
+            *hub_stop = tasks.start([events, model_dir, operation = std::move(operation)](std::stop_token stop) mutable {
               hub::ModelHub hub{model_dir};
               hub.site.stop = std::move(stop);
               hub_operation_main(events, std::move(hub), std::move(operation));
             });
           },
+      .cancel_hub_operation = [hub_stop] { hub_stop->request_stop(); },
   };
 }
 

@@ -235,13 +235,24 @@ void TuiApp::draw(Buffer& frame) const {
 
   if (help_open) {
     // Taller than asked when the help needs it, up to the whole screen; on a screen that is
-    // still too low, the closing hint keeps its place at the bottom.
+    // still too low, the closing hint keeps its place at the bottom, the rows above it scroll
+    // and the title says how many lie below.
     const int width = std::min(popup_size(screen.width, 6, 50), screen.width);
     const auto lines = plain_lines(help_lines);
-    const auto needed = static_cast<int>(layout_rows(lines, std::max(0, width - 2), Wrap::trim).size()) + 2;
-    const Rect area = centered_rect(screen, width, std::max(popup_size(screen.height, 4, 16), needed));
+    const int inner_width = std::max(0, width - 2);
+    const std::size_t body_rows = layout_rows(std::span(lines).first(lines.size() - 1), inner_width, Wrap::trim).size();
+    const std::size_t hint_rows = layout_rows(std::span(lines).last(1), inner_width, Wrap::trim).size();
+    const Rect area = centered_rect(screen, width,
+                                    std::max(popup_size(screen.height, 4, 16), static_cast<int>(body_rows + hint_rows) + 2));
+    const auto inner_height = static_cast<std::size_t>(std::max(0, area.height - 2));
+    const std::size_t shown_rows = inner_height - std::min(inner_height, hint_rows);
+    help_scroll_end = body_rows - std::min(body_rows, shown_rows);
+    help_page = std::max<std::size_t>(shown_rows, 1);
+    const std::size_t first = std::min(help_scroll, help_scroll_end);
+    const std::size_t below = help_scroll_end - first;
+    const std::string title = below > 0 ? fmt::format("Giải thích cài đặt · ? · ↓ {} dòng", below) : "Giải thích cài đặt · ?";
     frame.clear(area);
-    draw_paragraph_keeping_last(frame, draw_block(frame, area, "Giải thích cài đặt · ?"), lines, Wrap::trim);
+    draw_paragraph_keeping_last(frame, draw_block(frame, area, title), lines, Wrap::trim, first);
   }
 }
 

@@ -279,8 +279,17 @@ TEST(Screen, PopupsKeepHowToCloseThemOnLowScreens) {
   EXPECT_TRUE(text[10].starts_with("│Ctrl+S đọc "));
   screen.app.help_open = true;
   text = rows(screen.draw(40, 12));
-  EXPECT_TRUE(text[0].starts_with("┌Giải thích cài đặt · ?"));
+  EXPECT_TRUE(text[0].starts_with("┌Giải thích cài đặt · ? · ↓ 24 dòng─")) << text[0];
   EXPECT_TRUE(text[1].starts_with("│Tốc độ: 1.00× bình thường;"));
+  EXPECT_TRUE(text[10].starts_with("│Esc hoặc ? để đóng "));
+  // Scrolled to its end, the help shows its last rows above the hint, and no mark.
+  screen.app.help_scroll = 100;
+  text = rows(screen.draw(40, 12));
+  EXPECT_EQ(screen.app.help_scroll_end, 24u);
+  EXPECT_EQ(screen.app.help_page, 9u);
+  EXPECT_TRUE(text[0].starts_with("┌Giải thích cài đặt · ?─")) << text[0];
+  EXPECT_TRUE(text[6].starts_with("│RTF: thời gian xử lý / thời lượng")) << text[6];
+  EXPECT_TRUE(text[8].starts_with("│gian thực. ")) << text[8];
   EXPECT_TRUE(text[10].starts_with("│Esc hoặc ? để đóng "));
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The short-lived threads of the terminal UI (remote jobs, their forwarders, hub calls). Each
-// gets the group's stop token; threads that have finished are joined when the next one
-// starts, and the group's end asks every thread still running to stop and waits for all of
-// them, so none outlives the application. The bodies see the stop through their HTTP calls,
-// which end at once when it is asked for.
+// gets a stop token of its own, which the one who started it may use to stop that thread
+// alone; threads that have finished are joined when the next one starts, and the group's end
+// asks every thread still running to stop and waits for all of them, so none outlives the
+// application. The bodies see the stop through their HTTP calls, which end at once when it
+// is asked for.
 
 #include <atomic>
 #include <memory>
@@ -21,23 +22,25 @@ class TaskThreads {
   TaskThreads& operator=(const TaskThreads&) = delete;
   ~TaskThreads() { stop_and_join(); }
 
-  // Runs `body(stop_token)` on a thread of its own. Throws std::system_error when no thread
-  // can be started.
+  // Runs `body(stop_token)` on a thread of its own; gives back what stops that thread. Throws
+  // std::system_error when no thread can be started.
   template <class Body>
-  void start(Body body) {
+  std::stop_source start(Body body) {
     join_finished();
     tasks_.reserve(tasks_.size() + 1);  // so that keeping the started thread cannot fail
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([body = std::move(body), stop = stop_.get_token(), finished]() mutable {
-      body(stop);
+    std::stop_source stop;
+    std::thread thread([body = std::move(body), token = stop.get_token(), finished]() mutable {
+      body(token);
       finished->store(true);
     });
-    tasks_.push_back(Task{std::move(thread), std::move(finished)});
+    tasks_.push_back(Task{std::move(thread), stop, std::move(finished)});
+    return stop;
   }
 
   // Asks every thread to stop and waits for all of them.
   void stop_and_join() {
-    stop_.request_stop();
+    for (Task& task : tasks_) task.stop.request_stop();
     for (Task& task : tasks_) task.thread.join();
     tasks_.clear();
   }
@@ -48,6 +51,7 @@ class TaskThreads {
  private:
   struct Task {
     std::thread thread;
+    std::stop_source stop;
     std::shared_ptr<std::atomic<bool>> finished;
   };
 
@@ -59,7 +63,6 @@ class TaskThreads {
     });
   }
 
-  std::stop_source stop_;
   std::vector<Task> tasks_;
 };
 

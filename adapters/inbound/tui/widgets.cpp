@@ -217,9 +217,11 @@ void draw_text_rows(Buffer& buffer, Rect area, const TextRows& rows, std::size_t
   draw_rows(buffer, area, shown);
 }
 
-void draw_paragraph_keeping_last(Buffer& buffer, Rect area, std::span<const Line> lines, Wrap wrap) {
+void draw_paragraph_keeping_last(Buffer& buffer, Rect area, std::span<const Line> lines, Wrap wrap,
+                                 std::size_t first) {
   if (area.width <= 0 || area.height <= 0 || lines.empty()) return;
   std::vector<StyledRow> rows = layout_rows(lines.first(lines.size() - 1), area.width, wrap);
+  rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(first, rows.size())));
   std::vector<StyledRow> last = layout_rows(lines.last(1), area.width, wrap);
   const auto height = static_cast<std::size_t>(area.height);
   if (rows.size() + last.size() > height) rows.resize(height - std::min(height, last.size()));

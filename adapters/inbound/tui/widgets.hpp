@@ -103,8 +103,10 @@ void draw_text_rows(Buffer& buffer, Rect area, const TextRows& rows, std::size_t
 // Draws the lines from the top-left of the area; rows below it are not shown.
 void draw_paragraph(Buffer& buffer, Rect area, std::span<const Line> lines, Wrap wrap);
 // As `draw_paragraph`, but when the rows do not all fit, the last line (a popup's hint of how
-// to close it) keeps its rows at the bottom and the rows above it are cut.
-void draw_paragraph_keeping_last(Buffer& buffer, Rect area, std::span<const Line> lines, Wrap wrap);
+// to close it) keeps its rows at the bottom and the rows above it are cut; those are shown
+// from their row `first` on (a paragraph scrolled down).
+void draw_paragraph_keeping_last(Buffer& buffer, Rect area, std::span<const Line> lines, Wrap wrap,
+                                 std::size_t first = 0);
 
 // A single-line border around the area with the title in its top border; the inside.
 Rect draw_block(Buffer& buffer, Rect area, std::string_view title, Style style = {});

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -19,7 +20,11 @@
 namespace orvane::hub {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* USER_AGENT = "orvane";
+// The longest a transfer waits at once before it looks at its stop and its bounds again.
+constexpr std::chrono::milliseconds MAX_POLL{1000};
 constexpr long MAX_REDIRECTS = 10;
 // A body of unknown length grows by its own size, within these bounds, at a time.
 constexpr std::uint64_t MIN_BODY_GROWTH = 64 * 1024;
@@ -76,6 +81,30 @@ Result<std::string> checked_scheme(const std::string& url) {
   return scheme;
 }
 
+WaitBounds& process_bounds() {
+  static WaitBounds bounds;
+  return bounds;
+}
+
+// The host of an address with its port when the address names one, for messages: never the
+// user name or password it may carry.
+std::string host_of(const char* url) {
+  CURLU* parsed = curl_url();
+  if (parsed == nullptr) return "?";
+  std::string host = "?";
+  char* part = nullptr;
+  if (curl_url_set(parsed, CURLUPART_URL, url, 0) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    host = part;
+    curl_free(part);
+    part = nullptr;
+    if (curl_url_get(parsed, CURLUPART_PORT, &part, 0) == CURLUE_OK) host += fmt::format(":{}", part);
+  }
+  curl_free(part);
+  curl_url_cleanup(parsed);
+  return host;
+}
+
 std::string describe(CURLcode code, int last_status) {
   switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -91,6 +120,21 @@ std::string describe(CURLcode code, int last_status) {
 }
 
 }  // namespace
+
+const WaitBounds& process_wait_bounds() { return process_bounds(); }
+
+void set_process_wait_bounds(WaitBounds bounds) { process_bounds() = bounds; }
+
+std::string displayed_url(std::string_view url) {
+  const auto scheme_end = url.find("://");
+  const std::size_t authority = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+  const std::size_t authority_end = std::min(url.find_first_of("/?#", authority), url.size());
+  const auto at = url.substr(0, authority_end).rfind('@');
+  if (at == std::string_view::npos || at < authority) return std::string(url);
+  const auto colon = url.find(':', authority);
+  if (colon > at) return std::string(url);
+  return fmt::format("{}***{}", url.substr(0, colon + 1), url.substr(at));
+}
 
 bool is_header_value_safe(std::string_view value) {
   return std::ranges::none_of(value, [](char c) { return c != '\t' && is_control(static_cast<unsigned char>(c)); });
@@ -165,6 +209,15 @@ struct HttpResponse::State {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   bool head_complete = false;
+  // A status line has come, of an answer that has not turned out interim or a redirect.
+  bool answer_begun = false;
+
+  // Since when the transfer has waited without a byte: a byte of any answer, head or body,
+  // compressed or not, starts the wait afresh.
+  Clock::time_point quiet_since = Clock::now();
+  curl_off_t received_so_far = 0;
+  std::optional<std::chrono::seconds> stalled_after;  // the bound that ended the transfer
+  char curl_error[CURL_ERROR_SIZE] = {};
 
   ByteBuffer pending;         // body bytes received and not yet handed out
   std::size_t handed = 0;     // bytes at the front of `pending` handed out by the last read
@@ -198,7 +251,9 @@ struct HttpResponse::State {
     auto& state = *static_cast<State*>(user);
     std::string_view line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    state.quiet_since = Clock::now();
     if (line.starts_with("HTTP/")) {
+      state.answer_begun = true;
       state.headers.clear();
       state.head_complete = false;
       const auto space = line.find(' ');
@@ -206,9 +261,14 @@ struct HttpResponse::State {
       if (space != std::string_view::npos) std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
       state.status = status;
     } else if (line.empty()) {
-      // The end of a head: the final answer's unless it is interim or a redirect to follow.
+      // The end of a head: the final answer's unless it is interim or a redirect to follow,
+      // after which the answer is waited for as the first one was.
       const bool redirect = state.status / 100 == 3 && state.header("Location");
-      if (state.status >= 200 && !redirect) state.head_complete = true;
+      if (state.status >= 200 && !redirect) {
+        state.head_complete = true;
+      } else {
+        state.answer_begun = false;
+      }
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       state.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
     }
@@ -239,6 +299,10 @@ struct HttpResponse::State {
   // The bytes received as they came, compressed or not, are held to the cap as well.
   static int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
     auto& state = *static_cast<State*>(user);
+    if (received != state.received_so_far) {  // it starts again from 0 after a redirect
+      state.received_so_far = received;
+      state.quiet_since = Clock::now();
+    }
     if (received > 0 && static_cast<std::uint64_t>(received) > state.request.body_limit) {
       state.stopped_at_limit = true;
       return 1;
@@ -263,8 +327,16 @@ struct HttpResponse::State {
     return std::nullopt;
   }
 
-  // Drives the transfer until `ready` holds or the transfer has ended.
+  // The wait bound that holds now: for the answer to begin, then for each next byte.
+  std::optional<std::chrono::seconds> wait_bound() const {
+    return answer_begun ? std::optional(request.bounds.silence) : request.bounds.answer;
+  }
+
+  // Drives the transfer until `ready` holds or the transfer has ended. Only the time spent
+  // here counts as waiting: a reader that takes its time between reads is not the server's
+  // silence.
   void pump(const std::function<bool()>& ready) {
+    quiet_since = Clock::now();
     while (!ready() && !finished) {
       if (request.stop.stop_requested()) {
         finished = true;
@@ -286,14 +358,41 @@ struct HttpResponse::State {
         }
       }
       if (ready() || finished) return;
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      std::chrono::milliseconds wait = MAX_POLL;
+      if (const auto bound = wait_bound()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(quiet_since + *bound - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) {
+          finished = true;
+          stalled_after = bound;
+          result = CURLE_OPERATION_TIMEDOUT;
+          return;
+        }
+        wait = std::min(wait, left);
+      }
+      curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
     }
+  }
+
+  // The host the transfer was last talking to (after redirects).
+  std::string host() const {
+    char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    return host_of(url != nullptr ? url : request.url.c_str());
   }
 
   std::string failure_text() const {
     if (cancelled) return "cancelled";
     if (stopped_at_limit) return body_limit_message(request.body_limit);
     if (out_of_memory) return "io: " + os_error_text(ENOMEM);
+    if (stalled_after) return fmt::format("không nhận được dữ liệu từ {} trong {} s", host(), stalled_after->count());
+    // No other time limit is set: a time-out is the connection's.
+    if (result == CURLE_OPERATION_TIMEDOUT)
+      return fmt::format("không kết nối được tới {} trong {} s", host(), request.bounds.connect.count());
+    // libcurl refuses a head line longer than it takes (100 KiB) as if memory ran out.
+    if (result == CURLE_OUT_OF_MEMORY && !head_complete)
+      return "io: the answer's head is too large (a header line passes 100 KiB)";
+    if (result == CURLE_WEIRD_SERVER_REPLY && std::string_view(curl_error).find("Content-Length") != std::string_view::npos)
+      return "io: Weird server reply: its Content-Length header is not a length";
     return describe(result, status);
   }
 };
@@ -400,6 +499,12 @@ Result<HttpResponse> http_send(HttpRequest request) {
   curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MAX_REDIRECTS);
+  // A redirected POST is sent again as a POST with its body, whatever the status says: a
+  // synthesis request never turns into a GET of something else.
+  curl_easy_setopt(easy, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_ALL));
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                   static_cast<long>(std::chrono::milliseconds(s.request.bounds.connect).count()));
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, s.curl_error);
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "gzip");
   curl_easy_setopt(easy, CURLOPT_USERAGENT, USER_AGENT);
   curl_easy_setopt(easy, CURLOPT_HTTPHEADER, s.header_lines);
@@ -427,7 +532,8 @@ Result<HttpResponse> http_send(HttpRequest request) {
   // An answer that breaks off inside its head after a final status line is still that
   // answer: its status counts, and the failure comes when its body is read. (libcurl refuses
   // there a Content-Length that is not a number, before any header reaches this client.)
-  const bool answered = s.head_complete || (!s.cancelled && s.status >= 200 && s.status / 100 != 3);
+  const bool answered =
+      s.head_complete || (!s.cancelled && !s.stalled_after && s.status >= 200 && s.status / 100 != 3);
   if (!answered) return fail(s.failure_text());
   if (s.status >= 400 && s.status <= 599) return fail(fmt::format("http status: {}", s.status));
   return HttpResponse(std::move(state));

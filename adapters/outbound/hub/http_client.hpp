@@ -1,9 +1,10 @@
 #pragma once
 // The one HTTP client of the hub and remote clients, on libcurl. Every call is its own
-// agent with the client's defaults: http and https only (redirects too), up to 10 redirects,
-// no time limits, proxies from the environment, the system's root certificates, gzip
-// answers decoded, and the client's own User-Agent. An answer with a status from 400 to 599
-// is the error "http status: {code}" and its body is not read. A body is read under a byte
+// agent with the client's defaults: http and https only (redirects too), up to 10 redirects
+// (a POST stays a POST), bounds on waiting rather than on the whole call (`WaitBounds`),
+// proxies from the environment, the system's root certificates, gzip answers decoded, and
+// the client's own User-Agent. An answer with a status from 400 to 599 is the error
+// "http status: {code}" and its body is not read. A body is read under a byte
 // cap; reading it again once the cap has been reached fails with "the response body is
 // larger than request limit: {cap}", so a body of at least the cap never reads whole, be
 // it sent with a length, chunked or gzip-compressed. The cap also bounds memory: the
@@ -15,10 +16,11 @@
 // {detail}", "io: {detail}", and "cancelled" for a call stopped through its stop token. A
 // request is checked before anything is sent: its address must be an http or https URL
 // without control characters, and no header value may hold a control character other than
-// tab (a line break would end the header). Descriptions never repeat the address or a
-// header value, so a password in the address or a token in a header never reaches an error
-// text.
+// tab (a line break would end the header). Descriptions never repeat the address (a wait
+// that ran out names its host alone) or a header value, so a password in the address or a
+// token in a header never reaches an error text.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +41,27 @@ inline constexpr std::uint64_t DEFAULT_BODY_LIMIT = 10485760;
 // A JSON answer announced at most this long (a third of the default cap) and not
 // compressed is read whole and parsed from memory; any other is parsed while it arrives.
 inline constexpr std::uint64_t WHOLE_JSON_BODY_LIMIT = 3495253;
+
+// How long a call waits, so that a silent server cannot hold it for ever: for the connection
+// (10 s); for the answer to begin, that is for its status line, when the call has such a
+// bound (60 s); and, once the answer has begun, for each next byte (60 s). A body that keeps
+// arriving is never cut, however long it takes. "không kết nối được tới {host} trong {n} s"
+// and "không nhận được dữ liệu từ {host} trong {n} s" name the host (with its port when the
+// address gives one) and the bound.
+struct WaitBounds {
+  std::chrono::seconds connect{10};
+  std::optional<std::chrono::seconds> answer{std::chrono::seconds(60)};  // none: unbounded
+  std::chrono::seconds silence{60};
+};
+
+// The bounds every request of this process starts with. Only a test program changes them,
+// at start-up, to wait seconds rather than a minute.
+const WaitBounds& process_wait_bounds();
+void set_process_wait_bounds(WaitBounds bounds);
+
+// The address as it may be shown or logged: a password in its user information replaced by
+// "***" ("http://user:***@host/"); the rest as given.
+std::string displayed_url(std::string_view url);
 
 // A value that may go into a request header: no control character other than tab, since a
 // line break would end the header and start another.
@@ -87,9 +110,10 @@ struct HttpRequest {
   std::string body;
   std::uint64_t body_limit = DEFAULT_BODY_LIMIT;
   // A stop requested here ends the call at once with "cancelled": before anything is sent,
-  // while it waits for the answer or while its body arrives. Calls have no time limit, so
-  // this is how a program that quits gets its threads back from a server that never answers.
+  // while it waits for the answer or while its body arrives: a program that quits gets its
+  // threads back at once, and a user can give up on a call within its bounds.
   std::stop_token stop;
+  WaitBounds bounds = process_wait_bounds();
 
   void set_header(std::string name, std::string value);
 };

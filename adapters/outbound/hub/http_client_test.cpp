@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
 #include <atomic>
 #include <chrono>
 #include <stop_token>
@@ -133,7 +140,8 @@ TEST(HttpClient, AHeadBrokenAfterItsStatusIsStillTheAnswer) {
     auto response = get(server.base());
     ASSERT_TRUE(response) << response.error().text();
     EXPECT_EQ(response->status(), 200);
-    EXPECT_EQ(outcome(std::move(response)), "io: Weird server reply") << length;
+    EXPECT_EQ(outcome(std::move(response)), "io: Weird server reply: its Content-Length header is not a length")
+        << length;
     EXPECT_EQ(outcome(get(server.base() + "/404")), "http status: 404") << length;
   }
 }
@@ -212,6 +220,113 @@ TEST(HttpClient, AStopEndsTheCallAtOnce) {
     stopper.join();
   }
   released = true;
+}
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// How a call ends and how long it took.
+struct Timed {
+  std::string outcome;
+  std::chrono::steady_clock::duration took;
+};
+
+Timed timed_get(const std::string& url, WaitBounds bounds, std::stop_token stop = {}) {
+  HttpRequest request;
+  request.url = url;
+  request.bounds = bounds;
+  request.stop = std::move(stop);
+  const auto start = std::chrono::steady_clock::now();
+  std::string ended = outcome(http_send(std::move(request)));
+  return {std::move(ended), std::chrono::steady_clock::now() - start};
+}
+
+// A server that says nothing ends a call once a bound has passed, a second late at most: no
+// status line within the bound for the answer, no next byte within the bound for silence,
+// whether the head or the body stalls. An answer that keeps moving is never cut, however
+// long it takes, and a call without a bound for its answer waits until it is stopped, behind a
+// redirect too.
+TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
+  auto held = [](std::size_t sent) {
+    FakeReply reply = reply_with(200, std::string(100, 'a'));
+    reply.send_only = sent;
+    reply.hold_open = true;
+    return reply;
+  };
+  FakeReply trickle = reply_with(200, std::string(8, 'a'));
+  trickle.pace = milliseconds(200);
+  FakeHttpServer server([&](const FakeRequest& request) {
+    if (request.target == "/silent") return FakeReply{.silent = true};
+    if (request.target == "/slow") return trickle;
+    if (request.target == "/moved") return redirect_to("/silent");
+    return held(request.target == "/head" ? 0 : 50);
+  });
+  const WaitBounds short_bounds{.connect = seconds(1), .answer = seconds(1), .silence = seconds(1)};
+  const std::string stalled = fmt::format("không nhận được dữ liệu từ 127.0.0.1:{} trong 1 s", server.port());
+  for (const std::string path : {"/silent", "/head", "/half", "/moved"}) {
+    const Timed call = timed_get(server.base() + path, short_bounds);
+    EXPECT_EQ(call.outcome, stalled) << path;
+    EXPECT_GE(call.took, seconds(1)) << path;
+    EXPECT_LT(call.took, seconds(2)) << path;
+  }
+  const Timed slow = timed_get(server.base() + "/slow", short_bounds);
+  EXPECT_EQ(slow.outcome, "body " + std::string(8, 'a'));
+  EXPECT_GE(slow.took, milliseconds(1500));
+
+  WaitBounds unbounded_answer = short_bounds;
+  unbounded_answer.answer.reset();
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(milliseconds(1500));
+    stop.request_stop();
+  });
+  const Timed patient = timed_get(server.base() + "/moved", unbounded_answer, stop.get_token());
+  stopper.join();
+  EXPECT_EQ(patient.outcome, "cancelled");
+  EXPECT_GE(patient.took, milliseconds(1500));
+}
+
+// A connection that is never accepted ends at the connection's bound: the listener's queue is
+// full, so the system drops the call's connection request unanswered.
+TEST(HttpClient, GivesUpOnAConnectionAtItsBound) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  std::vector<int> waiting;
+  for (int i = 0; i < 3; ++i) {
+    waiting.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    ::connect(waiting.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+  }
+  std::this_thread::sleep_for(milliseconds(100));
+  const std::string url = fmt::format("http://127.0.0.1:{}/", ntohs(address.sin_port));
+  const Timed call = timed_get(url, WaitBounds{.connect = seconds(1)});
+  EXPECT_EQ(call.outcome, fmt::format("không kết nối được tới 127.0.0.1:{} trong 1 s", ntohs(address.sin_port)));
+  EXPECT_LT(call.took, seconds(2));
+  for (int fd : waiting) ::close(fd);
+  ::close(listener);
+}
+
+TEST(HttpClient, ShowsAnAddressWithoutItsPassword) {
+  const std::pair<std::string, std::string> addresses[] = {
+      {"http://user:secret@host:8080/base", "http://user:***@host:8080/base"},
+      {"https://user:p@ss:w@host/", "https://user:***@host/"},
+      {"http://user@host:8080", "http://user@host:8080"},
+      {"http://host:8080/a@b:c", "http://host:8080/a@b:c"},
+      {"http://[::1]:8080/", "http://[::1]:8080/"},
+      {"user:secret@host", "user:***@host"},
+  };
+  for (const auto& [url, shown] : addresses) EXPECT_EQ(displayed_url(url), shown) << url;
+}
+
+// A head line longer than libcurl takes is said to be one.
+TEST(HttpClient, NamesAHeadTooLargeToRead) {
+  FakeHttpServer server([](const FakeRequest&) { return reply_with(200, "x", {{"X-Padding", std::string(2 << 20, 'p')}}); });
+  EXPECT_EQ(outcome(get(server.base())), "io: the answer's head is too large (a header line passes 100 KiB)");
 }
 
 struct Listing {

@@ -54,6 +54,25 @@ Result<std::string> checked_repo(std::string_view repo) {
   return std::string(trimmed);
 }
 
+// A file's path inside the repository as it goes into a URL: segments split at "/", none
+// empty, "." or "..", no backslash and no control character, so that the request stays under
+// the repository's files.
+Result<void> check_file_path(std::string_view path) {
+  bool usable = !has_control(path) && path.find('\\') == std::string_view::npos;
+  for (std::size_t start = 0; usable;) {
+    const auto slash = path.find('/', start);
+    const std::string_view segment = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    usable = !segment.empty() && segment != "." && segment != "..";
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  if (!usable)
+    return fail(fmt::format("tên file không hợp lệ: {} (cần dạng dir/name.obnd, không có phần rỗng, \".\", \"..\", "
+                            "\"\\\" hay ký tự điều khiển)",
+                            debug_quote(path)));
+  return {};
+}
+
 // A token of white space only is no token.
 bool is_blank(std::string_view token) { return std::ranges::all_of(unicode::to_u32(token), unicode::is_white_space); }
 
@@ -152,6 +171,7 @@ Result<ByteBuffer> hf_download_bundle(std::string_view repo, std::string_view pa
   if (!is_bundle_path(path)) return fail("chỉ tải .oac/.obnd");
   auto checked = checked_repo(repo);
   if (!checked) return std::unexpected(std::move(checked.error()));
+  if (auto usable = check_file_path(path); !usable) return std::unexpected(std::move(usable.error()));
   auto token = request_token();
   if (!token) return std::unexpected(std::move(token.error()));
   HttpRequest request;

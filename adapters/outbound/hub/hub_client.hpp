@@ -59,7 +59,9 @@ Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_
 // blanks, control characters, "..", and empty, "." or further segments.
 // The bundle files of the repository.
 Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const HubSite& site = HubSite{});
-// The whole file at `path` in the repository's main revision, in one buffer.
+// The whole file at `path` in the repository's main revision, in one buffer. A path with an
+// empty, "." or ".." segment (a leading or doubled "/" included), a backslash or a control
+// character is refused before any request: "tên file không hợp lệ: {path} (…)".
 Result<ByteBuffer> hf_download_bundle(std::string_view repo, std::string_view path, const HubSite& site = HubSite{});
 
 }  // namespace orvane::hub

@@ -136,6 +136,21 @@ TEST(HubClient, RefusesUnsafeNamesAndTokensBeforeAnyRequest) {
   }
   for (const std::string path : {"dir/x.OBND", "x.obnd.zip", "m.oac/", ""})
     EXPECT_EQ(failure(hf_download_bundle("o/n", path, hub.site())), "chỉ tải .oac/.obnd");
+  // A file path that could leave the repository's files, or the URL's path, is refused.
+  const std::string hint = " (cần dạng dir/name.obnd, không có phần rỗng, \".\", \"..\", \"\\\" hay ký tự điều khiển)";
+  const std::pair<std::string, std::string> bad_paths[] = {
+      {"../../../../x/y.obnd", R"("../../../../x/y.obnd")"},
+      {"a/../m.obnd", R"("a/../m.obnd")"},
+      {"./m.obnd", R"("./m.obnd")"},
+      {"/m.oac", R"("/m.oac")"},
+      {"a//m.oac", R"("a//m.oac")"},
+      {"a\\..\\m.obnd", R"("a\\..\\m.obnd")"},
+      {"v\x1b[31m.obnd", R"("v\u{1b}[31m.obnd")"},
+      {"a\nb.obnd", R"("a\nb.obnd")"},
+      {std::string("a\0b.obnd", 8), R"("a\0b.obnd")"},
+  };
+  for (const auto& [path, shown] : bad_paths)
+    EXPECT_EQ(failure(hf_download_bundle("o/n", path, hub.site())), "tên file không hợp lệ: " + shown + hint) << shown;
   EXPECT_TRUE(hub.server.requests().empty());
 }
 
@@ -159,13 +174,13 @@ TEST(HubClient, TakesASingleNameRepositoryAndATabInTheToken) {
 TEST(HubClient, DownloadsABundleWholeWithTheToken) {
   const std::string bundle = "bundle bytes";
   FakeHub hub({{"/owner/name/resolve/main/a%20b/c.obnd", reply_with(200, bundle)},
-               {"/owner/name/resolve/main//m.oac", reply_with(200, bundle)}});
+               {"/owner/name/resolve/main/x/.oac", reply_with(200, bundle)}});
   ScopedEnv env("HF_TOKEN", "hf_abc");
   auto bytes = hf_download_bundle("/owner/name", "a b/c.obnd", hub.site());
   ASSERT_TRUE(bytes) << bytes.error().text();
   EXPECT_EQ(bytes->text(), bundle);
   EXPECT_EQ(hub.server.requests().back().header("Authorization"), "Bearer hf_abc");
-  EXPECT_EQ(failure(hf_download_bundle("owner/name", "/m.oac", hub.site())), "ok");
+  EXPECT_EQ(failure(hf_download_bundle("owner/name", "x/.oac", hub.site())), "ok");
   const std::string missing = hub.server.base() + "/owner/name/resolve/main/x.oac";
   EXPECT_EQ(failure(hf_download_bundle("owner/name", "x.oac", hub.site())), "GET " + missing + ": http status: 404");
 }
@@ -185,7 +200,8 @@ TEST(HubClient, DownloadCaps) {
   };
   using enum FakeReply::Framing;
   // A length that is not a number: libcurl refuses the answer's head (it cannot be made to
-  // read on without ignoring every length), which is a failure to read the body.
+  // read on without ignoring every length), which is a failure to read the body that names
+  // the header.
   auto unreadable = [](std::string length) {
     FakeReply reply = reply_with(200, "short");
     reply.content_length = "";
@@ -208,7 +224,8 @@ TEST(HubClient, DownloadCaps) {
   EXPECT_EQ(failure(hf_download_bundle("o/n", "at.obnd", hub.site())),
             "tải " + base + "at.obnd: io: Transferred a partial file");
   for (const std::string name : {"abc.obnd", "negative.obnd", "empty.obnd"})
-    EXPECT_EQ(failure(hf_download_bundle("o/n", name, hub.site())), "tải " + base + name + ": io: Weird server reply");
+    EXPECT_EQ(failure(hf_download_bundle("o/n", name, hub.site())),
+              "tải " + base + name + ": io: Weird server reply: its Content-Length header is not a length");
 
   // A small cap through the test seam; the gzip body is far smaller than the cap on the wire.
   const HubSite small = hub.site(4000);

@@ -8,9 +8,8 @@
 
 #include "core/common/files.hpp"
 #include "core/common/unicode.hpp"
-#include "core/domain/obnd/acoustic_bundle.hpp"
 #include "core/domain/obnd/archive.hpp"
-#include "core/domain/obnd/full_bundle.hpp"
+#include "core/domain/obnd/bundle_ops.hpp"
 
 namespace orvane::hub {
 namespace {
@@ -27,15 +26,14 @@ std::optional<std::string> extension_of(const fs::path& path) {
   return name.substr(dot + 1);
 }
 
-// Opens the written file as a bundle of the target's kind; the bundle itself is dropped.
+// Opens the written file as a bundle of the target's kind, its members read from the file
+// itself; the bundle is dropped. Errors name the target, not the temporary.
 Result<void> verify_bundle(const fs::path& target, const fs::path& written) {
   const auto extension = extension_of(target);
   if (extension != "obnd" && extension != "oac") return fail("không phải .oac/.obnd");
-  auto bytes = read_file_content(written);
-  if (!bytes) return fail(fmt::format("đọc {}: {}", target.string(), bytes.error().text()));
   if (*extension == "obnd") {
-    if (auto bundle = obnd::ObndBundle::parse(*bytes); !bundle) return std::unexpected(std::move(bundle.error()));
-  } else if (auto bundle = obnd::OacBundle::parse(*bytes); !bundle) {
+    if (auto bundle = obnd::open_obnd_file(written, target); !bundle) return std::unexpected(std::move(bundle.error()));
+  } else if (auto bundle = obnd::open_oac_file(written, target); !bundle) {
     return std::unexpected(std::move(bundle.error()));
   }
   return {};
@@ -57,11 +55,9 @@ Result<fs::path> ModelHub::download_to_dir(
   std::error_code ec;
   fs::create_directories(models_dir, ec);
   if (ec) return fail(fmt::format("tạo {}: {}", models_dir.string(), ec.message()));
-  // Only the remote path's last component names the file, so it lands in models_dir itself.
-  const std::string_view name = bundle_file_name(path);
-  if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string_view::npos)
-    return fail("tên file không hợp lệ");
-  const fs::path target = models_dir / fs::path(std::string(name));
+  // Only the remote path's last component names the file, so it lands in models_dir itself
+  // (the hub client has refused a path whose last component is empty, "." or "..").
+  const fs::path target = models_dir / fs::path(std::string(bundle_file_name(path)));
   remove_stale_temporaries(models_dir);
   std::optional<Error> refused;
   auto written = write_file_replacing(target, bytes->bytes(), [&](const fs::path& temporary) -> Result<void> {

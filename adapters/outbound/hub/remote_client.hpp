@@ -1,7 +1,10 @@
 #pragma once
 // The client of a running Orvane server's POST /api/tts: the plain call answers with the
 // WAV file, the karaoke call with the karaoke answer. Calls block; the client keeps nothing
-// from one call to the next. Errors are single texts.
+// from one call to the next. Errors are single texts. The server synthesizes the whole text
+// before it answers, so a call waits for the answer to begin as long as it takes (it can be
+// stopped); once the answer has begun, the client's wait bounds hold. Audio is taken only
+// when it is a WAV file whose header the program's own reader accepts.
 
 #include <cstdint>
 #include <optional>
@@ -47,15 +50,21 @@ struct RemoteTtsClient {
 
   // "Authorization: Bearer {token}" when the client holds a token.
   void apply_token(HttpRequest& request) const;
-  // The answer's body, whatever it is, below the 10 MiB cap.
+  // The answer's body below the 10 MiB cap, when it is a WAV file; else "read /api/tts:
+  // câu trả lời không phải WAV ({reason}); Content-Type {type}, {n} byte đầu: {bytes}".
   Result<std::vector<std::uint8_t>> synthesize_wav(const HttpTtsRequest& request) const;
   Result<HttpTtsResponse> synthesize_karaoke(const HttpTtsRequest& request) const;
 };
 
 // Whether a call failed because the server's answer reached the client's 10 MiB cap.
 bool is_answer_over_limit(const Error& error);
+// Such an error with what the user can do about it in front: "câu trả lời [karaoke ]của
+// server vượt giới hạn 10 MiB của client: hãy gửi văn bản ngắn hơn", followed by `more_advice`
+// (what a caller offers besides). Any other error comes back as it was.
+Error with_answer_advice(Error error, bool karaoke, std::string_view more_advice = {});
 
-// The WAV inside a karaoke answer: strict Base64, "decode audio_base64: {e}".
+// The WAV inside a karaoke answer: strict Base64, "decode audio_base64: {e}", and a WAV file
+// ("decode audio_base64: câu trả lời không phải WAV …" as for the plain call).
 Result<std::vector<std::uint8_t>> decode_audio_base64(const HttpTtsResponse& response);
 
 }  // namespace orvane::hub

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "adapters/outbound/hub/test_support.hpp"
+#include "core/common/digest.hpp"
 
 namespace orvane::hub {
 namespace {
@@ -60,13 +61,14 @@ TEST(RemoteClient, WritesTheRequestBodyInFieldOrder) {
 }
 
 TEST(RemoteClient, PostsToTheServersTtsRouteWithItsToken) {
-  FakeHttpServer server([](const FakeRequest&) { return reply_with(200, "RIFF wav"); });
+  const std::string wav_file = wav_of_size(50);
+  FakeHttpServer server([&](const FakeRequest&) { return reply_with(200, wav_file); });
   const std::pair<std::string, std::string> addresses[] = {
       {server.base(), "/api/tts"}, {server.base() + "///", "/api/tts"}, {server.base() + "/base/", "/base/api/tts"}};
   for (const auto& [address, target] : addresses) {
     auto wav = RemoteTtsClient::create(address, std::nullopt).synthesize_wav(HttpTtsRequest::with_defaults());
     ASSERT_TRUE(wav) << wav.error().text();
-    EXPECT_EQ(text_of(*wav), "RIFF wav");
+    EXPECT_EQ(text_of(*wav), wav_file);
     const FakeRequest received = server.requests().back();
     EXPECT_EQ(received.method, "POST");
     EXPECT_EQ(received.target, target);
@@ -105,7 +107,7 @@ TEST(RemoteClient, ReportsStatusesAndCapsUnderTheCallsPrefix) {
   FakeHttpServer server([](const FakeRequest& request) {
     const auto size = std::stoul(request.target.substr(1, request.target.find('/', 1) - 1));  // "/{n}/api/tts"
     if (size >= 400 && size < 600) return reply_with(static_cast<int>(size), "Bearer token không hợp lệ");
-    return reply_with(200, std::string(size, 'w'));
+    return reply_with(200, size < 44 ? std::string(size, 'w') : wav_of_size(size));
   });
   auto wav_from = [&](std::string path) {
     return RemoteTtsClient::create(server.base() + path, std::nullopt).synthesize_wav(HttpTtsRequest::with_defaults());
@@ -116,7 +118,6 @@ TEST(RemoteClient, ReportsStatusesAndCapsUnderTheCallsPrefix) {
   EXPECT_EQ(wav_from("/10485759").value().size(), 10485759u);
   EXPECT_EQ(failure(wav_from("/10485760")),
             "read /api/tts: the response body is larger than request limit: 10485760");
-  EXPECT_TRUE(wav_from("/0").value().empty());
 
   auto karaoke_from = [&](std::string path) {
     return RemoteTtsClient::create(server.base() + path, std::nullopt)
@@ -128,10 +129,46 @@ TEST(RemoteClient, ReportsStatusesAndCapsUnderTheCallsPrefix) {
   EXPECT_EQ(server.requests().back().body, encode_karaoke_request_json(HttpTtsRequest::with_defaults()));
 }
 
+// A 200 answer is audio only when it is a WAV file the program reads: what came instead is
+// named by its content type and first bytes, and a redirected call is still a POST.
+TEST(RemoteClient, TakesOnlyAWavFileAsTheAnswer) {
+  const std::string wav_file = wav_of_size(60);
+  FakeHttpServer server([&](const FakeRequest& request) {
+    if (request.target == "/empty/api/tts") return reply_with(200);
+    if (request.target == "/page/api/tts")
+      return reply_with(200, "<!DOCTYPE html>\n<html>502 Bad Gateway</html>", {{"Content-Type", "text/html"}});
+    if (request.target == "/cut/api/tts") return reply_with(200, wav_file.substr(0, 50));
+    if (request.target == "/list") return reply_with(200, "[]", {{"Content-Type", "application/json"}});
+    if (request.target == "/moved/api/tts") return redirect_to("/list", 302);
+    if (request.target.ends_with("/api/tts")) return redirect_to("/wav", std::stoi(request.target.substr(1, 3)));
+    return reply_with(200, wav_file);
+  });
+  auto wav_from = [&](std::string path) {
+    return RemoteTtsClient::create(server.base() + path, std::nullopt).synthesize_wav(HttpTtsRequest::with_defaults());
+  };
+  const std::pair<std::string, std::string> refused[] = {
+      {"/empty", "(no RIFF/WAVE header): không có byte nào"},
+      {"/page", R"((no RIFF/WAVE header): Content-Type "text/html", 16 byte đầu "<!DOCTYPE html>\n")"},
+      {"/cut", R"((the data chunk of 16 bytes runs past the end (6 bytes left)): 16 byte đầu "RIFF4\0\0\0WAVEfmt ")"},
+      {"/moved", R"((no RIFF/WAVE header): Content-Type "application/json", 2 byte đầu "[]")"},
+  };
+  for (const auto& [path, what] : refused)
+    EXPECT_EQ(failure(wav_from(path)), "read /api/tts: câu trả lời không phải WAV " + what) << path;
+  for (const std::string status : {"301", "302", "303", "307", "308"}) {
+    EXPECT_EQ(text_of(wav_from("/" + status).value()), wav_file) << status;
+    const FakeRequest followed = server.requests().back();
+    EXPECT_EQ(followed.target, "/wav");
+    EXPECT_EQ(followed.method, "POST") << status;
+    EXPECT_EQ(followed.body, encode_tts_request_json(HttpTtsRequest::with_defaults())) << status;
+  }
+}
+
 TEST(RemoteClient, DecodesTheAudioStrictly) {
+  const std::string wav_file = wav_of_size(48);
   const std::pair<std::string, std::string> cases[] = {
-      {"UklGRg==", "ok"},
-      {"", "ok"},
+      {base64_encode(obnd::testing::bytes_of(wav_file)), "ok"},
+      {"UklGRg==", R"(decode audio_base64: câu trả lời không phải WAV (no RIFF/WAVE header): 4 byte đầu "RIFF")"},
+      {"", "decode audio_base64: câu trả lời không phải WAV (no RIFF/WAVE header): không có byte nào"},
       {"UklGRg", "decode audio_base64: Invalid padding"},
       {"UklG\nRg==", "decode audio_base64: Invalid symbol 10, offset 4."},
       {"Ukl GRg==", "decode audio_base64: Invalid symbol 32, offset 3."},
@@ -144,8 +181,8 @@ TEST(RemoteClient, DecodesTheAudioStrictly) {
     EXPECT_EQ(failure(decode_audio_base64(answer)), expected) << text;
   }
   HttpTtsResponse answer;
-  answer.audio_base64 = "UklGRg==";
-  EXPECT_EQ(text_of(decode_audio_base64(answer).value()), "RIFF");
+  answer.audio_base64 = base64_encode(obnd::testing::bytes_of(wav_file));
+  EXPECT_EQ(text_of(decode_audio_base64(answer).value()), wav_file);
 }
 
 }  // namespace

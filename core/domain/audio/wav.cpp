@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 namespace orvane::audio {
 
@@ -36,6 +38,12 @@ void put_u16(std::uint8_t* out, std::uint16_t value) {
 
 void put_u32(std::uint8_t* out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint16_t get_u16(const std::uint8_t* in) { return static_cast<std::uint16_t>(in[0] | in[1] << 8); }
+
+std::uint32_t get_u32(const std::uint8_t* in) {
+  return in[0] | in[1] << 8 | in[2] << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
 void put_pcm16(std::uint8_t* out, std::span<const float> samples) {
@@ -78,6 +86,41 @@ Result<std::vector<std::uint8_t>> encode_wav_pcm16(std::span<const float> sample
   put_u32(header + 40, data_size);
   put_pcm16(header + 44, samples);
   return out;
+}
+
+Result<WavFormat> read_wav_header(std::span<const std::uint8_t> file) {
+  auto id_at = [&](std::size_t at) { return std::string_view(reinterpret_cast<const char*>(file.data() + at), 4); };
+  if (file.size() < 12 || id_at(0) != "RIFF" || id_at(8) != "WAVE") return fail("no RIFF/WAVE header");
+  std::optional<WavFormat> format;
+  // Chunks: a 4-byte id, a 32-bit size, the data, and a pad byte after an odd size.
+  for (std::size_t at = 12; file.size() - at >= 8;) {
+    const std::string_view id = id_at(at);
+    const std::uint64_t size = get_u32(file.data() + at + 4);
+    const std::uint8_t* body = file.data() + at + 8;
+    const std::uint64_t left = file.size() - at - 8;
+    if (id == "data") {
+      if (!format) return fail("no fmt chunk before the data");
+      if (size > left) return fail(fmt::format("the data chunk of {} bytes runs past the end ({} bytes left)", size, left));
+      format->data_bytes = size;
+      return *format;
+    }
+    if (size > left) break;
+    if (id == "fmt ") {
+      if (size < 16) return fail("fmt chunk too short");
+      const std::uint16_t tag = get_u16(body);
+      const std::uint16_t channels = get_u16(body + 2);
+      const std::uint32_t rate = get_u32(body + 4);
+      const std::uint16_t bits = get_u16(body + 14);
+      if (tag != 1 || channels != 1 || bits != 16)
+        return fail(fmt::format("not 16-bit mono PCM (format {}, {} channels, {} bits)", tag, channels, bits));
+      if (rate == 0 || get_u32(body + 8) != std::uint64_t{rate} * 2 || get_u16(body + 12) != 2)
+        return fail(fmt::format("inconsistent fmt chunk (rate {})", rate));
+      format = WavFormat{rate, 0};
+    }
+    at += 8 + size + (size & 1);
+    if (at > file.size()) break;
+  }
+  return fail("no data chunk");
 }
 
 }  // namespace orvane::audio

@@ -84,5 +84,42 @@ TEST(EncodeWav, RefusesWhatTheHeaderCannotHold) {
   EXPECT_TRUE(encode_wav_pcm16({}, 0x7FFFFFFFu));
 }
 
+// The reader takes what the encoder writes, with chunks it does not know passed over, and
+// refuses what is no such file: nothing, a page, JSON, another sample format, a file cut short.
+TEST(ReadWavHeader, TakesTheEncodersFilesAndRefusesTheRest) {
+  const std::vector<std::uint8_t> wav = encode_wav_pcm16(std::vector<float>(10, 0.25f), 22050).value();
+  EXPECT_EQ(read_wav_header(wav).value(), (WavFormat{22050, 20}));
+  EXPECT_EQ(read_wav_header(encode_wav_pcm16({}, 24000).value()).value(), (WavFormat{24000, 0}));
+  // A LIST chunk of odd size (padded) between the format and the data.
+  std::vector<std::uint8_t> listed(wav.begin(), wav.begin() + 36);
+  for (std::uint8_t byte : std::initializer_list<std::uint8_t>{'L', 'I', 'S', 'T', 3, 0, 0, 0, 'a', 'b', 'c', 0})
+    listed.push_back(byte);
+  listed.insert(listed.end(), wav.begin() + 36, wav.end());
+  EXPECT_EQ(read_wav_header(listed).value(), (WavFormat{22050, 20}));
+
+  auto patched = [&](std::size_t at, std::uint8_t value) {
+    std::vector<std::uint8_t> copy = wav;
+    copy[at] = value;
+    return copy;
+  };
+  auto text = [](std::string_view t) { return std::vector<std::uint8_t>(t.begin(), t.end()); };
+  const std::pair<std::vector<std::uint8_t>, std::string> refused[] = {
+      {{}, "no RIFF/WAVE header"},
+      {text("<!DOCTYPE html><html><body>502</body></html>"), "no RIFF/WAVE header"},
+      {text("[]"), "no RIFF/WAVE header"},
+      {std::vector<std::uint8_t>(wav.begin(), wav.begin() + 12), "no data chunk"},
+      {std::vector<std::uint8_t>(wav.begin(), wav.end() - 1), "the data chunk of 20 bytes runs past the end (19 bytes left)"},
+      {patched(22, 2), "not 16-bit mono PCM (format 1, 2 channels, 16 bits)"},
+      {patched(20, 3), "not 16-bit mono PCM (format 3, 1 channels, 16 bits)"},
+      {patched(28, 0), "inconsistent fmt chunk (rate 22050)"},
+      {patched(12, 'X'), "no fmt chunk before the data"},
+  };
+  for (const auto& [file, reason] : refused) {
+    auto read = read_wav_header(file);
+    ASSERT_FALSE(read) << reason;
+    EXPECT_EQ(read.error().text(), reason);
+  }
+}
+
 }  // namespace
 }  // namespace orvane::audio

@@ -24,7 +24,11 @@ Result<Bytes> encode_oac_bytes(const OacBundle& bundle) {
 Result<OacBundle> OacBundle::parse(std::span<const std::uint8_t> archive) {
   auto entries = read_bundle_entries(archive, BundleKind::acoustic_only);
   if (!entries) return std::unexpected(std::move(entries.error()));
-  auto manifest_bytes = take_entry(*entries, MANIFEST_ENTRY);
+  return from_entries(std::move(*entries));
+}
+
+Result<OacBundle> OacBundle::from_entries(NamedBytes entries) {
+  auto manifest_bytes = take_entry(entries, MANIFEST_ENTRY);
   if (!manifest_bytes) return fail("thiếu manifest.json");
   auto manifest = read_oac_manifest_json(as_text(*manifest_bytes));
   if (!manifest) return fail_prefixed("parse OAC manifest: ", manifest.error());
@@ -33,12 +37,12 @@ Result<OacBundle> OacBundle::parse(std::span<const std::uint8_t> archive) {
   OacBundle bundle;
   bundle.manifest = std::move(*manifest);
   const OacManifest& m = bundle.manifest;
-  auto acoustic = take_entry(*entries, m.acoustic.file);
-  if (!acoustic) acoustic = take_entry(*entries, ACOUSTIC_ENTRY);
+  auto acoustic = take_entry(entries, m.acoustic.file);
+  if (!acoustic) acoustic = take_entry(entries, ACOUSTIC_ENTRY);
   if (!acoustic) return fail("thiếu acoustic.onnx");
   if (auto checked = check_sha256("acoustic", *acoustic, m.acoustic.sha256); !checked) return std::unexpected(checked.error());
 
-  auto frontend = take_frontend_files(*entries, m.frontend, [](const std::string& key, const BundleFile&) {
+  auto frontend = take_frontend_files(entries, m.frontend, [](const std::string& key, const BundleFile&) {
     return fmt::format("thiếu frontend {}", key);
   });
   if (!frontend) return std::unexpected(std::move(frontend.error()));

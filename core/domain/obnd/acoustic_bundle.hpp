@@ -19,6 +19,9 @@ struct OacBundle {
 
   // Opens the bytes of a whole .oac file: entries, manifest, format tag, every digest.
   static Result<OacBundle> parse(std::span<const std::uint8_t> archive);
+  // The same over the entries of an archive already read with the acoustic-only bundle's
+  // messages; the members move into the bundle, so each is held once.
+  static Result<OacBundle> from_entries(NamedBytes entries);
 };
 
 Result<void> validate_oac_bundle(const OacBundle& bundle);

@@ -1,9 +1,12 @@
 #include "core/domain/obnd/archive.hpp"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
@@ -108,10 +111,6 @@ Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> b
 }
 
 Result<Bytes> read_file_bytes(const fs::path& path) { return with_path_context(path, read_file_content(path)); }
-
-Result<Bytes> read_bundle_file_bytes(const fs::path& path) {
-  return with_path_context(path, read_file_content(path, MAX_BUNDLE_FILE_BYTES));
-}
 
 Result<NamedBytes> collect_frontend_dir(const std::optional<fs::path>& dir) {
   NamedBytes files;
@@ -238,42 +237,25 @@ Result<void> write_zip_entry(ZipWriter& writer, std::string_view name, std::span
   return writer.add(name, bytes);
 }
 
-Result<NamedBytes> read_bundle_entries(std::span<const std::uint8_t> archive_bytes, BundleKind kind) {
-  const KindMessages messages = messages_of(kind);
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = nullptr;
-  zip_t* opened = nullptr;
-  if (archive_bytes.empty()) {
-    zip_error_set(&error, ZIP_ER_NOZIP, 0);  // libzip would take no bytes for an empty archive
-  } else {
-    source = zip_source_buffer_create(archive_bytes.data(), archive_bytes.size(), 0, &error);
-    if (source != nullptr) opened = zip_open_from_source(source, ZIP_RDONLY, &error);
-  }
-  if (opened == nullptr) {
-    std::string text = fmt::format(fmt::runtime(messages.not_an_archive), zip_error_strerror(&error));
-    if (source != nullptr) zip_source_free(source);
-    zip_error_fini(&error);
-    return fail(text);
-  }
-  zip_error_fini(&error);
-  ZipPtr archive(opened);  // owns the source from here on
+namespace {
 
+// Every entry of the opened archive, read and checked one after another.
+Result<NamedBytes> read_entries(zip_t* archive, const KindMessages& messages) {
   NamedBytes entries;
   std::uint64_t declared_total = 0;
-  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  zip_int64_t count = zip_get_num_entries(archive, 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat_index(archive.get(), index, ZIP_FL_ENC_RAW, &stat) < 0) {
-      return fail(fmt::format("đọc ZIP entry {}: {}", i, zip_strerror(archive.get())));
+    if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &stat) < 0) {
+      return fail(fmt::format("đọc ZIP entry {}: {}", i, zip_strerror(archive)));
     }
-    ZipFilePtr file(zip_fopen_index(archive.get(), index, 0));
-    if (!file) return fail(fmt::format("đọc ZIP entry {}: {}", i, zip_strerror(archive.get())));
+    ZipFilePtr file(zip_fopen_index(archive, index, 0));
+    if (!file) return fail(fmt::format("đọc ZIP entry {}: {}", i, zip_strerror(archive)));
 
-    const char* raw_name = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
-    if (raw_name == nullptr) return fail(fmt::format("tên ZIP entry {}: {}", i, zip_strerror(archive.get())));
+    const char* raw_name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (raw_name == nullptr) return fail(fmt::format("tên ZIP entry {}: {}", i, zip_strerror(archive)));
     std::string name = decode_entry_name(raw_name);
     if (!is_safe_entry_name(name)) return fail(fmt::format(fmt::runtime(messages.unsafe_entry), name));
 
@@ -288,6 +270,60 @@ Result<NamedBytes> read_bundle_entries(std::span<const std::uint8_t> archive_byt
     entries.insert_or_assign(std::move(name), std::move(*data));
   }
   return entries;
+}
+
+// The entries of the archive that `source` gives; the source is the archive's from here on.
+Result<NamedBytes> read_source_entries(zip_source_t* source, zip_error_t& error, BundleKind kind) {
+  const KindMessages messages = messages_of(kind);
+  zip_t* opened = source == nullptr ? nullptr : zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (opened == nullptr) {
+    std::string text = fmt::format(fmt::runtime(messages.not_an_archive), zip_error_strerror(&error));
+    if (source != nullptr) zip_source_free(source);
+    zip_error_fini(&error);
+    return fail(text);
+  }
+  zip_error_fini(&error);
+  ZipPtr archive(opened);
+  return read_entries(archive.get(), messages);
+}
+
+}  // namespace
+
+Result<NamedBytes> read_bundle_entries(std::span<const std::uint8_t> archive_bytes, BundleKind kind) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = nullptr;
+  if (archive_bytes.empty()) {
+    zip_error_set(&error, ZIP_ER_NOZIP, 0);  // libzip would take no bytes for an empty archive
+  } else {
+    source = zip_source_buffer_create(archive_bytes.data(), archive_bytes.size(), 0, &error);
+  }
+  return read_source_entries(source, error, kind);
+}
+
+Result<NamedBytes> read_bundle_file_entries(const fs::path& path, BundleKind kind, const fs::path& shown) {
+  std::FILE* file = std::fopen(path.c_str(), "rbe");
+  if (file == nullptr) return fail(fmt::format("đọc {}: {}", shown.string(), os_error_text(errno)));
+  struct stat info {};
+  if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > MAX_BUNDLE_FILE_BYTES) {
+    // A pipe or a device cannot be read at random: it is read whole, within the bound that
+    // also refuses a regular file too large for any bundle, from its size.
+    std::fclose(file);
+    auto bytes = with_path_context(shown, read_file_content(path, MAX_BUNDLE_FILE_BYTES));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return read_bundle_entries(*bytes, kind);
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = nullptr;
+  if (info.st_size == 0) {
+    zip_error_set(&error, ZIP_ER_NOZIP, 0);  // as for an empty buffer
+  } else {
+    source = zip_source_filep_create(file, 0, -1, &error);
+  }
+  if (source == nullptr) std::fclose(file);  // else the source owns it
+  return read_source_entries(source, error, kind);
 }
 
 }  // namespace orvane::obnd

@@ -1,7 +1,7 @@
 #pragma once
-// What both bundle kinds share: the ZIP archive written and read whole in memory (fixed
-// entry options, entry-name safety, the limit on declared sizes), member digests, whole-file
-// reads and the collection of the front end's resource files.
+// What both bundle kinds share: the ZIP archive written in memory and read from memory or
+// from its file (fixed entry options, entry-name safety, the limit on declared sizes),
+// member digests, whole-file reads and the collection of the front end's resource files.
 
 #include <cstdint>
 #include <filesystem>
@@ -26,7 +26,7 @@ using NamedBytes = std::map<std::string, Bytes>;
 
 // The largest allowed sum of the declared uncompressed sizes of one archive (512 MiB).
 inline constexpr std::uint64_t MAX_BUNDLE_UNCOMPRESSED_BYTES = 536870912;
-// The largest bundle file read: contents within the limit above take at most that much plus
+// The largest bundle file opened: contents within the limit above take at most that much plus
 // their ZIP headers and what deflate adds to data that does not compress (about 0.03 %);
 // 16 MiB leaves room for a hundred thousand entries besides.
 inline constexpr std::uint64_t MAX_BUNDLE_FILE_BYTES = MAX_BUNDLE_UNCOMPRESSED_BYTES + (std::uint64_t{16} << 20);
@@ -48,9 +48,6 @@ Result<void> check_sha256(std::string_view name, std::span<const std::uint8_t> b
 
 // The whole file; "đọc {path}: {os error}" on failure.
 Result<Bytes> read_file_bytes(const std::filesystem::path& path);
-// A bundle file whole, as `read_file_bytes`; a file larger than MAX_BUNDLE_FILE_BYTES is
-// refused (from its size, before it is read, when it is a regular file).
-Result<Bytes> read_bundle_file_bytes(const std::filesystem::path& path);
 
 // The "*.json" regular files of a resource directory (not recursive, symbolic links
 // followed), by file name; none without a directory. Entries of another type, and entries
@@ -85,5 +82,11 @@ Result<void> write_zip_entry(ZipWriter& writer, std::string_view name, std::span
 // Every entry of an archive by decoded name (the later of two equal names wins), with the
 // messages of the given kind.
 Result<NamedBytes> read_bundle_entries(std::span<const std::uint8_t> archive, BundleKind kind);
+// The same for the bundle file at `path`, read where it lies: the archive is never held in
+// memory, only its entries. A file that cannot be opened is "đọc {shown}: {os error}"; a
+// file larger than MAX_BUNDLE_FILE_BYTES is refused from its size. A pipe or a device, which
+// cannot be read at random, is read whole within that bound first.
+Result<NamedBytes> read_bundle_file_entries(const std::filesystem::path& path, BundleKind kind,
+                                            const std::filesystem::path& shown);
 
 }  // namespace orvane::obnd

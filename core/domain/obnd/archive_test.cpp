@@ -43,16 +43,18 @@ TEST(ReadFileBytes, WholeFileOrOsError) {
   EXPECT_EQ(read_file_bytes(dir.path()).error().text(), "đọc " + dir.path().string() + ": Is a directory");
 }
 
-// A bundle file too large for the archive limit is refused from its size, before it is read.
-TEST(ReadBundleFileBytes, RefusesFilesBeyondTheArchiveLimit) {
+// A bundle file is named in its errors as the caller shows it; one too large for the archive
+// limit is refused from its size, before it is read.
+TEST(ReadBundleFileEntries, NamesTheFileAsShownAndRefusesFilesBeyondTheArchiveLimit) {
   ScratchDir dir;
   const fs::path big = dir / "big.obnd";
   write_file(big, "");
   fs::resize_file(big, MAX_BUNDLE_FILE_BYTES + 1);
-  EXPECT_EQ(read_bundle_file_bytes(big).error().text(),
-            fmt::format("đọc {}: File too large (more than {} bytes)", big.string(), MAX_BUNDLE_FILE_BYTES));
-  write_file(dir / "small.obnd", "PK");
-  EXPECT_EQ(text_of(read_bundle_file_bytes(dir / "small.obnd").value()), "PK");
+  EXPECT_EQ(read_bundle_file_entries(big, BundleKind::full, "shown.obnd").error().text(),
+            fmt::format("đọc shown.obnd: File too large (more than {} bytes)", MAX_BUNDLE_FILE_BYTES));
+  EXPECT_EQ(read_bundle_file_entries(dir / "missing", BundleKind::full, "shown.obnd").error().text(),
+            "đọc shown.obnd: No such file or directory");
+  EXPECT_EQ(read_bundle_file_entries(dir.path(), BundleKind::full, "shown").error().text(), "đọc shown: Is a directory");
 }
 
 TEST(CollectFrontendDir, JsonFilesInNameOrder) {
@@ -171,18 +173,22 @@ RawEntry declared(std::string name, std::uint64_t size) {
 
 class ArchiveReader : public ::testing::TestWithParam<ReaderCase> {};
 
+// The archive read from memory and read from its file, with the same outcome.
 TEST_P(ArchiveReader, RefusalsAndDecodings) {
   const ReaderCase& c = GetParam();
-  auto read = read_bundle_entries(c.archive, c.kind);
-  if (!c.error.empty()) {
-    ASSERT_FALSE(read) << "read succeeded";
-    EXPECT_THAT(read.error().text(), StartsWith(c.error));
-    return;
+  ScratchDir dir;
+  write_file(dir / "bundle", text_of(c.archive));
+  for (auto read : {read_bundle_entries(c.archive, c.kind), read_bundle_file_entries(dir / "bundle", c.kind, "b")}) {
+    if (!c.error.empty()) {
+      ASSERT_FALSE(read) << "read succeeded";
+      EXPECT_THAT(read.error().text(), StartsWith(c.error));
+      continue;
+    }
+    ASSERT_TRUE(read) << read.error().text();
+    std::map<std::string, std::string> got;
+    for (const auto& [name, data] : *read) got.emplace(name, text_of(data));
+    EXPECT_EQ(got, c.entries);
   }
-  ASSERT_TRUE(read) << read.error().text();
-  std::map<std::string, std::string> got;
-  for (const auto& [name, data] : *read) got.emplace(name, text_of(data));
-  EXPECT_EQ(got, c.entries);
 }
 
 constexpr std::uint64_t LIMIT = MAX_BUNDLE_UNCOMPRESSED_BYTES;

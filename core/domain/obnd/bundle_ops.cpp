@@ -138,17 +138,21 @@ Result<std::uint64_t> write_oac_file(const OacBundle& bundle, const fs::path& pa
   return write_bundle_file(encode_oac_bytes(bundle), path);
 }
 
-Result<ObndBundle> open_obnd_file(const fs::path& path) {
-  auto bytes = read_bundle_file_bytes(path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return ObndBundle::parse(*bytes);
+Result<ObndBundle> open_obnd_file(const fs::path& path, const fs::path& shown) {
+  auto entries = read_bundle_file_entries(path, BundleKind::full, shown);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  return ObndBundle::from_entries(std::move(*entries));
 }
 
-Result<OacBundle> open_oac_file(const fs::path& path) {
-  auto bytes = read_bundle_file_bytes(path);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  return OacBundle::parse(*bytes);
+Result<ObndBundle> open_obnd_file(const fs::path& path) { return open_obnd_file(path, path); }
+
+Result<OacBundle> open_oac_file(const fs::path& path, const fs::path& shown) {
+  auto entries = read_bundle_file_entries(path, BundleKind::acoustic_only, shown);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  return OacBundle::from_entries(std::move(*entries));
 }
+
+Result<OacBundle> open_oac_file(const fs::path& path) { return open_oac_file(path, path); }
 
 Result<void> unpack_obnd_to_dir(const ObndBundle& bundle, const fs::path& dir) {
   return unpack_files(write_obnd_manifest_json(bundle.manifest), bundle.acoustic, &bundle.vocoder, bundle.frontend, dir);

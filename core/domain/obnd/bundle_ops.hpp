@@ -25,8 +25,12 @@ Result<OacBundle> build_oac_bundle(const std::filesystem::path& acoustic, const 
 Result<std::uint64_t> write_obnd_file(const ObndBundle& bundle, const std::filesystem::path& path);
 Result<std::uint64_t> write_oac_file(const OacBundle& bundle, const std::filesystem::path& path);
 
+// Opens the bundle file where it lies, each member read from it once (see
+// `read_bundle_file_entries`); `shown` names the file in the errors of opening it.
 Result<ObndBundle> open_obnd_file(const std::filesystem::path& path);
+Result<ObndBundle> open_obnd_file(const std::filesystem::path& path, const std::filesystem::path& shown);
 Result<OacBundle> open_oac_file(const std::filesystem::path& path);
+Result<OacBundle> open_oac_file(const std::filesystem::path& path, const std::filesystem::path& shown);
 
 // Writes manifest.json, acoustic.onnx, vocoder.onnx (full bundle) and frontend/{key} under
 // the directory, creating it. Front-end keys must be plain file names. What was written

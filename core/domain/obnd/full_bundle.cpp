@@ -130,7 +130,11 @@ Result<Bytes> encode_obnd_bytes(const ObndBundle& bundle) {
 Result<ObndBundle> ObndBundle::parse(std::span<const std::uint8_t> archive) {
   auto entries = read_bundle_entries(archive, BundleKind::full);
   if (!entries) return std::unexpected(std::move(entries.error()));
-  auto manifest_bytes = take_entry(*entries, MANIFEST_ENTRY);
+  return from_entries(std::move(*entries));
+}
+
+Result<ObndBundle> ObndBundle::from_entries(NamedBytes entries) {
+  auto manifest_bytes = take_entry(entries, MANIFEST_ENTRY);
   if (!manifest_bytes) return fail("thiếu manifest.json");
   auto manifest = read_obnd_manifest_json(as_text(*manifest_bytes));
   if (!manifest) return fail_prefixed("parse manifest.json: ", manifest.error());
@@ -141,16 +145,16 @@ Result<ObndBundle> ObndBundle::parse(std::span<const std::uint8_t> archive) {
   ObndBundle bundle;
   bundle.manifest = std::move(*manifest);
   const ObndManifest& m = bundle.manifest;
-  auto acoustic = take_entry(*entries, m.acoustic.file);
-  if (!acoustic) acoustic = take_entry(*entries, ACOUSTIC_ENTRY);
+  auto acoustic = take_entry(entries, m.acoustic.file);
+  if (!acoustic) acoustic = take_entry(entries, ACOUSTIC_ENTRY);
   if (!acoustic) return fail(fmt::format("thiếu acoustic: {}", m.acoustic.file));
-  auto vocoder = take_entry(*entries, m.vocoder.file);
-  if (!vocoder) vocoder = take_entry(*entries, VOCODER_ENTRY);
+  auto vocoder = take_entry(entries, m.vocoder.file);
+  if (!vocoder) vocoder = take_entry(entries, VOCODER_ENTRY);
   if (!vocoder) return fail(fmt::format("thiếu vocoder: {}", m.vocoder.file));
   if (auto checked = check_sha256("acoustic", *acoustic, m.acoustic.sha256); !checked) return std::unexpected(checked.error());
   if (auto checked = check_sha256("vocoder", *vocoder, m.vocoder.sha256); !checked) return std::unexpected(checked.error());
 
-  auto frontend = take_frontend_files(*entries, m.frontend, [](const std::string& key, const BundleFile& file) {
+  auto frontend = take_frontend_files(entries, m.frontend, [](const std::string& key, const BundleFile& file) {
     return fmt::format("thiếu frontend {}: {}", key, file.file);
   });
   if (!frontend) return std::unexpected(std::move(frontend.error()));

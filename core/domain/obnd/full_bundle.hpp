@@ -29,6 +29,9 @@ struct ObndBundle {
 
   // Opens the bytes of a whole .obnd file: entries, manifest, format tag, every digest.
   static Result<ObndBundle> parse(std::span<const std::uint8_t> archive);
+  // The same over the entries of an archive already read with the full bundle's messages;
+  // the members move into the bundle, so each is held once.
+  static Result<ObndBundle> from_entries(NamedBytes entries);
 };
 
 // Format tag, model digests, and a manifest entry with a matching digest for every
