@@ -428,7 +428,8 @@ TEST(ServerApi, ATokenThatCouldNeverMatchIsRefusedAtStartUp) {
             200);
 }
 
-// A speed or alpha beyond the float range is clamped like any other out of range.
+// A speed or alpha beyond the float range, however far, is clamped like any other out of
+// range.
 TEST(ServerApi, NumbersBeyondTheFloatRangeAreClamped) {
   ServerProcess server(joined({"--api-only"}, demo_models()));
   ASSERT_TRUE(server.running()) << server.output();
@@ -437,11 +438,12 @@ TEST(ServerApi, NumbersBeyondTheFloatRangeAreClamped) {
     EXPECT_EQ(reply.status, 200) << numbers << ": " << reply.body;
     return reply.body;
   };
-  EXPECT_EQ(wav("\"speed\": 1e39, \"alpha\": 3.5e38"), wav("\"speed\": 2, \"alpha\": 3"));
-  EXPECT_EQ(wav("\"speed\": -1e300, \"alpha\": -1e39"), wav("\"speed\": 0.5, \"alpha\": 0.5"));
-  auto beyond_double = post_json(server.port(), "/api/tts", R"({"text": "chào", "speed": 1e999})");
-  EXPECT_EQ(beyond_double.status, 400);
-  EXPECT_EQ(beyond_double.body, "Failed to parse the request body as JSON: number out of range at line 1 column 32");
+  const std::string fastest = wav("\"speed\": 2, \"alpha\": 3");
+  const std::string slowest = wav("\"speed\": 0.5, \"alpha\": 0.5");
+  for (const std::string numbers : {"\"speed\": 1e39, \"alpha\": 3.5e38", "\"speed\": 1e400, \"alpha\": 1e999"})
+    EXPECT_TRUE(wav(numbers) == fastest) << numbers;
+  for (const std::string numbers : {"\"speed\": -1e300, \"alpha\": -1e39", "\"speed\": -1e400, \"alpha\": -1E400"})
+    EXPECT_TRUE(wav(numbers) == slowest) << numbers;
 }
 
 // Files leave from the open file piece by piece: clients that do not read hold no copy of
