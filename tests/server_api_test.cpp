@@ -157,6 +157,26 @@ TEST(ServerApi, ARequestWhoseBodyLengthIsInDoubtGetsOne400AndAClose) {
   EXPECT_EQ(fine.read_reply().status, 200);
 }
 
+// RFC 9112 section 3.2: an HTTP/1.1 request without Host, or a request with two, gets one
+// 400 and a close; an HTTP/1.0 request may leave its host out.
+TEST(ServerApi, ARequestThatDoesNotNameItsHostOnceGetsOne400AndAClose) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string next = "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (const std::string head : {"GET /api/config HTTP/1.1\r\n\r\n",
+                                 "GET /api/config HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n",
+                                 "GET /api/config HTTP/1.1\r\nHost: x\r\nHost: x\r\n\r\n",
+                                 "GET /api/config HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n"}) {
+    HttpConnection connection(server.port());
+    connection.send(head + next);
+    EXPECT_EQ(connection.read_reply().status, 400) << head;
+    EXPECT_EQ(connection.rest_until_closed(5s), std::string()) << head;
+  }
+  HttpConnection old(server.port());
+  old.send("GET /api/config HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(old.read_reply().status, 200);
+}
+
 // The local `synth` of the same text, for comparison.
 struct LocalSynthesis {
   std::string wav;
@@ -345,7 +365,7 @@ TEST(ServerApi, MalformedRequestsAreRefusedAndTheServerGoesOn) {
   ASSERT_TRUE(server.running()) << server.output();
   for (const std::string& bad : {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/9.9\r\n\r\n"),
                                  "GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
-                                 std::string("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\n"
+                                 std::string("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                                              "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n")}) {
     HttpConnection connection(server.port());
     connection.send(bad);

@@ -179,8 +179,11 @@ constexpr std::size_t file_piece_size = 64 * 1024;
 // requests. So a transfer coding is accepted only as "chunked" alone, in HTTP/1.1, without a
 // Content-Length; a Content-Length only once, as one number (the parser itself refuses one
 // that conflicts with a coding read before it). And the target must be a path, the one form
-// the routes and the static files know.
+// the routes and the static files know. Section 3.2: an HTTP/1.1 request names its host once,
+// a request of any version at most once.
 bool acceptable_head(const Parser::value_type& head) {
+  const std::size_t hosts = head.count(bhttp::field::host);
+  if (hosts > 1 || (hosts == 0 && head.version() >= 11)) return false;
   const std::size_t codings = head.count(bhttp::field::transfer_encoding);
   const std::size_t lengths = head.count(bhttp::field::content_length);
   if (codings > 0 && (codings > 1 || lengths > 0 || head.version() < 11 ||

@@ -81,7 +81,7 @@ TEST(Server, SlowAndIdleClientsAreCutOffAfterTheirBound) {
   {
     // A body that never completes.
     HttpConnection slow(server.port);
-    slow.send("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"te");
+    slow.send("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"te");
     const double waited = seconds_until_closed(slow, [] {});
     EXPECT_LT(waited, 1.2);
   }
@@ -94,7 +94,7 @@ TEST(Server, AnswersExpectContinueAndKeepsTheConnection) {
   QuickServer server(ServerLimits{});
   HttpConnection connection(server.port);
   const std::string body = R"({"text": "chào"})";
-  connection.send("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+  connection.send("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
   // The interim answer comes before the body is sent; read_reply passes over it only once
   // the final answer is there, so look at the raw bytes first.
