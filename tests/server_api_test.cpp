@@ -3,6 +3,7 @@
 // the router's and the layers' answers, static files, limits and slow clients.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -175,6 +176,36 @@ TEST(ServerApi, ARequestThatDoesNotNameItsHostOnceGetsOne400AndAClose) {
   HttpConnection old(server.port());
   old.send("GET /api/config HTTP/1.0\r\n\r\n");
   EXPECT_EQ(old.read_reply().status, 200);
+}
+
+// Only regular files are served: a named pipe in the web directory, or in place of a model
+// file, is 404 at once, however many ask (opening one would wait for a writer).
+TEST(ServerApi, APipeInsteadOfAFileIs404AtOnce) {
+  auto dir = fresh_directory("server-pipe");
+  write_file(dir / "web/index.html", "web");
+  fs::copy_file(test_models_dir() / "acoustic.onnx", dir / "acoustic.onnx");
+  ServerProcess server({"--web-dir", (dir / "web").string(), "--acoustic", (dir / "acoustic.onnx").string(),
+                        "--vocoder", (test_models_dir() / "vocoder.onnx").string()});
+  ASSERT_TRUE(server.running()) << server.output();
+  ASSERT_EQ(::mkfifo((dir / "web/pipe.html").c_str(), 0644), 0);
+  fs::remove(dir / "acoustic.onnx");
+  ASSERT_EQ(::mkfifo((dir / "acoustic.onnx").c_str(), 0644), 0);
+  std::vector<std::unique_ptr<HttpConnection>> asking;
+  for (int i = 0; i < 5; ++i) {
+    asking.push_back(std::make_unique<HttpConnection>(server.port()));
+    asking.back()->send(request_text("GET", "/pipe.html"));
+  }
+  for (auto& connection : asking) {
+    const auto reply = connection->read_reply(false, 2s);
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.body, "");
+  }
+  HttpConnection model(server.port());
+  model.send(request_text("GET", "/models/acoustic.onnx"));
+  const auto reply = model.read_reply(false, 2s);
+  EXPECT_EQ(reply.status, 404);
+  EXPECT_EQ(reply.body, "model " + (dir / "acoustic.onnx").string() + ": not a regular file");
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/").body, "web");
 }
 
 // The local `synth` of the same text, for comparison.

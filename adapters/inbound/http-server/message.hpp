@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
@@ -66,9 +65,10 @@ struct OpenFile {
   std::uint64_t size = 0;
 };
 
-// Opens the file at `path`; none when it opened but is no regular file (a directory, a
-// device); the system's text when it cannot be opened.
-Result<std::optional<OpenFile>> open_regular_file(const std::filesystem::path& path);
+// Opens the file at `path` when it is a regular file, else the system's text of why it cannot
+// be opened, "Is a directory (os error 21)" for a directory and "not a regular file" for a
+// pipe, a device or a socket. Opening never waits, not even on a pipe without a writer.
+Result<OpenFile> open_regular_file(const std::filesystem::path& path);
 
 // A file's answer: its head (announcing the file's size), then the file read piece by piece
 // as the client takes it, so that a client that reads slowly holds no copy of the file.
