@@ -178,6 +178,53 @@ TEST(ServerApi, ARequestThatDoesNotNameItsHostOnceGetsOne400AndAClose) {
   EXPECT_EQ(old.read_reply().status, 200);
 }
 
+// A body that no route reads is not read: the answer comes at once and closes the
+// connection, and what the client still pushes is dropped up to a megabyte, not to its end.
+TEST(ServerApi, ABodyNoRouteReadsIsCutOffByBytes) {
+  auto dir = fresh_directory("server-unread-body");
+  write_file(dir / "index.html", "web");
+  ServerProcess server(joined({"--web-dir", dir.string(), "--cors"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string megabyte(1 << 20, ' ');
+  char chunk_size[32];
+  std::snprintf(chunk_size, sizeof chunk_size, "%zx\r\n", megabyte.size());
+  const std::string chunk = chunk_size + megabyte + "\r\n";
+  struct Case {
+    std::string head;
+    int status;
+    const std::string& piece;
+  };
+  const Case cases[] = {
+      {"POST /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n", 405, megabyte},
+      {"GET /nowhere.html HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n", 404, megabyte},
+      {"OPTIONS /api/tts HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", 405, chunk},
+      {"OPTIONS /api/tts HTTP/1.1\r\nHost: x\r\nOrigin: http://elsewhere\r\nAccess-Control-Request-Method: POST\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n",
+       200, chunk},
+  };
+  for (const auto& c : cases) {
+    HttpConnection pushing(server.port());
+    ASSERT_TRUE(pushing.send(c.head));
+    const auto reply = pushing.read_reply(false, 5s);
+    EXPECT_EQ(reply.status, c.status) << c.head;
+    EXPECT_EQ(reply.header("connection"), "close") << c.head;
+    std::size_t pushed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (pushed < (1u << 30) && pushing.send(c.piece)) pushed += c.piece.size();
+    EXPECT_LT(pushed, 64u << 20) << "the server went on reading " << c.head;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << c.head;
+  }
+  // A small body is answered the same way; a request without one keeps its connection.
+  HttpConnection small(server.port());
+  small.send(request_text("GET", "/", {}, "hello") + request_text("GET", "/"));
+  EXPECT_EQ(small.read_reply().body, "web");
+  EXPECT_EQ(small.rest_until_closed(5s), std::string());
+  HttpConnection kept(server.port());
+  kept.send(request_text("GET", "/") + request_text("GET", "/"));
+  EXPECT_EQ(kept.read_reply().body, "web");
+  EXPECT_EQ(kept.read_reply().body, "web");
+}
+
 // Only regular files are served: a named pipe in the web directory, or in place of a model
 // file, is 404 at once, however many ask (opening one would wait for a writer).
 TEST(ServerApi, APipeInsteadOfAFileIs404AtOnce) {

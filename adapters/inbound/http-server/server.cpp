@@ -196,10 +196,9 @@ bool acceptable_head(const Parser::value_type& head) {
 
 enum class BodyOutcome { complete, too_large, failed };
 
-// Reads the rest of the body into `into` (up to `limit` bytes), or reads and drops it when
-// `into` is null. Whatever the transfer encoding, no more than one piece past what is kept
-// is ever held.
-awaitable<BodyOutcome> read_body(Stream& stream, beast::flat_buffer& buffer, Parser& parser, std::string* into,
+// Reads the rest of the body into `into`, up to `limit` bytes. Whatever the transfer
+// encoding, no more than one piece past what is kept is ever held.
+awaitable<BodyOutcome> read_body(Stream& stream, beast::flat_buffer& buffer, Parser& parser, std::string& into,
                                  std::size_t limit) {
   std::array<char, 16384> piece;
   while (!parser.is_done()) {
@@ -210,9 +209,8 @@ awaitable<BodyOutcome> read_body(Stream& stream, beast::flat_buffer& buffer, Par
     if (ec == bhttp::error::need_buffer) ec = {};
     if (ec) co_return BodyOutcome::failed;
     const std::size_t got = piece.size() - parser.get().body().size;
-    if (into == nullptr) continue;
-    if (into->size() + got > limit) co_return BodyOutcome::too_large;
-    into->append(piece.data(), got);
+    if (into.size() + got > limit) co_return BodyOutcome::too_large;
+    into.append(piece.data(), got);
   }
   co_return BodyOutcome::complete;
 }
@@ -394,19 +392,21 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
       exchange.after = After::close;
       co_return exchange;
     }
-  }
-  if (!parser.is_done() && expects_continue(request) && !co_await send_continue(stream, site.context.limits))
-    co_return std::nullopt;
-  switch (co_await read_body(stream, buffer, parser, json_body ? &request.body : nullptr, request_body_limit)) {
-    case BodyOutcome::complete: break;
-    case BodyOutcome::too_large:
-      exchange.answer = body_too_large();
-      exchange.after = After::close;
-      co_return exchange;
-    case BodyOutcome::failed:
-      exchange.answer = empty_answer(bhttp::status::bad_request);
-      exchange.after = After::close;
-      co_return exchange;
+    if (!parser.is_done() && expects_continue(request) && !co_await send_continue(stream, site.context.limits))
+      co_return std::nullopt;
+    switch (co_await read_body(stream, buffer, parser, request.body, request_body_limit)) {
+      case BodyOutcome::complete: break;
+      case BodyOutcome::too_large:
+        exchange.answer = body_too_large();
+        exchange.after = After::close;
+        co_return exchange;
+      case BodyOutcome::failed:
+        exchange.answer = empty_answer(bhttp::status::bad_request);
+        exchange.after = After::close;
+        co_return exchange;
+    }
+  } else if (!parser.is_done()) {
+    exchange.after = After::close;
   }
 
   if (is_preflight(site, request)) {
