@@ -18,6 +18,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
 
+#include "adapters/inbound/http-server/answer_budget.hpp"
 #include "core/common/error.hpp"
 
 namespace orvane::http {
@@ -79,7 +80,14 @@ struct FileAnswer {
 
 FileAnswer file_answer(bhttp::status status, std::string_view content_type, OpenFile file);
 
-// What a route answers: a whole response, a stream of lines, or a file.
-using Answer = std::variant<Response, StreamedAnswer, FileAnswer>;
+// A whole answer counted in the server's budget for answers waiting on their clients until
+// it has been sent.
+struct CountedResponse {
+  Response response;
+  std::unique_ptr<AnswerShare> share;
+};
+
+// What a route answers: a whole response, a stream of lines, a file, or a counted response.
+using Answer = std::variant<Response, StreamedAnswer, FileAnswer, CountedResponse>;
 
 }  // namespace orvane::http

@@ -103,8 +103,9 @@ Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, Block
   const Path vocoder_file = config.vocoder;
   auto engine = load_engine(config);
   if (!engine) return std::unexpected(std::move(engine.error()));
-  auto state = std::shared_ptr<ServerState>(new ServerState{
-      config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), config.max_chars, 1.5f});
+  auto state = std::shared_ptr<ServerState>(
+      new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), config.max_chars,
+                      1.5f, AnswerBudget(limits.answer_budget_bytes, limits.answer_stall_age)});
 
   auto site = std::make_shared<Site>();
   site->routes = api_routes();
@@ -255,8 +256,11 @@ awaitable<bool> write_head(Stream& stream, Response& head, const ServerLimits& l
 }
 
 // Writes the answer, each write given the write timeout to make progress; a HEAD answer
-// stops after the header, which still announces the body's length.
-awaitable<bool> write_response(Stream& stream, Response& response, bool head_only, const ServerLimits& limits) {
+// stops after the header, which still announces the body's length. `on_progress` hears of
+// every partial write.
+template <class OnProgress>
+awaitable<bool> write_response(Stream& stream, Response& response, bool head_only, const ServerLimits& limits,
+                               OnProgress on_progress) {
   response.prepare_payload();
   if (head_only) co_return co_await write_head(stream, response, limits);
   bhttp::response_serializer<bhttp::string_body> serializer(response);
@@ -265,6 +269,7 @@ awaitable<bool> write_response(Stream& stream, Response& response, bool head_onl
     stream.expires_after(limits.write_timeout);
     co_await bhttp::async_write_some(stream, serializer, asio::redirect_error(use_awaitable, ec));
     if (ec) co_return false;
+    on_progress();
   }
   co_return true;
 }
@@ -316,6 +321,7 @@ struct Exchange {
 
 Response& head_of(Answer& answer) {
   if (auto* whole = std::get_if<Response>(&answer)) return *whole;
+  if (auto* counted = std::get_if<CountedResponse>(&answer)) return counted->response;
   if (auto* file = std::get_if<FileAnswer>(&answer)) return file->head;
   return std::get<StreamedAnswer>(answer).head;
 }
@@ -339,6 +345,7 @@ bool connection_failed(tcp::socket& socket) {
 // Without chunked transfer (HTTP/1.0) the body ends with the connection.
 awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const ServerLimits& limits) {
   LineChannel& lines = *answer.lines;
+  AnswerShare::Sending sending(lines.share(), stream.socket().native_handle());
   const bool chunked = answer.head.version() >= 11;
   answer.head.chunked(chunked);
   const auto progress = [&lines] { lines.note_progress(); };
@@ -350,15 +357,17 @@ awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const Ser
       if (chunked) co_return co_await write_all(stream, bhttp::make_chunk_last(), limits.write_timeout, progress);
       co_return true;
     }
-    if (connection_failed(stream.socket())) break;
     std::vector<asio::const_buffer> pieces;
     pieces.reserve(batch.size());
     for (const std::string& line : batch) pieces.push_back(asio::buffer(line));
-    if (chunked) {
+    if (connection_failed(stream.socket())) {
+      written = false;
+    } else if (chunked) {
       written = co_await write_all(stream, bhttp::make_chunk(pieces), limits.write_timeout, progress);
     } else {
       written = co_await write_all(stream, pieces, limits.write_timeout, progress);
     }
+    lines.release(beast::buffer_bytes(pieces));
   }
   lines.close_receiver();
   co_return false;
@@ -366,21 +375,28 @@ awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const Ser
 
 awaitable<bool> write_answer(Stream& stream, Exchange& exchange, const ServerLimits& limits) {
   if (auto* whole = std::get_if<Response>(&exchange.answer))
-    co_return co_await write_response(stream, *whole, exchange.head_only, limits);
+    co_return co_await write_response(stream, *whole, exchange.head_only, limits, [] {});
   if (auto* file = std::get_if<FileAnswer>(&exchange.answer))
     co_return co_await write_file(stream, *file, exchange.head_only, limits);
+  if (auto* counted = std::get_if<CountedResponse>(&exchange.answer)) {
+    AnswerShare& share = *counted->share;
+    AnswerShare::Sending sending(share, stream.socket().native_handle());
+    co_return co_await write_response(stream, counted->response, exchange.head_only, limits,
+                                      [&share] { share.note_progress(); });
+  }
   co_return co_await write_streamed(stream, std::get<StreamedAnswer>(exchange.answer), limits);
 }
 
 // Reads what the route needs of the body and runs the handler; every refusal of the layers
-// (405, 404, 415, 413, a broken body) is answered here.
+// (405, 404, 415, 413, a broken body) is answered here. A body that no route reads is not
+// read at all: the answer closes the connection, and what the client still sends is then
+// dropped only within the linger bounds.
 awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beast::flat_buffer& buffer, Parser& parser,
                                           Request& request) {
   Exchange exchange;
   exchange.head_only = request.method == bhttp::verb::head;
   const Dispatch found = dispatch(site, request);
-  const bool json_body = found.route != nullptr && found.route->body == BodyUse::json;
-  if (json_body) {
+  if (found.route != nullptr && found.route->body == BodyUse::json) {
     const auto type = request.headers.find(bhttp::field::content_type);
     if (type == request.headers.end() || !is_json_content_type(std_view(type->value()))) {
       exchange.answer = unsupported_media_type();
@@ -457,7 +473,7 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
         Response refused = empty_answer(bhttp::status::bad_request);
         refused.keep_alive(false);
         if (site->cors) add_cors_headers(refused);
-        input_left = co_await write_response(stream, refused, false, limits);
+        input_left = co_await write_response(stream, refused, false, limits, [] {});
       }
       break;
     }
