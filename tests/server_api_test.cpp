@@ -226,17 +226,20 @@ TEST(ServerApi, ABodyNoRouteReadsIsCutOffByBytes) {
 }
 
 // Only regular files are served: a named pipe in the web directory, or in place of a model
-// file, is 404 at once, however many ask (opening one would wait for a writer).
+// file, is 404 at once, however many ask (opening one would wait for a writer); a directory in
+// place of a model file is 404 with the system's text.
 TEST(ServerApi, APipeInsteadOfAFileIs404AtOnce) {
   auto dir = fresh_directory("server-pipe");
   write_file(dir / "web/index.html", "web");
-  fs::copy_file(test_models_dir() / "acoustic.onnx", dir / "acoustic.onnx");
+  for (const char* model : {"acoustic.onnx", "vocoder.onnx"}) fs::copy_file(test_models_dir() / model, dir / model);
   ServerProcess server({"--web-dir", (dir / "web").string(), "--acoustic", (dir / "acoustic.onnx").string(),
-                        "--vocoder", (test_models_dir() / "vocoder.onnx").string()});
+                        "--vocoder", (dir / "vocoder.onnx").string()});
   ASSERT_TRUE(server.running()) << server.output();
   ASSERT_EQ(::mkfifo((dir / "web/pipe.html").c_str(), 0644), 0);
   fs::remove(dir / "acoustic.onnx");
   ASSERT_EQ(::mkfifo((dir / "acoustic.onnx").c_str(), 0644), 0);
+  fs::remove(dir / "vocoder.onnx");
+  fs::create_directory(dir / "vocoder.onnx");
   std::vector<std::unique_ptr<HttpConnection>> asking;
   for (int i = 0; i < 5; ++i) {
     asking.push_back(std::make_unique<HttpConnection>(server.port()));
@@ -252,6 +255,8 @@ TEST(ServerApi, APipeInsteadOfAFileIs404AtOnce) {
   const auto reply = model.read_reply(false, 2s);
   EXPECT_EQ(reply.status, 404);
   EXPECT_EQ(reply.body, "model " + (dir / "acoustic.onnx").string() + ": not a regular file");
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/models/vocoder.onnx").body,
+            "model " + (dir / "vocoder.onnx").string() + ": Is a directory");
   EXPECT_EQ(http_exchange(server.port(), "GET", "/").body, "web");
 }
 

@@ -67,8 +67,8 @@ struct OpenFile {
 };
 
 // Opens the file at `path` when it is a regular file, else the system's text of why it cannot
-// be opened, "Is a directory (os error 21)" for a directory and "not a regular file" for a
-// pipe, a device or a socket. Opening never waits, not even on a pipe without a writer.
+// be opened, "Is a directory" for a directory and "not a regular file" for a pipe, a device or
+// a socket. Opening never waits, not even on a pipe without a writer.
 Result<OpenFile> open_regular_file(const std::filesystem::path& path);
 
 // A file's answer: its head (announcing the file's size), then the file read piece by piece
