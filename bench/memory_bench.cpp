@@ -3,11 +3,14 @@
 //   streams: N clients (1, 4, 16) each ask for the stream of a 3,000-digit text and never
 //            read; its audio lines are megabytes each.
 //   files:   N clients each ask for a 50 MB static file and never read.
+//   answers: N clients (1, 4, 16, 60) each ask for the WAV of a 3,000-character text
+//            (POST /api/tts, megabytes each) and never read.
 //   long:    ten syntheses of the 3,000-digit text (POST /api/tts), one after the other
 //            (half a minute each on the benchmark pair).
 // For each: the server's peak resident size while the clients stall (sampled every 20 ms for
-// the stall time) and its settled size once they are gone and the engine is free again,
-// against the idle size (after one short synthesis). Each round runs on a fresh server.
+// the stall time; for the answers, its VmHWM until every answer has been made) and its
+// settled size once they are gone and the engine is free again, against the idle size
+// (after one short synthesis). Each round runs on a fresh server.
 // Usage: orvane_memory_bench <orvane> <models-dir> [stall-seconds]   (bench/memory_bench.sh)
 
 #include <sys/socket.h>
@@ -16,7 +19,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,23 +90,47 @@ std::size_t settled_size(const ServerProcess& server) {
   return resident_size(server.pid());
 }
 
-void stalled_clients(const Setup& setup, const std::string& what, int count,
-                     const std::function<std::string()>& request) {
-  auto server = start_server(setup);
-  const std::size_t idle = idle_size(*server);
+std::vector<std::unique_ptr<HttpConnection>> clients_that_do_not_read(const ServerProcess& server, int count,
+                                                                      const std::string& request) {
   std::vector<std::unique_ptr<HttpConnection>> clients;
   for (int i = 0; i < count; ++i) {
-    clients.push_back(std::make_unique<HttpConnection>(server->port()));
+    clients.push_back(std::make_unique<HttpConnection>(server.port()));
     clients.back()->shrink_receive_buffer(4096);
-    clients.back()->send(request());
+    clients.back()->send(request);
   }
-  const std::size_t peak = peak_during(*server, setup.stall);
-  clients.clear();
-  const std::size_t settled = settled_size(*server);
+  return clients;
+}
+
+void print_round(const std::string& what, int count, std::size_t idle, std::size_t peak, std::size_t settled) {
   const double growth = mib(peak) - mib(idle);
   fmt::print("{:<8} N={:<3} idle {:7.1f} MiB  peak {:7.1f} MiB ({:+7.1f}, {:+6.1f} per client)  settled {:7.1f} MiB\n",
              what, count, mib(idle), mib(peak), growth, growth / count, mib(settled));
   std::fflush(stdout);
+}
+
+void stalled_clients(const Setup& setup, const std::string& what, int count, const std::string& request) {
+  auto server = start_server(setup);
+  const std::size_t idle = idle_size(*server);
+  auto clients = clients_that_do_not_read(*server, count, request);
+  const std::size_t peak = peak_during(*server, setup.stall);
+  clients.clear();
+  print_round(what, count, idle, peak, settled_size(*server));
+}
+
+// The answers are made one after the other while their clients stall; a client that reads
+// and asks last gets its answer once all of them are made. The peak is the server's VmHWM
+// meanwhile.
+void stalled_answers(const Setup& setup, int count, const std::string& request) {
+  auto server = start_server(setup);
+  const std::size_t idle = idle_size(*server);
+  reset_resident_peak(server->pid());
+  auto clients = clients_that_do_not_read(*server, count, request);
+  HttpConnection last(server->port());
+  last.send(request);
+  if (last.read_reply(false, 60min).status != 200) throw std::runtime_error("the last answer failed");
+  const std::size_t peak = resident_peak(server->pid());
+  clients.clear();
+  print_round("answers", count, idle, peak, settled_size(*server));
 }
 
 void long_syntheses(const Setup& setup, const std::string& text) {
@@ -137,15 +163,25 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3000; ++i) text += static_cast<char>('0' + (i * 7 + 3) % 10);
     return text;
   }();
+  const std::string prose = [] {
+    const std::string sentence = "Hà Nội là thủ đô của nước Cộng hòa Xã hội chủ nghĩa Việt Nam, một thành phố có "
+                                 "lịch sử hơn một nghìn năm. ";
+    std::string text;
+    while (text.size() < 4 * 3000) text += sentence;  // a character takes at most four bytes
+    // Cut before the 3,001st character (UTF-8: every byte but a continuation byte starts one).
+    std::size_t end = 0;
+    for (std::size_t characters = 0; end < text.size(); ++end)
+      if ((text[end] & 0xC0) != 0x80 && characters++ == 3000) break;
+    text.resize(end);
+    return text;
+  }();
+  const auto synthesis_request = [](const std::string& route, const std::string& text) {
+    return request_text("POST", route, {"Content-Type: application/json"}, "{\"text\":\"" + text + "\"}");
+  };
   try {
-    for (int count : {1, 4, 16}) {
-      stalled_clients(setup, "streams", count, [&] {
-        return request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
-                            "{\"text\":\"" + digits + "\"}");
-      });
-    }
-    for (int count : {1, 4, 16})
-      stalled_clients(setup, "files", count, [] { return request_text("GET", "/big.bin"); });
+    for (int count : {1, 4, 16}) stalled_clients(setup, "streams", count, synthesis_request("/api/tts/stream", digits));
+    for (int count : {1, 4, 16}) stalled_clients(setup, "files", count, request_text("GET", "/big.bin"));
+    for (int count : {1, 4, 16, 60}) stalled_answers(setup, count, synthesis_request("/api/tts", prose));
     long_syntheses(setup, digits);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "memory bench: %s\n", e.what());

@@ -3,6 +3,7 @@
 // the router's and the layers' answers, static files, limits and slow clients.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -155,6 +156,108 @@ TEST(ServerApi, ARequestWhoseBodyLengthIsInDoubtGetsOne400AndAClose) {
             chunked({body}) + smuggled);
   EXPECT_EQ(fine.read_reply().status, 200);
   EXPECT_EQ(fine.read_reply().status, 200);
+}
+
+// RFC 9112 section 3.2: an HTTP/1.1 request without Host, or a request with two, gets one
+// 400 and a close; an HTTP/1.0 request may leave its host out.
+TEST(ServerApi, ARequestThatDoesNotNameItsHostOnceGetsOne400AndAClose) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string next = "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
+  for (const std::string head : {"GET /api/config HTTP/1.1\r\n\r\n",
+                                 "GET /api/config HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n",
+                                 "GET /api/config HTTP/1.1\r\nHost: x\r\nHost: x\r\n\r\n",
+                                 "GET /api/config HTTP/1.0\r\nHost: x\r\nHost: y\r\n\r\n"}) {
+    HttpConnection connection(server.port());
+    connection.send(head + next);
+    EXPECT_EQ(connection.read_reply().status, 400) << head;
+    EXPECT_EQ(connection.rest_until_closed(5s), std::string()) << head;
+  }
+  HttpConnection old(server.port());
+  old.send("GET /api/config HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(old.read_reply().status, 200);
+}
+
+// A body that no route reads is not read: the answer comes at once and closes the
+// connection, and what the client still pushes is dropped up to a megabyte, not to its end.
+TEST(ServerApi, ABodyNoRouteReadsIsCutOffByBytes) {
+  auto dir = fresh_directory("server-unread-body");
+  write_file(dir / "index.html", "web");
+  ServerProcess server(joined({"--web-dir", dir.string(), "--cors"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string megabyte(1 << 20, ' ');
+  char chunk_size[32];
+  std::snprintf(chunk_size, sizeof chunk_size, "%zx\r\n", megabyte.size());
+  const std::string chunk = chunk_size + megabyte + "\r\n";
+  struct Case {
+    std::string head;
+    int status;
+    const std::string& piece;
+  };
+  const Case cases[] = {
+      {"POST /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n", 405, megabyte},
+      {"GET /nowhere.html HTTP/1.1\r\nHost: x\r\nContent-Length: 1073741824\r\n\r\n", 404, megabyte},
+      {"OPTIONS /api/tts HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", 405, chunk},
+      {"OPTIONS /api/tts HTTP/1.1\r\nHost: x\r\nOrigin: http://elsewhere\r\nAccess-Control-Request-Method: POST\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n",
+       200, chunk},
+  };
+  for (const auto& c : cases) {
+    HttpConnection pushing(server.port());
+    ASSERT_TRUE(pushing.send(c.head));
+    const auto reply = pushing.read_reply(false, 5s);
+    EXPECT_EQ(reply.status, c.status) << c.head;
+    EXPECT_EQ(reply.header("connection"), "close") << c.head;
+    std::size_t pushed = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (pushed < (1u << 30) && pushing.send(c.piece)) pushed += c.piece.size();
+    EXPECT_LT(pushed, 64u << 20) << "the server went on reading " << c.head;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << c.head;
+  }
+  // A small body is answered the same way; a request without one keeps its connection.
+  HttpConnection small(server.port());
+  small.send(request_text("GET", "/", {}, "hello") + request_text("GET", "/"));
+  EXPECT_EQ(small.read_reply().body, "web");
+  EXPECT_EQ(small.rest_until_closed(5s), std::string());
+  HttpConnection kept(server.port());
+  kept.send(request_text("GET", "/") + request_text("GET", "/"));
+  EXPECT_EQ(kept.read_reply().body, "web");
+  EXPECT_EQ(kept.read_reply().body, "web");
+}
+
+// Only regular files are served: a named pipe in the web directory, or in place of a model
+// file, is 404 at once, however many ask (opening one would wait for a writer); a directory in
+// place of a model file is 404 with the system's text.
+TEST(ServerApi, APipeInsteadOfAFileIs404AtOnce) {
+  auto dir = fresh_directory("server-pipe");
+  write_file(dir / "web/index.html", "web");
+  for (const char* model : {"acoustic.onnx", "vocoder.onnx"}) fs::copy_file(test_models_dir() / model, dir / model);
+  ServerProcess server({"--web-dir", (dir / "web").string(), "--acoustic", (dir / "acoustic.onnx").string(),
+                        "--vocoder", (dir / "vocoder.onnx").string()});
+  ASSERT_TRUE(server.running()) << server.output();
+  ASSERT_EQ(::mkfifo((dir / "web/pipe.html").c_str(), 0644), 0);
+  fs::remove(dir / "acoustic.onnx");
+  ASSERT_EQ(::mkfifo((dir / "acoustic.onnx").c_str(), 0644), 0);
+  fs::remove(dir / "vocoder.onnx");
+  fs::create_directory(dir / "vocoder.onnx");
+  std::vector<std::unique_ptr<HttpConnection>> asking;
+  for (int i = 0; i < 5; ++i) {
+    asking.push_back(std::make_unique<HttpConnection>(server.port()));
+    asking.back()->send(request_text("GET", "/pipe.html"));
+  }
+  for (auto& connection : asking) {
+    const auto reply = connection->read_reply(false, 2s);
+    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.body, "");
+  }
+  HttpConnection model(server.port());
+  model.send(request_text("GET", "/models/acoustic.onnx"));
+  const auto reply = model.read_reply(false, 2s);
+  EXPECT_EQ(reply.status, 404);
+  EXPECT_EQ(reply.body, "model " + (dir / "acoustic.onnx").string() + ": not a regular file");
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/models/vocoder.onnx").body,
+            "model " + (dir / "vocoder.onnx").string() + ": Is a directory");
+  EXPECT_EQ(http_exchange(server.port(), "GET", "/").body, "web");
 }
 
 // The local `synth` of the same text, for comparison.
@@ -345,7 +448,7 @@ TEST(ServerApi, MalformedRequestsAreRefusedAndTheServerGoesOn) {
   ASSERT_TRUE(server.running()) << server.output();
   for (const std::string& bad : {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/9.9\r\n\r\n"),
                                  "GET / HTTP/1.1\r\nX: " + std::string(70000, 'a') + "\r\n\r\n",
-                                 std::string("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\n"
+                                 std::string("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
                                              "Transfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n")}) {
     HttpConnection connection(server.port());
     connection.send(bad);
@@ -428,7 +531,8 @@ TEST(ServerApi, ATokenThatCouldNeverMatchIsRefusedAtStartUp) {
             200);
 }
 
-// A speed or alpha beyond the float range is clamped like any other out of range.
+// A speed or alpha beyond the float range, however far, is clamped like any other out of
+// range.
 TEST(ServerApi, NumbersBeyondTheFloatRangeAreClamped) {
   ServerProcess server(joined({"--api-only"}, demo_models()));
   ASSERT_TRUE(server.running()) << server.output();
@@ -437,11 +541,12 @@ TEST(ServerApi, NumbersBeyondTheFloatRangeAreClamped) {
     EXPECT_EQ(reply.status, 200) << numbers << ": " << reply.body;
     return reply.body;
   };
-  EXPECT_EQ(wav("\"speed\": 1e39, \"alpha\": 3.5e38"), wav("\"speed\": 2, \"alpha\": 3"));
-  EXPECT_EQ(wav("\"speed\": -1e300, \"alpha\": -1e39"), wav("\"speed\": 0.5, \"alpha\": 0.5"));
-  auto beyond_double = post_json(server.port(), "/api/tts", R"({"text": "chào", "speed": 1e999})");
-  EXPECT_EQ(beyond_double.status, 400);
-  EXPECT_EQ(beyond_double.body, "Failed to parse the request body as JSON: number out of range at line 1 column 32");
+  const std::string fastest = wav("\"speed\": 2, \"alpha\": 3");
+  const std::string slowest = wav("\"speed\": 0.5, \"alpha\": 0.5");
+  for (const std::string numbers : {"\"speed\": 1e39, \"alpha\": 3.5e38", "\"speed\": 1e400, \"alpha\": 1e999"})
+    EXPECT_TRUE(wav(numbers) == fastest) << numbers;
+  for (const std::string numbers : {"\"speed\": -1e300, \"alpha\": -1e39", "\"speed\": -1e400, \"alpha\": -1E400"})
+    EXPECT_TRUE(wav(numbers) == slowest) << numbers;
 }
 
 // Files leave from the open file piece by piece: clients that do not read hold no copy of

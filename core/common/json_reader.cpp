@@ -346,7 +346,7 @@ Result<void> Reader::scan_string(std::string* out) {
 
 // At the number's first character ('-' or a digit). `store` false: the number is skipped
 // (its form is checked, not its range).
-Result<Reader::Number> Reader::parse_number(bool store) {
+Result<Reader::Number> Reader::parse_number(bool store, bool far_is_infinite) {
   prefetch_number();
   const std::size_t token_start = pos_;
   const bool negative = text_[pos_] == '-';
@@ -410,7 +410,7 @@ Result<Reader::Number> Reader::parse_number(bool store) {
   const char* end = text_.data() + pos_;
   auto [parsed_end, ec] = std::from_chars(begin, end, number.f);
   if (ec == std::errc::result_out_of_range) {
-    // Too large is an error; too small is zero. The decimal magnitude tells which: the
+    // Too large is an error, or the infinity where one is asked for; too small is zero. The decimal magnitude tells which: the
     // digits before the point, or minus the zeros after it, plus the exponent. Both parts
     // are bounded, so their sum cannot overflow however many digits the exponent has.
     constexpr long long FAR_EXPONENT = INT64_MAX / 4;
@@ -429,8 +429,9 @@ Result<Reader::Number> Reader::parse_number(bool store) {
       if (exponent_ec == std::errc::result_out_of_range || exponent > FAR_EXPONENT) exponent = FAR_EXPONENT;
       scale += text_[exponent_start - 1] == '-' ? -exponent : exponent;
     }
-    if (scale > 0) return std::unexpected(error(NUMBER_OUT_OF_RANGE));
-    number.f = negative ? -0.0 : 0.0;
+    if (scale > 0 && !far_is_infinite) return std::unexpected(error(NUMBER_OUT_OF_RANGE));
+    const double magnitude = scale > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    number.f = negative ? -magnitude : magnitude;
   } else if (ec != std::errc() || parsed_end != end) {
     return std::unexpected(error(INVALID_NUMBER));
   }
@@ -522,11 +523,13 @@ Result<std::int64_t> Reader::read_i64(std::string_view expected, std::int64_t mi
   return std::unexpected(error(fmt::format("invalid value: {}, expected {}", number->unexpected(), expected)));
 }
 
-Result<double> Reader::read_f64(std::string_view expected) {
+Result<double> Reader::read_f64(std::string_view expected) { return read_floating(expected, false); }
+
+Result<double> Reader::read_floating(std::string_view expected, bool far_is_infinite) {
   const int c = peek_non_space();
   if (c < 0) return std::unexpected(peek_error(EOF_VALUE));
   if (c != '-' && !is_digit(c)) return std::unexpected(invalid_type(expected));
-  auto number = parse_number(true);
+  auto number = parse_number(true, far_is_infinite);
   if (!number) return std::unexpected(std::move(number.error()));
   switch (number->kind) {
     case Number::Kind::unsigned_integer: return static_cast<double>(number->u);
@@ -539,7 +542,7 @@ Result<double> Reader::read_f64(std::string_view expected) {
 Result<float> Reader::read_f32() {
   // The smallest magnitude that rounds to infinity as a float: FLT_MAX and half its last unit.
   constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
-  auto value = read_f64("f32");
+  auto value = read_floating("f32", true);
   if (!value) return std::unexpected(std::move(value.error()));
   // Beyond the float range the value reads as the infinity of its sign, which a caller's
   // clamp brings back into its range; said outright, as a conversion out of range is no

@@ -104,8 +104,8 @@ class Reader {
   Result<std::int64_t> read_i64(std::string_view expected = "i64", std::int64_t min = INT64_MIN,
                                 std::int64_t max = INT64_MAX);
   Result<double> read_f64(std::string_view expected);
-  // A number rounded to the nearest float: an infinity beyond the float range (only a number
-  // beyond the double range is "number out of range").
+  // A number rounded to the nearest float: beyond the float range, however far, the infinity
+  // of its sign.
   Result<float> read_f32();
   Result<std::string> read_string();
   Result<bool> peek_null();   // consumes a null when present
@@ -144,7 +144,10 @@ class Reader {
   Result<void> parse_escape(std::string* out);
   Result<std::uint16_t> hex_escape();
   struct Number;
-  Result<Number> parse_number(bool store);
+  // `far_is_infinite`: a stored number beyond the double range is the infinity of its sign
+  // instead of "number out of range".
+  Result<Number> parse_number(bool store, bool far_is_infinite = false);
+  Result<double> read_floating(std::string_view expected, bool far_is_infinite);
   Error position_error(std::size_t index, std::string_view message) const;
   // True when `count` bytes from pos_ on are in text_; a stream pulls them from its source,
   // dropping the consumed bytes first (only their line and column count is kept).

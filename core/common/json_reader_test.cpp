@@ -294,7 +294,7 @@ void expect_number(std::string_view prefix, V R::*member, const std::string& num
   EXPECT_EQ(std::signbit((*read).*member), std::signbit(*expected)) << number;
 }
 
-// However far the exponent goes: a value too large for its type is out of range, one too
+// However far the exponent goes: a value too large for a double is out of range, one too
 // small reads as zero with its sign.
 TEST(JsonReader, FarNumbersAreOutOfRangeOrZero) {
   const std::string huge_exponent = "9223372036854775807";
@@ -308,13 +308,14 @@ TEST(JsonReader, FarNumbersAreOutOfRangeOrZero) {
       {"1e-999", 0.0},
   };
   for (const auto& [number, expected] : doubles) expect_number(R"({"f":)", &Numbers::f, number, expected);
-  // A float field rounds to the nearest float, an infinity beyond the float range; beyond
-  // the double range it is out of range.
+  // A float field rounds to the nearest float: beyond the float range, however far, the
+  // infinity of its sign.
   constexpr float infinity = std::numeric_limits<float>::infinity();
   const std::pair<std::string, std::optional<float>> floats[] = {
       {"3.4028235e38", 3.4028235e38f}, {"-3.4028235e38", -3.4028235e38f}, {"3.4028236e38", infinity},
       {"-1e39", -infinity},            {"1e300", infinity},               {"-1e-50", -0.0f},
-      {"1e309", std::nullopt},
+      {"1e309", infinity},             {"-1e400", -infinity},             {"1E" + huge_exponent, infinity},
+      {"-0.1e-" + huge_exponent, -0.0f},
   };
   for (const auto& [number, expected] : floats) expect_number(R"({"a":"x","b":1,"d":)", &Pair::d, number, expected);
 }

@@ -1,13 +1,10 @@
 #include "adapters/inbound/http-server/info_routes.hpp"
 
 #include <cstdint>
-#include <variant>
-#include <vector>
 
 #include <fmt/format.h>
 
 #include "core/application/app/openapi.hpp"
-#include "core/common/files.hpp"
 #include "core/common/json_writer.hpp"
 #include "core/common/unicode.hpp"
 
@@ -53,36 +50,14 @@ boost::asio::awaitable<Response> handle_openapi(Request&, const ServerContext&) 
   co_return make_response(bhttp::status::ok, "application/json; charset=utf-8", std::move(*document));
 }
 
-namespace {
-
-// A regular file is opened and sent from the open file; anything else (a directory, a
-// device) is read whole, which gives the system's text of why it is no file to serve.
-using ModelFile = std::variant<OpenFile, std::vector<std::uint8_t>>;
-
-Result<ModelFile> open_model_file(const std::filesystem::path& path) {
-  auto opened = open_regular_file(path);
-  if (!opened) return std::unexpected(std::move(opened.error()));
-  if (*opened) return ModelFile(std::move(**opened));
-  auto whole = read_file_content(path);
-  if (!whole) return std::unexpected(std::move(whole.error()));
-  return ModelFile(std::move(*whole));
-}
-
-}  // namespace
-
 boost::asio::awaitable<Answer> serve_model_file(std::filesystem::path path, const ServerContext& context) {
-  auto open = [path] { return open_model_file(path); };
+  auto open = [path] { return open_regular_file(path); };
   auto opened = co_await run_blocking(*context.pool, std::move(open));
   const std::string shown = unicode::repair_utf8(path.native());
   if (!opened) co_return plain_text(bhttp::status::not_found, fmt::format("model {}: background task failed", shown));
   if (!*opened)
     co_return plain_text(bhttp::status::not_found, fmt::format("model {}: {}", shown, opened->error().text()));
-  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&**opened)) {
-    Response response = make_response(bhttp::status::ok, model_file_type, std::string(bytes->begin(), bytes->end()));
-    response.set(bhttp::field::cache_control, beast_view(model_file_caching));
-    co_return response;
-  }
-  FileAnswer answer = file_answer(bhttp::status::ok, model_file_type, std::move(std::get<OpenFile>(**opened)));
+  FileAnswer answer = file_answer(bhttp::status::ok, model_file_type, std::move(**opened));
   answer.head.set(bhttp::field::cache_control, beast_view(model_file_caching));
   co_return answer;
 }

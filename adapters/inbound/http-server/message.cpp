@@ -64,16 +64,19 @@ Response json_answer(std::string body) { return make_response(bhttp::status::ok,
 
 Response empty_answer(bhttp::status status) { return Response{status, 11}; }
 
-Result<std::optional<OpenFile>> open_regular_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+Result<OpenFile> open_regular_file(const std::filesystem::path& path) {
+  // Without O_NONBLOCK, opening a pipe waits for a writer; it changes nothing for a regular
+  // file, whose reads never wait.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(os_error_text(errno));
   OpenFile opened;
   opened.file.native_handle(fd);  // owned from here on
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(os_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail("not a regular file");
   opened.size = static_cast<std::uint64_t>(info.st_size);
-  return std::optional<OpenFile>(std::move(opened));
+  return opened;
 }
 
 FileAnswer file_answer(bhttp::status status, std::string_view content_type, OpenFile file) {

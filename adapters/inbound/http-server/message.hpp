@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
@@ -19,6 +18,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/verb.hpp>
 
+#include "adapters/inbound/http-server/answer_budget.hpp"
 #include "core/common/error.hpp"
 
 namespace orvane::http {
@@ -66,9 +66,10 @@ struct OpenFile {
   std::uint64_t size = 0;
 };
 
-// Opens the file at `path`; none when it opened but is no regular file (a directory, a
-// device); the system's text when it cannot be opened.
-Result<std::optional<OpenFile>> open_regular_file(const std::filesystem::path& path);
+// Opens the file at `path` when it is a regular file, else the system's text of why it cannot
+// be opened, "Is a directory" for a directory and "not a regular file" for a pipe, a device or
+// a socket. Opening never waits, not even on a pipe without a writer.
+Result<OpenFile> open_regular_file(const std::filesystem::path& path);
 
 // A file's answer: its head (announcing the file's size), then the file read piece by piece
 // as the client takes it, so that a client that reads slowly holds no copy of the file.
@@ -79,7 +80,14 @@ struct FileAnswer {
 
 FileAnswer file_answer(bhttp::status status, std::string_view content_type, OpenFile file);
 
-// What a route answers: a whole response, a stream of lines, or a file.
-using Answer = std::variant<Response, StreamedAnswer, FileAnswer>;
+// A whole answer counted in the server's budget for answers waiting on their clients until
+// it has been sent.
+struct CountedResponse {
+  Response response;
+  std::unique_ptr<AnswerShare> share;
+};
+
+// What a route answers: a whole response, a stream of lines, a file, or a counted response.
+using Answer = std::variant<Response, StreamedAnswer, FileAnswer, CountedResponse>;
 
 }  // namespace orvane::http

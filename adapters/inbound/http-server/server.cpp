@@ -103,8 +103,9 @@ Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, Block
   const Path vocoder_file = config.vocoder;
   auto engine = load_engine(config);
   if (!engine) return std::unexpected(std::move(engine.error()));
-  auto state = std::shared_ptr<ServerState>(new ServerState{
-      config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), config.max_chars, 1.5f});
+  auto state = std::shared_ptr<ServerState>(
+      new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), config.max_chars,
+                      1.5f, AnswerBudget(limits.answer_budget_bytes, limits.answer_stall_age)});
 
   auto site = std::make_shared<Site>();
   site->routes = api_routes();
@@ -179,8 +180,11 @@ constexpr std::size_t file_piece_size = 64 * 1024;
 // requests. So a transfer coding is accepted only as "chunked" alone, in HTTP/1.1, without a
 // Content-Length; a Content-Length only once, as one number (the parser itself refuses one
 // that conflicts with a coding read before it). And the target must be a path, the one form
-// the routes and the static files know.
+// the routes and the static files know. Section 3.2: an HTTP/1.1 request names its host once,
+// a request of any version at most once.
 bool acceptable_head(const Parser::value_type& head) {
+  const std::size_t hosts = head.count(bhttp::field::host);
+  if (hosts > 1 || (hosts == 0 && head.version() >= 11)) return false;
   const std::size_t codings = head.count(bhttp::field::transfer_encoding);
   const std::size_t lengths = head.count(bhttp::field::content_length);
   if (codings > 0 && (codings > 1 || lengths > 0 || head.version() < 11 ||
@@ -193,10 +197,9 @@ bool acceptable_head(const Parser::value_type& head) {
 
 enum class BodyOutcome { complete, too_large, failed };
 
-// Reads the rest of the body into `into` (up to `limit` bytes), or reads and drops it when
-// `into` is null. Whatever the transfer encoding, no more than one piece past what is kept
-// is ever held.
-awaitable<BodyOutcome> read_body(Stream& stream, beast::flat_buffer& buffer, Parser& parser, std::string* into,
+// Reads the rest of the body into `into`, up to `limit` bytes. Whatever the transfer
+// encoding, no more than one piece past what is kept is ever held.
+awaitable<BodyOutcome> read_body(Stream& stream, beast::flat_buffer& buffer, Parser& parser, std::string& into,
                                  std::size_t limit) {
   std::array<char, 16384> piece;
   while (!parser.is_done()) {
@@ -207,9 +210,8 @@ awaitable<BodyOutcome> read_body(Stream& stream, beast::flat_buffer& buffer, Par
     if (ec == bhttp::error::need_buffer) ec = {};
     if (ec) co_return BodyOutcome::failed;
     const std::size_t got = piece.size() - parser.get().body().size;
-    if (into == nullptr) continue;
-    if (into->size() + got > limit) co_return BodyOutcome::too_large;
-    into->append(piece.data(), got);
+    if (into.size() + got > limit) co_return BodyOutcome::too_large;
+    into.append(piece.data(), got);
   }
   co_return BodyOutcome::complete;
 }
@@ -254,8 +256,11 @@ awaitable<bool> write_head(Stream& stream, Response& head, const ServerLimits& l
 }
 
 // Writes the answer, each write given the write timeout to make progress; a HEAD answer
-// stops after the header, which still announces the body's length.
-awaitable<bool> write_response(Stream& stream, Response& response, bool head_only, const ServerLimits& limits) {
+// stops after the header, which still announces the body's length. `on_progress` hears of
+// every partial write.
+template <class OnProgress>
+awaitable<bool> write_response(Stream& stream, Response& response, bool head_only, const ServerLimits& limits,
+                               OnProgress on_progress) {
   response.prepare_payload();
   if (head_only) co_return co_await write_head(stream, response, limits);
   bhttp::response_serializer<bhttp::string_body> serializer(response);
@@ -264,6 +269,7 @@ awaitable<bool> write_response(Stream& stream, Response& response, bool head_onl
     stream.expires_after(limits.write_timeout);
     co_await bhttp::async_write_some(stream, serializer, asio::redirect_error(use_awaitable, ec));
     if (ec) co_return false;
+    on_progress();
   }
   co_return true;
 }
@@ -315,6 +321,7 @@ struct Exchange {
 
 Response& head_of(Answer& answer) {
   if (auto* whole = std::get_if<Response>(&answer)) return *whole;
+  if (auto* counted = std::get_if<CountedResponse>(&answer)) return counted->response;
   if (auto* file = std::get_if<FileAnswer>(&answer)) return file->head;
   return std::get<StreamedAnswer>(answer).head;
 }
@@ -338,6 +345,7 @@ bool connection_failed(tcp::socket& socket) {
 // Without chunked transfer (HTTP/1.0) the body ends with the connection.
 awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const ServerLimits& limits) {
   LineChannel& lines = *answer.lines;
+  AnswerShare::Sending sending(lines.share(), stream.socket().native_handle());
   const bool chunked = answer.head.version() >= 11;
   answer.head.chunked(chunked);
   const auto progress = [&lines] { lines.note_progress(); };
@@ -349,15 +357,17 @@ awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const Ser
       if (chunked) co_return co_await write_all(stream, bhttp::make_chunk_last(), limits.write_timeout, progress);
       co_return true;
     }
-    if (connection_failed(stream.socket())) break;
     std::vector<asio::const_buffer> pieces;
     pieces.reserve(batch.size());
     for (const std::string& line : batch) pieces.push_back(asio::buffer(line));
-    if (chunked) {
+    if (connection_failed(stream.socket())) {
+      written = false;
+    } else if (chunked) {
       written = co_await write_all(stream, bhttp::make_chunk(pieces), limits.write_timeout, progress);
     } else {
       written = co_await write_all(stream, pieces, limits.write_timeout, progress);
     }
+    lines.release(beast::buffer_bytes(pieces));
   }
   lines.close_receiver();
   co_return false;
@@ -365,21 +375,28 @@ awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const Ser
 
 awaitable<bool> write_answer(Stream& stream, Exchange& exchange, const ServerLimits& limits) {
   if (auto* whole = std::get_if<Response>(&exchange.answer))
-    co_return co_await write_response(stream, *whole, exchange.head_only, limits);
+    co_return co_await write_response(stream, *whole, exchange.head_only, limits, [] {});
   if (auto* file = std::get_if<FileAnswer>(&exchange.answer))
     co_return co_await write_file(stream, *file, exchange.head_only, limits);
+  if (auto* counted = std::get_if<CountedResponse>(&exchange.answer)) {
+    AnswerShare& share = *counted->share;
+    AnswerShare::Sending sending(share, stream.socket().native_handle());
+    co_return co_await write_response(stream, counted->response, exchange.head_only, limits,
+                                      [&share] { share.note_progress(); });
+  }
   co_return co_await write_streamed(stream, std::get<StreamedAnswer>(exchange.answer), limits);
 }
 
 // Reads what the route needs of the body and runs the handler; every refusal of the layers
-// (405, 404, 415, 413, a broken body) is answered here.
+// (405, 404, 415, 413, a broken body) is answered here. A body that no route reads is not
+// read at all: the answer closes the connection, and what the client still sends is then
+// dropped only within the linger bounds.
 awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beast::flat_buffer& buffer, Parser& parser,
                                           Request& request) {
   Exchange exchange;
   exchange.head_only = request.method == bhttp::verb::head;
   const Dispatch found = dispatch(site, request);
-  const bool json_body = found.route != nullptr && found.route->body == BodyUse::json;
-  if (json_body) {
+  if (found.route != nullptr && found.route->body == BodyUse::json) {
     const auto type = request.headers.find(bhttp::field::content_type);
     if (type == request.headers.end() || !is_json_content_type(std_view(type->value()))) {
       exchange.answer = unsupported_media_type();
@@ -391,19 +408,21 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
       exchange.after = After::close;
       co_return exchange;
     }
-  }
-  if (!parser.is_done() && expects_continue(request) && !co_await send_continue(stream, site.context.limits))
-    co_return std::nullopt;
-  switch (co_await read_body(stream, buffer, parser, json_body ? &request.body : nullptr, request_body_limit)) {
-    case BodyOutcome::complete: break;
-    case BodyOutcome::too_large:
-      exchange.answer = body_too_large();
-      exchange.after = After::close;
-      co_return exchange;
-    case BodyOutcome::failed:
-      exchange.answer = empty_answer(bhttp::status::bad_request);
-      exchange.after = After::close;
-      co_return exchange;
+    if (!parser.is_done() && expects_continue(request) && !co_await send_continue(stream, site.context.limits))
+      co_return std::nullopt;
+    switch (co_await read_body(stream, buffer, parser, request.body, request_body_limit)) {
+      case BodyOutcome::complete: break;
+      case BodyOutcome::too_large:
+        exchange.answer = body_too_large();
+        exchange.after = After::close;
+        co_return exchange;
+      case BodyOutcome::failed:
+        exchange.answer = empty_answer(bhttp::status::bad_request);
+        exchange.after = After::close;
+        co_return exchange;
+    }
+  } else if (!parser.is_done()) {
+    exchange.after = After::close;
   }
 
   if (is_preflight(site, request)) {
@@ -454,7 +473,7 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
         Response refused = empty_answer(bhttp::status::bad_request);
         refused.keep_alive(false);
         if (site->cors) add_cors_headers(refused);
-        input_left = co_await write_response(stream, refused, false, limits);
+        input_left = co_await write_response(stream, refused, false, limits, [] {});
       }
       break;
     }

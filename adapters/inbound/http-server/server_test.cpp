@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <future>
 #include <thread>
 #include <stdexcept>
@@ -12,6 +14,7 @@
 #include "adapters/outbound/ort/model_session.hpp"
 #include "core/common/test_support.hpp"
 #include "tests/http_client.hpp"
+#include "tests/support/process_memory.hpp"
 
 namespace orvane::http {
 namespace {
@@ -20,6 +23,8 @@ using namespace std::chrono_literals;
 using testing::HttpConnection;
 using testing::request_text;
 using testing::test_models_dir;
+using testing::reset_resident_peak;
+using testing::resident_peak;
 
 ServerConfig demo_config() {
   ServerConfig config;
@@ -81,7 +86,7 @@ TEST(Server, SlowAndIdleClientsAreCutOffAfterTheirBound) {
   {
     // A body that never completes.
     HttpConnection slow(server.port);
-    slow.send("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"te");
+    slow.send("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"te");
     const double waited = seconds_until_closed(slow, [] {});
     EXPECT_LT(waited, 1.2);
   }
@@ -94,7 +99,7 @@ TEST(Server, AnswersExpectContinueAndKeepsTheConnection) {
   QuickServer server(ServerLimits{});
   HttpConnection connection(server.port);
   const std::string body = R"({"text": "chào"})";
-  connection.send("POST /api/tts HTTP/1.1\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+  connection.send("POST /api/tts HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n");
   // The interim answer comes before the body is sent; read_reply passes over it only once
   // the final answer is there, so look at the raw bytes first.
@@ -173,6 +178,55 @@ TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
   }
+}
+
+// Answers that nobody takes hold at most the budget: to make room the server closes the
+// connections whose answers have made no progress for longest, while a client that reads,
+// however slowly, gets its whole answer. Small socket buffers keep the kernel from taking
+// the answers off the server's hands, and large blocks go back to the system as soon as they
+// are freed, so that the peak counts what is in use rather than what the allocator kept of
+// earlier syntheses.
+TEST(Server, AnswersThatNobodyTakesStayWithinTheBudget) {
+  ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 << 10), 1);
+  ServerLimits limits;
+  limits.answer_budget_bytes = 2 << 20;
+  limits.answer_stall_age = 200ms;
+  limits.send_buffer_bytes = 16384;
+  QuickServer server(limits);
+  std::string text;
+  while (text.size() < 250) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
+  const std::string request =
+      request_text("POST", "/api/tts", {"Content-Type: application/json"}, "{\"text\": \"" + text + "\"}");
+  const auto answer_size = [](HttpConnection& client) {
+    auto reply = client.read_reply(false, 60s);
+    EXPECT_EQ(reply.status, 200);
+    return reply.body.size();
+  };
+  // The working memory of one synthesis whose answer is read.
+  HttpConnection first(server.port);
+  const std::uint64_t idle = reset_resident_peak(0);
+  first.send(request);
+  const std::size_t answer = answer_size(first);
+  const std::uint64_t synthesis = resident_peak(0) - idle;
+
+  reset_resident_peak(0);
+  HttpConnection slow(server.port, 16384);
+  slow.send(request);
+  std::vector<std::unique_ptr<HttpConnection>> stalled;
+  for (int i = 0; i < 40; ++i) {
+    stalled.push_back(std::make_unique<HttpConnection>(server.port, 4096));
+    stalled.back()->send(request);
+  }
+  HttpConnection last(server.port);
+  last.send(request);
+  slow.throttle(16384, 50ms);  // a few seconds for the answer
+  EXPECT_EQ(answer_size(slow), answer);
+  EXPECT_EQ(answer_size(last), answer);
+  const std::uint64_t rise = resident_peak(0) - idle;
+  // Beyond that: the answer waiting for room, and the connections and their requests.
+  EXPECT_LT(rise, synthesis + limits.answer_budget_bytes + answer + (4 << 20))
+      << "40 answers of " << answer << " bytes raised the peak by " << rise << ", one synthesis by " << synthesis;
+  EXPECT_TRUE(stalled.front()->closed_by_server(2s));
 }
 
 TEST(EngineLockTest, AHolderThatFailsPoisonsTheLockForEveryLaterHolder) {

@@ -21,6 +21,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include "adapters/inbound/http-server/answer_budget.hpp"
 #include "adapters/inbound/http-server/runtime.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
 
@@ -76,6 +77,7 @@ struct ServerState {
   EngineLock engine;
   std::size_t max_chars = 3000;
   float alpha = 1.5f;
+  AnswerBudget answers;  // answers waiting for their clients
   std::atomic<std::uint64_t> syntheses_ended{0};
 };
 
@@ -84,7 +86,9 @@ struct ServerState {
 // how long a streamed synthesis waits for room in its full channel while the client takes
 // nothing; and how long, and how much of, the rest of a refused request is read and dropped
 // before its connection closes. A stream whose client stops reading ends after these bounds,
-// so it cannot hold the engine lock for ever.
+// so it cannot hold the engine lock for ever. Answers waiting for their clients hold at most
+// the answer budget together; to make room, connections whose answers have made no progress
+// for the stall age are closed (see AnswerBudget).
 struct ServerLimits {
   std::chrono::milliseconds request_timeout{30'000};
   std::chrono::milliseconds idle_timeout{60'000};
@@ -93,6 +97,8 @@ struct ServerLimits {
   std::chrono::milliseconds linger_timeout{5'000};
   std::size_t linger_bytes = 1 << 20;
   std::size_t header_limit = 16 * 1024;
+  std::size_t answer_budget_bytes = 256 << 20;
+  std::chrono::milliseconds answer_stall_age{5'000};
   // The kernel's send buffer of each connection; 0 leaves it to the system, which grows it
   // to megabytes. A small one lets a test see how answers are written to a slow reader.
   std::size_t send_buffer_bytes = 0;

@@ -38,7 +38,7 @@ Lookup look_up(const fs::path& web_dir, const fs::path& relative, bool directory
     if (ec || !is_within(target, root)) return {};
   }
   auto opened = open_regular_file(target);
-  if (!opened || !*opened) return {};
+  if (!opened) return {};
   return {Found::file, std::move(*opened), target};
 }
 

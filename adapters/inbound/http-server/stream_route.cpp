@@ -15,22 +15,29 @@ namespace orvane::http {
 
 namespace asio = boost::asio;
 
-LineChannel::LineChannel(std::chrono::milliseconds send_timeout) : send_timeout_(send_timeout) {}
+LineChannel::LineChannel(std::chrono::milliseconds send_timeout, AnswerBudget& budget)
+    : send_timeout_(send_timeout), share_(budget) {}
 
 bool LineChannel::has_room_for(std::size_t line_size) const {
   return lines_.size() < capacity && (lines_.empty() || queued_bytes_ + line_size <= byte_capacity);
 }
 
 bool LineChannel::send(std::string line) {
+  const std::size_t size = line.size();
+  if (!share_.take(size)) return false;
   std::unique_lock lock(mutex_);
   for (;;) {
     const std::uint64_t progress = progress_;
     const bool woken = room_.wait_for(lock, send_timeout_, [&] {
-      return receiver_gone_ || has_room_for(line.size()) || progress_ != progress;
+      return receiver_gone_ || has_room_for(size) || progress_ != progress;
     });
     if (!woken) break;
-    if (receiver_gone_) return false;
-    if (has_room_for(line.size())) {
+    if (receiver_gone_) {
+      lock.unlock();
+      share_.give_back(size);
+      return false;
+    }
+    if (has_room_for(size)) {
       if (waiting_receiver_) {
         auto receiver = std::exchange(waiting_receiver_, nullptr);
         lock.unlock();
@@ -39,7 +46,7 @@ bool LineChannel::send(std::string line) {
         receiver(std::move(taken));
         return true;
       }
-      queued_bytes_ += line.size();
+      queued_bytes_ += size;
       lines_.push_back(std::move(line));
       return true;
     }
@@ -48,13 +55,14 @@ bool LineChannel::send(std::string line) {
   // Full, and the receiver took nothing for the whole bound: the client stopped reading.
   // Give it up.
   receiver_gone_ = true;
+  const std::size_t dropped = queued_bytes_ + size;
   lines_.clear();
   queued_bytes_ = 0;
-  if (waiting_receiver_) {
-    auto receiver = std::exchange(waiting_receiver_, nullptr);
-    lock.unlock();
-    receiver({});
-  }
+  auto receiver = std::exchange(waiting_receiver_, nullptr);
+  lock.unlock();
+  share_.give_back(dropped);
+  share_.close();
+  if (receiver) receiver({});
   return false;
 }
 
@@ -64,7 +72,10 @@ void LineChannel::note_progress() {
     ++progress_;
   }
   room_.notify_all();
+  share_.note_progress();
 }
+
+void LineChannel::release(std::size_t bytes) { share_.give_back(bytes); }
 
 void LineChannel::close_sender() {
   std::unique_lock lock(mutex_);
@@ -79,10 +90,13 @@ void LineChannel::close_sender() {
 void LineChannel::close_receiver() {
   std::unique_lock lock(mutex_);
   receiver_gone_ = true;
+  const std::size_t dropped = queued_bytes_;
   lines_.clear();
   queued_bytes_ = 0;
   lock.unlock();
   room_.notify_all();
+  share_.give_back(dropped);
+  share_.close();
 }
 
 bool LineChannel::receiver_gone() {
@@ -158,23 +172,27 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
   (void)sender.send(std::move(last));
 }
 
+namespace {
+
+// Waits for the lock without a thread, then streams on the blocking pool.
+asio::awaitable<void> produce_lines(ServerContext context, AdmittedTtsRequest admitted, LineSender sender) {
+  EngineLease lease = co_await context.state->engine.acquire();
+  auto stream = [lease = std::move(lease), admitted = std::move(admitted), sender = std::move(sender)]() mutable {
+    stream_blocking(std::move(lease), admitted.request, admitted.text, sender);
+    return true;
+  };
+  (void)co_await run_blocking(*context.pool, std::move(stream));
+  give_back_free_memory_when_idle(context, co_await asio::this_coro::executor);
+}
+
+}  // namespace
+
 asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context) {
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
   admitted->request.speed = clamp_speed(admitted->request.speed);
-  auto channel = std::make_shared<LineChannel>(context.limits.line_send_timeout);
-
-  // Detached: waits for the lock without a thread, then streams on the blocking pool.
-  auto produce = [](ServerContext context, AdmittedTtsRequest admitted, LineSender sender) -> asio::awaitable<void> {
-    EngineLease lease = co_await context.state->engine.acquire();
-    auto stream = [lease = std::move(lease), admitted = std::move(admitted), sender = std::move(sender)]() mutable {
-      stream_blocking(std::move(lease), admitted.request, admitted.text, sender);
-      return true;
-    };
-    (void)co_await run_blocking(*context.pool, std::move(stream));
-    give_back_free_memory_when_idle(context, co_await asio::this_coro::executor);
-  };
-  asio::co_spawn(co_await asio::this_coro::executor, produce(context, std::move(*admitted), LineSender(channel)),
+  auto channel = std::make_shared<LineChannel>(context.limits.line_send_timeout, context.state->answers);
+  asio::co_spawn(co_await asio::this_coro::executor, produce_lines(context, std::move(*admitted), LineSender(channel)),
                  asio::detached);
 
   Response head = make_response(bhttp::status::ok, "application/x-ndjson", {});

@@ -33,13 +33,15 @@ namespace orvane::http {
 // and by bytes (one line longer than the byte bound still passes alone: an audio line of a
 // long chunk cannot be split). A send waits while the channel is full; when the receiver
 // makes no progress for `send_timeout` meanwhile, the send gives the receiver up, exactly as
-// if it had gone.
+// if it had gone. Every line counts in the server's budget for answers waiting on their
+// clients from its send until the receiver has written it, and a send waits for room there
+// too: a line is never dropped while its stream goes on.
 class LineChannel {
  public:
   static constexpr std::size_t capacity = 64;
   static constexpr std::size_t byte_capacity = 4 << 20;
 
-  explicit LineChannel(std::chrono::milliseconds send_timeout);
+  LineChannel(std::chrono::milliseconds send_timeout, AnswerBudget& budget);
 
   // False when the line cannot be sent: the receiver is gone, or took nothing too long.
   bool send(std::string line);
@@ -51,10 +53,14 @@ class LineChannel {
   boost::asio::awaitable<std::vector<std::string>> receive();
   // The receiver has written part of what it took: a send waiting for room waits anew.
   void note_progress();
+  // The receiver is done with lines it took, of `bytes` in all, written or not.
+  void release(std::size_t bytes);
   // The answer body is dropped: queued lines go and every later send fails.
   void close_receiver();
   // True once the receiver is gone, by its own hand or by a send that found no room.
   bool receiver_gone();
+  // The lines' part of the budget, for the connection that writes them.
+  AnswerShare& share() { return share_; }
 
  private:
   bool has_room_for(std::size_t line_size) const;
@@ -68,6 +74,7 @@ class LineChannel {
   std::chrono::milliseconds send_timeout_;
   bool sender_closed_ = false;
   bool receiver_gone_ = false;
+  AnswerShare share_;
 };
 
 // The producer's handle: closes the sending side when it goes, whichever way it goes.

@@ -14,6 +14,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A budget no test here comes near.
+AnswerBudget& plenty() {
+  static AnswerBudget budget(1 << 30, 5s);
+  return budget;
+}
+
 TEST(StreamRoute, Pcm16ClampsAndRoundsTiesToEven) {
   const float samples[] = {1.5f, -1.5f, 0.5f, 0.0f};
   // 32767, -32767, 16384 (16383.5 to even), 0 as little-endian pairs.
@@ -30,7 +36,7 @@ std::vector<std::string> take_all(LineChannel& channel) {
 }
 
 TEST(StreamRoute, LinesHaveSortedKeysAndNoPunctuationKeyWhenThereIsNone) {
-  auto channel = std::make_shared<LineChannel>(1000ms);
+  auto channel = std::make_shared<LineChannel>(1000ms, plenty());
   {
     LineSender sender(channel);
     text::TimedUnit bare{"chào", 10, 20, text::TimedUnitKind::syllable, std::nullopt, false, false};
@@ -50,7 +56,7 @@ TEST(StreamRoute, LinesHaveSortedKeysAndNoPunctuationKeyWhenThereIsNone) {
 }
 
 TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
-  LineChannel channel(200ms);
+  LineChannel channel(200ms, plenty());
   for (std::size_t i = 0; i < LineChannel::capacity; ++i) ASSERT_TRUE(channel.send("x\n"));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel.send("one too many\n"));
@@ -58,7 +64,7 @@ TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
   EXPECT_TRUE(channel.receiver_gone());
   EXPECT_FALSE(channel.send("x\n"));  // at once from now on
 
-  LineChannel dropped(10s);
+  LineChannel dropped(10s, plenty());
   std::thread reader_leaves([&] {
     std::this_thread::sleep_for(100ms);
     dropped.close_receiver();
@@ -70,13 +76,13 @@ TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
 
 TEST(StreamRoute, TheChannelIsBoundedByBytesAndWaitsWhileTheReceiverMakesProgress) {
   const std::string big(LineChannel::byte_capacity - 10, 'a');
-  LineChannel channel(200ms);
+  LineChannel channel(200ms, plenty());
   // One line past the byte bound passes alone; a second waits for room.
   ASSERT_TRUE(channel.send(big + big));
   EXPECT_FALSE(channel.send("x\n"));
   EXPECT_TRUE(channel.receiver_gone());
 
-  LineChannel steady(200ms);
+  LineChannel steady(200ms, plenty());
   ASSERT_TRUE(steady.send(big));
   ASSERT_TRUE(steady.send("small\n"));
   // The receiver writes slowly: progress every 100 ms for a second, then takes the lines.

@@ -24,6 +24,11 @@ TEST(TtsRequest, DecodingRefusesByKindOfFault) {
       {"{\"text\": \"a\", \"text\": \"b\"}", 422,
        "Failed to deserialize the JSON body into the target type: duplicate field `text`"},
       {"{\"text\": \"a\", \"max_chars\": -1}", 422, "Failed to deserialize the JSON body into the target type: invalid"},
+      // The integer field keeps its checks where a float field would read an infinity.
+      {"{\"text\": \"a\", \"max_chars\": 1e39}", 422,
+       "Failed to deserialize the JSON body into the target type: invalid type: floating point"},
+      {"{\"text\": \"a\", \"max_chars\": 1e400}", 400,
+       "Failed to parse the request body as JSON: number out of range at line 1 column 32"},
       {"[]", 422,
        "Failed to deserialize the JSON body into the target type: invalid length 0, expected struct HttpTtsRequest "
        "with 12 elements"},

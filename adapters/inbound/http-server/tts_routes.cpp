@@ -1,5 +1,7 @@
 #include "adapters/inbound/http-server/tts_routes.hpp"
 
+#include <optional>
+
 #include <boost/asio/this_coro.hpp>
 #include <fmt/format.h>
 
@@ -9,12 +11,11 @@
 
 namespace orvane::http {
 
-Result<engine::SynthOutput> synthesize_blocking(EngineLease lease, const HttpTtsRequest& request,
+Result<engine::SynthOutput> synthesize_blocking(const EngineLease& lease, const HttpTtsRequest& request,
                                                 const std::string& text) {
-  EngineLease held = std::move(lease);
-  if (held.poisoned()) return fail("engine lock");
+  if (lease.poisoned()) return fail("engine lock");
   const engine::SynthOptions options = build_engine_options(request);
-  return engine::synthesize(held.engine(), text, options);
+  return engine::synthesize(lease.engine(), text, options);
 }
 
 void add_audio_seconds_header(Response& response, double seconds) {
@@ -53,18 +54,40 @@ Response synthesis_answer(const engine::SynthOutput& output, bool karaoke) {
   return response;
 }
 
-boost::asio::awaitable<Response> handle_tts(Request& request, const ServerContext& context) {
+namespace {
+
+// The synthesis, its answer and the answer's room in the budget, all under the engine lock:
+// while answers that nobody takes fill the budget, the next synthesis waits for room instead
+// of making one more answer to hold.
+CountedResponse answer_under_lock(EngineLease lease, const AdmittedTtsRequest& admitted, AnswerBudget& budget) {
+  std::optional<EngineLease> held(std::move(lease));
+  Response response;
+  {
+    auto output = synthesize_blocking(*held, admitted.request, admitted.text);
+    try {
+      response = output ? synthesis_answer(*output, admitted.request.karaoke)
+                        : plain_text(bhttp::status::internal_server_error, output.error().text());
+    } catch (...) {
+      held.reset();  // building the answer failed, not the engine: the lock goes unpoisoned
+      throw;
+    }
+  }
+  auto share = std::make_unique<AnswerShare>(budget);
+  share->take(response.body().size());
+  return {std::move(response), std::move(share)};
+}
+
+}  // namespace
+
+boost::asio::awaitable<Answer> handle_tts(Request& request, const ServerContext& context) {
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
   admitted->request.speed = clamp_speed(admitted->request.speed);
   EngineLease lease = co_await context.state->engine.acquire();
   // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
   // twice.
-  auto synthesis = [lease = std::move(lease), admitted = std::move(*admitted)]() mutable -> Response {
-    auto output = synthesize_blocking(std::move(lease), admitted.request, admitted.text);
-    // The lock is free again here: the answer is built outside it.
-    if (!output) return plain_text(bhttp::status::internal_server_error, output.error().text());
-    return synthesis_answer(*output, admitted.request.karaoke);
+  auto synthesis = [lease = std::move(lease), admitted = std::move(*admitted), state = context.state]() mutable {
+    return answer_under_lock(std::move(lease), admitted, state->answers);
   };
   auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
   give_back_free_memory_when_idle(context, co_await boost::asio::this_coro::executor);

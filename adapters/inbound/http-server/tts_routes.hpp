@@ -16,11 +16,11 @@
 
 namespace orvane::http {
 
-boost::asio::awaitable<Response> handle_tts(Request& request, const ServerContext& context);
+boost::asio::awaitable<Answer> handle_tts(Request& request, const ServerContext& context);
 
-// On the blocking pool, holding the engine lock through the lease until the engine returns:
-// "engine lock" once the lock is poisoned, else the synthesis.
-Result<engine::SynthOutput> synthesize_blocking(EngineLease lease, const HttpTtsRequest& request,
+// On the blocking pool, with the engine lock held through the lease: "engine lock" once the
+// lock is poisoned, else the synthesis.
+Result<engine::SynthOutput> synthesize_blocking(const EngineLease& lease, const HttpTtsRequest& request,
                                                 const std::string& text);
 
 // The duration with exactly two decimals, ties to even: "1.50".

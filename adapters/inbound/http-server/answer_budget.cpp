@@ -1,0 +1,123 @@
+#include "adapters/inbound/http-server/answer_budget.hpp"
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace orvane::http {
+
+namespace {
+
+// Bytes the socket holds that its peer has not acknowledged yet; -1 when unknown. They go
+// down only as the client's side takes them.
+int unacknowledged_bytes(int socket) {
+  int queued = 0;
+  return ::ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+}  // namespace
+
+AnswerBudget::AnswerBudget(std::size_t bound, std::chrono::milliseconds stall_age)
+    : bound_(bound), stall_age_(stall_age) {}
+
+void AnswerBudget::close_stalled(std::size_t excess, Clock::time_point now) {
+  std::size_t closing = 0;
+  std::vector<AnswerShare*> stalled;
+  for (AnswerShare* share : shares_) {
+    if (share->bytes_ == 0) continue;
+    if (share->shut_down_) {  // its bytes go as soon as its connection has ended
+      closing += share->bytes_;
+      continue;
+    }
+    if (share->socket_ < 0) continue;  // not being sent yet
+    share->look_for_progress(now);
+    if (now - share->stalled_since_ >= stall_age_) stalled.push_back(share);
+  }
+  std::ranges::sort(stalled, [](const AnswerShare* a, const AnswerShare* b) {
+    return a->stalled_since_ < b->stalled_since_;
+  });
+  for (AnswerShare* share : stalled) {
+    if (closing >= excess) break;
+    // The write that waits on it fails at once; the connection then ends and its answer goes.
+    ::shutdown(share->socket_, SHUT_RDWR);
+    share->shut_down_ = true;
+    closing += share->bytes_;
+  }
+}
+
+AnswerShare::AnswerShare(AnswerBudget& budget) : budget_(budget) {
+  std::lock_guard lock(budget_.mutex_);
+  budget_.shares_.push_back(this);
+}
+
+AnswerShare::~AnswerShare() {
+  {
+    std::lock_guard lock(budget_.mutex_);
+    budget_.held_ -= bytes_;
+    std::erase(budget_.shares_, this);
+  }
+  budget_.room_.notify_all();
+}
+
+bool AnswerShare::take(std::size_t bytes) {
+  std::unique_lock lock(budget_.mutex_);
+  // Stall ages and socket queues change without a call here: look at them again after a while.
+  const auto look_again = std::max(budget_.stall_age_ / 4, std::chrono::milliseconds(10));
+  for (;;) {
+    if (closed_) return false;
+    if (budget_.held_ == 0 || budget_.held_ + bytes <= budget_.bound_) break;
+    budget_.close_stalled(budget_.held_ + bytes - budget_.bound_, AnswerBudget::Clock::now());
+    budget_.room_.wait_for(lock, look_again);
+  }
+  // An answer that had nothing left to send starts its stall clock now.
+  if (bytes_ == 0) stalled_since_ = AnswerBudget::Clock::now();
+  bytes_ += bytes;
+  budget_.held_ += bytes;
+  return true;
+}
+
+void AnswerShare::give_back(std::size_t bytes) {
+  {
+    std::lock_guard lock(budget_.mutex_);
+    bytes = std::min(bytes, bytes_);
+    bytes_ -= bytes;
+    budget_.held_ -= bytes;
+  }
+  budget_.room_.notify_all();
+}
+
+void AnswerShare::close() {
+  {
+    std::lock_guard lock(budget_.mutex_);
+    closed_ = true;
+  }
+  budget_.room_.notify_all();
+}
+
+void AnswerShare::note_progress() {
+  std::lock_guard lock(budget_.mutex_);
+  stalled_since_ = AnswerBudget::Clock::now();
+  if (socket_ >= 0) unacknowledged_ = unacknowledged_bytes(socket_);
+}
+
+void AnswerShare::look_for_progress(AnswerBudget::Clock::time_point now) {
+  const int queued = unacknowledged_bytes(socket_);
+  if (queued == unacknowledged_) return;
+  unacknowledged_ = queued;
+  stalled_since_ = now;
+}
+
+AnswerShare::Sending::Sending(AnswerShare& share, int socket) : share_(share) {
+  std::lock_guard lock(share_.budget_.mutex_);
+  share_.socket_ = socket;
+  share_.unacknowledged_ = unacknowledged_bytes(socket);
+}
+
+AnswerShare::Sending::~Sending() {
+  std::lock_guard lock(share_.budget_.mutex_);
+  share_.socket_ = -1;
+}
+
+}  // namespace orvane::http
