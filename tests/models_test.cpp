@@ -133,16 +133,10 @@ TEST(Models, ADownloadNameThatLeavesTheRepositoryNeverReachesTheServer) {
 // a second late at most, with an error that names the host and the wait: one that never
 // answers, one that stops after its head, one that stops in the middle of a download.
 TEST(Models, AHubThatFallsSilentEndsTheCommandAtTheBound) {
-  auto stalled = [](std::size_t sent) {
-    FakeReply reply = reply_with(200, std::string(1000, 'b'));
-    reply.send_only = sent;
-    reply.hold_open = true;
-    return reply;
-  };
   FakeHub hub;
   hub.replies["/api/models?search=orvane&limit=10&full=true"] = FakeReply{.silent = true};
-  hub.replies["/api/models/owner/voice/tree/main?recursive=true"] = stalled(0);
-  hub.replies["/owner/voice/resolve/main/voice.obnd"] = stalled(500);
+  hub.replies["/api/models/owner/voice/tree/main?recursive=true"] = stalled_after(0, 200, std::string(1000, 'b'));
+  hub.replies["/owner/voice/resolve/main/voice.obnd"] = stalled_after(500, 200, std::string(1000, 'b'));
   auto dir = fresh_directory("models-stall");
   ProgramOptions options = with_test_hub(hub.server.base());
   options.environment["ORVANE_TEST_WAIT_SECONDS"] = "2";

@@ -312,12 +312,7 @@ TEST(SynthServer, WritesOnlyAWavAnswerAndNeverShowsThePassword) {
 // A server that begins its answer and then falls silent ends the call at the bound (two
 // seconds in the test program), a second late at most; nothing is written.
 TEST(SynthServer, AnAnswerThatStallsEndsAtTheBound) {
-  FakeHttpServer server([](const FakeRequest&) {
-    FakeReply stalled = reply_with(200, std::string(1000, 'w'));
-    stalled.send_only = 100;
-    stalled.hold_open = true;
-    return stalled;
-  });
+  FakeHttpServer server([](const FakeRequest&) { return stalled_after(100, 200, std::string(1000, 'w')); });
   auto dir = fresh_directory("synth-server-stall");
   ProgramOptions options;
   options.program = ORVANE_TEST_HUB_PROGRAM;

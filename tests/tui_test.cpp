@@ -498,10 +498,8 @@ TEST(TerminalUi, QuittingDuringARemoteJobOrADownloadEndsAtOnceAndLeavesNoFile) {
     if (request.target.starts_with("/api/models/owner/voice/tree/"))
       return reply_with(200, R"([{"type":"file","path":"voice.obnd","size":)" + std::to_string(bundle.size()) + "}]");
     // The synthesis answer never comes; the download stops after a quarter of the bundle.
-    FakeReply stalled = reply_with(200, request.target == "/api/tts" ? std::string(1000, ' ') : bundle);
-    stalled.send_only = request.target == "/api/tts" ? 0 : bundle.size() / 4;
-    stalled.hold_open = true;
-    return stalled;
+    if (request.target == "/api/tts") return stalled_after(0, 200, std::string(1000, ' '));
+    return stalled_after(bundle.size() / 4, 200, bundle);
   });
   TmuxShell shell(dir);
   auto quit_promptly = [&] {

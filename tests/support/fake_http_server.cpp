@@ -125,6 +125,13 @@ FakeReply redirect_to(std::string location, int status) {
   return reply_with(status, {}, {{"Location", std::move(location)}});
 }
 
+FakeReply stalled_after(std::size_t sent, int status, std::string body) {
+  FakeReply reply = reply_with(status, std::move(body));
+  reply.send_only = sent;
+  reply.hold_open = true;
+  return reply;
+}
+
 std::string gzip_compress(std::string_view data) {
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)

@@ -57,6 +57,9 @@ using FakeHandler = std::function<FakeReply(const FakeRequest&)>;
 // Short forms of the common replies.
 FakeReply reply_with(int status, std::string body = {}, HeaderList headers = {});
 FakeReply redirect_to(std::string location, int status = 302);
+// An answer that stops after `sent` bytes of its body and holds the connection open: a
+// server that falls silent in the middle.
+FakeReply stalled_after(std::size_t sent, int status, std::string body);
 
 class FakeHttpServer {
  public:

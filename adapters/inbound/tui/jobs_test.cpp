@@ -112,6 +112,7 @@ using orvane::testing::FakeHttpServer;
 using orvane::testing::FakeReply;
 using orvane::testing::FakeRequest;
 using orvane::testing::reply_with;
+using orvane::testing::stalled_after;
 
 // The karaoke answer of a server, with `audio` as its WAV.
 std::string karaoke_answer(std::string_view audio) {
@@ -286,10 +287,7 @@ TEST(HubCalls, SearchListAndDownloadEachSendOneEvent) {
 TEST(HubCalls, ADownloadStoppedHalfWayLeavesNothingInTheModelsDirectory) {
   ScratchDir dir;
   FakeHub fake;
-  FakeReply half = reply_with(200, hub::testing::sample_obnd());
-  half.send_only = 100;
-  half.hold_open = true;
-  fake.answers["/owner/voice/resolve/main/v.obnd"] = half;
+  fake.answers["/owner/voice/resolve/main/v.obnd"] = stalled_after(100, 200, hub::testing::sample_obnd());
   std::stop_source stop;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

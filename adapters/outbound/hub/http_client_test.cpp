@@ -201,9 +201,7 @@ TEST(HttpClient, AStopEndsTheCallAtOnce) {
     while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return FakeReply{};
   });
-  FakeReply half = reply_with(200, std::string(1000, 'a'));
-  half.send_only = 500;
-  half.hold_open = true;
+  const FakeReply half = stalled_after(500, 200, std::string(1000, 'a'));
   FakeHttpServer stalled([&](const FakeRequest&) { return half; });
   for (const FakeHttpServer* hanging : {&silent, &stalled}) {
     std::stop_source stop;
@@ -247,19 +245,13 @@ Timed timed_get(const std::string& url, WaitBounds bounds, std::stop_token stop 
 // long it takes, and a call without a bound for its answer waits until it is stopped, behind a
 // redirect too.
 TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
-  auto held = [](std::size_t sent) {
-    FakeReply reply = reply_with(200, std::string(100, 'a'));
-    reply.send_only = sent;
-    reply.hold_open = true;
-    return reply;
-  };
   FakeReply trickle = reply_with(200, std::string(8, 'a'));
   trickle.pace = milliseconds(200);
   FakeHttpServer server([&](const FakeRequest& request) {
     if (request.target == "/silent") return FakeReply{.silent = true};
     if (request.target == "/slow") return trickle;
     if (request.target == "/moved") return redirect_to("/silent");
-    return held(request.target == "/head" ? 0 : 50);
+    return stalled_after(request.target == "/head" ? 0 : 50, 200, std::string(100, 'a'));
   });
   const WaitBounds short_bounds{.connect = seconds(1), .answer = seconds(1), .silence = seconds(1)};
   const std::string stalled = fmt::format("không nhận được dữ liệu từ 127.0.0.1:{} trong 1 s", server.port());
@@ -397,10 +389,8 @@ TEST(HttpClient, ReadsJsonWholeOnlyWhenAnnouncedSmallAndPlain) {
 
 // Streamed, a fault near the start ends the reading at once: the rest is never waited for.
 TEST(HttpClient, StreamedJsonStopsAtItsFirstFault) {
-  FakeReply hanging = reply_with(200, R"({"names":["a",x)" + std::string(100, ' '));
+  FakeReply hanging = stalled_after(50, 200, R"({"names":["a",x)" + std::string(100, ' '));
   hanging.content_length = std::to_string(DEFAULT_BODY_LIMIT - 1);
-  hanging.send_only = 50;
-  hanging.hold_open = true;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(json_outcome(hanging), "streamed: json: expected value at line 1 column 15");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
