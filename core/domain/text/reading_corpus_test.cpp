@@ -16,6 +16,7 @@
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/frontend.hpp"
 #include "core/domain/text/oov.hpp"
+#include "core/domain/text/reading_test_support.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -122,6 +123,14 @@ TEST(ReadingCorpus, ForeignWordsAreSaidNotSpelled) {
   }
   for (const std::string& word : words) check(word);
   EXPECT_EQ(spelled, std::set<std::string>{});
+}
+
+// The list's words keep the readings checked in beside it: a rule that changes one says so in
+// the commit that accepts the new reading.
+TEST(ReadingCorpus, ForeignWordsKeepTheirReadings) {
+  const Dialect north[] = {Dialect::north};
+  testing::expect_snapshot_readings("core/domain/text/testdata/foreign_words.readings.txt", north,
+                                    lines_of("core/domain/text/testdata/foreign_words.txt"));
 }
 
 // Pieces of generated text: words that trigger the rules and words that do not, Vietnamese

@@ -10,6 +10,7 @@
 
 #include "core/common/unicode.hpp"
 #include "core/domain/text/frontend.hpp"
+#include "core/domain/text/reading_test_support.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -21,41 +22,7 @@ struct Reading {
   Dialect dialect = Dialect::north;
 };
 
-const TextFrontend& frontend_for(Dialect dialect) {
-  static const auto make = [](Dialect d) {
-    TextFrontend frontend = TextFrontend::create(d);
-    frontend.resolve_oov = true;
-    return frontend;
-  };
-  static const TextFrontend north = make(Dialect::north);
-  static const TextFrontend central = make(Dialect::central);
-  static const TextFrontend south = make(Dialect::south);
-  switch (dialect) {
-    case Dialect::central: return central;
-    case Dialect::south: return south;
-    default: return north;
-  }
-}
-
-// The words the encoder gets, lower-case and without marks. Every one must be a syllable the
-// parser accepts: a fallback token would reach the model as a sound that is no word.
-std::string spoken_words(std::string_view text, Dialect dialect) {
-  std::string spoken;
-  for (const SyllableToken& token : frontend_for(dialect).process(text)) {
-    EXPECT_EQ(token.origin, TokenOrigin::parsed) << text << ": " << token.text;
-    const auto parsed = parse_syllable(token.normalized);
-    EXPECT_TRUE(parsed.has_value()) << text << ": " << token.normalized;
-    if (!parsed) continue;
-    const std::u32string chars = unicode::to_u32(token.normalized);
-    std::size_t begin = 0;
-    std::size_t end = chars.size();
-    while (begin < end && !is_word_character(chars[begin])) ++begin;
-    while (end > begin && !is_word_character(chars[end - 1])) --end;
-    if (!spoken.empty()) spoken += ' ';
-    spoken += unicode::to_utf8(std::u32string_view(chars).substr(begin, end - begin));
-  }
-  return spoken;
-}
+using testing::spoken_words;
 
 void expect_readings(const std::vector<Reading>& readings) {
   for (const Reading& reading : readings) {
