@@ -180,6 +180,25 @@ TEST(WordReadings, LetterAfterTheNumberOfAPlaceOrAScreen) {
   });
 }
 
+TEST(WordReadings, InitialsAndRoomsAreNoDistricts) {
+  expect_readings({
+      {"Cầu thủ H. Đức ghi bàn.", "cầu thủ hát đức ghi bàn"},
+      {"Đường chuyền của Q. Hải", "đường chuyền của quy hải"},
+      {"Tiền vệ P. Tuấn, thủ môn T. Lâm", "tiền vệ pê tuấn thủ môn tê lâm"},
+      {"Ông N. Văn Thanh phát biểu", "ông en văn thanh phát biểu"},
+      {"H. Đức lập cú đúp", "hát đức lập cú đúp"},
+      {"phòng P.12", "phòng pê mười hai"},
+      {"Khách ở căn hộ P.1205, tầng P.3", "khách ở căn hộ pê một nghìn hai trăm linh năm tầng pê ba"},
+      {"Khách ở căn hộ P.1205", "khách ở căn hộ pê một ngàn hai trăm lẻ năm", Dialect::south},
+      // Kept: districts and wards of two syllables or more, or with a number.
+      {"Phòng khám ở P.12, Q.Tân Bình.", "phòng khám ở phường mười hai quận tân bình"},
+      {"TX. Sơn Tây, H.Củ Chi", "thị xã sơn tây huyện củ chi"},
+      {"Trụ sở ở Q. Hải Châu", "trụ sở ở quận hải châu"},
+      {"Ở P. 5, Q. 10", "ở phường năm quận mười"},
+      {"Ông Trần Q. Huy", "ông trần quy huy"},
+  });
+}
+
 TEST(WordReadings, FormulasOnlyOfKnownElements) {
   expect_readings({
       {"Xăng RON92", "xăng rôn chín mươi hai"},
