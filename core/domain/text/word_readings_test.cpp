@@ -199,6 +199,51 @@ TEST(WordReadings, InitialsAndRoomsAreNoDistricts) {
   });
 }
 
+TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
+  expect_readings({
+      // A date in brackets after a date word and its neighbour.
+      {"Sáng nay (28-5), trời mưa.", "sáng nay hai mươi tám tháng năm trời mưa"},
+      {"Sáng qua (6.4), trời rét.", "sáng qua sáu tháng tư trời rét"},
+      {"Trưa nay (12/3), đoàn đến.", "trưa nay mười hai tháng ba đoàn đến"},
+      {"Tối hôm qua (2-9), pháo hoa rực rỡ.", "tối hôm qua hai tháng chín pháo hoa rực rỡ"},
+      {"Hôm qua (24-7), đoàn về nước.", "hôm qua hai mươi bốn tháng bảy đoàn về nước", Dialect::south},
+      // Spans and lists of dates.
+      {"Từ 20-11 đến 25-11", "từ hai mươi tháng mười một đến hai mươi lăm tháng mười một"},
+      {"từ 24-12 tới 1-1", "từ hai mươi bốn tháng mười hai tới một tháng một", Dialect::south},
+      {"Dịp 30-4, 1-5 năm nay", "dịp ba mươi tháng tư một tháng năm năm nay"},
+      {"Ngày 2-9, 1-10.", "ngày hai tháng chín một tháng mười"},
+      // Places named by a date.
+      {"Đại lộ 3-2 và Sân vận động 19-5", "đại lộ ba tháng hai và sân vận động mười chín tháng năm"},
+      {"Bệnh viện 30-4, Trường 19-5, nhà văn hóa 1-5", "bệnh viện ba mươi tháng tư trường mười chín tháng năm "
+                                                      "nhà văn hoá một tháng năm"},
+      {"cung văn hoá 2-9, công ty 28-7, xí nghiệp 3-2, nông trường 19-8",
+       "cung văn hoá hai tháng chín công ty hai mươi tám tháng bảy xí nghiệp ba tháng hai nông trường mười chín tháng tám"},
+      {"khu phố 6-2, ấp 3-2, xã 19-5, phường 26-3",
+       "khu phố sáu tháng hai ấp ba tháng hai xã mười chín tháng năm phường hai mươi sáu tháng ba"},
+      // A month and its year after a verb or a noun, a leading zero before tháng.
+      {"Dự án hoàn thành 9/2024.", "dự án hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư"},
+      {"Nhà máy vận hành 6/2026", "nhà máy vận hành tháng sáu năm hai ngàn không trăm hai mươi sáu", Dialect::south},
+      {"Kế hoạch 12/2025 đã xong", "kế hoạch tháng mười hai năm hai nghìn không trăm hai mươi lăm đã xong"},
+      {"ngày 05 tháng 06", "ngày năm tháng sáu"},
+      {"Ký ngày 09 tháng 10 năm 2023", "ký ngày chín tháng mười năm hai ngàn không trăm hai mươi ba", Dialect::central},
+      // Kept: ranges with no date word or none reversed, pairs before a counted noun or in
+      // another clause, words that only hold a place word, shares and quarters.
+      {"Từ 1-2 đến 3-4", "từ một đến hai đến ba đến bốn"},
+      {"từ 2-3 đến 4-5 lần", "từ hai đến ba đến bốn đến năm lần"},
+      {"Ngày 20-11, 5-6 xe bị hỏng", "ngày hai mươi tháng mười một năm đến sáu xe bị hỏng"},
+      {"Chiều 14-2, 3-4 học sinh đến", "chiều mười bốn tháng hai ba đến bốn học sinh đến"},
+      {"Thị trường 3-4", "thị trường ba đến bốn"},
+      {"xã 2/3 số hộ", "xã hai phần ba số hộ"},
+      {"Sáng nay, 5-6 xe bị hỏng", "sáng nay năm đến sáu xe bị hỏng"},
+      {"tỷ lệ 1/2000", "tỷ lệ một phần hai nghìn"},
+      {"bản đồ tỉ lệ 1/25000", "bản đồ tỉ lệ một phần hai mươi lăm nghìn"},
+      {"chiếm 1/2000", "chiếm một phần hai nghìn"},
+      {"Quý 2/2024", "quý hai năm hai nghìn không trăm hai mươi tư"},
+      {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
+      {"trẻ 06 tháng tuổi", "trẻ không sáu tháng tuổi"},
+  });
+}
+
 TEST(WordReadings, FormulasOnlyOfKnownElements) {
   expect_readings({
       {"Xăng RON92", "xăng rôn chín mươi hai"},
