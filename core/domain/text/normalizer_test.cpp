@@ -92,7 +92,7 @@ TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
       {"25:70", "hai mươi lăm:bảy mươi"},
       // Letters glued to the number: the token pass reads both where they stand.
       {"500d", "năm trăm dê"},
-      {"15h45p", "mười lăm hát bốn mươi lăm pê"},
+      {"15h45x", "mười lăm hát bốn mươi lăm ích"},
       {"COVID-19", "cô vít-mười chín"},
   });
 }

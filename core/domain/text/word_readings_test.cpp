@@ -244,6 +244,26 @@ TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
   });
 }
 
+TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
+  expect_readings({
+      {"Tàu chạy lúc 7g30", "tàu chạy lúc bảy giờ ba mươi phút"},
+      {"Khai mạc lúc 14g05", "khai mạc lúc mười bốn giờ năm phút"},
+      {"Xảy ra lúc 21g26p tối qua", "xảy ra lúc hai mươi mốt giờ hai mươi sáu phút tối qua"},
+      {"Xảy ra lúc 21h26p", "xảy ra lúc hai mươi mốt giờ hai mươi sáu phút", Dialect::south},
+      {"Tàu đến lúc 4g50", "tàu đến lúc bốn giờ năm mươi phút", Dialect::central},
+      {"Về đích sau 2:09:35", "về đích sau hai giờ chín phút ba mươi lăm giây"},
+      {"Thời gian 01:20:30", "thời gian một giờ hai mươi phút ba mươi giây"},
+      {"Về đích sau 2:09:24", "về đích sau hai giờ chín phút hai mươi bốn giây", Dialect::south},
+      {"Cập nhật lúc 14:30:00", "cập nhật lúc mười bốn giờ ba mươi phút"},
+      // Kept: grams, a g beyond a clock, the 5G network, ratios and times of day.
+      {"Mua 500g thịt, 5g muối", "mua năm trăm gam thịt năm gam muối"},
+      {"25g70", "hai mươi lăm giê bảy mươi"},
+      {"Mạng 5G", "mạng năm giê"},
+      {"Tỷ lệ 1:20:30", "tỷ lệ một trên hai mươi trên ba mươi"},
+      {"Họp lúc 8:30", "họp lúc tám giờ ba mươi phút"},
+  });
+}
+
 TEST(WordReadings, FormulasOnlyOfKnownElements) {
   expect_readings({
       {"Xăng RON92", "xăng rôn chín mươi hai"},
