@@ -30,17 +30,18 @@ struct DigitStringRule {
   std::size_t max_digits;
 };
 
-// Codes after the word that names them, codes of 4-8 digits after "mã" or "OTP" and "là" or
-// ":" further on in the clause («Mã OTP của bạn là 482913»; not a price: «mã VNM có giá là
-// 70000»), area codes with the groups after them, service numbers, emergency numbers after
-// "gọi", card numbers in four groups of four, and numbers in groups that start with 0 (or
-// +84), in this order.
-constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng))?)"
-     R"(|OTP|STK|số tài khoản|số thẻ)(?:\s+là)?\s*:?\s*)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d))"
-     R"((?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
+// Codes after the word that names them (postal codes too: «mã bưu chính 700000»), codes of
+// 4-8 digits after "mã" or "OTP" and "là" or ":" further on in the clause («Mã OTP của bạn
+// là 482913»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
+// service numbers, card numbers in four groups of four, and numbers in groups that start
+// with 0 (or +84), in this order.
+constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng)"
+     R"(|bưu chính|bưu điện))?|OTP|STK|số tài khoản|số thẻ|zip(?:\s*code)?|postal\s+code)(?:\s+là)?\s*:?\s*))"
+     R"(\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d)(?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
      [](std::string_view text) {
-       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ"});
+       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ", "zip", "Zip", "ZIP",
+                               "ostal", "OSTAL"});
      },
      2, std::string_view::npos},
     {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp)(?![\p{L}\p{N}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){0,40}?)"
@@ -54,9 +55,6 @@ constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
      [](std::string_view text) { return holds_any(text, {"(0"}); }, 9, 12},
     {R"((?<![\p{L}\p{N}_.,/+-])1[89]00(?:[ .-]?\d{2,4}){1,3}(?![\p{L}\p{N}_]|[.,-]\d))",
      [](std::string_view text) { return holds_any(text, {"1800", "1900"}); }, 8, 10},
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:gọi|tổng đài)(?:\s+(?:ngay|số|đến|tới|cho))?\s+)11[1-5])"
-     R"((?![\p{L}\p{N}_]|[.,]\d)(?!\s+(?:lần|cuộc|người|lượt)(?![\p{L}\p{N}_])))",
-     [](std::string_view text) { return holds_any(text, {"11"}); }, 3, 3},
     {R"((?<![\p{L}\p{N}_.,/+-])\d{4}(?<gap>[ -])\d{4}\k<gap>\d{4}\k<gap>\d{4}(?![\p{L}\p{N}_]|[.,-]\d))",
      [](std::string_view text) { return digit_group_before(text, " -", 4, 4); }, 16, 16},
     {R"((?<![\p{L}\p{N}_.,/+-])(?:\+84[ .-]?|0)\d{1,4}(?:[ .-]\d{2,4})+(?![\p{L}\p{N}_]|[.,-]\d))",
@@ -66,12 +64,56 @@ constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
      10, 11},
 }};
 
-// The digits of a phone number as dialled at home: +84, the country code, stands for the
-// number's own first digit 0.
+// The digits of a phone number as dialled at home, by which its length is judged: +84, the
+// country code, stands for the number's own first digit 0.
 std::string national_digits(std::string_view number) {
   std::string digits = keep_ascii_digits(number);
   if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
   return digits;
+}
+
+// A number's digits one by one, a leading plus read "cộng": «+84 912…» is "cộng tám bốn chín
+// một hai…".
+std::string spoken_digits(std::string_view number) {
+  const std::string digits = join_digit_words(keep_ascii_digits(number));
+  return number.starts_with('+') ? fmt::format("cộng {}", digits) : digits;
+}
+
+// Emergency and switchboard numbers after the word that calls them, alone or in a list: «gọi
+// 114», «Tổng đài 113, 114, 115», «Tổng đài 1022», «đường dây nóng 1080». A four-digit
+// number starts with 1; a counted noun after the number makes it a count («gọi 115 lần»,
+// «tổng đài 1000 nhân viên»), and another group of digits a longer number.
+void read_service_numbers(std::string& text) {
+  static const Regex& pattern = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline|số\s+khẩn\s+cấp))"
+      R"((?:\s+(?:ngay|số|đến|tới|cho))?\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
+      R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
+      R"((?!\s+(?i:{}|cuộc|cuộc gọi|nhân viên|lao động|năm)(?![\p{{L}}\p{{N}}_])))",
+      COUNTED_NOUNS));
+  static const Regex& number = rule(R"(\d+)");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    const std::string numbers = regex::replace_all(number, match[0].substr(lead.size()), [](const Match& digits) {
+                                  return join_digit_words(digits[0]);
+                                }).text;
+    return fmt::format("{}{}{}", lead, lead.ends_with(' ') || lead.ends_with(':') ? "" : " ", numbers);
+  });
+}
+
+// A vehicle's plate after "biển số", "biển kiểm soát" or "BKS": the province's two digits as
+// a number, the series' letters by their names (a digit after them by its word), and the
+// serial digit by digit, its dot silent, as plates are read aloud: «51A-123.45» is "năm
+// mươi mốt a một hai ba bốn năm", «29-B1 123.45» "hai mươi chín bê một một hai ba bốn năm".
+void read_vehicle_plates(std::string& text, Dialect dialect) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:biển\s+(?:số|kiểm\s+soát)|BKS)(?:\s+xe)?\s*:?\s*))"
+      R"(([0-9]{2})\s*-?\s*(\p{Lu}{1,2})([0-9])?\s*[-.]?\s*([0-9]{3}\.[0-9]{2}|[0-9]{4,5}))"
+      R"((?![\p{L}\p{N}_]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    std::string out = fmt::format("{}{} {}", match.named("lead"), read_integer(match[2], dialect), spell_letters(match[3]));
+    if (match.matched(4)) out += fmt::format(" {}", join_digit_words(match[4]));
+    return fmt::format("{} {}", out, join_digit_words(keep_ascii_digits(match[5])));
+  });
 }
 
 // One piece of an address's local part: a syllable in its canonical form, else the word
@@ -111,6 +153,7 @@ void read_letter_codes(std::string& text, Dialect dialect) {
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
+  if (holds_any(text, {"biển", "Biển", "BIỂN", "BKS"})) read_vehicle_plates(text, dialect);
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
@@ -123,8 +166,11 @@ void read_digit_strings(std::string& text, Dialect dialect) {
       }
       // The code's word keeps its place, set apart from the digits («mã33» is "mã ba ba").
       const bool glued = !lead.empty() && lead.back() != ' ' && lead.back() != ':';
-      return fmt::format("{}{}{}", lead, glued ? " " : "", join_digit_words(digits));
+      return fmt::format("{}{}{}", lead, glued ? " " : "", spoken_digits(number));
     });
+  }
+  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE", "cấp", "CẤP"})) {
+    read_service_numbers(text);
   }
 }
 
@@ -187,9 +233,7 @@ void read_phone_numbers(std::string& text) {
   if (!holds_any(text, {"0", "+84"})) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_])(?:\+84\d{9,10}|0\d{9,10})(?![\p{L}\p{N}_]))");
-  rewrite(text, pattern, [](const Match& match) {
-    return join_digit_words(national_digits(match[0]));
-  });
+  rewrite(text, pattern, [](const Match& match) { return spoken_digits(match[0]); });
 }
 
 void read_mail_addresses(std::string& text, const TextFrontend& frontend) {

@@ -264,6 +264,36 @@ TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   });
 }
 
+TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
+  expect_readings({
+      {"Tổng đài 113, 114, 115 hoạt động", "tổng đài một một ba một một bốn một một năm hoạt động"},
+      {"Tổng đài 1022 tiếp nhận phản ánh", "tổng đài một không hai hai tiếp nhận phản ánh"},
+      {"Đường dây nóng 1080 và hotline: 1055", "đường dây nóng một không tám không và hót lai một không năm năm"},
+      {"Gọi ngay 114 hoặc 115", "gọi ngay một một bốn hoặc một một năm"},
+      {"Cấp cứu gọi số 115", "cấp cứu gọi số một một năm"},
+      {"Đường dây nóng 1800 1567", "đường dây nóng một tám không không một năm sáu bảy"},
+      {"Mã bưu chính 700000", "mã bưu chính bảy không không không không không"},
+      {"Mã bưu điện của Hà Nội là 100000", "mã bưu điện của hà nội là một không không không không không"},
+      {"zip code 10001", "díp cốt một không không không một"},
+      {"Xe mang biển số 51A-123.45 bỏ chạy", "xe mang biển số năm mươi mốt a một hai ba bốn năm bỏ chạy"},
+      {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
+      {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
+      {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
+      {"Gọi +84 912 345 678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám", Dialect::central},
+      // Kept: counts after the calling word, numbers with no calling word, a plate's look-alike
+      // elsewhere, and phone numbers dialled at home.
+      {"Gọi 115 lần", "gọi một trăm mười lăm lần"},
+      {"Tổng đài có 1000 nhân viên", "tổng đài có một nghìn nhân viên"},
+      {"Tổng đài 1000 nhân viên", "tổng đài một nghìn nhân viên"},
+      {"Tổng đài nhận 1200 cuộc gọi", "tổng đài nhận một nghìn hai trăm cuộc gọi"},
+      {"Nhà số 115 phố Huế", "nhà số một trăm mười lăm phố huế"},
+      {"Dân số 700000 người", "dân số bảy trăm nghìn người"},
+      {"Biển số đẹp giá 2-3 tỷ", "biển số đẹp giá hai đến ba tỷ"},
+      {"Số điện thoại 0912 345 678", "số điện thoại không chín một hai ba bốn năm sáu bảy tám"},
+  });
+}
+
 TEST(WordReadings, FormulasOnlyOfKnownElements) {
   expect_readings({
       {"Xăng RON92", "xăng rôn chín mươi hai"},
