@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/domain/text/digit_strings.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_math.hpp"
@@ -113,6 +114,10 @@ void read_short_dates(std::string& text, Dialect dialect) {
     const std::string_view dates = match[0];
     const auto items = item.find_all(dates);
     if (!items || items->empty()) return std::string(dates);
+    // «gửi hồ sơ đến 18/4 Nguyễn Trãi»: a house number, read later.
+    if (match.matched(3) && items->size() == 1 && delivered_to_street(match.subject, match.begin(), match.end())) {
+      return std::string(dates);
+    }
     bool dated = match.matched(1) || match.matched(2) ||
                  holds_any(dates.substr(items->front().end()), {"ngày", "mùng", "sáng", "trưa", "chiều", "tối", "đêm"});
     // A day larger than its month after từ, đến, tới, trước or sau: «từ 01/06 đến 30/06».

@@ -184,30 +184,26 @@ std::string read_slash_joined(std::string_view numbers, Dialect dialect) {
   });
 }
 
-namespace {
-
-// Whether a word that starts with a capital follows the blanks at byte `at`: a street's
-// name after a house number.
-bool name_follows(std::string_view text, std::size_t at) {
-  if (at >= text.size() || text[at] != ' ') return false;
-  while (at < text.size() && text[at] == ' ') ++at;
-  return at < text.size() && unicode::is_uppercase(unicode::next_code_point(text, at));
+bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end) {
+  static const Regex& delivery =
+      rule(R"((?<![\p{L}\p{N}_])(?i:gửi|giao|chuyển|ship)(?![\p{L}\p{N}_])[^.,;!?]*\z)");
+  return name_follows(text, end) && match_before(delivery, text, start).has_value();
 }
 
-}  // namespace
-
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
-// số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại or địa chỉ before a street's
-// name («ở 128/7 Trần Hưng Đạo»), and «24/7». «phân số 3/4», «ở 1/3 số hộ» and the like stay
-// fractions.
+// số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại, địa chỉ, gửi or giao before
+// a street's name («ở 128/7 Trần Hưng Đạo»), or after tới or đến there when a delivery goes
+// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), and «24/7». «phân số 3/4», «ở 1/3 số
+// hộ», «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
 void read_slash_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
-      R"((?:((?i:ở|tại|địa\s+chỉ)):?\s+)?)"
+      R"((?:(?:((?i:ở|tại|địa\s+chỉ|gửi|giao))|((?i:tới|đến))):?\s+)?)"
       R"(([0-9]+(?:/[0-9]+)+)(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const std::string_view numbers = match[3];
-    const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end()));
+    const std::string_view numbers = match[4];
+    const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end())) ||
+                       (match.matched(3) && delivered_to_street(match.subject, match.begin(), match.end()));
     if (!house && numbers != "24/7") return std::string(match[0]);
     const std::string reading = read_slash_joined(numbers, dialect);
     return fmt::format("{}{}", match[0].substr(0, numbers.data() - match[0].data()), reading);

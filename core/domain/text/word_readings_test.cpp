@@ -294,6 +294,47 @@ TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
   });
 }
 
+TEST(WordReadings, UnitsAndLettersAfterNumbers) {
+  expect_readings({
+      // K before what it counts is a thousand.
+      {"Bài hát đạt 500K lượt nghe", "bài hát đạt năm trăm nghìn lượt nghe"},
+      {"Gói cước 200K một tháng", "gói cước hai trăm ngàn một tháng", Dialect::south},
+      // A unit alone after mỗi, một, từng, per, trên.
+      {"Thịt bò 250.000 đồng mỗi kg", "thịt bò hai trăm năm mươi nghìn đồng mỗi ki lô gam"},
+      {"Taxi tính tiền mỗi km, từng kg, mỗi m2", "tắc xi tính tiền mỗi ki lô mét từng ki lô gam mỗi mét bình phương"},
+      {"Năng suất 6 tấn trên ha", "năng suất sáu tấn trên héc ta"},
+      // A slash between a unit and a Vietnamese time word reads trên; a second per slash.
+      {"Xe chạy 60 km/giờ", "xe chạy sáu mươi ki lô mét trên giờ"},
+      {"Gió 25 m/giây", "gió hai mươi lăm mét trên giây", Dialect::central},
+      {"Giá thuê 300.000 đồng/m2/tháng", "giá thuê ba trăm nghìn đồng một mét bình phương một tháng"},
+      // A letter after a house number, house numbers after a delivery word.
+      {"Cửa hàng ở 5/12A Lê Văn Sỹ", "cửa hàng ở năm trên mười hai a lê văn sỹ"},
+      {"Chung cư ở lô 101-102A đường Phạm Văn Đồng",
+       "chung cư ở lô một trăm linh một đến một trăm linh hai a đường phạm văn đồng"},
+      {"Ở lô 101-102A", "ở lô một trăm lẻ một đến một trăm lẻ hai a", Dialect::south},
+      {"Giao hàng tới 56/3 Cách Mạng Tháng Tám", "giao hàng tới năm mươi sáu trên ba cách mạng tháng tám"},
+      {"Gửi hồ sơ đến 18/4 Nguyễn Trãi", "gửi hồ sơ đến mười tám trên bốn nguyễn trãi"},
+      {"Giao 24/7 Lê Lợi", "giao hai mươi bốn trên bảy lê lợi", Dialect::south},
+      // Lengths after cao, dâng, sâu, xa.
+      {"Anh nhảy xa 7m05", "anh nhảy xa bảy mét không năm"},
+      {"Nước dâng cao 1m2", "nước dâng cao một mét hai"},
+      {"Hố sâu 3m4", "hố sâu ba mét bốn"},
+      // Kept: kelvin where nothing is counted or temperatures are talked of, a letter that is
+      // no unit, units over units, dates after từ or đến with no delivery, areas and volumes
+      // elsewhere, amperes with no street after.
+      {"Nhiệt độ bề mặt khoảng 300K.", "nhiệt độ bề mặt khoảng ba trăm ken vin"},
+      {"nhiệt độ 300K lúc đó", "nhiệt độ ba trăm ken vin lúc đó"},
+      {"373K", "ba trăm bảy mươi ba ken vin"},
+      {"Nước sôi ở 373 K.", "nước sôi ở ba trăm bảy mươi ba ken vin"},
+      {"Được một A, mỗi m", "được một a mỗi em"},
+      {"Ô tô chạy 120 km/h", "ô tô chạy một trăm hai mươi ki lô mét trên giờ"},
+      {"Từ 15/2 Chính phủ tăng lương", "từ mười lăm tháng hai chính phủ tăng lương"},
+      {"Từ 1/3 đến 1/2 Hà Nội", "từ một phần ba đến một phần hai hà nội"},
+      {"căn hộ 5m2, 1m3 nước", "căn hộ năm mét bình phương một mét lập phương nước"},
+      {"1/2A, dòng 12A", "một phần hai am pe dòng mười hai am pe"},
+  });
+}
+
 TEST(WordReadings, FormulasOnlyOfKnownElements) {
   expect_readings({
       {"Xăng RON92", "xăng rôn chín mươi hai"},
