@@ -180,7 +180,6 @@ void read_dash_dates(std::string& text, Dialect dialect) {
   static const Regex& item = rule(item_pattern);
   static const Regex& date_word_before = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_])(?:{}{}|{})\s*(?:\(\s*)?\z)", DATE_WORD, DATE_NEIGHBOUR, DASH_DATE_PLACE));
-  static const Regex& range_start = rule(R"((?<![\p{L}\p{N}_])(?i:từ)\s+\z)");
   const auto read_pair = [dialect](std::string_view pair) -> std::optional<std::string> {
     const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
     const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
@@ -206,10 +205,9 @@ void read_dash_dates(std::string& text, Dialect dialect) {
   rewrite(text, chain, [&](const Match& match) {
     const std::string_view dates = match[0];
     if (!match_before(date_word_before, match.subject, match.begin())) {
+      if (lower_case(word_before(match.subject, match.begin())) != "từ") return std::string(dates);
       const auto items = item.find_all(dates);
-      if (!match_before(range_start, match.subject, match.begin()) || !items || !dated_span(dates, *items)) {
-        return std::string(dates);
-      }
+      if (!items || !dated_span(dates, *items)) return std::string(dates);
     }
     return regex::replace_all(item, dates, [&](const Match& found) {
              return read_pair(found[0]).value_or(std::string(found[0]));
@@ -263,16 +261,15 @@ void read_dates(std::string& text, Dialect dialect) {
         R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
         R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
         COUNTED_NOUNS));
-    static const Regex& word_before = rule(R"((?<![\p{L}\p{N}_])(?:([Tt]háng)|(\p{L}+))\s+\z)");
     rewrite(text, month_year, [dialect](const Match& match) {
-      const auto word = match_before(word_before, match.subject, match.begin());
+      const std::string_view word = word_before(match.subject, match.begin());
       const auto month = parse_u32(match[1]);
       const auto year = parse_u32(match[3]);
-      if (!word || !is_month(month)) return std::string(match[0]);
+      if (word.empty() || !is_month(month)) return std::string(match[0]);
       const std::string reading =
           fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[3], dialect));
-      if (word->matched(1)) return reading;
-      if (match[2] != "/" || *year < 1900 || *year > 2099 || is_one_of(lower_case((*word)[2]), NO_MONTH_WORDS)) {
+      if (word == "tháng" || word == "Tháng") return reading;
+      if (match[2] != "/" || *year < 1900 || *year > 2099 || is_one_of(lower_case(word), NO_MONTH_WORDS)) {
         return std::string(match[0]);
       }
       return fmt::format("tháng {}", reading);

@@ -85,7 +85,7 @@ std::string spoken_digits(std::string_view number) {
 // «tổng đài 1000 nhân viên»), and another group of digits a longer number.
 void read_service_numbers(std::string& text) {
   static const Regex& pattern = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline|số\s+khẩn\s+cấp))"
+      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline))"
       R"((?:\s+(?:ngay|số|đến|tới|cho))?\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s+(?i:{}|cuộc|cuộc gọi|nhân viên|lao động|năm)(?![\p{{L}}\p{{N}}_])))",
@@ -169,9 +169,7 @@ void read_digit_strings(std::string& text, Dialect dialect) {
       return fmt::format("{}{}{}", lead, glued ? " " : "", spoken_digits(number));
     });
   }
-  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE", "cấp", "CẤP"})) {
-    read_service_numbers(text);
-  }
+  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"})) read_service_numbers(text);
 }
 
 // Numbers joined by slashes read "trên" between them, a capital glued to one by its name:

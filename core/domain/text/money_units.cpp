@@ -246,13 +246,17 @@ void read_number_shorthands(std::string& text, Dialect dialect) {
 void read_units_after_per_words(std::string& text) {
   constexpr std::array<std::string_view, 10> PER_WORDS = {"mỗi ", "Mỗi ", "một ", "Một ", "từng ",
                                                           "Từng ", "per ",  "Per ", "trên ", "Trên "};
-  const auto letter_after = [&text](std::string_view word) {
+  // Gate: one of the words, then a unit symbol of ASCII letters.
+  const auto unit_after = [&text](std::string_view word) {
     for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
-      if (is_ascii_letter(text[at + word.size()])) return true;
+      const std::size_t start = at + word.size();
+      std::size_t end = start;
+      while (end < text.size() && is_ascii_letter(text[end])) ++end;
+      if (end > start && lookup_unit_reading(std::string_view(text).substr(start, end - start))) return true;
     }
     return false;
   };
-  if (std::ranges::none_of(PER_WORDS, letter_after)) return;
+  if (std::ranges::none_of(PER_WORDS, unit_after)) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_])((?i:mỗi|một|từng|per|trên)\s+)([A-Za-z]+)([23²³])?(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [](const Match& match) {
