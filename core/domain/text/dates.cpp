@@ -99,13 +99,14 @@ constexpr std::string_view DATE_ITEM =
 
 // Days and months without the year, read as dates where the words around make them dates:
 // after a word of days and times (ngày, sáng, chiều, lễ, a weekday…, a "(" may stand
-// between), after từ, đến, tới, trước or sau when the day is larger than the month, or in a
-// chain joined by "và", "đến", "tới" or a dash to a date; a dash between two dates reads
-// "đến" («lễ 30/4 - 1/5»). Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
+// between), after từ, đến, tới, hết, trước or sau when the day is larger than the month
+// (unless a delivery goes to a house of that number), or in a chain joined by "và", "đến",
+// "tới" or a dash to a date; a dash between two dates reads "đến" («lễ 30/4 - 1/5»).
+// Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
 // «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}{2}|(CN)|(?i:(từ|đến|tới|trước|sau)))\s*(?:\(\s*)?)?)"
+      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}{2}|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
       R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
       DATE_ITEM, DATE_WORD, DATE_NEIGHBOUR);
   static const Regex& chain = rule(chain_pattern);
@@ -120,7 +121,8 @@ void read_short_dates(std::string& text, Dialect dialect) {
     }
     bool dated = match.matched(1) || match.matched(2) ||
                  holds_any(dates.substr(items->front().end()), {"ngày", "mùng", "sáng", "trưa", "chiều", "tối", "đêm"});
-    // A day larger than its month after từ, đến, tới, trước or sau: «từ 01/06 đến 30/06».
+    // A day larger than its month after từ, đến, tới, hết, trước or sau: «từ 01/06 đến 30/06»,
+    // «đến hết 30/6».
     const auto day_past_month = [](const ShortDate& date) {
       return !date.has_year && date.valid() && *date.day > *date.month;
     };
@@ -160,7 +162,8 @@ void read_short_dates(std::string& text, Dialect dialect) {
 }
 
 // A day and month written with a dash or a dot, after a word of days and times or a place
-// named by a date: «Ngày 20-11, …», «Sáng 1.6», «đường 30-4», «Sáng nay (28-5)», chained by
+// named by a date, a list of days between («các ngày 14, 15 và 16-2»): «Ngày 20-11, …»,
+// «Sáng 1.6», «đường 30-4», «Sáng nay (28-5)», chained by
 // "và", "đến" or "tới" to more («từ ngày 3-5 đến 7-5»), or listed after a comma when the
 // clause ends or "năm", "và", "đến" follows («Dịp 30-4, 1-5 năm nay»). After "từ" alone,
 // dates joined by "đến" or "tới" and written alike with a dash are dates when each is a
@@ -178,8 +181,10 @@ void read_dash_dates(std::string& text, Dialect dialect) {
       R"(|,\s*{1}(?=\s*(?:[,.;:!?)]|\z)|\s+(?:năm|và|đến|tới)(?![\p{{L}}\p{{N}}_])))*)",
       DATE_WORD, item_pattern));
   static const Regex& item = rule(item_pattern);
+  // The date word may stand before a list of days that the date ends: «các ngày 14, 15 và 16-2».
   static const Regex& date_word_before = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?:{}{}|{})\s*(?:\(\s*)?\z)", DATE_WORD, DATE_NEIGHBOUR, DASH_DATE_PLACE));
+      R"((?<![\p{{L}}\p{{N}}_])(?:{}{}(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?|{})\s*(?:\(\s*)?\z)",
+      DATE_WORD, DATE_NEIGHBOUR, DASH_DATE_PLACE));
   const auto read_pair = [dialect](std::string_view pair) -> std::optional<std::string> {
     const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
     const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));

@@ -212,6 +212,8 @@ TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
       {"từ 24-12 tới 1-1", "từ hai mươi bốn tháng mười hai tới một tháng một", Dialect::south},
       {"Dịp 30-4, 1-5 năm nay", "dịp ba mươi tháng tư một tháng năm năm nay"},
       {"Ngày 2-9, 1-10.", "ngày hai tháng chín một tháng mười"},
+      {"Các ngày 14, 15 và 16-2", "các ngày mười bốn mười lăm và mười sáu tháng hai"},
+      {"Áp dụng đến hết 30/6", "áp dụng đến hết ba mươi tháng sáu"},
       // Places named by a date.
       {"Đại lộ 3-2 và Sân vận động 19-5", "đại lộ ba tháng hai và sân vận động mười chín tháng năm"},
       {"Bệnh viện 30-4, Trường 19-5, nhà văn hóa 1-5", "bệnh viện ba mươi tháng tư trường mười chín tháng năm "
@@ -241,6 +243,8 @@ TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
       {"Quý 2/2024", "quý hai năm hai nghìn không trăm hai mươi tư"},
       {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
       {"trẻ 06 tháng tuổi", "trẻ không sáu tháng tuổi"},
+      {"Tiêu hết 3/4 số tiền", "tiêu hết ba phần tư số tiền"},
+      {"Ngày 14, 15 và 16-20 người", "ngày mười bốn mười lăm và mười sáu đến hai mươi người"},
   });
 }
 
