@@ -110,7 +110,8 @@ void read_vehicle_plates(std::string& text, Dialect dialect) {
       R"(([0-9]{2})\s*-?\s*(\p{Lu}{1,2})([0-9])?\s*[-.]?\s*([0-9]{3}\.[0-9]{2}|[0-9]{4,5}))"
       R"((?![\p{L}\p{N}_]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    std::string out = fmt::format("{}{} {}", match.named("lead"), read_integer(match[2], dialect), spell_letters(match[3]));
+    std::string out =
+        fmt::format("{}{} {}", match.named("lead"), read_integer(match[2], dialect), spell_letters(match[3]));
     if (match.matched(4)) out += fmt::format(" {}", join_digit_words(match[4]));
     return fmt::format("{} {}", out, join_digit_words(keep_ascii_digits(match[5])));
   });
@@ -169,7 +170,9 @@ void read_digit_strings(std::string& text, Dialect dialect) {
       return fmt::format("{}{}{}", lead, glued ? " " : "", spoken_digits(number));
     });
   }
-  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"})) read_service_numbers(text);
+  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"})) {
+    read_service_numbers(text);
+  }
 }
 
 // Numbers joined by slashes read "trên" between them, a capital glued to one by its name:

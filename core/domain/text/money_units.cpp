@@ -155,8 +155,9 @@ std::optional<std::string> read_short_amount(const Match& match, std::size_t gro
 }
 
 // Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
-// word or before what it counts: «500K lượt nghe»; «373K» and «nhiệt độ 300K» stay kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr"
-// are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
+// word or before what it counts: «500K lượt nghe»; «373K» and «nhiệt độ 300K» stay kelvin),
+// «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr" are the thousands that
+// follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
 // reads "đến" between its bounds: «20-25k» "hai mươi đến hai mươi lăm nghìn". km, kg, kW,
 // kWh keep their units: a letter follows the k.
 void read_money_shorthand(std::string& text, Dialect dialect) {
@@ -167,12 +168,14 @@ void read_money_shorthand(std::string& text, Dialect dialect) {
   static const Regex& temperature_before =
       rule(R"((?<![\p{L}\p{N}_])(?i:nhiệt|lạnh|nóng|sôi|kelvin|tuyệt đối)(?![\p{L}\p{N}_])[^.;!?]*\z)");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const bool capital_k = match[2] == "K" || match[6] == "K";
     // A capital K is a thousand after a price word, or before the words of what it counts
     // («500K lượt nghe», «200K một tháng») outside a talk of temperatures.
-    const bool counts = letter_byte_at(word_after(match.subject, match.end()), 0) &&
-                        !match_before(temperature_before, match.subject, match.begin());
-    if (capital_k && !counts && !follows_phrase(match.subject, match.begin(), PRICE_WORDS)) {
+    const auto counts = [&match] {
+      return !word_after(match.subject, match.end()).empty() &&
+             !match_before(temperature_before, match.subject, match.begin());
+    };
+    const bool capital_k = match[2] == "K" || match[6] == "K";
+    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS) && !counts()) {
       return std::string(match[0]);
     }
     const auto amount = read_short_amount(match, 5, dialect);
