@@ -1,5 +1,5 @@
 #pragma once
-// Clock times: «7h30», «8:05» and spans of them («8h-10h», «8:00-10:00»).
+// Clock times: «7h30», «7g30», «8:05», «2:09:35» and spans of them («8h-10h», «8:00-10:00»).
 
 #include <string>
 #include <string_view>
@@ -11,9 +11,10 @@ namespace orvane::text {
 // A dash between two clock times, or between a number and a clock time, is a span of time:
 // «8h-10h», «8:00-10:00» and «8-10h» read "... đến ...", never as one time glued to another.
 void read_clock_ranges(std::string& text, Dialect dialect);
-// «7h30», «12h», «25h»: no range check.
+// «7h30», «12h», «25h»: no range check; «7g30», «21g26p»: the hour at most 23, the minute
+// at most 59.
 void read_clock_times_with_h(std::string& text, Dialect dialect);
-// «8:05»: the hour at most 23, the minute at most 59.
+// «8:05»: the hour at most 23, the minute at most 59; «2:09:35» with its seconds.
 void read_colon_times(std::string& text, Dialect dialect);
 
 }  // namespace orvane::text

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "core/domain/text/digit_strings.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_math.hpp"
@@ -77,6 +78,18 @@ constexpr std::string_view DATE_WORD =
     R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|đường|phố|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
     R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)))";
 
+// The word that may stand between a date word and a date in brackets: «Sáng nay (28-5)»,
+// «Hôm qua (14-7)», «Tối hôm qua (2-9)».
+constexpr std::string_view DATE_NEIGHBOUR =
+    R"((?:\s+(?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia))(?=\s*\())?)";
+
+// Places named by a day and month written with a dash or a dot, beyond the streets above:
+// «Đại lộ 3-2», «Sân vận động 19-5», «Trường 19-5», «Nông trường 19-8» (a school, not a
+// «thị trường» or «môi trường»). With a slash these words keep their fractions («xã 2/3 số hộ»).
+constexpr std::string_view DASH_DATE_PLACE =
+    R"((?i:đại\s+lộ|sân\s+vận\s+động|bệnh\s+viện|(?:nhà|cung)\s+văn\s+h(?:óa|oá)|công\s+ty|xí\s+nghiệp|ấp|xã)"
+    R"(|phường|(?<!thị |môi |chiến |lập |hiện |sân |phi |thương |đấu |trực |ngư |hậu )trường))";
+
 // A date item in ASCII digits: day/month/year with one separator, a span of days in one
 // month, or day/month; without the year only with slashes («ngày 2-3 lần» is a range). A
 // hyphen may follow day/month only where the next date starts («30/4-1/5»).
@@ -86,24 +99,30 @@ constexpr std::string_view DATE_ITEM =
 
 // Days and months without the year, read as dates where the words around make them dates:
 // after a word of days and times (ngày, sáng, chiều, lễ, a weekday…, a "(" may stand
-// between), after từ, đến, tới, trước or sau when the day is larger than the month, or in a
-// chain joined by "và", "đến", "tới" or a dash to a date; a dash between two dates reads
-// "đến" («lễ 30/4 - 1/5»). Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
+// between), after từ, đến, tới, hết, trước or sau when the day is larger than the month
+// (unless a delivery goes to a house of that number), or in a chain joined by "và", "đến",
+// "tới" or a dash to a date; a dash between two dates reads "đến" («lễ 30/4 - 1/5»).
+// Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
 // «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}|(CN)|(?i:(từ|đến|tới|trước|sau)))\s*(?:\(\s*)?)?)"
+      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}{2}|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
       R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
-      DATE_ITEM, DATE_WORD);
+      DATE_ITEM, DATE_WORD, DATE_NEIGHBOUR);
   static const Regex& chain = rule(chain_pattern);
   static const Regex& item = rule(fmt::format(R"((?<!\d){})", DATE_ITEM));
   rewrite(text, chain, [dialect](const Match& match) {
     const std::string_view dates = match[0];
     const auto items = item.find_all(dates);
     if (!items || items->empty()) return std::string(dates);
+    // «gửi hồ sơ đến 18/4 Nguyễn Trãi»: a house number, read later.
+    if (match.matched(3) && items->size() == 1 && delivered_to_street(match.subject, match.begin(), match.end())) {
+      return std::string(dates);
+    }
     bool dated = match.matched(1) || match.matched(2) ||
                  holds_any(dates.substr(items->front().end()), {"ngày", "mùng", "sáng", "trưa", "chiều", "tối", "đêm"});
-    // A day larger than its month after từ, đến, tới, trước or sau: «từ 01/06 đến 30/06».
+    // A day larger than its month after từ, đến, tới, hết, trước or sau: «từ 01/06 đến 30/06»,
+    // «đến hết 30/6».
     const auto day_past_month = [](const ShortDate& date) {
       return !date.has_year && date.valid() && *date.day > *date.month;
     };
@@ -143,29 +162,60 @@ void read_short_dates(std::string& text, Dialect dialect) {
 }
 
 // A day and month written with a dash or a dot, after a word of days and times or a place
-// named by a date: «Ngày 20-11, …», «Sáng 1.6», «đường 30-4», chained by "và", "đến" or
-// "tới" to more («từ ngày 3-5 đến 7-5»). Anywhere else, or before a counted noun, a unit, a
-// word of magnitude or a percent sign, the pair stays a range or a decimal: «Mỗi ngày 2-3
-// lần», «ngày 3-5 tháng 2», «Giá 1.5 triệu».
+// named by a date, a list of days between («các ngày 14, 15 và 16-2»): «Ngày 20-11, …»,
+// «Sáng 1.6», «đường 30-4», «Sáng nay (28-5)», chained by
+// "và", "đến" or "tới" to more («từ ngày 3-5 đến 7-5»), or listed after a comma when the
+// clause ends or "năm", "và", "đến" follows («Dịp 30-4, 1-5 năm nay»). After "từ" alone,
+// dates joined by "đến" or "tới" and written alike with a dash are dates when each is a
+// valid date and one has its day above its month, which no range has («Từ 20-11 đến
+// 25-11»). Anywhere else, or before a counted noun, a unit, a word of magnitude or a percent
+// sign, the pair stays a range or a decimal: «Mỗi ngày 2-3 lần», «ngày 3-5 tháng 2», «Giá
+// 1.5 triệu», «từ 1-2 đến 3-4».
 void read_dash_dates(std::string& text, Dialect dialect) {
   static const std::string item_pattern = fmt::format(
       R"((?<![\d.,/-])[0-9]{{1,2}}[-–.][0-9]{{1,2}}(?![\d/]|[-–.,:/]\d))"
       R"((?!\s*(?:%|(?i:{}|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{{L}}\p{{N}}_]))))",
       COUNTED_NOUNS);
   static const Regex& chain = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_]){1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})*)", DATE_WORD, item_pattern));
+      R"((?<![\p{{L}}\p{{N}}_]){1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})"
+      R"(|,\s*{1}(?=\s*(?:[,.;:!?)]|\z)|\s+(?:năm|và|đến|tới)(?![\p{{L}}\p{{N}}_])))*)",
+      DATE_WORD, item_pattern));
   static const Regex& item = rule(item_pattern);
-  static const Regex& date_word_before =
-      rule(fmt::format(R"((?<![\p{{L}}\p{{N}}_]){}\s*(?:\(\s*)?\z)", DATE_WORD));
-  rewrite(text, chain, [dialect](const Match& match) {
+  // The date word may stand before a list of days that the date ends: «các ngày 14, 15 và 16-2».
+  static const Regex& date_word_before = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_])(?:{}{}(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?|{})\s*(?:\(\s*)?\z)",
+      DATE_WORD, DATE_NEIGHBOUR, DASH_DATE_PLACE));
+  const auto read_pair = [dialect](std::string_view pair) -> std::optional<std::string> {
+    const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
+    const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
+    if (!is_day(day) || !is_month(month)) return std::nullopt;
+    return fmt::format("{} tháng {}", read_small_number(*day, dialect), read_month(*month, dialect));
+  };
+  // Whether the chain is a span of dates after "từ": every item a valid date with a dash,
+  // one with its day above its month.
+  const auto dated_span = [](std::string_view dates, const std::vector<Match>& items) {
+    if (items.size() < 2 || dates.find(',') != std::string_view::npos) return false;
+    bool reversed = false;
+    for (const Match& found : items) {
+      const std::string_view pair = found[0];
+      const std::size_t mark = pair.find_first_not_of("0123456789");
+      if (pair[mark] == '.') return false;
+      const auto day = parse_u32(pair.substr(0, mark));
+      const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
+      if (!is_day(day) || !is_month(month)) return false;
+      reversed = reversed || *day > *month;
+    }
+    return reversed;
+  };
+  rewrite(text, chain, [&](const Match& match) {
     const std::string_view dates = match[0];
-    if (!match_before(date_word_before, match.subject, match.begin())) return std::string(dates);
-    return regex::replace_all(item, dates, [dialect](const Match& found) {
-             const std::string_view pair = found[0];
-             const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
-             const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
-             if (!is_day(day) || !is_month(month)) return std::string(pair);
-             return fmt::format("{} tháng {}", read_small_number(*day, dialect), read_month(*month, dialect));
+    if (!match_before(date_word_before, match.subject, match.begin())) {
+      if (lower_case(word_before(match.subject, match.begin())) != "từ") return std::string(dates);
+      const auto items = item.find_all(dates);
+      if (!items || !dated_span(dates, *items)) return std::string(dates);
+    }
+    return regex::replace_all(item, dates, [&](const Match& found) {
+             return read_pair(found[0]).value_or(std::string(found[0]));
            }).text;
   });
 }
@@ -173,6 +223,12 @@ void read_dash_dates(std::string& text, Dialect dialect) {
 // After "thứ" two numbers have words of their own in every dialect: «thứ 1» is "thứ nhất",
 // «thứ 4» "thứ tư".
 constexpr std::array<std::string_view, 10> ORDINALS = {"", "nhất", "", "", "tư", "", "", "", "", ""};
+
+// Words after which M/YYYY is no month and its year: a share («tỷ lệ 1/2000», «chiếm
+// 1/2000»), a house number («số 5/2024», «ở 12/2000 Lê Lợi»), or a quarter, read later.
+constexpr std::array<std::string_view, 26> NO_MONTH_WORDS = {"quý", "quí",
+    "lệ",   "số",    "suất", "khoảng", "chừng", "cỡ",  "tầm",   "gần",  "hơn", "trên", "dưới", "chỉ",
+    "còn",  "bằng",  "chiếm", "là",    "phần",  "nhà", "hẻm",   "ngõ",  "ngách", "kiệt", "ở",   "tại"};
 
 // Whether a slash between digits is followed by exactly four digits, as a year.
 bool year_after_slash(std::string_view text) {
@@ -200,27 +256,27 @@ void read_dates(std::string& text, Dialect dialect) {
                        read_integer(match[4], dialect));
   });
   if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);
-  // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY after a word of time or
-  // a date's verb, which reads "tháng M năm YYYY" («thành lập từ 11/2015»). A bare «12/2024»
-  // stays a fraction.
+  // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY with a slash after any
+  // other word, which reads "tháng M năm YYYY" («thành lập từ 11/2015», «hoàn thành
+  // 9/2024»), unless the word measures a share («tỷ lệ 1/2000», «khoảng 1/2000») or numbers a
+  // house («số 5/2024»). A bare «12/2024» stays a fraction.
   if (text.find("háng") != std::string::npos || year_after_slash(text)) {
     // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
     static const Regex& month_year = rule(fmt::format(
         R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
         R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
         COUNTED_NOUNS));
-    static const Regex& word_before = rule(
-        R"((?<![\p{L}\p{N}_])(?:([Tt]háng)|(?i:từ|đến|hết|trước|sau|trong|cuối|đầu|giữa|vào|hồi|thành lập|ban hành)"
-        R"(|phát hành|khánh thành|khai trương|khởi công|ra mắt|công bố|hiệu lực))\s+\z)");
     rewrite(text, month_year, [dialect](const Match& match) {
-      const auto word = match_before(word_before, match.subject, match.begin());
+      const std::string_view word = word_before(match.subject, match.begin());
       const auto month = parse_u32(match[1]);
       const auto year = parse_u32(match[3]);
-      if (!word || !is_month(month)) return std::string(match[0]);
+      if (word.empty() || !is_month(month)) return std::string(match[0]);
       const std::string reading =
           fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[3], dialect));
-      if (word->matched(1)) return reading;
-      if (match[2] != "/" || *year < 1900 || *year > 2099) return std::string(match[0]);
+      if (word == "tháng" || word == "Tháng") return reading;
+      if (match[2] != "/" || *year < 1900 || *year > 2099 || is_one_of(lower_case(word), NO_MONTH_WORDS)) {
+        return std::string(match[0]);
+      }
       return fmt::format("tháng {}", reading);
     });
   }
@@ -241,6 +297,13 @@ void read_quarters(std::string& text, Dialect dialect) {
 
 void read_ordinal_words(std::string& text, Dialect dialect) {
   if (!digit_after_word(text, {"háng", "hứ", "HÁNG", "HỨ"})) return;
+  // A day with a leading zero before "tháng" and its month reads its value: «ngày 05 tháng
+  // 06» is "ngày năm tháng sáu".
+  static const Regex& zero_led_day =
+      rule(R"((?<![\p{L}\p{N}_.,/-])0([1-9])(?=\s+(?i:tháng)\s+\d))");
+  rewrite(text, zero_led_day, [dialect](const Match& match) {
+    return read_small_number(static_cast<std::uint32_t>(match[1][0] - '0'), dialect);
+  });
   // A duration («3 tháng 4 ngày») is no month.
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_])((?i:tháng|thứ))\s+0?([1-9])(?![\p{L}\p{N}_]|[.,:/-]\d))"

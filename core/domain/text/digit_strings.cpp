@@ -30,17 +30,18 @@ struct DigitStringRule {
   std::size_t max_digits;
 };
 
-// Codes after the word that names them, codes of 4-8 digits after "mã" or "OTP" and "là" or
-// ":" further on in the clause («Mã OTP của bạn là 482913»; not a price: «mã VNM có giá là
-// 70000»), area codes with the groups after them, service numbers, emergency numbers after
-// "gọi", card numbers in four groups of four, and numbers in groups that start with 0 (or
-// +84), in this order.
-constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng))?)"
-     R"(|OTP|STK|số tài khoản|số thẻ)(?:\s+là)?\s*:?\s*)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d))"
-     R"((?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
+// Codes after the word that names them (postal codes too: «mã bưu chính 700000»), codes of
+// 4-8 digits after "mã" or "OTP" and "là" or ":" further on in the clause («Mã OTP của bạn
+// là 482913»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
+// service numbers, card numbers in four groups of four, and numbers in groups that start
+// with 0 (or +84), in this order.
+constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng)"
+     R"(|bưu chính|bưu điện))?|OTP|STK|số tài khoản|số thẻ|zip(?:\s*code)?|postal\s+code)(?:\s+là)?\s*:?\s*))"
+     R"(\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d)(?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
      [](std::string_view text) {
-       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ"});
+       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ", "zip", "Zip", "ZIP",
+                               "ostal", "OSTAL"});
      },
      2, std::string_view::npos},
     {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp)(?![\p{L}\p{N}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){0,40}?)"
@@ -54,9 +55,6 @@ constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
      [](std::string_view text) { return holds_any(text, {"(0"}); }, 9, 12},
     {R"((?<![\p{L}\p{N}_.,/+-])1[89]00(?:[ .-]?\d{2,4}){1,3}(?![\p{L}\p{N}_]|[.,-]\d))",
      [](std::string_view text) { return holds_any(text, {"1800", "1900"}); }, 8, 10},
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:gọi|tổng đài)(?:\s+(?:ngay|số|đến|tới|cho))?\s+)11[1-5])"
-     R"((?![\p{L}\p{N}_]|[.,]\d)(?!\s+(?:lần|cuộc|người|lượt)(?![\p{L}\p{N}_])))",
-     [](std::string_view text) { return holds_any(text, {"11"}); }, 3, 3},
     {R"((?<![\p{L}\p{N}_.,/+-])\d{4}(?<gap>[ -])\d{4}\k<gap>\d{4}\k<gap>\d{4}(?![\p{L}\p{N}_]|[.,-]\d))",
      [](std::string_view text) { return digit_group_before(text, " -", 4, 4); }, 16, 16},
     {R"((?<![\p{L}\p{N}_.,/+-])(?:\+84[ .-]?|0)\d{1,4}(?:[ .-]\d{2,4})+(?![\p{L}\p{N}_]|[.,-]\d))",
@@ -66,12 +64,57 @@ constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
      10, 11},
 }};
 
-// The digits of a phone number as dialled at home: +84, the country code, stands for the
-// number's own first digit 0.
+// The digits of a phone number as dialled at home, by which its length is judged: +84, the
+// country code, stands for the number's own first digit 0.
 std::string national_digits(std::string_view number) {
   std::string digits = keep_ascii_digits(number);
   if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
   return digits;
+}
+
+// A number's digits one by one, a leading plus read "cộng": «+84 912…» is "cộng tám bốn chín
+// một hai…".
+std::string spoken_digits(std::string_view number) {
+  const std::string digits = join_digit_words(keep_ascii_digits(number));
+  return number.starts_with('+') ? fmt::format("cộng {}", digits) : digits;
+}
+
+// Emergency and switchboard numbers after the word that calls them, alone or in a list: «gọi
+// 114», «Tổng đài 113, 114, 115», «Tổng đài 1022», «đường dây nóng 1080». A four-digit
+// number starts with 1; a counted noun after the number makes it a count («gọi 115 lần»,
+// «tổng đài 1000 nhân viên»), and another group of digits a longer number.
+void read_service_numbers(std::string& text) {
+  static const Regex& pattern = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline))"
+      R"((?:\s+(?:ngay|số|đến|tới|cho))?\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
+      R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
+      R"((?!\s+(?i:{}|cuộc|cuộc gọi|nhân viên|lao động|năm)(?![\p{{L}}\p{{N}}_])))",
+      COUNTED_NOUNS));
+  static const Regex& number = rule(R"(\d+)");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    const std::string numbers = regex::replace_all(number, match[0].substr(lead.size()), [](const Match& digits) {
+                                  return join_digit_words(digits[0]);
+                                }).text;
+    return fmt::format("{}{}{}", lead, lead.ends_with(' ') || lead.ends_with(':') ? "" : " ", numbers);
+  });
+}
+
+// A vehicle's plate after "biển số", "biển kiểm soát" or "BKS": the province's two digits as
+// a number, the series' letters by their names (a digit after them by its word), and the
+// serial digit by digit, its dot silent, as plates are read aloud: «51A-123.45» is "năm
+// mươi mốt a một hai ba bốn năm", «29-B1 123.45» "hai mươi chín bê một một hai ba bốn năm".
+void read_vehicle_plates(std::string& text, Dialect dialect) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:biển\s+(?:số|kiểm\s+soát)|BKS)(?:\s+xe)?\s*:?\s*))"
+      R"(([0-9]{2})\s*-?\s*(\p{Lu}{1,2})([0-9])?\s*[-.]?\s*([0-9]{3}\.[0-9]{2}|[0-9]{4,5}))"
+      R"((?![\p{L}\p{N}_]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    std::string out =
+        fmt::format("{}{} {}", match.named("lead"), read_integer(match[2], dialect), spell_letters(match[3]));
+    if (match.matched(4)) out += fmt::format(" {}", join_digit_words(match[4]));
+    return fmt::format("{} {}", out, join_digit_words(keep_ascii_digits(match[5])));
+  });
 }
 
 // One piece of an address's local part: a syllable in its canonical form, else the word
@@ -111,6 +154,7 @@ void read_letter_codes(std::string& text, Dialect dialect) {
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
+  if (holds_any(text, {"biển", "Biển", "BIỂN", "BKS"})) read_vehicle_plates(text, dialect);
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
@@ -123,8 +167,11 @@ void read_digit_strings(std::string& text, Dialect dialect) {
       }
       // The code's word keeps its place, set apart from the digits («mã33» is "mã ba ba").
       const bool glued = !lead.empty() && lead.back() != ' ' && lead.back() != ':';
-      return fmt::format("{}{}{}", lead, glued ? " " : "", join_digit_words(digits));
+      return fmt::format("{}{}{}", lead, glued ? " " : "", spoken_digits(number));
     });
+  }
+  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"})) {
+    read_service_numbers(text);
   }
 }
 
@@ -138,30 +185,26 @@ std::string read_slash_joined(std::string_view numbers, Dialect dialect) {
   });
 }
 
-namespace {
-
-// Whether a word that starts with a capital follows the blanks at byte `at`: a street's
-// name after a house number.
-bool name_follows(std::string_view text, std::size_t at) {
-  if (at >= text.size() || text[at] != ' ') return false;
-  while (at < text.size() && text[at] == ' ') ++at;
-  return at < text.size() && unicode::is_uppercase(unicode::next_code_point(text, at));
+bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end) {
+  static const Regex& delivery =
+      rule(R"((?<![\p{L}\p{N}_])(?i:gửi|giao|chuyển|ship)(?![\p{L}\p{N}_])[^.,;!?]*\z)");
+  return name_follows(text, end) && match_before(delivery, text, start).has_value();
 }
 
-}  // namespace
-
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
-// số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại or địa chỉ before a street's
-// name («ở 128/7 Trần Hưng Đạo»), and «24/7». «phân số 3/4», «ở 1/3 số hộ» and the like stay
-// fractions.
+// số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại, địa chỉ, gửi or giao before
+// a street's name («ở 128/7 Trần Hưng Đạo»), or after tới or đến there when a delivery goes
+// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), and «24/7». «phân số 3/4», «ở 1/3 số
+// hộ», «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
 void read_slash_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
-      R"((?:((?i:ở|tại|địa\s+chỉ)):?\s+)?)"
+      R"((?:(?:((?i:ở|tại|địa\s+chỉ|gửi|giao))|((?i:tới|đến))):?\s+)?)"
       R"(([0-9]+(?:/[0-9]+)+)(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const std::string_view numbers = match[3];
-    const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end()));
+    const std::string_view numbers = match[4];
+    const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end())) ||
+                       (match.matched(3) && delivered_to_street(match.subject, match.begin(), match.end()));
     if (!house && numbers != "24/7") return std::string(match[0]);
     const std::string reading = read_slash_joined(numbers, dialect);
     return fmt::format("{}{}", match[0].substr(0, numbers.data() - match[0].data()), reading);
@@ -187,9 +230,7 @@ void read_phone_numbers(std::string& text) {
   if (!holds_any(text, {"0", "+84"})) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_])(?:\+84\d{9,10}|0\d{9,10})(?![\p{L}\p{N}_]))");
-  rewrite(text, pattern, [](const Match& match) {
-    return join_digit_words(national_digits(match[0]));
-  });
+  rewrite(text, pattern, [](const Match& match) { return spoken_digits(match[0]); });
 }
 
 void read_mail_addresses(std::string& text, const TextFrontend& frontend) {
@@ -250,8 +291,38 @@ bool holds_place_abbreviation(std::string_view text) {
 // capitalised word there makes the letter a name's initial («Trần Q. Huy»).
 constexpr std::array<std::string_view, 4> ADDRESS_LEADS = {"ở", "tại", "thuộc", "và"};
 
+// People and their roles: a letter with its dot after one is a name's initial («cầu thủ H.
+// Đức», «ông N. Văn Thanh»), never a district.
+constexpr std::array<std::string_view, 30> PERSON_WORDS = {
+    "ông",     "bà",      "anh",     "chị",       "em",       "cô",       "chú",    "bác",
+    "cụ",      "cháu",    "thầy",    "bạn",       "cầu thủ",  "tiền vệ",  "tiền đạo", "hậu vệ",
+    "trung vệ", "thủ môn", "thủ thành", "hlv",     "huấn luyện viên", "vđv", "vận động viên", "ca sĩ",
+    "diễn viên", "nhà báo", "tác giả", "luật sư",  "bác sĩ",   "đồng chí"};
+
+// Rooms: «phòng P.12» is the room "pê mười hai", not a ward.
+constexpr std::array<std::string_view, 5> ROOM_WORDS = {"phòng", "căn", "căn hộ", "tầng", "lầu"};
+
+// Whether the capitalised word at byte `at` stands alone: no capitalised word follows it.
+// District names have two syllables or more («Q.Tân Bình», «H.Củ Chi»); an initial stands
+// before a given name of one («Q. Hải»).
+bool lone_name_at(std::string_view text, std::size_t at) {
+  const std::string_view name = word_after(text, at);
+  const std::size_t end = static_cast<std::size_t>(name.data() - text.data()) + name.size();
+  if (end >= text.size() || text[end] != ' ') return true;
+  const std::string_view next = word_after(text, end);
+  std::size_t first = 0;
+  return next.empty() || !unicode::is_uppercase(unicode::next_code_point(next, first));
+}
+
 }  // namespace
 
+// Q., P., TX., TT. before a number or a capitalised name, and H. before a name, are the
+// address's quận, phường, thị xã, thị trấn, huyện («P.12, Q.Tân Bình», «H.Củ Chi», «TX. Sơn
+// Tây»). The letter stays a letter, read by its name, where it is a person's initial or a
+// room: after a capitalised word that is no address lead (a family name: «Trần Q. Huy»),
+// after a person or role word («cầu thủ H. Đức»), when one letter stands before one
+// capitalised name and no second one follows («của Q. Hải»), or after a room word («phòng
+// P.12»).
 void read_place_abbreviations(std::string& text) {
   if (!holds_place_abbreviation(text)) return;
   static const Regex& pattern =
@@ -262,7 +333,11 @@ void read_place_abbreviations(std::string& text) {
     std::size_t first = 0;
     const bool after_name = !before.empty() && unicode::is_uppercase(unicode::next_code_point(before, first)) &&
                             !is_one_of(lower_case(before), ADDRESS_LEADS);
-    if (after_name || (match.matched(2) && !place->before_number)) return std::string(match[0]);
+    const bool number = match.matched(2);
+    const bool initial = !number && (follows_phrase(match.subject, match.begin(), PERSON_WORDS) ||
+                                     (match[1].size() == 1 && lone_name_at(match.subject, match.end())));
+    const bool room = number && follows_phrase(match.subject, match.begin(), ROOM_WORDS);
+    if (after_name || initial || room || (number && !place->before_number)) return std::string(match[0]);
     return fmt::format("{} ", place->word);
   });
 }

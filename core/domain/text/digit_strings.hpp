@@ -10,21 +10,28 @@
 
 namespace orvane::text {
 
-// Codes after their word, codes of capitals and digits («L1-07»), area codes, service,
-// emergency and card numbers, and numbers in groups that start with 0 (or +84), read digit
-// by digit.
+// Vehicle plates after their word («biển số 51A-123.45»), codes after their word (postal
+// codes too), codes of capitals and digits («L1-07»), area codes, service, emergency and
+// switchboard numbers and lists of them, card numbers, and numbers in groups that start
+// with 0 (or +84, read "cộng tám bốn"), read digit by digit.
 void read_digit_strings(std::string& text, Dialect dialect);
 // Districts and wards written short: «Q.Tân Bình» is "quận Tân Bình", «P.12» "phường 12";
-// Q., P., TX. and TT. before a number or a capitalised name, H. before a name only.
+// Q., P., TX. and TT. before a number or a capitalised name, H. before a name only; never a
+// person's initial («cầu thủ H. Đức», «của Q. Hải») nor a room («phòng P.12»).
 void read_place_abbreviations(std::string& text);
-// A phone number written whole: «0912345678», «+84912345678».
+// A phone number written whole: «0912345678», «+84912345678» ("cộng tám bốn chín…").
 void read_phone_numbers(std::string& text);
 // «an.binh@gmail.com» is "an chấm binh a còng gmail chấm com".
 void read_mail_addresses(std::string& text, const TextFrontend& frontend);
 // Numbers joined by slashes read "trên" between them, a capital glued to one by its name:
 // «25/3» is "hai mươi lăm trên ba", «12A/34» "mười hai a trên ba mươi tư".
 std::string read_slash_joined(std::string_view numbers, Dialect dialect);
-// House numbers after số, nhà, hẻm, ngõ, ngách or kiệt, and «24/7», with "trên".
+// Whether the number between `start` and `end` is the house a delivery goes to: a street's
+// name follows it, and gửi, giao, chuyển or ship stands earlier in the clause («gửi hồ sơ
+// đến 18/4 Nguyễn Trãi»).
+bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end);
+// House numbers after số, nhà, hẻm, ngõ, ngách or kiệt, before a street's name after ở, tại,
+// gửi, giao (or tới, đến after a delivery), and «24/7», with "trên".
 void read_slash_numbers(std::string& text, Dialect dialect);
 // «15/2020/NĐ-CP», «123/QĐ-UBND»: the numbers with "trên", the code spelled.
 void read_document_numbers(std::string& text, Dialect dialect);

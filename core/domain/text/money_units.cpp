@@ -1,5 +1,6 @@
 #include "core/domain/text/money_units.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -53,58 +54,74 @@ constexpr std::array<std::string_view, 16> PERCENT_PERIODS = {"năm", "tháng", 
 
 // A slash between a number with its noun (money included) and a noun means "per": «2
 // viên/ngày» is "2 viên một ngày", «80.000đ/kg» "80.000đ một ki lô gam", «82,5 triệu
-// đồng/lượng» "82,5 triệu đồng một lượng". A unit over a unit or a time («60 km/h», «5
-// km/giờ») stays a ratio for the unit readers, and «và/hoặc» a choice. A percentage is per a
-// period or a count only: «7,5%/năm» is "7,5% một năm".
+// đồng/lượng» "82,5 triệu đồng một lượng", and a second slash too: «300.000 đồng/m2/tháng»
+// "300.000 đồng một mét bình phương một tháng". A unit over a Vietnamese time word reads
+// "trên": «60 km/giờ» is "60 ki lô mét trên giờ"; a unit over a unit («60 km/h») stays a
+// ratio for the unit readers, and «và/hoặc» a choice. A percentage is per a period or a
+// count only: «7,5%/năm» is "7,5% một năm".
 void read_per_slashes(std::string& text) {
   if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos) return;
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+|%)/(\p{L}+)([23²³])?)"
-      R"((?![\p{L}\p{N}_/]))");
+      R"((?:/(\p{L}+))?(?![\p{L}\p{N}_/]))");
   rewrite(text, pattern, [](const Match& match) {
     const std::string_view noun = match[2];
     const std::string_view per = match[3];
     const bool per_unit = lookup_unit_reading(per).has_value();
-    const bool ratio = lookup_unit_reading(noun) && (per_unit || is_one_of(per, TIME_UNITS));
+    const bool unit_noun = lookup_unit_reading(noun).has_value();
+    if (unit_noun && is_one_of(per, TIME_UNITS) && !match.matched(4) && !match.matched(5)) {
+      return fmt::format("{}{} trên {}", match[1], unit_phrase(noun, ""), per);
+    }
+    const bool ratio = unit_noun && (per_unit || is_one_of(per, TIME_UNITS));
     const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);
-    if (ratio || percent_not_per_period || is_one_of(noun, CONJUNCTIONS) || is_one_of(per, CONJUNCTIONS) ||
-        (match.matched(4) && !per_unit)) {
+    const bool second_per_period = !match.matched(5) || is_one_of(match[5], PERCENT_PERIODS);
+    if (ratio || percent_not_per_period || !second_per_period || is_one_of(noun, CONJUNCTIONS) ||
+        is_one_of(per, CONJUNCTIONS) || (match.matched(4) && !per_unit)) {
       return std::string(match[0]);
     }
-    return fmt::format("{}{} một {}", match[1], noun, unit_phrase(per, match[4]));
+    std::string out = fmt::format("{}{} một {}", match[1], noun, unit_phrase(per, match[4]));
+    if (match.matched(5)) out += fmt::format(" một {}", match[5]);
+    return out;
   });
 }
 
-constexpr std::array<std::string_view, 13> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql",   "bảng", "block",
-                                                          "nhà",   "số",  "ngõ",  "ngách",   "hẻm", "kiệt"};
+constexpr std::array<std::string_view, 14> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql",   "bảng", "block",
+                                                          "nhà",   "số",  "ngõ",  "ngách",   "hẻm", "kiệt", "lô"};
 constexpr std::array<std::string_view, 7> SCREEN_WORDS = {"tivi",  "ti vi", "tv",    "màn hình",
                                                          "độ phân giải", "video", "camera"};
 // What gold is made into: a K after one is the carat («nhẫn vàng 18K» is "18 ca", not kelvin).
 constexpr std::array<std::string_view, 8> GOLD_WORDS = {"vàng", "nhẫn", "dây chuyền", "trang sức",
                                                        "vàng trắng", "vàng tây", "vàng hồng", "bông tai"};
 
-// A capital glued to the number of a room, class, floor, road or house is its letter
+// A capital glued to the number of a room, class, floor, road, lot or house is its letter
 // («Phòng 3C» is "3 xê", not coulomb; «Nhà số 12A» "12 a", not ampere), in a house number
-// of several numbers too («số 25/3A», «ngõ 12A/34»); a K after a screen is its resolution
-// («tivi 8K» is "8 ca", not kelvin), after gold its carat («vàng 24K»). «Dòng điện 3 A»,
-// «dòng 12A» and «373 K» keep their units.
+// of several numbers too («số 25/3A», «ngõ 12A/34», «lô 101-102A», the dash read "đến"), and
+// in any house number of several numbers before a street's name («ở 5/12A Lê Văn Sỹ»); a K
+// after a screen is its resolution («tivi 8K» is "8 ca", not kelvin), after gold its carat
+// («vàng 24K»). «Dòng điện 3 A», «dòng 12A», «1/2A» and «373 K» keep their units.
 void read_letters_after_numbers(std::string& text, Dialect dialect) {
   if (!lone_letter_after_digit(text)) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_.,/])((?:\d+[A-Z]?/)*)(\d+)([A-Za-z])((?:/\d+[A-Z]?)*)(?![\p{L}\p{N}_]))");
+      R"((?<![\p{L}\p{N}_.,/-])(?:([0-9]+)-(?=[0-9]+[A-Z](?![\p{L}\p{N}_])))?)"
+      R"(((?:[0-9]+[A-Z]?/)*)([0-9]+)([A-Za-z])((?:/[0-9]+[A-Z]?)*)(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const std::string_view letter = match[3];
+    const std::string_view letter = match[4];
     const bool capital = letter[0] >= 'A' && letter[0] <= 'Z';
-    const bool slashed = !match[1].empty() || !match[4].empty();
+    const bool slashed = !match[2].empty() || !match[5].empty();
+    const bool dashed = match.matched(1);
     // A K after a place is more often money («Giá phòng 500K»): left to the money rule.
-    const bool place =
-        capital && letter != "K" && follows_phrase(match.subject, match.begin(), PLACE_WORDS);
-    const bool screen_or_gold = !slashed && (letter == "K" || letter == "k") &&
+    const bool place = capital && letter != "K" &&
+                       (follows_phrase(match.subject, match.begin(), PLACE_WORDS) ||
+                        ((slashed || dashed) && name_follows(match.subject, match.end())));
+    const bool screen_or_gold = !slashed && !dashed && (letter == "K" || letter == "k") &&
                                 (follows_phrase(match.subject, match.begin(), SCREEN_WORDS) ||
                                  follows_phrase(match.subject, match.begin(), GOLD_WORDS));
     if (!place && !screen_or_gold) return std::string(match[0]);
-    if (slashed) return read_slash_joined(match[0], dialect);
-    return fmt::format("{} {}", match[2], spell_letters(letter));
+    const std::string_view number = match[0].substr(dashed ? match[1].size() + 1 : 0);
+    std::string reading =
+        slashed ? read_slash_joined(number, dialect) : fmt::format("{} {}", match[3], spell_letters(letter));
+    if (dashed) reading = fmt::format("{} đến {}", match[1], reading);
+    return reading;
   });
 }
 
@@ -138,8 +155,9 @@ std::optional<std::string> read_short_amount(const Match& match, std::size_t gro
 }
 
 // Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
-// word: «373K» stays kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr"
-// are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
+// word or before what it counts: «500K lượt nghe»; «373K» and «nhiệt độ 300K» stay kelvin),
+// «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr" are the thousands that
+// follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
 // reads "đến" between its bounds: «20-25k» "hai mươi đến hai mươi lăm nghìn". km, kg, kW,
 // kWh keep their units: a letter follows the k.
 void read_money_shorthand(std::string& text, Dialect dialect) {
@@ -147,9 +165,19 @@ void read_money_shorthand(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_.,])(?:(\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)?\s*[-–]\s*)?)"
       R"((\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)(?![\p{L}\p{N}_]))");
+  static const Regex& temperature_before =
+      rule(R"((?<![\p{L}\p{N}_])(?i:nhiệt|lạnh|nóng|sôi|kelvin|tuyệt đối)(?![\p{L}\p{N}_])[^.;!?]*\z)");
   rewrite(text, pattern, [dialect](const Match& match) {
+    // A capital K is a thousand after a price word, or before the words of what it counts
+    // («500K lượt nghe», «200K một tháng») outside a talk of temperatures.
+    const auto counts = [&match] {
+      return !word_after(match.subject, match.end()).empty() &&
+             !match_before(temperature_before, match.subject, match.begin());
+    };
     const bool capital_k = match[2] == "K" || match[6] == "K";
-    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS)) return std::string(match[0]);
+    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS) && !counts()) {
+      return std::string(match[0]);
+    }
     const auto amount = read_short_amount(match, 5, dialect);
     if (!amount) return std::string(match[0]);
     if (!match.matched(1)) return *amount;
@@ -166,13 +194,22 @@ void mark_degrees(std::string& text) {
   rewrite(text, pattern, [](const Match& match) { return fmt::format("{}°C", match[1]); });
 }
 
+// What a length in metres and centimetres measures: after one, «7m05» is "bảy mét không
+// năm" and «1m2» "một mét hai".
+constexpr std::array<std::string_view, 4> HEIGHT_WORDS = {"cao", "dâng", "sâu", "xa"};
+
 // A height in metres and centimetres: «1m68» is "một mét sáu mươi tám", «1m7» "một mét
-// bảy". «5m2» and «1m3» are areas and volumes, left to the unit readers.
+// bảy"; after cao, dâng, sâu or xa any such length («nhảy xa 7m05», «dâng cao 1m2»). «5m2»
+// and «1m3» elsewhere are areas and volumes, left to the unit readers.
 void read_heights(std::string& text, Dialect dialect) {
   if (!mark_between_digits(text, {"m"})) return;
   static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_.,])([12])m([0-9]{2}|[014-9])(?![\p{L}\p{N}_]|[.,]\d))");
+      rule(R"((?<![\p{L}\p{N}_.,])([0-9]{1,2})m([0-9]{1,2})(?![\p{L}\p{N}_]|[.,]\d))");
+  static const Regex& person_height = rule(R"([12]m(?:[0-9]{2}|[014-9]))");
   rewrite(text, pattern, [dialect](const Match& match) {
+    if (!person_height.full_match(match[0]) && !follows_phrase(match.subject, match.begin(), HEIGHT_WORDS)) {
+      return std::string(match[0]);
+    }
     return fmt::format("{} mét {}", read_integer(match[1], dialect), read_digit_run(match[2], dialect));
   });
 }
@@ -204,6 +241,32 @@ void read_number_shorthands(std::string& text, Dialect dialect) {
   read_letters_after_numbers(text, dialect);
   read_money_shorthand(text, dialect);
   mark_degrees(text);
+}
+
+// A unit symbol standing alone after mỗi, một, từng, per or trên is the unit: «50.000 đồng
+// mỗi kg» is "mỗi ki lô gam", «mỗi m2» "mỗi mét bình phương". A one-letter symbol needs its
+// power («một A» stays a letter).
+void read_units_after_per_words(std::string& text) {
+  constexpr std::array<std::string_view, 10> PER_WORDS = {"mỗi ", "Mỗi ", "một ", "Một ", "từng ",
+                                                          "Từng ", "per ",  "Per ", "trên ", "Trên "};
+  // Gate: one of the words, then a unit symbol of ASCII letters.
+  const auto unit_after = [&text](std::string_view word) {
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+      const std::size_t start = at + word.size();
+      std::size_t end = start;
+      while (end < text.size() && is_ascii_letter(text[end])) ++end;
+      if (end > start && lookup_unit_reading(std::string_view(text).substr(start, end - start))) return true;
+    }
+    return false;
+  };
+  if (std::ranges::none_of(PER_WORDS, unit_after)) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_])((?i:mỗi|một|từng|per|trên)\s+)([A-Za-z]+)([23²³])?(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view symbol = match[2];
+    if (!lookup_unit_reading(symbol) || (symbol.size() < 2 && !match.matched(3))) return std::string(match[0]);
+    return fmt::format("{}{}", match[1], unit_phrase(symbol, match[3]));
+  });
 }
 
 void read_currencies(std::string& text, Dialect dialect) {

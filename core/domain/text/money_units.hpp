@@ -12,6 +12,8 @@ namespace orvane::text {
 // Shorthands after numbers, read before the STEM pass, whose unit readers would take their
 // letters for units.
 void read_number_shorthands(std::string& text, Dialect dialect);
+// A unit symbol standing alone after mỗi, một, từng, per or trên: «mỗi kg» is "mỗi ki lô gam".
+void read_units_after_per_words(std::string& text);
 // «50.000 VND», «50000d», «$5», «20$».
 void read_currencies(std::string& text, Dialect dialect);
 

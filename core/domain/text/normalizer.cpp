@@ -200,6 +200,7 @@ void read_words_in_context(std::string& text, const TextFrontend& frontend) {
   if (frontend.read_roman_numerals) read_lone_roman_numerals(text, frontend.dialect);
   join_hyphenated_words(text, frontend);
   split_dotted_titles(text);
+  read_units_after_per_words(text);
 }
 
 // A word that glues letters and digits together ("16GB", "QL1A", "PM2.5"), read piece by

@@ -133,6 +133,12 @@ TEST(ReadingCorpus, ForeignWordsKeepTheirReadings) {
                                     lines_of("core/domain/text/testdata/foreign_words.txt"));
 }
 
+// Everyday sentences keep the readings checked in beside them, in every dialect: a rule that
+// changes one says so in the commit that accepts the new reading.
+TEST(ReadingCorpus, EverydaySentencesKeepTheirReadings) {
+  testing::expect_snapshot_readings("core/domain/text/testdata/everyday_sentences.txt", testing::ALL_DIALECTS);
+}
+
 // Pieces of generated text: words that trigger the rules and words that do not, Vietnamese
 // and Latin, single letters in both cases, marks, and digit runs made below.
 constexpr std::string_view WORD_PIECES[] = {

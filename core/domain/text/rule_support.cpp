@@ -164,6 +164,12 @@ std::string_view word_before(std::string_view text, std::size_t end) {
   return text.substr(start, end - start);
 }
 
+bool name_follows(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != ' ') return false;
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at < text.size() && unicode::is_uppercase(unicode::next_code_point(text, at));
+}
+
 std::string_view word_after(std::string_view text, std::size_t start) {
   while (start < text.size() && text[start] == ' ') ++start;
   std::size_t end = start;

@@ -92,6 +92,10 @@ std::string read_glued_letters(std::string_view letters, const TextFrontend& fro
 // rather than at every byte of the text.
 std::optional<regex::Match> match_before(const regex::Regex& ending, std::string_view text, std::size_t at);
 
+// Whether a word that starts with a capital follows the blanks at byte `at`: a street's
+// name after a house number.
+bool name_follows(std::string_view text, std::size_t at);
+
 // The word of letters that ends at byte `end`, blanks before `end` skipped.
 std::string_view word_before(std::string_view text, std::size_t end);
 // The word of letters that starts at byte `start`, blanks before it skipped.

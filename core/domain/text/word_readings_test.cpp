@@ -180,6 +180,165 @@ TEST(WordReadings, LetterAfterTheNumberOfAPlaceOrAScreen) {
   });
 }
 
+TEST(WordReadings, InitialsAndRoomsAreNoDistricts) {
+  expect_readings({
+      {"Cầu thủ H. Đức ghi bàn.", "cầu thủ hát đức ghi bàn"},
+      {"Đường chuyền của Q. Hải", "đường chuyền của quy hải"},
+      {"Tiền vệ P. Tuấn, thủ môn T. Lâm", "tiền vệ pê tuấn thủ môn tê lâm"},
+      {"Ông N. Văn Thanh phát biểu", "ông en văn thanh phát biểu"},
+      {"H. Đức lập cú đúp", "hát đức lập cú đúp"},
+      {"phòng P.12", "phòng pê mười hai"},
+      {"Khách ở căn hộ P.1205, tầng P.3", "khách ở căn hộ pê một nghìn hai trăm linh năm tầng pê ba"},
+      {"Khách ở căn hộ P.1205", "khách ở căn hộ pê một ngàn hai trăm lẻ năm", Dialect::south},
+      // Kept: districts and wards of two syllables or more, or with a number.
+      {"Phòng khám ở P.12, Q.Tân Bình.", "phòng khám ở phường mười hai quận tân bình"},
+      {"TX. Sơn Tây, H.Củ Chi", "thị xã sơn tây huyện củ chi"},
+      {"Trụ sở ở Q. Hải Châu", "trụ sở ở quận hải châu"},
+      {"Ở P. 5, Q. 10", "ở phường năm quận mười"},
+      {"Ông Trần Q. Huy", "ông trần quy huy"},
+  });
+}
+
+TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
+  expect_readings({
+      // A date in brackets after a date word and its neighbour.
+      {"Sáng nay (28-5), trời mưa.", "sáng nay hai mươi tám tháng năm trời mưa"},
+      {"Sáng qua (6.4), trời rét.", "sáng qua sáu tháng tư trời rét"},
+      {"Trưa nay (12/3), đoàn đến.", "trưa nay mười hai tháng ba đoàn đến"},
+      {"Tối hôm qua (2-9), pháo hoa rực rỡ.", "tối hôm qua hai tháng chín pháo hoa rực rỡ"},
+      {"Hôm qua (24-7), đoàn về nước.", "hôm qua hai mươi bốn tháng bảy đoàn về nước", Dialect::south},
+      // Spans and lists of dates.
+      {"Từ 20-11 đến 25-11", "từ hai mươi tháng mười một đến hai mươi lăm tháng mười một"},
+      {"từ 24-12 tới 1-1", "từ hai mươi bốn tháng mười hai tới một tháng một", Dialect::south},
+      {"Dịp 30-4, 1-5 năm nay", "dịp ba mươi tháng tư một tháng năm năm nay"},
+      {"Ngày 2-9, 1-10.", "ngày hai tháng chín một tháng mười"},
+      {"Các ngày 14, 15 và 16-2", "các ngày mười bốn mười lăm và mười sáu tháng hai"},
+      {"Áp dụng đến hết 30/6", "áp dụng đến hết ba mươi tháng sáu"},
+      // Places named by a date.
+      {"Đại lộ 3-2 và Sân vận động 19-5", "đại lộ ba tháng hai và sân vận động mười chín tháng năm"},
+      {"Bệnh viện 30-4, Trường 19-5, nhà văn hóa 1-5", "bệnh viện ba mươi tháng tư trường mười chín tháng năm "
+                                                      "nhà văn hoá một tháng năm"},
+      {"cung văn hoá 2-9, công ty 28-7, xí nghiệp 3-2, nông trường 19-8",
+       "cung văn hoá hai tháng chín công ty hai mươi tám tháng bảy xí nghiệp ba tháng hai nông trường mười chín tháng tám"},
+      {"khu phố 6-2, ấp 3-2, xã 19-5, phường 26-3",
+       "khu phố sáu tháng hai ấp ba tháng hai xã mười chín tháng năm phường hai mươi sáu tháng ba"},
+      // A month and its year after a verb or a noun, a leading zero before tháng.
+      {"Dự án hoàn thành 9/2024.", "dự án hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư"},
+      {"Nhà máy vận hành 6/2026", "nhà máy vận hành tháng sáu năm hai ngàn không trăm hai mươi sáu", Dialect::south},
+      {"Kế hoạch 12/2025 đã xong", "kế hoạch tháng mười hai năm hai nghìn không trăm hai mươi lăm đã xong"},
+      {"ngày 05 tháng 06", "ngày năm tháng sáu"},
+      {"Ký ngày 09 tháng 10 năm 2023", "ký ngày chín tháng mười năm hai ngàn không trăm hai mươi ba", Dialect::central},
+      // Kept: ranges with no date word or none reversed, pairs before a counted noun or in
+      // another clause, words that only hold a place word, shares and quarters.
+      {"Từ 1-2 đến 3-4", "từ một đến hai đến ba đến bốn"},
+      {"từ 2-3 đến 4-5 lần", "từ hai đến ba đến bốn đến năm lần"},
+      {"Ngày 20-11, 5-6 xe bị hỏng", "ngày hai mươi tháng mười một năm đến sáu xe bị hỏng"},
+      {"Chiều 14-2, 3-4 học sinh đến", "chiều mười bốn tháng hai ba đến bốn học sinh đến"},
+      {"Thị trường 3-4", "thị trường ba đến bốn"},
+      {"xã 2/3 số hộ", "xã hai phần ba số hộ"},
+      {"Sáng nay, 5-6 xe bị hỏng", "sáng nay năm đến sáu xe bị hỏng"},
+      {"tỷ lệ 1/2000", "tỷ lệ một phần hai nghìn"},
+      {"bản đồ tỉ lệ 1/25000", "bản đồ tỉ lệ một phần hai mươi lăm nghìn"},
+      {"chiếm 1/2000", "chiếm một phần hai nghìn"},
+      {"Quý 2/2024", "quý hai năm hai nghìn không trăm hai mươi tư"},
+      {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
+      {"trẻ 06 tháng tuổi", "trẻ không sáu tháng tuổi"},
+      {"Tiêu hết 3/4 số tiền", "tiêu hết ba phần tư số tiền"},
+      {"Ngày 14, 15 và 16-20 người", "ngày mười bốn mười lăm và mười sáu đến hai mươi người"},
+  });
+}
+
+TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
+  expect_readings({
+      {"Tàu chạy lúc 7g30", "tàu chạy lúc bảy giờ ba mươi phút"},
+      {"Khai mạc lúc 14g05", "khai mạc lúc mười bốn giờ năm phút"},
+      {"Xảy ra lúc 21g26p tối qua", "xảy ra lúc hai mươi mốt giờ hai mươi sáu phút tối qua"},
+      {"Xảy ra lúc 21h26p", "xảy ra lúc hai mươi mốt giờ hai mươi sáu phút", Dialect::south},
+      {"Tàu đến lúc 4g50", "tàu đến lúc bốn giờ năm mươi phút", Dialect::central},
+      {"Về đích sau 2:09:35", "về đích sau hai giờ chín phút ba mươi lăm giây"},
+      {"Thời gian 01:20:30", "thời gian một giờ hai mươi phút ba mươi giây"},
+      {"Về đích sau 2:09:24", "về đích sau hai giờ chín phút hai mươi bốn giây", Dialect::south},
+      {"Cập nhật lúc 14:30:00", "cập nhật lúc mười bốn giờ ba mươi phút"},
+      // Kept: grams, a g beyond a clock, the 5G network, ratios and times of day.
+      {"Mua 500g thịt, 5g muối", "mua năm trăm gam thịt năm gam muối"},
+      {"25g70", "hai mươi lăm giê bảy mươi"},
+      {"Mạng 5G", "mạng năm giê"},
+      {"Tỷ lệ 1:20:30", "tỷ lệ một trên hai mươi trên ba mươi"},
+      {"Họp lúc 8:30", "họp lúc tám giờ ba mươi phút"},
+  });
+}
+
+TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
+  expect_readings({
+      {"Tổng đài 113, 114, 115 hoạt động", "tổng đài một một ba một một bốn một một năm hoạt động"},
+      {"Tổng đài 1022 tiếp nhận phản ánh", "tổng đài một không hai hai tiếp nhận phản ánh"},
+      {"Đường dây nóng 1080 và hotline: 1055", "đường dây nóng một không tám không và hót lai một không năm năm"},
+      {"Gọi ngay 114 hoặc 115", "gọi ngay một một bốn hoặc một một năm"},
+      {"Cấp cứu gọi số 115", "cấp cứu gọi số một một năm"},
+      {"Đường dây nóng 1800 1567", "đường dây nóng một tám không không một năm sáu bảy"},
+      {"Mã bưu chính 700000", "mã bưu chính bảy không không không không không"},
+      {"Mã bưu điện của Hà Nội là 100000", "mã bưu điện của hà nội là một không không không không không"},
+      {"zip code 10001", "díp cốt một không không không một"},
+      {"Xe mang biển số 51A-123.45 bỏ chạy", "xe mang biển số năm mươi mốt a một hai ba bốn năm bỏ chạy"},
+      {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
+      {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
+      {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
+      {"Gọi +84 912 345 678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám", Dialect::central},
+      // Kept: counts after the calling word, numbers with no calling word, a plate's look-alike
+      // elsewhere, and phone numbers dialled at home.
+      {"Gọi 115 lần", "gọi một trăm mười lăm lần"},
+      {"Tổng đài có 1000 nhân viên", "tổng đài có một nghìn nhân viên"},
+      {"Tổng đài 1000 nhân viên", "tổng đài một nghìn nhân viên"},
+      {"Tổng đài nhận 1200 cuộc gọi", "tổng đài nhận một nghìn hai trăm cuộc gọi"},
+      {"Nhà số 115 phố Huế", "nhà số một trăm mười lăm phố huế"},
+      {"Dân số 700000 người", "dân số bảy trăm nghìn người"},
+      {"Biển số đẹp giá 2-3 tỷ", "biển số đẹp giá hai đến ba tỷ"},
+      {"Số điện thoại 0912 345 678", "số điện thoại không chín một hai ba bốn năm sáu bảy tám"},
+  });
+}
+
+TEST(WordReadings, UnitsAndLettersAfterNumbers) {
+  expect_readings({
+      // K before what it counts is a thousand.
+      {"Bài hát đạt 500K lượt nghe", "bài hát đạt năm trăm nghìn lượt nghe"},
+      {"Gói cước 200K một tháng", "gói cước hai trăm ngàn một tháng", Dialect::south},
+      // A unit alone after mỗi, một, từng, per, trên.
+      {"Thịt bò 250.000 đồng mỗi kg", "thịt bò hai trăm năm mươi nghìn đồng mỗi ki lô gam"},
+      {"Taxi tính tiền mỗi km, từng kg, mỗi m2", "tắc xi tính tiền mỗi ki lô mét từng ki lô gam mỗi mét bình phương"},
+      {"Năng suất 6 tấn trên ha", "năng suất sáu tấn trên héc ta"},
+      // A slash between a unit and a Vietnamese time word reads trên; a second per slash.
+      {"Xe chạy 60 km/giờ", "xe chạy sáu mươi ki lô mét trên giờ"},
+      {"Gió 25 m/giây", "gió hai mươi lăm mét trên giây", Dialect::central},
+      {"Giá thuê 300.000 đồng/m2/tháng", "giá thuê ba trăm nghìn đồng một mét bình phương một tháng"},
+      // A letter after a house number, house numbers after a delivery word.
+      {"Cửa hàng ở 5/12A Lê Văn Sỹ", "cửa hàng ở năm trên mười hai a lê văn sỹ"},
+      {"Chung cư ở lô 101-102A đường Phạm Văn Đồng",
+       "chung cư ở lô một trăm linh một đến một trăm linh hai a đường phạm văn đồng"},
+      {"Ở lô 101-102A", "ở lô một trăm lẻ một đến một trăm lẻ hai a", Dialect::south},
+      {"Giao hàng tới 56/3 Cách Mạng Tháng Tám", "giao hàng tới năm mươi sáu trên ba cách mạng tháng tám"},
+      {"Gửi hồ sơ đến 18/4 Nguyễn Trãi", "gửi hồ sơ đến mười tám trên bốn nguyễn trãi"},
+      {"Giao 24/7 Lê Lợi", "giao hai mươi bốn trên bảy lê lợi", Dialect::south},
+      // Lengths after cao, dâng, sâu, xa.
+      {"Anh nhảy xa 7m05", "anh nhảy xa bảy mét không năm"},
+      {"Nước dâng cao 1m2", "nước dâng cao một mét hai"},
+      {"Hố sâu 3m4", "hố sâu ba mét bốn"},
+      // Kept: kelvin where nothing is counted or temperatures are talked of, a letter that is
+      // no unit, units over units, dates after từ or đến with no delivery, areas and volumes
+      // elsewhere, amperes with no street after.
+      {"Nhiệt độ bề mặt khoảng 300K.", "nhiệt độ bề mặt khoảng ba trăm ken vin"},
+      {"nhiệt độ 300K lúc đó", "nhiệt độ ba trăm ken vin lúc đó"},
+      {"373K", "ba trăm bảy mươi ba ken vin"},
+      {"Nước sôi ở 373 K.", "nước sôi ở ba trăm bảy mươi ba ken vin"},
+      {"Được một A, mỗi m", "được một a mỗi em"},
+      {"Ô tô chạy 120 km/h", "ô tô chạy một trăm hai mươi ki lô mét trên giờ"},
+      {"Từ 15/2 Chính phủ tăng lương", "từ mười lăm tháng hai chính phủ tăng lương"},
+      {"Từ 1/3 đến 1/2 Hà Nội", "từ một phần ba đến một phần hai hà nội"},
+      {"căn hộ 5m2, 1m3 nước", "căn hộ năm mét bình phương một mét lập phương nước"},
+      {"1/2A, dòng 12A", "một phần hai am pe dòng mười hai am pe"},
+  });
+}
+
 TEST(WordReadings, FormulasOnlyOfKnownElements) {
   expect_readings({
       {"Xăng RON92", "xăng rôn chín mươi hai"},
