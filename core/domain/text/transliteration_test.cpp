@@ -99,8 +99,69 @@ TEST(Transliteration, ForeignWordsFollowTheHabitsOfVietnameseLoanwords) {
   }
 }
 
+TEST(Transliteration, VietnameseDigraphsNamesAndEnglishSpelling) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      // Vietnamese written together: marks, inner capitals, or an nh or ngh that only
+      // Vietnamese writes so.
+      {"BìnhDương", "bình dương"},
+      {"HồChíMinh", "hồ chí minh"},
+      {"NguyễnVănMinh", "nguyễn văn minh"},
+      {"HoChiMinh", "ho chi minh"},
+      {"Thanhhoa", "thanh hoa"},
+      {"Nhatrang", "nha trang"},
+      {"Thanhnghe", "thanh nghe"},
+      {"Vinhphuc", "vinh phúc"},
+      {"Ronaldinho", "rô nan đi nhô"},
+      // Kept: an n and an h between vowels, ng and h before other vowels, Romance accents.
+      {"Manhattan", "man ha tan"},
+      {"Birmingham", "bơ minh ham"},
+      {"Pelé", "pê lé"},
+      {"MoMo", "mo mo"},
+      // Names of three letters with a capital.
+      {"Ali", "a li"},
+      {"Eva", "ê va"},
+      {"Lee", "li"},
+      {"Joe", "giô"},
+      // A long vowel before one consonant and a silent e, and its plural.
+      {"Mike", "mai"},
+      {"Kate", "kết"},
+      {"Steve", "xờ típ"},
+      {"Kyle", "cai"},
+      {"Gates", "ghết"},
+      {"Wales", "uên"},
+      {"Stones", "xờ tôn"},
+      // Kept: two consonants or an r before the e, -es of other languages, longer words.
+      {"Cannes", "ca nét"},
+      {"Aires", "ai rét"},
+      {"Mercedes", "mơ xê đét"},
+      {"dance", "đan"},
+      {"Clare", "cờ la"},
+      {"Strasse", "xờ trát"},
+      // -le after d, or after w.
+      {"candle", "can đồ"},
+      {"middle", "mi đồ"},
+      {"World", "uơn"},
+      {"worth", "uớt"},
+  };
+  for (const auto& [word, reading] : cases) {
+    const auto said = say(word);
+    ASSERT_TRUE(said.has_value()) << word;
+    EXPECT_EQ(*said, reading) << word;
+    expect_syllables(word, *said);
+  }
+}
+
+TEST(Transliteration, SpellingAsVietnameseWritesIt) {
+  for (std::string_view syllable : {"ca", "ke", "ki", "ga", "ghe", "gì", "già", "nga", "nghi", "quy", "ky"}) {
+    EXPECT_TRUE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;
+  }
+  for (std::string_view syllable : {"ce", "cia", "ka", "ge", "gha", "nge", "ngha"}) {
+    EXPECT_FALSE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;
+  }
+}
+
 TEST(Transliteration, WordsWithoutAVowelAndShortAbbreviationsAreLeftToSpelling) {
-  for (std::string_view word : {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "жук"}) {
+  for (std::string_view word : {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "ali", "Ltd", "жук"}) {
     EXPECT_EQ(say(word), std::nullopt) << word;
   }
 }
