@@ -1,6 +1,7 @@
 #include "core/domain/text/oov.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <functional>
 #include <ranges>
@@ -274,6 +275,7 @@ std::optional<std::string> lower_case_reading(std::string_view word, const TextF
 // The reading without its first words where the text right before the word says them
 // already: «Tổ chức WHO» is Tổ chức y tế thế giới, «đồng VND» đồng.
 std::string without_words_said_before(std::string reading, std::string_view before) {
+  if (reading.empty()) return reading;
   // Where each of the words right before begins, nearest first, only blanks between them and
   // the word; as many as the reading has words.
   const std::size_t words = 1 + std::ranges::count(reading, ' ');
@@ -305,6 +307,23 @@ std::string without_words_said_before(std::string reading, std::string_view befo
     }
     return out;
   };
+  // Bytes first: the word a phrase begins with has as many characters as the reading's first
+  // word, and the same ASCII letters where both have one.
+  const std::string_view opening(reading.data(), std::min(reading.find(' '), reading.size()));
+  std::erase_if(starts, [&](std::size_t start) {
+    const std::string_view word = before.substr(start, std::min(before.find(' ', start), said_end) - start);
+    std::size_t at = 0;
+    std::size_t other = 0;
+    while (at < word.size() && other < opening.size()) {
+      const auto mine = static_cast<unsigned char>(word[at]);
+      const auto theirs = static_cast<unsigned char>(opening[other]);
+      if (mine < 0x80 && theirs < 0x80 && (mine | 0x20) != (theirs | 0x20)) return true;
+      unicode::next_code_point(word, at);
+      unicode::next_code_point(opening, other);
+    }
+    return at < word.size() || other < opening.size();
+  });
+  if (starts.empty()) return reading;
   const std::string spoken = alike(reading);
   for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
     const std::string said = alike(before.substr(*start, said_end - *start));
@@ -356,16 +375,30 @@ std::string read_word(std::string_view word, const TextFrontend& frontend, std::
 void read_place_names(std::string& text) {
   auto is_capital = [](char c) { return c >= 'A' && c <= 'Z'; };
   auto is_small = [](char c) { return c >= 'a' && c <= 'z'; };
+  // Whether the byte is an ASCII word character, or the first byte of a Latin letter with
+  // marks (U+00C0-U+01BF, U+1E00-U+1FFF), which Vietnamese words are full of: the Unicode
+  // tables are asked only about other characters.
+  auto word_byte = [](char c) -> std::optional<bool> {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) return std::isalnum(byte) || byte == '_';
+    if ((byte >= 0xC3 && byte <= 0xC6) || byte == 0xE1) return true;
+    return std::nullopt;
+  };
+  auto word_before = [&](std::size_t at) {
+    if (at == 0) return false;
+    return word_byte(text[at - 1]).value_or(is_word_character(code_point_before(text, at)));
+  };
   // Whether a word ends at `at`: no letter, digit or low line follows.
   auto word_ends = [&](std::size_t at) {
     if (at == text.size()) return true;
+    if (const auto known = word_byte(text[at])) return !*known;
     std::size_t next = at;
     return !is_word_character(unicode::next_code_point(text, next));
   };
   std::string out;
   std::size_t copied = 0;  // the text before this is in `out`
   for (std::size_t at = 0; at < text.size(); ++at) {
-    if (!is_capital(text[at]) || (at > 0 && is_word_character(code_point_before(text, at)))) continue;
+    if (!is_capital(text[at]) || word_before(at)) continue;
     std::size_t end = at + 1;
     while (end < text.size() && is_small(text[end])) ++end;
     if (!word_ends(end) || !begins_place_name(std::string_view(text).substr(at, end - at))) continue;

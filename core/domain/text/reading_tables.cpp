@@ -59,7 +59,12 @@ const ReadingTable& brand_table() {
 // and "Danang"), and the words that begin one.
 struct PlaceNames {
   ReadingTable names;
-  std::unordered_set<std::string> first_words;
+  // Looked up by a view of the text, which hashes and compares without a copy.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> first_words;
 };
 
 const PlaceNames& place_names() {
@@ -110,6 +115,6 @@ std::optional<std::string> lookup_place_name(std::string_view written) {
   return find_reading(place_names().names, std::string(written));
 }
 
-bool begins_place_name(std::string_view word) { return place_names().first_words.contains(std::string(word)); }
+bool begins_place_name(std::string_view word) { return place_names().first_words.contains(word); }
 
 }  // namespace orvane::text
