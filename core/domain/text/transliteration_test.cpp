@@ -25,6 +25,16 @@ void expect_syllables(std::string_view word, std::string_view reading) {
   }
 }
 
+// Each word said as its reading, every piece a syllable.
+void expect_said(const std::vector<std::pair<std::string_view, std::string_view>>& cases) {
+  for (const auto& [word, reading] : cases) {
+    const auto said = say(word);
+    ASSERT_TRUE(said.has_value()) << word;
+    EXPECT_EQ(*said, reading) << word;
+    expect_syllables(word, *said);
+  }
+}
+
 TEST(Transliteration, ForeignWordsFollowTheHabitsOfVietnameseLoanwords) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
       // A final l is n; an r after a vowel falls, said ơ after e, i, u and in -or of a last syllable.
@@ -91,12 +101,7 @@ TEST(Transliteration, ForeignWordsFollowTheHabitsOfVietnameseLoanwords) {
       {"bus", "bút"},
       {"jam", "giam"},
   };
-  for (const auto& [word, reading] : cases) {
-    const auto said = say(word);
-    ASSERT_TRUE(said.has_value()) << word;
-    EXPECT_EQ(*said, reading) << word;
-    expect_syllables(word, *said);
-  }
+  expect_said(cases);
 }
 
 TEST(Transliteration, VietnameseDigraphsNamesAndEnglishSpelling) {
@@ -143,12 +148,7 @@ TEST(Transliteration, VietnameseDigraphsNamesAndEnglishSpelling) {
       {"World", "uơn"},
       {"worth", "uớt"},
   };
-  for (const auto& [word, reading] : cases) {
-    const auto said = say(word);
-    ASSERT_TRUE(said.has_value()) << word;
-    EXPECT_EQ(*said, reading) << word;
-    expect_syllables(word, *said);
-  }
+  expect_said(cases);
 }
 
 TEST(Transliteration, SpellingAsVietnameseWritesIt) {
