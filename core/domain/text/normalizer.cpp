@@ -198,6 +198,7 @@ void split_dotted_titles(std::string& text) {
 // Rules that need no digit: they run on every text, each behind its own cheap test.
 void read_words_in_context(std::string& text, const TextFrontend& frontend) {
   if (frontend.read_roman_numerals) read_lone_roman_numerals(text, frontend.dialect);
+  read_place_names(text);
   join_hyphenated_words(text, frontend);
   split_dotted_titles(text);
   read_units_after_per_words(text);
@@ -262,7 +263,7 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
     copied = pos;
     const std::string_view word = text.substr(start, pos - start);
     if (!digits) {
-      out += read_word(word, frontend);
+      out += read_word(word, frontend, out);
       continue;
     }
     // Set apart from a word character beside it (a digit of another script, "_").

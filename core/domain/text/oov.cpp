@@ -1,10 +1,15 @@
 #include "core/domain/text/oov.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <array>
 #include <functional>
+#include <ranges>
 #include <utility>
+#include <vector>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/clean.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/reading_tables.hpp"
 #include "core/domain/text/stem_chemistry.hpp"
@@ -68,6 +73,77 @@ bool is_numeral_char(char32_t cp) {
 }
 
 bool is_ascii_digit(char32_t cp) { return cp >= '0' && cp <= '9'; }
+
+// Latin letters that no decomposition takes apart, written as the letters they are said
+// like: «Ødegaard», «Straße», «Łukasz», «İstanbul» are read as Odegaard, Strasse, Lukasz,
+// Istanbul.
+struct FoldedLetter {
+  char32_t letter;
+  std::u32string_view folded;
+};
+
+constexpr FoldedLetter FOLDED_LETTERS[] = {
+    {U'ø', U"o"}, {U'Ø', U"O"}, {U'æ', U"e"},  {U'Æ', U"E"},  {U'œ', U"e"},  {U'Œ', U"E"}, {U'ł', U"l"},
+    {U'Ł', U"L"}, {U'ß', U"ss"}, {U'ẞ', U"SS"}, {U'ı', U"i"},  {U'İ', U"I"},  {U'ð', U"d"}, {U'Ð', U"D"},
+    {U'þ', U"th"}, {U'Þ', U"Th"}, {U'ŧ', U"t"}, {U'Ŧ', U"T"},  {U'ħ', U"h"},  {U'Ħ', U"H"}, {U'ŋ', U"ng"},
+    {U'Ŋ', U"Ng"}, {U'ƀ', U"b"},  {U'ɨ', U"i"},  {U'ʉ', U"u"},
+};
+
+std::u32string fold_latin_letters(std::u32string_view chars) {
+  std::u32string out;
+  out.reserve(chars.size());
+  for (char32_t cp : chars) {
+    const auto* found = std::ranges::find(FOLDED_LETTERS, cp, &FoldedLetter::letter);
+    if (found != std::end(FOLDED_LETTERS)) {
+      out += found->folded;
+    } else {
+      out += cp;
+    }
+  }
+  return out;
+}
+
+// The letters lower-cased and without their marks, when that leaves ASCII letters only:
+// «François» is francois, «José» jose.
+std::optional<std::string> unmarked_ascii(std::u32string_view letters) {
+  std::string out;
+  for (char32_t cp : letters) {
+    for (char32_t lower : unicode::to_lower(cp)) {
+      const char32_t base = lower < 0x80 ? lower : unicode::to_u32(unicode::nfd(unicode::to_utf8(std::u32string_view(&lower, 1))))[0];
+      if (base >= 0x80) return std::nullopt;
+      out += static_cast<char>(base);
+    }
+  }
+  return out;
+}
+
+// A loanword table's reading of a word written with foreign marks, or of a plural whose
+// singular the table holds («Games» is read as game).
+std::optional<std::string> loanword_reading(std::u32string_view letters, bool written_in_ascii) {
+  const auto ascii = unmarked_ascii(letters);
+  if (!ascii) return std::nullopt;
+  if (!written_in_ascii) {
+    if (auto reading = lookup_english_reading(*ascii)) return reading;
+  }
+  if (ascii->size() >= 4 && ascii->ends_with('s') && !ascii->ends_with("ss")) {
+    return lookup_english_reading(std::string_view(*ascii).substr(0, ascii->size() - 1));
+  }
+  return std::nullopt;
+}
+
+// The word without the repeats of its last letter when a writer drew it out: three or more
+// («rồiii», «khônggg»), or two after a Vietnamese tone mark («quáá»). Capitals without a
+// tone mark are an acronym (AAA), and one letter that is no syllable, repeated, is that
+// letter each time (www).
+std::optional<std::u32string> without_drawn_out_ending(std::u32string_view letters, bool in_capitals) {
+  const std::u32string last = unicode::to_lower(letters.back());
+  std::size_t run = 1;
+  while (run < letters.size() && unicode::to_lower(letters[letters.size() - 1 - run]) == last) ++run;
+  const bool tone_mark = carries_tone_mark(letters);
+  if (run < 2 || (run == 2 && !tone_mark) || (in_capitals && !tone_mark)) return std::nullopt;
+  if (run == letters.size() && !parse_syllable(unicode::to_utf8(letters.substr(0, 1)))) return std::nullopt;
+  return std::u32string(letters.substr(0, letters.size() - run + 1));
+}
 
 // The name of a letter; a letter with marks that has no name of its own is named by its
 // letter without the tone mark (ế is ê), else by its base letter (é is e, ñ is n).
@@ -198,20 +274,159 @@ std::optional<std::string> lower_case_reading(std::string_view word, const TextF
   return lookup_english_reading(word);
 }
 
+// The reading without its first words where the text right before the word says them
+// already: «Tổ chức WHO» is Tổ chức y tế thế giới, «đồng VND» đồng.
+std::string without_words_said_before(std::string reading, std::string_view before) {
+  if (reading.empty()) return reading;
+  // Where each of the words right before begins, nearest first, only blanks between them and
+  // the word; as many as the reading has words.
+  const std::size_t words = 1 + std::ranges::count(reading, ' ');
+  std::vector<std::size_t> starts;
+  std::size_t end = before.size();
+  while (end > 0 && before[end - 1] == ' ') --end;
+  const std::size_t said_end = end;
+  while (starts.size() < words && end > 0 && end < before.size()) {
+    const std::size_t blank = before.rfind(' ', end - 1);
+    const std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
+    // A mark or digit ends the phrase before («tổ chức. WHO» says both).
+    if (std::ranges::any_of(before.substr(start, end - start), [](char c) {
+          return static_cast<unsigned char>(c) < 0x80 && !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'));
+        })) {
+      break;
+    }
+    starts.push_back(start);
+    end = blank == std::string_view::npos ? 0 : blank;
+    while (end > 0 && before[end - 1] == ' ') --end;
+  }
+  // The longest run of them that begins the reading is said once; words are alike when their
+  // syllables are (uỷ and ủy).
+  auto alike = [](std::string_view text) {
+    std::string out;
+    for (const auto part : std::views::split(text, ' ')) {
+      const std::string_view word(part.begin(), part.end());
+      if (!out.empty()) out += ' ';
+      out += unicode::to_lower(respell_syllable(word).value_or(std::string(word)));
+    }
+    return out;
+  };
+  // Bytes first: the word a phrase begins with has as many characters as the reading's first
+  // word, and the same ASCII letters where both have one.
+  const std::string_view opening(reading.data(), std::min(reading.find(' '), reading.size()));
+  std::erase_if(starts, [&](std::size_t start) {
+    const std::string_view word = before.substr(start, std::min(before.find(' ', start), said_end) - start);
+    std::size_t at = 0;
+    std::size_t other = 0;
+    while (at < word.size() && other < opening.size()) {
+      const auto mine = static_cast<unsigned char>(word[at]);
+      const auto theirs = static_cast<unsigned char>(opening[other]);
+      if (mine < 0x80 && theirs < 0x80 && (mine | 0x20) != (theirs | 0x20)) return true;
+      unicode::next_code_point(word, at);
+      unicode::next_code_point(opening, other);
+    }
+    return at < word.size() || other < opening.size();
+  });
+  if (starts.empty()) return reading;
+  const std::string spoken = alike(reading);
+  for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+    const std::string said = alike(before.substr(*start, said_end - *start));
+    if (spoken.starts_with(said) && (spoken.size() == said.size() || spoken[said.size()] == ' ')) {
+      std::size_t at = 0;
+      for (std::size_t word = 0; word <= static_cast<std::size_t>(std::ranges::count(said, ' ')); ++word) {
+        at = reading.find(' ', at);
+        if (at == std::string::npos) return {};
+        ++at;
+      }
+      return reading.substr(at);
+    }
+  }
+  return reading;
+}
+
+// Capitals that parse as a syllable Vietnamese would write otherwise (CEO, CIA): an
+// abbreviation, never a Vietnamese word.
+bool is_capital_abbreviation(std::string_view word) {
+  if (word.size() < 2 || word.size() > 5 || !std::ranges::all_of(word, [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return false;
+  }
+  const auto token = parse_syllable(word);
+  return token && !spelled_as_vietnamese(*token);
+}
+
 }  // namespace
 
-std::string read_word(std::string_view word, const TextFrontend& frontend) {
-  if (auto reading = exact_case_reading(word, frontend)) return std::move(*reading);
+std::string read_word(std::string_view word, const TextFrontend& frontend, std::string_view before) {
+  if (auto reading = exact_case_reading(word, frontend)) {
+    return before.empty() ? std::move(*reading) : without_words_said_before(std::move(*reading), before);
+  }
   if (frontend.read_roman_numerals) {
     if (auto value = read_roman_numeral(word)) {
       return read_signed_integer(static_cast<std::int64_t>(*value), frontend.dialect);
     }
+  }
+  if (is_capital_abbreviation(word)) {
+    if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
+    return spell_letters(word);
   }
   if (auto respelled = respell_syllable(word)) {
     return frontend.respell_syllables ? std::move(*respelled) : std::string(word);
   }
   if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
   return std::string(word);
+}
+
+void read_place_names(std::string& text) {
+  auto is_capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+  auto is_small = [](char c) { return c >= 'a' && c <= 'z'; };
+  // Whether the byte is an ASCII word character, or the first byte of a Latin letter with
+  // marks (U+00C0-U+01BF, U+1E00-U+1FFF), which Vietnamese words are full of: the Unicode
+  // tables are asked only about other characters.
+  auto word_byte = [](char c) -> std::optional<bool> {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) return std::isalnum(byte) || byte == '_';
+    if ((byte >= 0xC3 && byte <= 0xC6) || byte == 0xE1) return true;
+    return std::nullopt;
+  };
+  auto word_before = [&](std::size_t at) {
+    if (at == 0) return false;
+    return word_byte(text[at - 1]).value_or(is_word_character(code_point_before(text, at)));
+  };
+  // Whether a word ends at `at`: no letter, digit or low line follows.
+  auto word_ends = [&](std::size_t at) {
+    if (at == text.size()) return true;
+    if (const auto known = word_byte(text[at])) return !*known;
+    std::size_t next = at;
+    return !is_word_character(unicode::next_code_point(text, next));
+  };
+  std::string out;
+  std::size_t copied = 0;  // the text before this is in `out`
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (!is_capital(text[at]) || word_before(at)) continue;
+    std::size_t end = at + 1;
+    while (end < text.size() && is_small(text[end])) ++end;
+    if (!word_ends(end) || !begins_place_name(std::string_view(text).substr(at, end - at))) continue;
+    // The longest name of up to four words, one blank between them.
+    std::optional<std::string> name;
+    std::size_t name_end = end;
+    for (int words = 1; words <= 4; ++words) {
+      if (auto found = lookup_place_name(std::string_view(text).substr(at, end - at))) {
+        name = std::move(found);
+        name_end = end;
+      }
+      if (end + 2 >= text.size() || text[end] != ' ' || !is_capital(text[end + 1])) break;
+      std::size_t next = end + 2;
+      while (next < text.size() && is_small(text[next])) ++next;
+      if (!word_ends(next)) break;
+      end = next;
+    }
+    if (!name) continue;
+    out.append(text, copied, at - copied);
+    out += *name;
+    copied = name_end;
+    at = name_end - 1;
+  }
+  if (copied == 0) return;
+  out.append(text, copied);
+  text = std::move(out);
 }
 
 bool has_table_reading(std::string_view word, const TextFrontend& frontend) {
@@ -223,7 +438,7 @@ std::optional<std::string> read_oov_word(std::string_view word) {
   if (auto reading = lookup_brand_reading(word)) return reading;
   if (auto reading = lookup_english_reading(word)) return reading;
 
-  const std::u32string chars = unicode::to_u32(word);
+  const std::u32string chars = fold_latin_letters(unicode::to_u32(word));
   std::u32string letters;
   append_letters(chars, letters);
   if (letters.empty()) return std::nullopt;
@@ -236,7 +451,17 @@ std::optional<std::string> read_oov_word(std::string_view word) {
     has_lower = has_lower || unicode::is_lowercase(letter);
   }
   const bool has_non_letter = letters.size() != chars.size();
-  const bool in_capitals = has_upper && !has_lower;
+  if (!has_non_letter) {
+    const bool written_in_ascii = std::ranges::all_of(word, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (auto reading = loanword_reading(letters, written_in_ascii)) return reading;
+    if (auto shorter = without_drawn_out_ending(letters, has_upper && !has_lower)) {
+      const std::string said = unicode::to_utf8(*shorter);
+      if (parse_syllable(said)) return said;
+      return read_oov_word(said);
+    }
+  }
+  // Capitals are an acronym unless Vietnamese tone marks show syllables («ĐẮK LẮK»).
+  const bool in_capitals = has_upper && !has_lower && !carries_tone_mark(letters);
   // A foreign word or name is said as Vietnamese syllables (Juventus is giu ven tút); an
   // acronym, a formula, a code with digits or signs, and a word without a vowel are spelled.
   if (!has_non_letter && !in_capitals && !is_element_symbols(word)) {

@@ -13,7 +13,14 @@ namespace orvane::text {
 
 // The reading of one word of the normaliser's token pass: the user's readings, acronyms,
 // brands, Roman numerals, the syllable's respelling, then loanwords; else the word itself.
-std::string read_word(std::string_view word, const TextFrontend& frontend);
+// Capitals that Vietnamese would not write as a syllable (CEO) are spelled. `before`, the
+// text before the word, keeps a table's reading from saying again the words right before it
+// («Tổ chức WHO»).
+std::string read_word(std::string_view word, const TextFrontend& frontend, std::string_view before = {});
+
+// Vietnamese place names written without their marks («Da Nang», «Hue», «Danang») written
+// with them («Đà Nẵng»).
+void read_place_names(std::string& text);
 
 // Whether a reading table of `read_word` (the user's readings, acronyms, brands, loanwords)
 // holds the word.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/common/unicode.hpp"
 #include "core/domain/text/overrides.hpp"
 
@@ -82,6 +84,80 @@ TEST(ReadOovWord, SaysForeignWordsAndSpellsAcronymsAndCodes) {
       {"đ", "đê"},
   };
   for (const auto& [word, reading] : cases) EXPECT_EQ(read_oov_word(word), reading) << word;
+}
+
+TEST(ReadOovWord, FoldsLettersAndFindsTableWordsWrittenOtherwise) {
+  const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
+      // Latin letters without a decomposition read as the letters they sound like.
+      {"Ødegaard", "ô đê gát"},
+      {"Łukasz", "lu cát"},
+      {"İstanbul", "ít tan bun"},
+      {"ØRSTED", "o rờ ét tê e dê"},  // capitals: spelled, every letter named
+      // A table word with foreign marks, or in its plural.
+      {"François", "phờ răng xoa"},
+      {"Games", "gêm"},
+      {"Apples", "áp pồ"},
+      // A drawn-out last letter: three times, or twice after a tone mark.
+      {"quáááá", "quá"},
+      {"quáá", "quá"},
+      {"rồiii", "rồi"},
+      {"khônggg", "không"},
+      {"yesss", "dét"},
+      {"Hmm", "hát em em"},
+      {"www", "vê kép vê kép vê kép"},
+      // Capitals with a tone mark are syllables; without, an acronym.
+      {"ĐẮK", "đắc"},
+      {"HÀNỘI", "hà nội"},
+      {"ĐHQG", "đê hát quy giê"},
+  };
+  for (const auto& [word, reading] : cases) EXPECT_EQ(read_oov_word(word), reading) << word;
+}
+
+TEST(ReadWord, CapitalsThatVietnameseWouldWriteOtherwiseAreSpelled) {
+  const TextFrontend frontend;
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"CEO", "xi i ô"},  // the acronym table
+      {"GE", "giê e"},
+      {"KA", "ca a"},
+      {"CHO", "CHO"},  // Vietnamese spelling: a syllable in capitals
+      {"KEO", "KEO"},
+      {"ceo", "ceo"},
+  };
+  for (const auto& [word, reading] : cases) EXPECT_EQ(read_word(word, frontend), reading) << word;
+}
+
+TEST(ReadWord, AnExpansionSaysNoWordOfTheTextBeforeItTwice) {
+  const TextFrontend frontend;
+  const std::vector<std::tuple<std::string_view, std::string_view, std::string_view>> cases = {
+      {"Tổ chức ", "WHO", "y tế thế giới"},
+      {"của tổ chức ", "WHO", "y tế thế giới"},
+      {"Uỷ ban nhân dân ", "UBND", ""},  // the same syllables with the mark placed otherwise
+      {"đồng ", "VND", ""},
+      {"tổ chức. ", "WHO", "tổ chức y tế thế giới"},  // a mark ends the phrase before
+      {"chức ", "WHO", "tổ chức y tế thế giới"},      // the reading must begin with the words
+      {"Tổ chức", "WHO", "tổ chức y tế thế giới"},   // no blank before the word
+      {"", "WHO", "tổ chức y tế thế giới"},
+  };
+  for (const auto& [before, word, reading] : cases) {
+    EXPECT_EQ(read_word(word, frontend, before), reading) << before << word;
+  }
+}
+
+TEST(PlaceNames, UnmarkedVietnamesePlacesTakeTheirMarks) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"Hue, Hoi An và Da Nang.", "Huế, Hội An và Đà Nẵng."},
+      {"Buon Ma Thuot, Danang, Phuquoc", "Buôn Ma Thuột, Đà Nẵng, Phú Quốc"},
+      {"Dien Bien Phu và Dien Bien", "Điện Biên Phủ và Điện Biên"},  // the longest name
+      // Kept: not written as a name, glued to other letters, split by a mark, unknown.
+      {"hue, HUE, Hues, Huế, Hoi, An", "hue, HUE, Hues, Huế, Hoi, An"},
+      {"xHue, Hue2, Da Nangx", "xHue, Hue2, Da Nangx"},
+      {"Anh Nam ở Nha Trang", "Anh Nam ở Nha Trang"},
+  };
+  for (const auto& [text, read] : cases) {
+    std::string written(text);
+    read_place_names(written);
+    EXPECT_EQ(written, read) << text;
+  }
 }
 
 TEST(Spelling, LettersAndDigits) {

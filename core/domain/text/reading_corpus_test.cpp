@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <set>
@@ -18,6 +19,7 @@
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/reading_test_support.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/transliteration.hpp"
 
 namespace orvane::text {
 namespace {
@@ -137,6 +139,125 @@ TEST(ReadingCorpus, ForeignWordsKeepTheirReadings) {
 // changes one says so in the commit that accepts the new reading.
 TEST(ReadingCorpus, EverydaySentencesKeepTheirReadings) {
   testing::expect_snapshot_readings("core/domain/text/testdata/everyday_sentences.txt", testing::ALL_DIALECTS);
+}
+
+// Vietnamese syllables as Vietnamese writes them: every onset before every rhyme, in every
+// tone the rhyme takes, the unmarked ones (no tone mark, no Vietnamese letter) apart.
+struct Syllables {
+  std::vector<std::string> marked;
+  std::vector<std::string> unmarked;
+};
+
+const Syllables& vietnamese_syllables() {
+  static const Syllables syllables = [] {
+    constexpr std::string_view ONSETS[] = {"",  "b",  "c",  "ch", "d",  "đ",   "g",  "gh", "gi", "h",  "k",  "kh", "l", "m",
+                                           "n", "ng", "ngh", "nh", "p", "ph", "qu", "r",  "s",  "t",  "th", "tr", "v", "x"};
+    constexpr std::string_view RHYMES[] = {
+        "a",    "ai",   "ao",  "au",   "ay",   "an",   "ang",  "anh",  "am",  "ac",   "ach",  "at",   "ap",  "ăn",
+        "ăng",  "ăm",   "ăc",  "ăt",   "ăp",   "âu",   "ây",   "ân",   "âng", "âm",   "âc",   "ât",   "âp",  "e",
+        "eo",   "en",   "em",  "ec",   "et",   "ep",   "ê",    "êu",   "ên",  "ênh",  "êm",   "êch",  "êt",  "êp",
+        "i",    "iu",   "in",  "inh",  "im",   "ich",  "it",   "ip",   "o",   "oi",   "on",   "ong",  "om",  "oc",
+        "ot",   "op",   "ô",   "ôi",   "ôn",   "ông",  "ôm",   "ôc",   "ôt",  "ôp",   "ơ",    "ơi",   "ơn",  "ơm",
+        "ơt",   "ơp",   "u",   "ui",   "un",   "ung",  "um",   "uc",   "ut",  "up",   "ư",    "ưi",   "ưu",  "ưng",
+        "ưc",   "ưt",   "ia",  "iêu",  "iên",  "iêng", "iêm",  "iêt",  "iêp", "ua",   "uôi",  "uôn",  "uông", "uôm",
+        "uôc",  "uôt",  "ưa",  "ươi",  "ươu",  "ươn",  "ương", "ươm",  "ươc", "ươt",  "oa",   "oai",  "oay", "oan",
+        "oang", "oanh", "oac", "oach", "oat",  "oăn",  "oăng", "oăt",  "oe",  "oen",  "oet",  "uê",   "uy",  "uya",
+        "uyên", "uyêt", "uyt", "uynh", "uân",  "uât",  "y",    "yên",  "yêu"};
+    Syllables built;
+    for (const std::string_view onset : ONSETS) {
+      for (const std::string_view rhyme : RHYMES) {
+        if (onset == "gi" && rhyme.starts_with("i")) continue;  // written g: gì, giếng
+        const auto plain = parse_syllable(std::string(onset) + std::string(rhyme));
+        if (!plain && !plain.error().text().contains("Coda")) continue;
+        const std::string written = std::string(onset) + std::string(rhyme);
+        for (std::uint8_t tone = 0; tone < 6; ++tone) {
+          const auto parts = parse_syllable(tone == 0 ? written : written + "\xCC\x81");  // sắc finds the parts of a stop
+          if (!parts) continue;
+          const std::string syllable = compose_syllable(parts->onset_text, parts->medial_text, parts->nucleus_text,
+                                                        parts->coda_text, static_cast<Tone>(tone));
+          const auto token = parse_syllable(syllable);
+          if (!token || !spelled_as_vietnamese(*token) || respell_syllable(syllable) != syllable) continue;
+          const bool unmarked = tone == 0 && std::ranges::all_of(syllable, [](char c) { return c > 0; });
+          (unmarked ? built.unmarked : built.marked).push_back(syllable);
+        }
+      }
+    }
+    return built;
+  }();
+  return syllables;
+}
+
+// Whether a reader could cut two syllables written together in one way only: the second
+// opens with a consonant that no coda of the first could take (banghe is bang he or ban ghe,
+// bama bam a or ba ma).
+bool joins_one_way(std::string_view first, std::string_view second) {
+  const auto opening = parse_syllable(second);
+  if (!opening || !opening->onset_text || opening->onset_text->empty()) return false;
+  const char next = (*opening->onset_text)[0];
+  const std::string coda = parse_syllable(first)->coda_text.value_or("");
+  if (coda.empty() || coda == "i" || coda == "y" || coda == "o" || coda == "u") {
+    return std::string_view("cmnpt").find(next) == std::string_view::npos;
+  }
+  if (coda == "n") return next != 'g' && next != 'h';
+  if (coda == "c") return next != 'h';
+  return true;
+}
+
+// Marks that only Vietnamese writes here: a hook, tilde or dot below, a circumflex, breve or
+// horn, or đ (Pelé and Málaga are Romance).
+bool has_vietnamese_marks(std::string_view word) {
+  const std::u32string chars = unicode::to_u32(unicode::nfd(word));
+  return std::ranges::any_of(chars, [](char32_t cp) {
+    return std::u32string_view(U"\u0309\u0303\u0323\u0302\u0306\u031B\u0111\u0110").find(cp) != std::u32string_view::npos;
+  });
+}
+
+// Words built from Vietnamese syllables, from a fixed seed: written together with marks, with
+// inner capitals, without marks but with an nh or ngh, and with the last letter drawn out;
+// each reads as its syllables written apart.
+TEST(ReadingCorpus, VietnameseSyllablesWrittenTogetherReadAsThoseSyllables) {
+  const Syllables& syllables = vietnamese_syllables();
+  ASSERT_GT(syllables.marked.size(), 5000u);
+  ASSERT_GT(syllables.unmarked.size(), 500u);
+  std::mt19937 random(20250301);
+  auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+  auto capitalised = [](const std::string& syllable) {
+    const std::u32string chars = unicode::to_u32(syllable);
+    return unicode::to_utf8(unicode::to_upper(chars[0])) + unicode::to_utf8(std::u32string_view(chars).substr(1));
+  };
+  enum Shape { marked, capitals, unmarked, drawn_out };
+  std::size_t counts[4] = {};
+  for (std::size_t words = 0; words < 4000;) {
+    const auto shape = static_cast<Shape>(random() % 4);
+    const std::size_t count = shape == drawn_out ? 1 + random() % 2 : 2 + random() % 2;
+    std::vector<std::string> parts;
+    bool one_way = true;
+    while (parts.size() < count) {
+      parts.push_back(pick(shape == unmarked || random() % 2 == 0 ? syllables.unmarked : syllables.marked));
+      one_way = one_way && (parts.size() == 1 || shape == capitals || joins_one_way(parts[parts.size() - 2], parts.back()));
+    }
+    std::string word;
+    std::string apart;
+    for (const std::string& part : parts) {
+      word += shape == capitals ? capitalised(part) : part;
+      apart += (apart.empty() ? "" : " ") + part;
+    }
+    const bool shows_nh = std::ranges::any_of(parts, [](const std::string& part) {
+      const auto token = parse_syllable(part);
+      return token->onset_text == "nh" || token->onset_text == "ngh" || token->coda_text == "nh";
+    });
+    const bool vietnamese = count == 1 || has_vietnamese_marks(word) || shape == capitals || shows_nh;
+    if (!one_way || !vietnamese || (shape == marked && !has_vietnamese_marks(word))) continue;
+    if (shape == drawn_out) {
+      word += unicode::to_utf8(std::u32string(2 + random() % 3, unicode::to_u32(word).back()));
+      if (parse_syllable(word)) continue;  // the parser's own reading (soooo is so with a coda o)
+    }
+    ++words;
+    ++counts[shape];
+    EXPECT_EQ(testing::spoken_words(word, Dialect::north), testing::spoken_words(apart, Dialect::north))
+        << word << " (" << apart << ")";
+  }
+  for (const std::size_t count : counts) EXPECT_GT(count, 200u);
 }
 
 // Pieces of generated text: words that trigger the rules and words that do not, Vietnamese

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -54,6 +55,38 @@ const ReadingTable& brand_table() {
   return table;
 }
 
+// Vietnamese place names written without marks, as they are and run together ("Da Nang"
+// and "Danang"), and the words that begin one.
+struct PlaceNames {
+  ReadingTable names;
+  // Looked up by a view of the text, which hashes and compares without a copy.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> first_words;
+};
+
+const PlaceNames& place_names() {
+  static const PlaceNames places = [] {
+    PlaceNames built;
+    for (auto& [written, name] : parse_table("place_readings.json", FRONTEND_TABLE_INVALID)) {
+      if (const std::size_t blank = written.find(' '); blank != std::string::npos) {
+        built.first_words.insert(written.substr(0, blank));
+        std::string joined = written.substr(0, 1) + unicode::ascii_lower(written.substr(1));
+        std::erase(joined, ' ');
+        built.first_words.insert(joined);
+        built.names.emplace(std::move(joined), name);
+      } else {
+        built.first_words.insert(written);
+      }
+      built.names.emplace(written, name);
+    }
+    return built;
+  }();
+  return places;
+}
+
 std::optional<std::string> find_reading(const ReadingTable& table, const std::string& key) {
   auto found = table.find(key);
   if (found == table.end()) return std::nullopt;
@@ -77,5 +110,11 @@ std::optional<std::string> lookup_english_reading(std::string_view word) {
 std::optional<std::string> lookup_letter_reading(std::string_view letter) {
   return find_reading(letter_table(), std::string(letter));
 }
+
+std::optional<std::string> lookup_place_name(std::string_view written) {
+  return find_reading(place_names().names, std::string(written));
+}
+
+bool begins_place_name(std::string_view word) { return place_names().first_words.contains(word); }
 
 }  // namespace orvane::text

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <ranges>
 #include <set>
 #include <string>
 
@@ -39,8 +40,9 @@ void expect_syllables(std::string_view table, std::string_view key, std::string_
 // fallback tokens.
 TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
   const std::map<std::string, std::size_t> tables = {
-      {"letter_readings.json", 33}, {"english_readings.json", 758}, {"foreign_readings.json", 638},
-      {"acronym_readings.json", 100}, {"brand_readings.json", 12},  {"overrides_vi.json", 225},
+      {"letter_readings.json", 33}, {"english_readings.json", 758}, {"foreign_readings.json", 643},
+      {"acronym_readings.json", 120}, {"brand_readings.json", 12},  {"overrides_vi.json", 225},
+      {"place_readings.json", 109},
   };
   for (const auto& [file, rows] : tables) {
     const auto table = nlohmann::json::parse(resource(file)).get<std::map<std::string, std::string>>();
@@ -74,6 +76,28 @@ TEST(ReadingTables, EveryForeignRowTakesEffect) {
   }
   EXPECT_EQ(lookup_english_reading("Venezuela"), "vê nê du ê la");
   EXPECT_EQ(lookup_english_reading("backend"), "béc ken");  // the English rows are still read
+}
+
+// A place row is a name written in ASCII words with capitals that reads otherwise than
+// written: its marks, or its parts apart (Sapa is Sa Pa).
+TEST(ReadingTables, EveryPlaceRowTakesEffect) {
+  using Table = std::map<std::string, std::string>;
+  for (const auto& [key, name] : nlohmann::json::parse(resource("place_readings.json")).get<Table>()) {
+    EXPECT_NE(key, name);
+    for (const auto part : std::views::split(key, ' ')) {
+      const std::string word(part.begin(), part.end());
+      EXPECT_TRUE(word.size() >= 2 && word[0] >= 'A' && word[0] <= 'Z' &&
+                  word.find_first_not_of("abcdefghijklmnopqrstuvwxyz", 1) == std::string::npos)
+          << key;
+    }
+    EXPECT_EQ(lookup_place_name(key), name) << key;
+    EXPECT_TRUE(begins_place_name(key.substr(0, key.find(' ')))) << key;
+  }
+  EXPECT_EQ(lookup_place_name("Danang"), "Đà Nẵng");  // run together
+  EXPECT_EQ(lookup_place_name("Buonmathuot"), "Buôn Ma Thuột");
+  EXPECT_EQ(lookup_place_name("da nang"), std::nullopt);  // as written, case included
+  EXPECT_EQ(lookup_place_name("DaNang"), std::nullopt);
+  EXPECT_FALSE(begins_place_name("Nang"));
 }
 
 TEST(ReadingTables, LookupsAreExactExceptEnglishLowerCasing) {

@@ -18,6 +18,7 @@ namespace {
 struct Letter {
   char32_t base = 0;
   Tone tone = Tone::NGANG;
+  bool added = false;  // put in by an ending said otherwise than written, not by the writer
 };
 using Letters = std::vector<Letter>;
 
@@ -95,6 +96,32 @@ bool front_vowel_at(const Letters& letters, std::size_t at) {
   return plain(letters, at, U'e') || plain(letters, at, U'i') || plain(letters, at, U'y');
 }
 
+// The runs of vowel letters in the word.
+std::size_t vowel_groups(const Letters& letters) {
+  std::size_t groups = 0;
+  for (std::size_t at = 0; at < letters.size(); ++at) {
+    if (vowel_at(letters, at) && (at == 0 || !vowel_at(letters, at - 1))) ++groups;
+  }
+  return groups;
+}
+
+// Whether nh at `at` is the Vietnamese (and Portuguese) nh: at the start of the word, before
+// a consonant or the end, or before the word's last vowels (Mourinho). Between vowels
+// elsewhere it is an n that closes a syllable and an h that opens the next (Manhattan).
+bool nh_at(const Letters& letters, std::size_t at) {
+  if (at == 0 || !vowel_at(letters, at + 2)) return true;
+  for (std::size_t next = at + 2; next < letters.size(); ++next) {
+    if (!vowel_at(letters, next)) return false;
+  }
+  return true;
+}
+
+// ngh is Vietnamese before e, ê, i and y only (Nghệ An); elsewhere an ng and an h
+// (Birmingham).
+bool ngh_at(const Letters& letters, std::size_t at) {
+  return at + 3 < letters.size() && is_one_of(letters[at + 3].base, U"eêiy");
+}
+
 // Endings that English and French spell one way and say another: -que and -gue are k and g
 // (Mozambique, league); -tion, -sion, -ssion and -shion are said sần as the loanword tables
 // have them; a consonant and a final -le make a syllable of its own said ồ (Google is gu
@@ -124,11 +151,22 @@ bool rewrite_ending(Letters& letters) {
       return false;
     }
   }
+  // A plural s after a silent e is silent too, in a word of one syllable whose vowel comes
+  // before one consonant (Gates, Jones; Cannes, Forbes and Aires keep their -es).
+  if (n >= 5 && ends_with(U"es") && vowel_groups(letters) == 2 && !vowel_at(letters, n - 3) &&
+      letters[n - 3].base != U'r' && vowel_at(letters, n - 4)) {
+    Letters stem(letters.begin(), letters.end() - 1);
+    if (rewrite_ending(stem)) {
+      letters = std::move(stem);
+      return true;
+    }
+    return false;
+  }
   if (n < 4 || !ends_with(U"e") || vowel_at(letters, n - 2)) return false;
   const char32_t last = letters[n - 2].base;
   if (last == U'l' && !vowel_at(letters, n - 3) && letters[n - 3].base != U'l' && letters[n - 3].base != U'r') {
     letters.resize(n - 2);
-    letters.push_back({U'ô', Tone::HUYEN});
+    letters.push_back({U'ô', Tone::HUYEN, true});
     return false;
   }
   if (last == U'w' || last == U'h') return false;
@@ -178,7 +216,9 @@ constexpr Consonant CONSONANTS[] = {
     {U"rh", "r", "", Sound::r},
     {U"wh", "", "", Sound::glide},
     {U"gn", "nh", "nh", Sound::nasal},
+    {U"ngh", "ng", "ng", Sound::nasal},
     {U"ng", "ng", "ng", Sound::nasal, "g"},
+    {U"nh", "nh", "nh", Sound::nasal},
     {U"b", "b", "p", Sound::stop},
     {U"c", "c", "c", Sound::stop},
     {U"d", "đ", "t", Sound::stop},
@@ -235,9 +275,10 @@ constexpr VowelSpelling SINGLE_VOWELS[] = {
     {U"u", "u", "ơ"}, {U"y", "i", "ơ"}, {U"w", "u", "ơ"},
 };
 
-// Said as one vowel at the end of a word only: Sydney, cookie, blue, Liu (lithium is li thi um).
+// Said as one vowel at the end of a word only: Sydney, cookie, blue, Joe, Liu (lithium is li
+// thi um).
 constexpr VowelSpelling FINAL_VOWEL_GROUPS[] = {
-    {U"ey", "i", "e"}, {U"ie", "i", "ơ"}, {U"ue", "u", "ơ"}, {U"iu", "iu", "iu", true}};
+    {U"ey", "i", "e"}, {U"ie", "i", "ơ"}, {U"ue", "u", "ơ"}, {U"oe", "ô", "ô"}, {U"iu", "iu", "iu", true}};
 
 // Vietnamese written without its marks (Nguyen, Viet, Duong, Hieu): these groups, closed as
 // a Vietnamese syllable is (by n, ng, t, m, p or c, or by their own glide), are said as
@@ -268,6 +309,7 @@ struct Vowel {
   bool glide = false;
   char32_t single = 0;  // the letter of a vowel written with one letter (a, e and o sound as the syllable has them)
   bool written = false;  // Vietnamese letters, said as written
+  bool added = false;    // letters an ending put in for its sound (Google is gu gồ)
   Tone tone = Tone::NGANG;
 };
 
@@ -294,7 +336,7 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
     ++end;
   }
   if (written) {
-    Vowel vowel{.written = true};
+    Vowel vowel{.written = true, .added = letters[at].added};
     for (std::size_t i = at; i < end; ++i) {
       unicode::append_utf8(vowel.nucleus, letters[i].base);
       if (vowel.tone == Tone::NGANG) vowel.tone = letters[i].tone;
@@ -370,6 +412,9 @@ std::pair<Consonant, std::size_t> scan_consonant(const Letters& letters, std::si
   if (letter == U'g' && front_vowel_at(letters, at + doubled)) return {SOFT_G, doubled};
   for (const Consonant& consonant : CONSONANTS) {
     if (!matches(letters, at, consonant.written)) continue;
+    if ((consonant.written == U"nh" && !nh_at(letters, at)) || (consonant.written == U"ngh" && !ngh_at(letters, at))) {
+      continue;
+    }
     if (consonant.written == U"ch" && (plain(letters, at + 2, U'r') || plain(letters, at + 2, U'l'))) {
       return {GREEK_CH, 2};
     }
@@ -524,7 +569,8 @@ std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
   std::string coda(vowel.glide ? std::string_view() : syllable.coda);
   if (!vowel.written) {
     if (syllable.r_fell) {
-      nucleus = vowel.single == U'o' && unstressed_or ? "ơ" : vowel.before_r;
+      // or is ơ unstressed, and after w (World is uơn, work uớc).
+      nucleus = vowel.single == U'o' && (unstressed_or || syllable.glide) ? "ơ" : vowel.before_r;
     } else if (vowel.single == U'e') {
       nucleus = coda.empty() ? "ê" : "e";
     } else if (vowel.single == U'a' && syllable.short_a) {
@@ -539,7 +585,7 @@ std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
   }
   std::string onset(syllable.onset);
   // Before Vietnamese letters the word is Vietnamese: d and s are said as written (Sàigòn).
-  if (vowel.written && (syllable.onset_written == U"d" || syllable.onset_written == U"s")) {
+  if (vowel.written && !vowel.added && (syllable.onset_written == U"d" || syllable.onset_written == U"s")) {
     onset = unicode::to_utf8(syllable.onset_written);
   }
   bool glide = syllable.glide;
@@ -577,21 +623,120 @@ std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
   return "ơ";
 }
 
+// ---- Vietnamese syllables written together ---------------------------------------------------
+
+// The longest Vietnamese syllable written (nghiêng, khuếch).
+constexpr std::size_t LONGEST_SYLLABLE = 7;
+
+// The word as Vietnamese syllables written together, when its Vietnamese marks (Việtnam,
+// BìnhDương) or inner capitals (HoChiMinh) show them, or, without either, an nh or ngh that
+// opens or closes one of them, which no other language here writes so (Thanhhoa,
+// Nhatrang). Every piece must be a syllable written as Vietnamese writes it; an inner
+// capital always begins one. Without marks, a piece after the first begins with a consonant
+// (Mourinho is no mo u ri nho).
+std::optional<std::string> joined_syllables(std::u32string_view written, const Letters& letters) {
+  std::u32string lower;
+  std::vector<std::size_t> starts;  // where an inner capital begins a piece, in `lower`
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    // A capital after a small letter, or before one after a capital (ỸNo is Ỹ No).
+    const bool next_small = i + 1 < written.size() && unicode::is_lowercase(written[i + 1]);
+    if (i > 0 && unicode::is_uppercase(written[i]) &&
+        (unicode::is_lowercase(written[i - 1]) || (unicode::is_uppercase(written[i - 1]) && next_small))) {
+      starts.push_back(lower.size());
+    }
+    lower += unicode::to_lower(written[i]);
+  }
+  // Acute and grave accents are French, Spanish and Portuguese too (Pelé is pê lê).
+  const bool marked = std::ranges::any_of(letters, [](const Letter& letter) {
+    return letter.base >= 0x80 || (letter.tone != Tone::NGANG && letter.tone != Tone::SAC && letter.tone != Tone::HUYEN);
+  });
+  const bool nh = lower.find(U"nh") != std::u32string::npos || lower.find(U"ngh") != std::u32string::npos;
+  if (!marked && starts.empty() && !nh) return std::nullopt;
+  starts.push_back(lower.size());
+
+  std::vector<std::string> pieces;
+  std::vector<bool> dead_end(lower.size(), false);  // no split of the rest from here
+  bool shows_nh = false;
+  auto split_from = [&](auto& self, std::size_t at) -> bool {
+    if (at == lower.size()) return true;
+    if (dead_end[at]) return false;
+    const std::size_t limit = *std::ranges::upper_bound(starts, at);
+    const bool starts_part = at == 0 || std::ranges::binary_search(starts, at);
+    for (std::size_t end = std::min(limit, at + LONGEST_SYLLABLE); end > at; --end) {
+      std::string piece = unicode::to_utf8(std::u32string_view(lower).substr(at, end - at));
+      const auto token = parse_syllable(piece);
+      if (!token || token->punctuation || !spelled_as_vietnamese(*token)) continue;
+      const bool opens_with_vowel = !token->onset_text || token->onset_text->empty();
+      if (opens_with_vowel && !starts_part && !marked) continue;
+      pieces.push_back(std::move(piece));
+      if (self(self, end)) {
+        shows_nh = shows_nh || token->onset_text == "nh" || token->onset_text == "ngh" || token->coda_text == "nh";
+        return true;
+      }
+      pieces.pop_back();
+    }
+    dead_end[at] = true;
+    return false;
+  };
+  if (!split_from(split_from, 0) || (!marked && starts.size() == 1 && !shows_nh)) return std::nullopt;
+  std::string out;
+  for (const std::string& piece : pieces) {
+    if (!out.empty()) out += ' ';
+    out += piece;
+  }
+  return out;
+}
+
+Letters fold_letters(std::u32string_view written) {
+  Letters letters;
+  letters.reserve(written.size());
+  for (char32_t cp : written) {
+    if (!fold_letter(cp, letters)) return {};
+  }
+  return letters;
+}
+
 }  // namespace
 
+bool spelled_as_vietnamese(const SyllableToken& token) {
+  const std::string_view onset = token.onset_text ? std::string_view(*token.onset_text) : std::string_view();
+  const std::string_view next = token.medial_text ? *token.medial_text : token.nucleus_text;
+  const bool front = starts_with_one_of(next, {"e", "ê", "i", "y"});
+  if (onset == "c" || onset == "ng" || (onset == "g" && token.onset == "G")) return !front;
+  if (onset == "k" || onset == "gh" || onset == "ngh") return front;
+  return true;
+}
+
+bool carries_tone_mark(std::u32string_view letters) {
+  return std::ranges::any_of(fold_letters(letters), [](const Letter& letter) { return letter.tone != Tone::NGANG; });
+}
+
 std::optional<std::string> transliterate(std::u32string_view letters_in) {
-  Letters letters;
-  letters.reserve(letters_in.size());
-  for (char32_t cp : letters_in) {
-    if (!fold_letter(cp, letters)) return std::nullopt;
-  }
+  Letters letters = fold_letters(letters_in);
+  if (letters.empty()) return std::nullopt;
+  if (auto syllables = joined_syllables(letters_in, letters)) return syllables;
   const std::size_t written_letters = letters.size();
   const bool silent_e = rewrite_ending(letters);
   Word word = scan_word(letters);
   if (word.vowels.empty()) return std::nullopt;
+  // Before one consonant and a silent e a lone vowel is long (Kate is kết, Mike mai, Steve
+  // xờ típ), unless an r colours it (care, fire).
+  const bool one_consonant = letters.size() >= 2 && vowel_at(letters, letters.size() - 2);
+  if (Vowel& vowel = word.vowels[0]; silent_e && one_consonant && word.vowels.size() == 1 &&
+                                     (word.runs[1].empty() || word.runs[1][0].sound != Sound::r)) {
+    if (vowel.single == U'a') vowel.nucleus = "ê";
+    if (vowel.single == U'e') vowel.nucleus = "i";
+    if (vowel.single == U'i' || vowel.single == U'y') {
+      vowel.nucleus = "ai";
+      vowel.glide = true;
+    }
+    vowel.single = 0;
+  }
   // Three letters or fewer: one vowel among a e i o u, or Vietnamese letters, between single
-  // consonants (bus, jam), else an abbreviation to spell.
-  if (written_letters < 4) {
+  // consonants (bus, jam), else an abbreviation to spell; a name of three letters, written
+  // with a capital, is said (Ali, Eva, Lee).
+  const bool name = written_letters == 3 && unicode::is_uppercase(letters_in[0]);
+  if (written_letters < 4 && !name) {
     const Vowel& vowel = word.vowels[0];
     const bool one_vowel = word.vowels.size() == 1 && (vowel.written || (vowel.single != 0 && vowel.single != U'y'));
     if (!one_vowel || word.runs[0].size() > 1 || word.runs[1].size() > 1) return std::nullopt;

@@ -9,12 +9,23 @@
 #include <string>
 #include <string_view>
 
+#include "core/domain/text/syllable.hpp"
+
 namespace orvane::text {
 
 // The word, given as its letters only, as Vietnamese syllables joined by single blanks,
 // every one a syllable the parser accepts. None for a word without a vowel, a letter not
 // written with a Latin letter, and a word of up to three letters not shaped like one
-// syllable (kpi, ceo, xyz: written small, such words are abbreviations more often than not).
+// syllable (kpi, ceo, xyz: written small, such words are abbreviations more often than not;
+// written with a capital, Ali, Amy, they are names). Vietnamese syllables written together
+// (Việtnam, BìnhDương, HoChiMinh, Thanhhoa) are read as those syllables.
 std::optional<std::string> transliterate(std::u32string_view letters);
+
+// Whether the syllable is written as Vietnamese writes it: k, gh and ngh before e, ê, i and
+// y, and c, g and ng elsewhere (CEO and KAO are no Vietnamese syllables).
+bool spelled_as_vietnamese(const SyllableToken& token);
+
+// Whether a letter of the word carries a Vietnamese tone mark (ĐẮK, HÀ).
+bool carries_tone_mark(std::u32string_view letters);
 
 }  // namespace orvane::text

@@ -25,6 +25,16 @@ void expect_syllables(std::string_view word, std::string_view reading) {
   }
 }
 
+// Each word said as its reading, every piece a syllable.
+void expect_said(const std::vector<std::pair<std::string_view, std::string_view>>& cases) {
+  for (const auto& [word, reading] : cases) {
+    const auto said = say(word);
+    ASSERT_TRUE(said.has_value()) << word;
+    EXPECT_EQ(*said, reading) << word;
+    expect_syllables(word, *said);
+  }
+}
+
 TEST(Transliteration, ForeignWordsFollowTheHabitsOfVietnameseLoanwords) {
   const std::vector<std::pair<std::string_view, std::string_view>> cases = {
       // A final l is n; an r after a vowel falls, said ơ after e, i, u and in -or of a last syllable.
@@ -91,16 +101,67 @@ TEST(Transliteration, ForeignWordsFollowTheHabitsOfVietnameseLoanwords) {
       {"bus", "bút"},
       {"jam", "giam"},
   };
-  for (const auto& [word, reading] : cases) {
-    const auto said = say(word);
-    ASSERT_TRUE(said.has_value()) << word;
-    EXPECT_EQ(*said, reading) << word;
-    expect_syllables(word, *said);
+  expect_said(cases);
+}
+
+TEST(Transliteration, VietnameseDigraphsNamesAndEnglishSpelling) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      // Vietnamese written together: marks, inner capitals, or an nh or ngh that only
+      // Vietnamese writes so.
+      {"BìnhDương", "bình dương"},
+      {"HồChíMinh", "hồ chí minh"},
+      {"NguyễnVănMinh", "nguyễn văn minh"},
+      {"HoChiMinh", "ho chi minh"},
+      {"Thanhhoa", "thanh hoa"},
+      {"Nhatrang", "nha trang"},
+      {"Thanhnghe", "thanh nghe"},
+      {"Vinhphuc", "vinh phúc"},
+      {"Ronaldinho", "rô nan đi nhô"},
+      // Kept: an n and an h between vowels, ng and h before other vowels, Romance accents.
+      {"Manhattan", "man ha tan"},
+      {"Birmingham", "bơ minh ham"},
+      {"Pelé", "pê lé"},
+      {"MoMo", "mo mo"},
+      // Names of three letters with a capital.
+      {"Ali", "a li"},
+      {"Eva", "ê va"},
+      {"Lee", "li"},
+      {"Joe", "giô"},
+      // A long vowel before one consonant and a silent e, and its plural.
+      {"Mike", "mai"},
+      {"Kate", "kết"},
+      {"Steve", "xờ típ"},
+      {"Kyle", "cai"},
+      {"Gates", "ghết"},
+      {"Wales", "uên"},
+      {"Stones", "xờ tôn"},
+      // Kept: two consonants or an r before the e, -es of other languages, longer words.
+      {"Cannes", "ca nét"},
+      {"Aires", "ai rét"},
+      {"Mercedes", "mơ xê đét"},
+      {"dance", "đan"},
+      {"Clare", "cờ la"},
+      {"Strasse", "xờ trát"},
+      // -le after d, or after w.
+      {"candle", "can đồ"},
+      {"middle", "mi đồ"},
+      {"World", "uơn"},
+      {"worth", "uớt"},
+  };
+  expect_said(cases);
+}
+
+TEST(Transliteration, SpellingAsVietnameseWritesIt) {
+  for (std::string_view syllable : {"ca", "ke", "ki", "ga", "ghe", "gì", "già", "nga", "nghi", "quy", "ky"}) {
+    EXPECT_TRUE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;
+  }
+  for (std::string_view syllable : {"ce", "cia", "ka", "ge", "gha", "nge", "ngha"}) {
+    EXPECT_FALSE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;
   }
 }
 
 TEST(Transliteration, WordsWithoutAVowelAndShortAbbreviationsAreLeftToSpelling) {
-  for (std::string_view word : {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "жук"}) {
+  for (std::string_view word : {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "ali", "Ltd", "жук"}) {
     EXPECT_EQ(say(word), std::nullopt) << word;
   }
 }

@@ -61,6 +61,62 @@ TEST(WordReadings, ForeignWordsAndNamesSaidAsSyllables) {
   });
 }
 
+// Vietnamese written together or drawn out, names, acronyms, unmarked place names and the
+// letters and spelling habits of other languages; each kind with the look-alikes that keep
+// their reading.
+TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
+  expect_readings({
+      // Vietnamese written together: marks, inner capitals or an nh show the syllables.
+      {"Ở Nhatrang, về BìnhDương.", "ở nha trang về bình dương"},
+      {"#HồChíMinh, NguyễnVănMinh ở NinhBình và VĩnhPhúc, Thanhhoa.",
+       "hồ chí minh nguyễn văn minh ở ninh bình và vĩnh phúc thanh hoá"},
+      {"HoChiMinh, hochiminh, HàNội", "ho chi minh ho chi minh hà nội"},
+      {"Mourinho và Ronaldinho", "mu ri nhô và rô nan đi nhô"},  // Portuguese nh
+      // Kept: nh and ngh between vowels elsewhere, accents of other languages, brands.
+      {"Manhattan, Birmingham", "man ha tan bớc minh hêm"},
+      {"Pelé, Sàigòn, Málaga", "pê lé sài gòn má la ga"},
+      {"TikTok, iPhone", "tích tốc ai phôn"},
+      // A drawn-out last letter.
+      {"Đẹp quáááá, nhớ nhéééé, được rồiii.", "đẹp quá nhớ nhé được rồi"},
+      {"Ơiiii, nhiềuuu lắm, khônggg.", "ơi nhiều lắm không"},
+      {"Hmmm, yesss", "hát em dét"},
+      // Names of three letters written with a capital are said; small ones are abbreviations.
+      {"Ông Ali, bà Eva và ông Lee ở Hue.", "ông a li bà ê va và ông li ở huế"},
+      {"Amy, Ada, Abe, Sue và Joe.", "a mi a đa a bê xu và giô"},
+      {"chỉ số kpi, xyz", "chỉ số ca pê i ích i dét"},
+      // Acronyms said as words; unknown capitals spelled, never a Vietnamese syllable.
+      {"NATO, FIFA, UEFA, ASEAN, APEC, OPEC, UNESCO, UNICEF, NASA", "na tô phi pha u ê pha a xê an a pếch ô pếch "
+                                                                    "iu nét cô u ni xép na xa"},
+      {"AIDS, COVID, SEA Games, đèn LED, OLED", "ết cô vít xi gêm đèn lét ô lét"},
+      {"CEO, CIA, FBI, GE, KA", "xi i ô xi ai ây ép bi ai giê e ca a"},
+      {"CHO, NAM, TIN, KEO, ceo", "cho nam tin keo ceo"},  // written as Vietnamese writes a syllable
+      // An expansion does not say again the words right before it.
+      {"Tổ chức WHO cho biết.", "tổ chức y tế thế giới cho biết"},
+      {"Ủy ban nhân dân UBND họp, thuế VAT, 10 đồng VND.", "uỷ ban nhân dân họp thuế giá trị gia tăng mười đồng"},
+      {"Của tổ chức. WHO nói.", "của tổ chức tổ chức y tế thế giới nói"},
+      {"Tổ chức Y tế Thế giới (WHO)", "tổ chức y tế thế giới tổ chức y tế thế giới"},
+      // Place names without marks, as English-language text writes them.
+      {"Hue, Hoi An, Da Nang, Ha Long, Nha Trang, Phu Quoc, Can Tho, Vung Tau, Quang Ninh, Sapa, Da Lat.",
+       "huế hội an đà nẵng hạ long nha trang phú quốc cần thơ vũng tàu quảng ninh sa pa đà lạt"},
+      {"Hanoi, Saigon, Danang, Halong, Dalat, Buon Ma Thuot", "hà nội sài gòn đà nẵng hạ long đà lạt buôn ma thuột"},
+      {"Anh Nam, chị Lan, Hoi, An, hue.", "anh nam chị lan hoi an hát u e"},  // not a name, or not written as one
+      // Capitals with Vietnamese tone marks are words; without, an acronym.
+      {"TỈNH ĐẮK LẮK, HÀ NỘI", "tỉnh đắc lắc hà nội"},
+      {"ĐHQG, NSƯT", "đê hát quy giê nghệ sĩ ưu tú"},
+      // Latin letters of other languages folded.
+      {"Ødegaard, Højlund, Straße, Łukasz, İstanbul, Æsir", "ô đê gát hốt lun xờ trát lu cát ít tan bun ê xơ"},
+      // English spelling: a silent e and its plural, a long vowel before it, -dle, wor.
+      {"Bill Gates, James, Jones, Wales", "biu ghết giêm giôn uên"},
+      {"Mike, Kate, Steve, Bike, Kane", "mai kết xờ típ bai kên"},
+      {"candle, handle, middle, Google", "can đồ han đồ mi đồ gu gồ"},
+      {"World Cup, world", "uơn cúp uơn"},
+      {"Airbnb, François, Versailles, Bordeaux, Jose, Wi-Fi", "e bi en bi phờ răng xoa véc xai boóc đô giô xê oai phai"},
+      // Kept: -es said, vowels that are not long, an r that colours the vowel.
+      {"Cannes, Forbes, Buenos Aires, Mercedes, Andes", "ca nét pho bét bu ê nốt ai rét mơ xê đét an đét"},
+      {"mode, Singapore, care, Stockholm", "mốt xinh ga po ca xờ tốc khôm"},
+  });
+}
+
 TEST(WordReadings, MoneyShorthand) {
   expect_readings({
       {"Giá 150k một ly", "giá một trăm năm mươi nghìn một ly"},
@@ -386,8 +442,8 @@ TEST(WordReadings, LoneRomanNumeralAfterAWordThatNumbers) {
 
 TEST(WordReadings, TitlesAndHyphenatedWords) {
   expect_readings({
-      {"Kết nối wi-fi", "kết nối quai phai"},
-      {"Wi-Fi, e-mail", "quai phai i meo"},
+      {"Kết nối wi-fi", "kết nối oai phai"},
+      {"Wi-Fi, e-mail", "oai phai i meo"},
       {"GS.TS Lan", "giáo sư tiến sĩ lan"},
       {"Th.S Hoa", "thạc sĩ hoa"},
       {"TS.BS Hùng", "tiến sĩ bác sĩ hùng"},
