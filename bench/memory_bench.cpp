@@ -7,6 +7,11 @@
 //            (POST /api/tts, megabytes each) and never read.
 //   long:    ten syntheses of the 3,000-digit text (POST /api/tts), one after the other
 //            (half a minute each on the benchmark pair).
+//   download: one client asks for a bundle of about 360 MB through the server (GET
+//            /api/models/download, the server being `orvane_test_hub` on the demo pair in
+//            front of a fake hub on 127.0.0.1) and reads it; the server's VmHWM until the
+//            answer is read, against the bundle's size. ORVANE_BENCH_HUB_PROGRAM measures
+//            another build of it.
 // For each: the server's peak resident size while the clients stall (sampled every 20 ms for
 // the stall time; for the answers, its VmHWM until every answer has been made) and its
 // settled size once they are gone and the engine is free again, against the idle size
@@ -26,6 +31,7 @@
 
 #include <fmt/format.h>
 
+#include "tests/fake_hub.hpp"
 #include "tests/http_client.hpp"
 #include "tests/support/process_memory.hpp"
 
@@ -147,6 +153,48 @@ void long_syntheses(const Setup& setup, const std::string& text) {
              mib(idle), mib(peak), mib(settled), static_cast<double>(settled) / static_cast<double>(idle));
 }
 
+// The server downloads the bundle from the fake hub, stores and checks it, and answers it to
+// a client that reads.
+void server_download(const Setup& setup, std::size_t member_size) {
+  const fs::path dir = fresh_directory("memory-bench-download");
+  const std::string bundle = large_bundle(dir, member_size, ProgramOptions{.program = setup.program});
+  FakeHub hub;
+  hub.answers["/owner/voice/resolve/main/voice.obnd"] = bundle;
+  ProgramOptions options = with_test_hub(hub.server.base());
+  if (const char* other = std::getenv("ORVANE_BENCH_HUB_PROGRAM"); other != nullptr && *other != '\0')
+    options.program = other;
+  // The demo pair: a small idle size, so that the peak is mostly the download's.
+  ServerProcess server(joined({"--api-only", "--model-dir", (dir / "models").string()}, demo_models()), options);
+  if (!server.running()) throw std::runtime_error("server did not start: " + server.output());
+  const std::size_t idle = idle_size(server);
+  reset_resident_peak(server.pid());
+  const HttpReply reply = http_exchange(server.port(), "GET", "/api/models/download?repo=owner/voice&path=voice.obnd");
+  const std::size_t peak = resident_peak(server.pid());
+  if (reply.status != 200 || reply.body != bundle)
+    throw std::runtime_error(fmt::format("the download failed: {} {}", reply.status, reply.body.substr(0, 200)));
+  const std::size_t settled = settled_size(server);
+  const double growth = mib(peak) - mib(idle);
+  fmt::print("download bundle {:.1f} MiB: idle {:7.1f} MiB  peak {:7.1f} MiB ({:.2f}x the bundle; {:+7.1f}, {:.2f}x "
+             "over idle)  settled {:7.1f} MiB\n",
+             mib(bundle.size()), mib(idle), mib(peak), mib(peak) / mib(bundle.size()), growth,
+             growth / mib(bundle.size()), mib(settled));
+  std::fflush(stdout);
+  fs::remove_all(dir);
+}
+
+// A row runs unless ORVANE_BENCH_ROWS names others ("streams,download").
+bool row_wanted(std::string_view row) {
+  const char* rows = std::getenv("ORVANE_BENCH_ROWS");
+  if (rows == nullptr || *rows == '\0') return true;
+  std::string_view named = rows;
+  for (std::size_t start = 0; start <= named.size();) {
+    const std::size_t comma = std::min(named.find(',', start), named.size());
+    if (named.substr(start, comma - start) == row) return true;
+    start = comma + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,10 +227,18 @@ int main(int argc, char** argv) {
     return request_text("POST", route, {"Content-Type: application/json"}, "{\"text\":\"" + text + "\"}");
   };
   try {
-    for (int count : {1, 4, 16}) stalled_clients(setup, "streams", count, synthesis_request("/api/tts/stream", digits));
-    for (int count : {1, 4, 16}) stalled_clients(setup, "files", count, request_text("GET", "/big.bin"));
-    for (int count : {1, 4, 16, 60}) stalled_answers(setup, count, synthesis_request("/api/tts", prose));
-    long_syntheses(setup, digits);
+    if (row_wanted("streams")) {
+      for (int count : {1, 4, 16})
+        stalled_clients(setup, "streams", count, synthesis_request("/api/tts/stream", digits));
+    }
+    if (row_wanted("files")) {
+      for (int count : {1, 4, 16}) stalled_clients(setup, "files", count, request_text("GET", "/big.bin"));
+    }
+    if (row_wanted("answers")) {
+      for (int count : {1, 4, 16, 60}) stalled_answers(setup, count, synthesis_request("/api/tts", prose));
+    }
+    if (row_wanted("long")) long_syntheses(setup, digits);
+    if (row_wanted("download")) server_download(setup, 360'000'000);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "memory bench: %s\n", e.what());
     return 1;

@@ -118,12 +118,22 @@ TEST(Models, ADownloadNameThatLeavesTheRepositoryNeverReachesTheServer) {
       {"a/./y.obnd", R"("a/./y.obnd")"},
       {"a\\..\\y.obnd", R"("a\\..\\y.obnd")"},
       {"v\x1b[31m.obnd", R"("v\u{1b}[31m.obnd")"},
+      {"v\u009b31m.obnd", R"("v\u{9b}31m.obnd")"},
+      {"dnbo.\u202ev.obnd", R"("dnbo.\u{202e}v.obnd")"},
   };
   for (const auto& [name, shown] : names) {
     auto run = run_program({"models", "download", "owner/voice", name, "--output", (dir / "models").string()}, options);
     EXPECT_EQ(run.status, 1) << shown;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Error: tên file không hợp lệ: " + shown + hint);
+  }
+  // A backslash in the repository is refused like "..".
+  const std::pair<std::string, std::string> repos[] = {{"owner/../voice", R"("owner/../voice")"},
+                                                       {"owner\\voice", R"("owner\\voice")"}};
+  for (const auto& [repo, shown] : repos) {
+    auto run = run_program({"models", "download", repo, "v.obnd", "--output", (dir / "models").string()}, options);
+    EXPECT_EQ(run.status, 1) << shown;
+    EXPECT_EQ(run.err, "Error: repo không hợp lệ: " + shown + " (cần dạng owner/name hoặc name)\n");
   }
   EXPECT_TRUE(hub.server.requests().empty());
   EXPECT_TRUE(fs::is_empty(dir));

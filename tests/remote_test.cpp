@@ -310,24 +310,37 @@ TEST(SynthServer, WritesOnlyAWavAnswerAndNeverShowsThePassword) {
 }
 
 // A server that begins its answer and then falls silent ends the call at the bound (two
-// seconds in the test program), a second late at most; nothing is written.
+// seconds in the test program), a second late at most; nothing is written. A redirect whose
+// body never comes and an interim answer have begun the answer as much as a status of 200.
 TEST(SynthServer, AnAnswerThatStallsEndsAtTheBound) {
-  FakeHttpServer server([](const FakeRequest&) { return stalled_after(100, 200, std::string(1000, 'w')); });
+  FakeHttpServer server([](const FakeRequest& request) {
+    if (request.target == "/redirect/api/tts") return redirect_then_silence("/moved/api/tts");
+    if (request.target == "/interim/api/tts") return FakeReply{.silent = true, .interim = 102};
+    if (request.target == "/moved/api/tts") return FakeReply{.silent = true};
+    return stalled_after(100, 200, std::string(1000, 'w'));
+  });
   auto dir = fresh_directory("synth-server-stall");
   ProgramOptions options;
   options.program = ORVANE_TEST_HUB_PROGRAM;
   options.environment = {{"ORVANE_TEST_WAIT_SECONDS", "2"}};
   options.unset = {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
-  const auto start = std::chrono::steady_clock::now();
-  auto run = run_program({"synth", "--server", server.base(), "--text", "xin chào", "--output",
-                          (dir / "out.wav").string()},
-                         options);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "Error: read /api/tts: không nhận được dữ liệu từ 127.0.0.1:" + std::to_string(server.port()) +
-                         " trong 2 s\n");
-  EXPECT_GE(took, std::chrono::seconds(2));
-  EXPECT_LT(took, std::chrono::seconds(3));
+  const std::string stalled = "không nhận được dữ liệu từ 127.0.0.1:" + std::to_string(server.port()) + " trong 2 s\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "Error: read /api/tts: " + stalled},
+      {"/redirect", "Error: POST /api/tts: " + stalled},
+      {"/interim", "Error: POST /api/tts: " + stalled},
+  };
+  for (const auto& [path, expected] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    auto run = run_program({"synth", "--server", server.base() + path, "--text", "xin chào", "--output",
+                            (dir / "out.wav").string()},
+                           options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 1) << path;
+    EXPECT_EQ(run.err, expected);
+    EXPECT_GE(took, std::chrono::seconds(2)) << path;
+    EXPECT_LT(took, std::chrono::seconds(3)) << path;
+  }
   EXPECT_TRUE(fs::is_empty(dir));
 }
 

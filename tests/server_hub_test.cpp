@@ -195,6 +195,30 @@ TEST(ServerHub, DownloadStoresTheVerifiedBundleAndAnswersItsBytes) {
   EXPECT_EQ(contents(dir / "server" / "models"), (std::map<std::string, std::string>{{"voice.obnd", second}}));
 }
 
+// A download passes through the server's memory once, while it arrives: the answer is sent
+// from the stored file, so the server's peak grows by little more than the bundle.
+TEST(ServerHub, ALargeDownloadIsHeldInMemoryOnce) {
+  auto dir = fresh_directory("server-hub-large");
+  const std::string bundle = large_bundle(dir, 64u << 20);
+  FakeHub hub;
+  hub.answers["/owner/voice/resolve/main/large.obnd"] = bundle;
+  ServerProcess server(joined({"--api-only", "--model-dir", (dir / "models").string()}, demo_models()),
+                       with_test_hub(hub.server.base()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::uint64_t before = reset_resident_peak(server.pid());
+  auto reply = http_exchange(server.port(), "GET", "/api/models/download?repo=owner/voice&path=large.obnd");
+  const std::uint64_t rise = resident_peak(server.pid()) - before;
+  ASSERT_EQ(reply.status, 200) << reply.body.substr(0, 200);
+  EXPECT_EQ(reply.header("content-type"), "application/octet-stream");
+  EXPECT_EQ(reply.header("cache-control"), "no-store");
+  EXPECT_EQ(reply.body.size(), bundle.size());
+  EXPECT_TRUE(reply.body == bundle);
+  EXPECT_TRUE(read_file(dir / "models" / "large.obnd") == bundle);
+  EXPECT_LT(rise, bundle.size() * 6 / 5) << "the server's peak rose by " << rise << " B for a bundle of "
+                                         << bundle.size() << " B";
+  fs::remove_all(dir);
+}
+
 // A hub call waits on its own blocking thread: while one hangs at the hub, a synthesis and
 // another hub call are answered.
 TEST(ServerHub, HubCallsNeitherHoldNorWaitForTheEngine) {

@@ -586,6 +586,42 @@ TEST(TerminalUi, OnASmallTerminalTheHelpScrollsAndAStalledHubCallEnds) {
   shell.expect_terminal_restored();
 }
 
+// Opening the browser again after Esc has stopped a stalled search starts that search again,
+// yet the query stays in hand: typing edits it and gives the waiting search up, and Enter
+// sends the new query at once.
+TEST(TerminalUi, TheQueryOfAStalledSearchCanBeChangedAndSent) {
+  const fs::path dir = fresh_directory("tui-stalled-query");
+  FakeHttpServer hub([](const FakeRequest& request) {
+    if (request.target == "/api/models?search=voice&limit=20&full=true")
+      return reply_with(200, R"([{"id":"owner/voice","siblings":[]}])");
+    return FakeReply{.silent = true};
+  });
+  TmuxShell shell(dir);
+  shell.run(tui_against_hub(hub.base(), "--server " + hub.base() + " --output out.wav"));
+  shell.expect("output: out.wav");
+  shell.keys({"C-o"});
+  shell.expect("Đang tìm `orvane`…");
+  shell.keys({"Escape"});
+  shell.expect("Model browser", false);
+  shell.keys({"C-o"});
+  shell.expect("Đang tìm `orvane`…");
+  shell.keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+  shell.type("voice");
+  shell.expect("Tìm: voice");
+  shell.keys({"Enter"});
+  shell.expect("1 repo; chọn repo để xem bundle.");
+  shell.expect("> owner/voice  (0 bundle)");
+  const auto requests = hub.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[1].target, "/api/models?search=orvane&limit=20&full=true");
+  EXPECT_EQ(requests[2].target, "/api/models?search=voice&limit=20&full=true");
+  shell.keys({"Escape"});
+  shell.expect("Model browser", false);
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
+  shell.expect_terminal_restored();
+}
+
 TEST(TerminalUi, TheTerminalIsRestoredAfterATerminalErrorAndAfterASignal) {
   const fs::path dir = fresh_directory("tui-restore");
   TmuxShell shell(dir);

@@ -28,6 +28,7 @@ bool same_name(std::string_view a, std::string_view b) {
 
 std::string_view reason_of(int status) {
   switch (status) {
+    case 102: return "Processing";
     case 200: return "OK";
     case 301: return "Moved Permanently";
     case 302: return "Found";
@@ -132,6 +133,13 @@ FakeReply stalled_after(std::size_t sent, int status, std::string body) {
   return reply;
 }
 
+FakeReply redirect_then_silence(std::string location) {
+  FakeReply reply = redirect_to(std::move(location));
+  reply.framing = FakeReply::Framing::until_close;
+  reply.hold_open = true;
+  return reply;
+}
+
 std::string gzip_compress(std::string_view data) {
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -207,6 +215,9 @@ struct FakeHttpServer::State {
   }
 
   void answer(int fd, const FakeReply& reply) {
+    if (reply.interim &&
+        !send_all(fd, fmt::format("HTTP/1.1 {} {}\r\n\r\n", *reply.interim, reason_of(*reply.interim))))
+      return;
     if (reply.silent) return hold(fd);
     std::string body = reply.gzip ? gzip_compress(reply.body) : reply.body;
     std::string head = fmt::format("HTTP/1.1 {} {}\r\nConnection: close\r\n", reply.status, reason_of(reply.status));

@@ -48,6 +48,8 @@ struct FakeReply {
   // Nothing at all is sent, not even the status line; the connection is held open until the
   // client leaves.
   bool silent = false;
+  // An interim answer (a 1xx status line alone) sent before everything else, `silent` or not.
+  std::optional<int> interim;
   // The body goes out a byte at a time, this long apart: an answer that is slow but moving.
   std::optional<std::chrono::milliseconds> pace;
 };
@@ -60,6 +62,9 @@ FakeReply redirect_to(std::string location, int status = 302);
 // An answer that stops after `sent` bytes of its body and holds the connection open: a
 // server that falls silent in the middle.
 FakeReply stalled_after(std::size_t sent, int status, std::string body);
+// A redirect whose head announces no length, so that its body runs until the connection
+// closes, and then nothing: the connection is held open.
+FakeReply redirect_then_silence(std::string location);
 
 class FakeHttpServer {
  public:

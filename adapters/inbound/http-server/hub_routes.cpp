@@ -79,8 +79,8 @@ std::expected<Query, std::string> read_query(std::string_view query, const std::
 // Query record, bearer check, then the hub call on the blocking pool with its own ModelHub
 // over the server's models directory. The call answers 200 or gives the hub's error (502).
 template <class Query, class Call>
-asio::awaitable<Response> serve_hub_call(const Request& request, const ServerContext& context,
-                                         std::expected<Query, std::string> query, Call call) {
+asio::awaitable<Answer> serve_hub_call(const Request& request, const ServerContext& context,
+                                       std::expected<Query, std::string> query, Call call) {
   if (!query)
     co_return plain_text(bhttp::status::bad_request, "Failed to deserialize query string: " + query.error());
   if (!check_bearer(request.headers, context.state->token)) co_return bearer_refused();
@@ -151,7 +151,7 @@ void write_hf_file_list_json(const std::vector<hub::HfFile>& files, std::string&
   out += writer.text();
 }
 
-asio::awaitable<Response> handle_models_search(Request& request, const ServerContext& context) {
+asio::awaitable<Answer> handle_models_search(Request& request, const ServerContext& context) {
   auto search = [](const hub::ModelHub& hub, const ModelSearchQuery& query) {
     return list_answer(hub.search(query.q, query.limit), write_hf_model_list_json);
   };
@@ -159,7 +159,7 @@ asio::awaitable<Response> handle_models_search(Request& request, const ServerCon
   co_return co_await serve_hub_call(request, context, std::move(query), std::move(search));
 }
 
-asio::awaitable<Response> handle_models_files(Request& request, const ServerContext& context) {
+asio::awaitable<Answer> handle_models_files(Request& request, const ServerContext& context) {
   auto list = [](const hub::ModelHub& hub, const ModelFilesQuery& query) {
     return list_answer(hub.list_files(query.repo), write_hf_file_list_json);
   };
@@ -167,14 +167,17 @@ asio::awaitable<Response> handle_models_files(Request& request, const ServerCont
   co_return co_await serve_hub_call(request, context, std::move(query), std::move(list));
 }
 
-asio::awaitable<Response> handle_models_download(Request& request, const ServerContext& context) {
-  auto download = [](const hub::ModelHub& hub, const ModelDownloadQuery& query) -> Result<Response> {
-    auto bytes = hub.download_bundle_bytes(query.repo, query.path);
-    if (!bytes) return std::unexpected(std::move(bytes.error()));
-    Response response = make_response(bhttp::status::ok, "application/octet-stream",
-                                       std::string(bytes->begin(), bytes->end()));
-    response.set(bhttp::field::cache_control, "no-store");
-    return response;
+asio::awaitable<Answer> handle_models_download(Request& request, const ServerContext& context) {
+  // The stored bundle is answered from its file, piece by piece as the client takes it: the
+  // download is held in memory once while it arrives, and never again for the answer.
+  auto download = [](const hub::ModelHub& hub, const ModelDownloadQuery& query) -> Result<Answer> {
+    auto installed = hub.download_and_verify(query.repo, query.path);
+    if (!installed) return std::unexpected(std::move(installed.error()));
+    auto stored = open_regular_file(installed->path);
+    if (!stored) return fail(fmt::format("đọc {}: {}", installed->path.string(), stored.error().text()));
+    FileAnswer answer = file_answer(bhttp::status::ok, "application/octet-stream", std::move(*stored));
+    answer.head.set(bhttp::field::cache_control, "no-store");
+    return answer;
   };
   auto query = read_model_download_query(request.query());
   co_return co_await serve_hub_call(request, context, std::move(query), std::move(download));

@@ -44,8 +44,9 @@ std::expected<ModelDownloadQuery, std::string> read_model_download_query(std::st
 void write_hf_model_list_json(const std::vector<hub::HfModel>& models, std::string& out);
 void write_hf_file_list_json(const std::vector<hub::HfFile>& files, std::string& out);
 
-boost::asio::awaitable<Response> handle_models_search(Request& request, const ServerContext& context);
-boost::asio::awaitable<Response> handle_models_files(Request& request, const ServerContext& context);
-boost::asio::awaitable<Response> handle_models_download(Request& request, const ServerContext& context);
+boost::asio::awaitable<Answer> handle_models_search(Request& request, const ServerContext& context);
+boost::asio::awaitable<Answer> handle_models_files(Request& request, const ServerContext& context);
+// The verified bundle as stored in the models directory, sent from the stored file.
+boost::asio::awaitable<Answer> handle_models_download(Request& request, const ServerContext& context);
 
 }  // namespace orvane::http

@@ -118,7 +118,7 @@ void TuiApp::handle_input(const InputEvent& input) {
 }
 
 void TuiApp::handle_paste(std::string_view pasted) {
-  if (help_open || settings_open || (browser_open && browser.busy)) return;
+  if (help_open || settings_open) return;
   std::string& target = browser_open ? browser.query : text;
   for (std::size_t pos = 0; pos < pasted.size();) {
     const std::size_t start = pos;
@@ -246,15 +246,11 @@ void TuiApp::browser_key(const KeyEvent& key) {
   if (key.code == KeyCode::esc || (key.ctrl && is_char(key, U'o'))) {
     // Esc also gives up on what the browser waits for, so the next search can start at once;
     // Ctrl+O leaves it running behind.
-    if (key.code == KeyCode::esc && browser.busy) {
-      effects.cancel_hub_operation();
-      browser.busy = false;
-    }
+    if (key.code == KeyCode::esc) stop_browser_call();
     browser_open = false;
     return;
   }
-  if (browser.busy) return;
-  auto list_size = [&] { return browser.files.empty() ? browser.repos.size() : browser.files.size(); };
+  // The query can be edited at any time, a hub call running or not.
   switch (key.code) {
     case KeyCode::backspace:
       remove_last_character(browser.query);
@@ -265,6 +261,11 @@ void TuiApp::browser_key(const KeyEvent& key) {
       unicode::append_utf8(browser.query, key.character);
       reset_browser_lists();
       return;
+    default: break;
+  }
+  if (browser.busy) return;
+  auto list_size = [&] { return browser.files.empty() ? browser.repos.size() : browser.files.size(); };
+  switch (key.code) {
     case KeyCode::enter:
       if (browser.files.empty()) {
         if (browser.repos.empty()) {
@@ -288,7 +289,15 @@ void TuiApp::browser_key(const KeyEvent& key) {
   }
 }
 
+void TuiApp::stop_browser_call() {
+  if (!browser.busy) return;
+  effects.cancel_hub_operation();
+  browser.busy = false;
+}
+
 void TuiApp::reset_browser_lists() {
+  // What the browser waits for would answer a query that is no longer there.
+  stop_browser_call();
   browser.repos.clear();
   browser.files.clear();
   browser.selected_repo.reset();

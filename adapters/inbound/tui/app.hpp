@@ -156,7 +156,10 @@ struct TuiApp {
   void browser_key(const KeyEvent& key);
   void settings_key(const KeyEvent& key);
   void main_key(const KeyEvent& key);
-  // After the query changed: no lists, no selection, "Enter: tìm".
+  // Gives up on the hub call the browser waits for, if any: it reports no failure any more and
+  // the next call may start at once.
+  void stop_browser_call();
+  // After the query changed: no hub call waited for, no lists, no selection, "Enter: tìm".
   void reset_browser_lists();
   void start_list_files();
   void start_download();

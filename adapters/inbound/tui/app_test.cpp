@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -241,8 +242,6 @@ TEST(Paste, IsTextOnTheMainScreenAndInTheQueryAndNothingElsewhere) {
   harness.press({esc, esc});
 
   harness.press({ctrl_key(U'o')});
-  harness.app.handle_paste("x");  // a search runs
-  EXPECT_EQ(harness.app.browser.query, "orvane");
   harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}});
   harness.app.handle_paste(" owner/na\tme\r\n");
   EXPECT_EQ(harness.app.browser.query, "orvane owner/na me ");
@@ -516,8 +515,8 @@ TEST(Browser, OpeningSearchesAndClosingLeavesTheSearchRunning) {
   EXPECT_EQ(harness.app.browser.status, "Đang tìm `orvane`…");
   ASSERT_EQ(harness.hub_calls.size(), 1u);
   EXPECT_EQ(std::get<hub_operation::Search>(harness.hub_calls[0]).query, "orvane");
-  harness.type(U"abc");  // ignored while the search runs
-  EXPECT_EQ(harness.app.browser.query, "orvane");
+  harness.press({key(KeyCode::enter), down});  // wait for the search
+  EXPECT_EQ(harness.hub_calls.size(), 1u);
   harness.press({ctrl_key(U'o')});
   EXPECT_FALSE(harness.app.browser_open);
   EXPECT_FALSE(harness.app.should_quit);
@@ -535,6 +534,48 @@ TEST(Browser, OpeningSearchesAndClosingLeavesTheSearchRunning) {
   blank.app.browser.query = "   ";
   blank.app.start_search();
   EXPECT_EQ(blank.app.browser.query, "orvane");
+}
+
+// Typing, Backspace or a paste while a hub call runs edits the query and gives the call up,
+// since its answer would not fit the query any more; the next Enter sends the new query.
+TEST(Browser, EditingTheQueryWhileACallRunsStopsItForTheNextEnter) {
+  const std::function<void(Harness&)> edits[] = {
+      [](Harness& harness) { harness.type(U" x"); },
+      [](Harness& harness) { harness.press({key(KeyCode::backspace)}).type(U"e x"); },
+      [](Harness& harness) { harness.app.handle_paste(" x"); },
+  };
+  for (const auto& edit : edits) {
+    Harness harness;
+    harness.press({ctrl_key(U'o')});
+    edit(harness);
+    EXPECT_EQ(harness.app.browser.query, "orvane x");
+    EXPECT_FALSE(harness.app.browser.busy);
+    EXPECT_EQ(harness.hub_cancels, 1);
+    EXPECT_EQ(harness.app.browser.status, "Enter: tìm");
+    harness.press({key(KeyCode::enter)});
+    ASSERT_EQ(harness.hub_calls.size(), 2u);
+    EXPECT_EQ(std::get<hub_operation::Search>(harness.hub_calls[1]).query, "orvane x");
+    EXPECT_EQ(harness.app.browser.status, "Đang tìm `orvane x`…");
+  }
+
+  // A listing and a download are given up alike.
+  Harness harness;
+  harness.press({ctrl_key(U'o')});
+  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}});
+  harness.press({key(KeyCode::enter)});
+  harness.type(U"s");
+  EXPECT_EQ(harness.hub_cancels, 1);
+  harness.press({key(KeyCode::enter)});
+  EXPECT_EQ(std::get<hub_operation::Search>(harness.hub_calls.back()).query, "orvanes");
+  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}});
+  harness.press({key(KeyCode::enter)});
+  harness.app.handle_event(event::RepoFiles{{HfFile{.path = "m.obnd", .size = 5}}});
+  harness.press({key(KeyCode::enter)});
+  ASSERT_TRUE(std::holds_alternative<hub_operation::Download>(harness.hub_calls.back()));
+  harness.press({key(KeyCode::backspace)});
+  EXPECT_EQ(harness.hub_cancels, 2);
+  EXPECT_FALSE(harness.app.browser.busy);
+  EXPECT_TRUE(harness.app.browser.files.empty());
 }
 
 // Esc gives up on the hub call the browser waits for, so that opening the browser again

@@ -209,7 +209,8 @@ struct HttpResponse::State {
   int status = 0;
   std::vector<std::pair<std::string, std::string>> headers;
   bool head_complete = false;
-  // A status line has come, of an answer that has not turned out interim or a redirect.
+  // A status line has come since the last request went out: the server has begun to answer,
+  // be it with an interim answer or a redirect, and may not fall silent for long any more.
   bool answer_begun = false;
 
   // Since when the transfer has waited without a byte: a byte of any answer, head or body,
@@ -261,18 +262,24 @@ struct HttpResponse::State {
       if (space != std::string_view::npos) std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
       state.status = status;
     } else if (line.empty()) {
-      // The end of a head: the final answer's unless it is interim or a redirect to follow,
-      // after which the answer is waited for as the first one was.
+      // The end of a head: the final answer's unless it is interim or a redirect to follow.
+      // What comes after those (the redirect's body, the next head) is still this answer,
+      // held to the bound for silence until the next request goes out.
       const bool redirect = state.status / 100 == 3 && state.header("Location");
-      if (state.status >= 200 && !redirect) {
-        state.head_complete = true;
-      } else {
-        state.answer_begun = false;
-      }
+      if (state.status >= 200 && !redirect) state.head_complete = true;
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       state.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
     }
     return size * count;
+  }
+
+  // A request is about to go out, the first or one that follows a redirect: its answer is
+  // waited for as the first one was (without a bound when the call has none for it).
+  static int on_request(void* user, char*, char*, int, int) {
+    auto& state = *static_cast<State*>(user);
+    state.answer_begun = false;
+    state.quiet_since = Clock::now();
+    return CURL_PREREQFUNC_OK;
   }
 
   // Takes the decoded body as it comes. What was received and not yet read never passes the
@@ -512,6 +519,8 @@ Result<HttpResponse> http_send(HttpRequest request) {
   curl_easy_setopt(easy, CURLOPT_NOPROXY, no_proxy == nullptr ? "" : no_proxy);
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &State::on_request);
+  curl_easy_setopt(easy, CURLOPT_PREREQDATA, &s);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &State::on_header);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, &s);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &State::on_body);

@@ -45,9 +45,11 @@ inline constexpr std::uint64_t WHOLE_JSON_BODY_LIMIT = 3495253;
 // How long a call waits, so that a silent server cannot hold it for ever: for the connection
 // (10 s); for the answer to begin, that is for its status line, when the call has such a
 // bound (60 s); and, once the answer has begun, for each next byte (60 s). A body that keeps
-// arriving is never cut, however long it takes. "không kết nối được tới {host} trong {n} s"
-// and "không nhận được dữ liệu từ {host} trong {n} s" name the host (with its port when the
-// address gives one) and the bound.
+// arriving is never cut, however long it takes. An interim answer or a redirect is an answer
+// begun as well: whatever comes after it is held to the bound for silence until the request
+// that follows a redirect goes out, whose answer is then waited for as the first one was.
+// "không kết nối được tới {host} trong {n} s" and "không nhận được dữ liệu từ {host} trong
+// {n} s" name the host (with its port when the address gives one) and the bound.
 struct WaitBounds {
   std::chrono::seconds connect{10};
   std::optional<std::chrono::seconds> answer{std::chrono::seconds(60)};  // none: unbounded

@@ -243,7 +243,8 @@ Timed timed_get(const std::string& url, WaitBounds bounds, std::stop_token stop 
 // status line within the bound for the answer, no next byte within the bound for silence,
 // whether the head or the body stalls. An answer that keeps moving is never cut, however
 // long it takes, and a call without a bound for its answer waits until it is stopped, behind a
-// redirect too.
+// redirect too; but an interim answer, or a redirect whose body does not come, has begun the
+// answer, and falls silent no longer than the bound for silence.
 TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
   FakeReply trickle = reply_with(200, std::string(8, 'a'));
   trickle.pace = milliseconds(200);
@@ -251,6 +252,8 @@ TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
     if (request.target == "/silent") return FakeReply{.silent = true};
     if (request.target == "/slow") return trickle;
     if (request.target == "/moved") return redirect_to("/silent");
+    if (request.target == "/moved-no-body") return redirect_then_silence("/silent");
+    if (request.target == "/interim") return FakeReply{.silent = true, .interim = 102};
     return stalled_after(request.target == "/head" ? 0 : 50, 200, std::string(100, 'a'));
   });
   const WaitBounds short_bounds{.connect = seconds(1), .answer = seconds(1), .silence = seconds(1)};
@@ -267,15 +270,22 @@ TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
 
   WaitBounds unbounded_answer = short_bounds;
   unbounded_answer.answer.reset();
-  std::stop_source stop;
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(milliseconds(1500));
-    stop.request_stop();
-  });
-  const Timed patient = timed_get(server.base() + "/moved", unbounded_answer, stop.get_token());
-  stopper.join();
-  EXPECT_EQ(patient.outcome, "cancelled");
-  EXPECT_GE(patient.took, milliseconds(1500));
+  for (const std::string path : {"/moved", "/moved-no-body", "/interim"}) {
+    std::stop_source stop;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(milliseconds(1500));
+      stop.request_stop();
+    });
+    const Timed patient = timed_get(server.base() + path, unbounded_answer, stop.get_token());
+    stopper.join();
+    if (path == "/moved") {
+      EXPECT_EQ(patient.outcome, "cancelled");
+      EXPECT_GE(patient.took, milliseconds(1500));
+    } else {
+      EXPECT_EQ(patient.outcome, stalled) << path;
+      EXPECT_GE(patient.took, seconds(1)) << path;
+    }
+  }
 }
 
 // A connection that is never accepted ends at the connection's bound: the listener's queue is

@@ -23,8 +23,14 @@ bool is_unreserved(unsigned char c) {
          c == '_' || c == '~';
 }
 
-bool has_control(std::string_view text) {
-  return std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+// Valid UTF-8 whose every character shows as itself: no control character (C0, DEL or C1),
+// no format, private-use, unassigned or separator character, the plain space aside. A name
+// with one could hide what it is when shown, or be taken otherwise by a server.
+bool is_printable_text(std::string_view text) {
+  if (!unicode::is_valid_utf8(text)) return false;
+  for (std::size_t at = 0; at < text.size();)
+    if (!unicode::is_printable(unicode::next_code_point(text, at))) return false;
+  return true;
 }
 
 std::string_view trim_slashes(std::string_view repo) {
@@ -44,7 +50,7 @@ Result<std::string> checked_repo(std::string_view repo) {
     return !segment.empty() && segment != "." && segment.find('/') == std::string_view::npos;
   };
   const bool shaped = usable_segment(name) && (slash == std::string_view::npos || usable_segment(owner));
-  const bool unsafe = has_control(trimmed) || trimmed.find_first_of("?#% ") != std::string_view::npos ||
+  const bool unsafe = !is_printable_text(trimmed) || trimmed.find_first_of("?#%\\ ") != std::string_view::npos ||
                       trimmed.find("..") != std::string_view::npos;
   bool blank = false;
   for (std::size_t at = 0; at < trimmed.size() && !blank;)
@@ -55,10 +61,10 @@ Result<std::string> checked_repo(std::string_view repo) {
 }
 
 // A file's path inside the repository as it goes into a URL: segments split at "/", none
-// empty, "." or "..", no backslash and no control character, so that the request stays under
-// the repository's files.
+// empty, "." or "..", no backslash and nothing but printable characters, so that the request
+// stays under the repository's files and the name shows as what it is.
 Result<void> check_file_path(std::string_view path) {
-  bool usable = !has_control(path) && path.find('\\') == std::string_view::npos;
+  bool usable = is_printable_text(path) && path.find('\\') == std::string_view::npos;
   for (std::size_t start = 0; usable;) {
     const auto slash = path.find('/', start);
     const std::string_view segment = path.substr(start, slash == std::string_view::npos ? slash : slash - start);

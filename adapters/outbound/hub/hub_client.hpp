@@ -56,12 +56,15 @@ Result<std::vector<HfModel>> hf_search_models(std::string_view query, std::size_
                                               const HubSite& site = HubSite{});
 // A repository is "owner/name" or a bare "name" (slashes around it are dropped). Whatever
 // could make the URL ask for something else is refused before any request: "?", "#", "%",
-// blanks, control characters, "..", and empty, "." or further segments.
+// a backslash, blanks, "..", characters that do not show as themselves (controls, format,
+// private-use, unassigned), bytes that are not UTF-8, and empty, "." or further segments.
 // The bundle files of the repository.
 Result<std::vector<HfFile>> hf_list_repo_bundles(std::string_view repo, const HubSite& site = HubSite{});
 // The whole file at `path` in the repository's main revision, in one buffer. A path with an
-// empty, "." or ".." segment (a leading or doubled "/" included), a backslash or a control
-// character is refused before any request: "tên file không hợp lệ: {path} (…)".
+// empty, "." or ".." segment (a leading or doubled "/" included), a backslash, a character
+// that does not show as itself (a C0 or C1 control, a format, private-use, unassigned or
+// separator character other than the plain space) or bytes that are not UTF-8 is refused
+// before any request: "tên file không hợp lệ: {path} (…)".
 Result<ByteBuffer> hf_download_bundle(std::string_view repo, std::string_view path, const HubSite& site = HubSite{});
 
 }  // namespace orvane::hub

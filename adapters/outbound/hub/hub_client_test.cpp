@@ -119,7 +119,8 @@ TEST(HubClient, RefusesUnsafeNamesAndTokensBeforeAnyRequest) {
   FakeHub hub({});
   const std::string bad_repos[] = {"owner/name/x", "/",        "o//n",    "o/n?x=1", "o/n#f",   "o/../n", "o/n%2F",
                                    "o /n",         "o/n\u3000", "o/\x01n", "./n",     "owner/..", "o/.",    ".",
-                                   "..",           "gpt2?",    "gpt\x1b" "2"};
+                                   "..",           "gpt2?",    "gpt\x1b" "2", "o\\n",  "o/n\\", "o\\..\\n",
+                                   "o/n\u0085",   "o/\u202en", "o/n\xff"};
   for (const auto& repo : bad_repos) {
     const std::string listed = failure(hf_list_repo_bundles(repo, hub.site()));
     EXPECT_TRUE(listed.starts_with("repo không hợp lệ: \"")) << repo << ": " << listed;
@@ -148,6 +149,16 @@ TEST(HubClient, RefusesUnsafeNamesAndTokensBeforeAnyRequest) {
       {"v\x1b[31m.obnd", R"("v\u{1b}[31m.obnd")"},
       {"a\nb.obnd", R"("a\nb.obnd")"},
       {std::string("a\0b.obnd", 8), R"("a\0b.obnd")"},
+      // C1 controls and the other characters that do not show as themselves are refused like
+      // C0 controls: a name is what it shows.
+      {"v\u0085.obnd", R"("v\u{85}.obnd")"},
+      {"v\u009b31m.obnd", R"("v\u{9b}31m.obnd")"},
+      {"v\u200b.obnd", R"("v\u{200b}.obnd")"},
+      {"dnbo.\u202ev.obnd", R"("dnbo.\u{202e}v.obnd")"},
+      {"v\ue000.obnd", R"("v\u{e000}.obnd")"},
+      {"a\u2028b.obnd", R"("a\u{2028}b.obnd")"},
+      {"a\u00a0b.obnd", R"("a\u{a0}b.obnd")"},
+      {"a\xff" "b.obnd", R"("a\xFFb.obnd")"},
   };
   for (const auto& [path, shown] : bad_paths)
     EXPECT_EQ(failure(hf_download_bundle("o/n", path, hub.site())), "tên file không hợp lệ: " + shown + hint) << shown;
@@ -174,11 +185,16 @@ TEST(HubClient, TakesASingleNameRepositoryAndATabInTheToken) {
 TEST(HubClient, DownloadsABundleWholeWithTheToken) {
   const std::string bundle = "bundle bytes";
   FakeHub hub({{"/owner/name/resolve/main/a%20b/c.obnd", reply_with(200, bundle)},
-               {"/owner/name/resolve/main/x/.oac", reply_with(200, bundle)}});
+               {"/owner/name/resolve/main/x/.oac", reply_with(200, bundle)},
+               {"/owner/name/resolve/main/gi%E1%BB%8Dng%20n%C3%B3i.obnd", reply_with(200, bundle)}});
   ScopedEnv env("HF_TOKEN", "hf_abc");
   auto bytes = hf_download_bundle("/owner/name", "a b/c.obnd", hub.site());
   ASSERT_TRUE(bytes) << bytes.error().text();
   EXPECT_EQ(bytes->text(), bundle);
+  // Letters beyond ASCII and the plain space are printable: such a name is downloaded.
+  auto named = hf_download_bundle("owner/name", "giọng nói.obnd", hub.site());
+  ASSERT_TRUE(named) << named.error().text();
+  EXPECT_EQ(named->text(), bundle);
   EXPECT_EQ(hub.server.requests().back().header("Authorization"), "Bearer hf_abc");
   EXPECT_EQ(failure(hf_download_bundle("owner/name", "x/.oac", hub.site())), "ok");
   const std::string missing = hub.server.base() + "/owner/name/resolve/main/x.oac";

@@ -8,7 +8,6 @@
 
 #include "core/common/files.hpp"
 #include "core/common/unicode.hpp"
-#include "core/domain/obnd/archive.hpp"
 #include "core/domain/obnd/bundle_ops.hpp"
 
 namespace orvane::hub {
@@ -78,12 +77,6 @@ Result<InstalledBundle> ModelHub::download_and_verify(std::string_view repo, std
   auto installed = describe_bundle(*target);
   if (!installed) return fail("không mô tả được model");
   return std::move(*installed);
-}
-
-Result<std::vector<std::uint8_t>> ModelHub::download_bundle_bytes(std::string_view repo, std::string_view path) const {
-  auto installed = download_and_verify(repo, path);
-  if (!installed) return std::unexpected(std::move(installed.error()));
-  return obnd::read_file_bytes(installed->path);
 }
 
 std::optional<InstalledBundle> ModelHub::describe_bundle(const fs::path& path) {

@@ -47,8 +47,6 @@ struct ModelHub {
           check) const;
   // A download that opens as a bundle of its kind (.obnd full, .oac acoustic-only).
   Result<InstalledBundle> download_and_verify(std::string_view repo, std::string_view path) const;
-  // The verified download's bytes, as stored; the file stays installed.
-  Result<std::vector<std::uint8_t>> download_bundle_bytes(std::string_view repo, std::string_view path) const;
 
   // Nothing unless the path's extension is "obnd" or "oac" in any case and its metadata
   // can be read (following links).

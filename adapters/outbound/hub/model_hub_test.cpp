@@ -44,7 +44,7 @@ TEST_F(HubFixture, StoresAVerifiedBundleUnderItsFileNameAlone) {
   ASSERT_TRUE(installed) << installed.error().text();
   EXPECT_EQ(*installed, (InstalledBundle{"voice.obnd", hub.models_dir / "voice.obnd", "obnd", sample_obnd().size()}));
   EXPECT_EQ(read_file(hub.models_dir / "voice.obnd"), sample_obnd());
-  EXPECT_EQ(text_of(hub.download_bundle_bytes("o/n", "a.oac").value()), sample_oac());
+  ASSERT_TRUE(hub.download_and_verify("o/n", "a.oac"));
   EXPECT_EQ(contents(hub.models_dir),
             (std::map<std::string, std::string>{{"voice.obnd", sample_obnd()}, {"a.oac", sample_oac()}}));
 }
