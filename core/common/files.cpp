@@ -6,7 +6,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -251,17 +250,20 @@ std::array<struct sigaction, CLEANUP_SIGNALS.size()> actions_before{};
 std::array<bool, CLEANUP_SIGNALS.size()> cleanup_installed{};
 std::mutex cleanup_mutex;
 std::size_t slots_in_use = 0;
-// Sets whose renames are under way. Their threads hold the signals back; a handler on another
-// thread waits for them, since what they keep aside meanwhile is theirs to remove or put back.
+// Sets whose renames are under way. Their threads hold the signals back; a signal that comes
+// to another thread meanwhile is left for the last of them to raise once the renames are done,
+// since what they keep aside meanwhile is theirs to remove or put back.
 std::atomic<int> renames_under_way{0};
+std::atomic<int> deferred_signal{0};
 
 // Async-signal-safe: removes the new files, then lets the signal take the action it had.
 void remove_temporaries_on_signal(int signal_number) {
   const int saved_errno = errno;
-  // Renames take microseconds.
-  while (renames_under_way.load(std::memory_order_acquire) > 0) {
-    timespec pause{0, 100'000};
-    ::nanosleep(&pause, nullptr);
+  // Left first, then looked at: either the renames' end takes it, or this handler does.
+  deferred_signal.store(signal_number, std::memory_order_seq_cst);
+  if (renames_under_way.load(std::memory_order_seq_cst) > 0 || deferred_signal.exchange(0) == 0) {
+    errno = saved_errno;
+    return;
   }
   for (const TemporarySlot& slot : temporary_slots) {
     if (slot.state.load(std::memory_order_acquire) == SLOT_READY) ::unlink(slot.path.data());
@@ -352,12 +354,16 @@ struct CleanupSignalsHeld {
   CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
 };
 
-// The renames of one set, which no signal may cut in two: held back here, waited for on
-// other threads, and handled once the set is whole.
+// The renames of one set, which no signal may cut in two: held back on this thread, left by
+// the others' handlers, and handled once the set is whole.
 struct RenamesUnderWay {
   CleanupSignalsHeld held;
-  RenamesUnderWay() { renames_under_way.fetch_add(1, std::memory_order_acq_rel); }
-  ~RenamesUnderWay() { renames_under_way.fetch_sub(1, std::memory_order_acq_rel); }
+  RenamesUnderWay() { renames_under_way.fetch_add(1, std::memory_order_seq_cst); }
+  ~RenamesUnderWay() {
+    renames_under_way.fetch_sub(1, std::memory_order_seq_cst);
+    // Raised on this thread, it comes once `held` lets it through.
+    if (const int signal_number = deferred_signal.exchange(0); signal_number != 0) ::raise(signal_number);
+  }
   RenamesUnderWay(const RenamesUnderWay&) = delete;
   RenamesUnderWay& operator=(const RenamesUnderWay&) = delete;
 };

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <stop_token>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -316,6 +319,8 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
     const fs::path target = dir / "out.wav";
     write_file(target, "old");
     const int status = wait_status_in_child([&] {
+      // A shell may start the tests with SIGINT ignored.
+      if (c.before == Before::default_action) std::signal(c.signal_number, SIG_DFL);
       if (c.before == Before::handler) std::signal(c.signal_number, [](int) { ::_exit(7); });
       if (c.before == Before::ignored) std::signal(c.signal_number, SIG_IGN);
       auto written = write_file_replacing(target, bytes_of("new"), [&](const fs::path&) -> Result<void> {
@@ -516,30 +521,41 @@ TEST(WriteFilesReplacing, AFailedRenamePutsBackTheFilesAlreadyReplaced) {
 }
 
 // A signal that comes between two renames of a set waits until the set is whole, then ends
-// the program as it would have: the files are all new, and no new file is left behind.
+// the program as it would have: the files are all new, and no new file is left behind. So
+// too when another thread of the program (as the terminal UI has) is the one that receives it.
 TEST(WriteFilesReplacing, ASignalBetweenTwoRenamesWaitsForTheWholeSet) {
-  for (const int signal_number : {SIGTERM, SIGINT}) {
-    ScratchDir dir;
-    for (const char* name : {"a.wav", "b.srt", "c.vtt"}) write_file(dir / name, "old");
-    const auto content = bytes_of("new");
-    const fs::path b = dir / "b.srt";
-    bool sent = false;
-    const auto status = wait_status_traced(
-        [&] {
-          const FileOutput outputs[] = {{dir / "a.wav", content}, {b, content}, {dir / "c.vtt", content}};
-          return write_files_replacing(outputs) ? 0 : 1;
-        },
-        [&](pid_t child, const std::string&, const std::string& to) {
-          if (to != b.string() || sent) return;
-          ::kill(child, signal_number);
-          sent = true;
-        });
-    if (!status) GTEST_SKIP() << "this process may not trace its child";
-    const std::string name = strsignal(signal_number);
-    EXPECT_TRUE(sent) << name;
-    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << name;
-    for (const char* file : {"a.wav", "b.srt", "c.vtt"}) EXPECT_EQ(read_file(dir / file), "new") << name << " " << file;
-    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.wav", "b.srt", "c.vtt"})) << name;
+  for (const bool other_thread : {false, true}) {
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+      ScratchDir dir;
+      for (const char* name : {"a.wav", "b.srt", "c.vtt"}) write_file(dir / name, "old");
+      const auto content = bytes_of("new");
+      const fs::path b = dir / "b.srt";
+      bool sent = false;
+      const auto status = wait_status_traced(
+          [&] {
+            std::signal(signal_number, SIG_DFL);  // a shell may start the tests with SIGINT ignored
+            // Not traced: a signal for the process goes to it while the writer holds it back.
+            std::optional<std::jthread> idle;
+            if (other_thread) idle.emplace([](std::stop_token stop) {
+              while (!stop.stop_requested()) ::pause();
+            });
+            const FileOutput outputs[] = {{dir / "a.wav", content}, {b, content}, {dir / "c.vtt", content}};
+            const int outcome = write_files_replacing(outputs) ? 0 : 1;
+            if (idle) ::_exit(outcome);  // no joining a thread that sleeps in pause()
+            return outcome;
+          },
+          [&](pid_t child, const std::string&, const std::string& to) {
+            if (to != b.string() || sent) return;
+            ::kill(child, signal_number);
+            sent = true;
+          });
+      if (!status) GTEST_SKIP() << "this process may not trace its child";
+      const std::string name = std::string(strsignal(signal_number)) + (other_thread ? ", other thread" : "");
+      EXPECT_TRUE(sent) << name;
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << name;
+      for (const char* file : {"a.wav", "b.srt", "c.vtt"}) EXPECT_EQ(read_file(dir / file), "new") << name << " " << file;
+      EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.wav", "b.srt", "c.vtt"})) << name;
+    }
   }
 }
 
