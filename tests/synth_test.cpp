@@ -358,11 +358,17 @@ TEST(Synth, StandardOutputAndErrorAsFilesKeepWhatTheyHoldAndWhatFollows) {
 std::string as_unprivileged_user() {
   return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
 }
+// Whether that user may run the program and read the models where the build put them.
+bool unprivileged_user_can_synthesize() {
+  return run_redirected("synth --text 'Xin chào' --output /dev/null" + demo_model_words() + " 2>/dev/null", "true",
+                        as_unprivileged_user()) == 0;
+}
 
 // A file written in place (its folder takes no new file) waits for the devices of its set: when
 // one of them fails, it still holds what it held.
 TEST(Synth, AFileWrittenInPlaceWaitsForTheDevicesOfItsSet) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!unprivileged_user_can_synthesize()) GTEST_SKIP() << "user 65534 cannot run the program or read the models here";
   const auto dir = fresh_directory("synth-in-place");
   write_file(dir / "locked" / "x.wav", "old");
   fs::permissions(dir / "locked" / "x.wav", fs::perms(0666));
@@ -387,6 +393,7 @@ TEST(Synth, AFileWrittenInPlaceWaitsForTheDevicesOfItsSet) {
 // the set is refused before its first rename, and the WAV keeps what it held.
 TEST(Synth, AnOutputThatCannotBeReplacedLeavesTheWholeSetOld) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  if (!unprivileged_user_can_synthesize()) GTEST_SKIP() << "user 65534 cannot run the program or read the models here";
   const auto dir = fresh_directory("synth-sticky");
   write_file(dir / "x.wav", "old wav");
   write_file(dir / "x.srt", "old srt");
