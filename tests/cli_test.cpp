@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -76,14 +74,6 @@ TEST(CommandLine, AnInvalidLogFilterFallsBackToTheQuietDefault) {
     EXPECT_TRUE(run.out.starts_with("{\"audio_seconds\":")) << filter << run.out;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << filter << run.out;
   }
-}
-
-// Runs the program through the shell so that a stream can go to a device (after `setup`, a
-// shell command such as a limit); the exit status.
-int run_redirected(const std::string& args_and_redirections, const std::string& setup = "true") {
-  std::string command = setup + "; '" + std::getenv("ORVANE_PROGRAM") + "' " + args_and_redirections;
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 TEST(CommandLine, AConsoleThatCannotBeWrittenFailsTheCommandWithoutACrash) {

@@ -102,6 +102,13 @@ ProgramRun run_program(const std::vector<std::string>& args, const ProgramOption
   return run;
 }
 
+int run_redirected(const std::string& args_and_redirections, const std::string& setup, const std::string& launcher) {
+  const std::string command =
+      setup + "; " + launcher + " '" + program_to_run({}) + "' " + args_and_redirections;
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 std::filesystem::path fresh_directory(const std::string& name) {
   auto dir = std::filesystem::temp_directory_path() / ("orvane-test-" + std::to_string(getpid())) / name;
   std::filesystem::remove_all(dir);

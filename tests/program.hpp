@@ -44,6 +44,12 @@ inline std::vector<std::string> joined(std::vector<std::string> head, const std:
   return head;
 }
 
+// Runs the program through the shell so that its streams can go to files or devices (after
+// `setup`, a shell command such as a limit, and behind `launcher`, a command that runs it,
+// such as one that changes its user); the exit status (128 + the signal when one ended it).
+int run_redirected(const std::string& args_and_redirections, const std::string& setup = "true",
+                   const std::string& launcher = "");
+
 // A fresh empty directory under the test's temporary area, removed by the caller or left for inspection.
 std::filesystem::path fresh_directory(const std::string& name);
 

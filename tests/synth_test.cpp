@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -34,17 +36,19 @@ struct WavFacts {
   std::uint64_t samples = 0;
   std::uint32_t rate = 0;
 };
+std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(at + i));
+  return v;
+}
+// The length of the WAV file at the start of `bytes`, from its header.
+std::size_t wav_length(const std::string& bytes) { return 44u + u32_at(bytes, 40); }
 WavFacts wav_facts_of(const std::string& bytes) {
   EXPECT_GE(bytes.size(), 44u);
   EXPECT_EQ(bytes.substr(0, 4), "RIFF");
   EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
-  auto u32_at = [&](std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return v;
-  };
-  EXPECT_EQ(bytes.size(), 44u + u32_at(40));
-  return {u32_at(40) / 2, u32_at(24)};
+  EXPECT_EQ(bytes.size(), wav_length(bytes));
+  return {u32_at(bytes, 40) / 2, u32_at(bytes, 24)};
 }
 WavFacts wav_facts(const fs::path& path) { return wav_facts_of(read_text(path)); }
 
@@ -281,6 +285,144 @@ TEST(Synth, ASignalDuringTheWriteLeavesNoNewFileBehind) {
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"old.wav", "pipe.srt"})) << strsignal(signal_number);
   }
+}
+
+// The shell words of the demo pair's model options.
+std::string demo_model_words() {
+  std::string words;
+  for (const std::string& word : demo_models()) words += " '" + word + "'";
+  return words;
+}
+
+// Standard output and standard error named as outputs are written where those streams go:
+// into a file they are appended at the stream's place, so what the file held before and what
+// others write after stays. `-` names standard output. A file named both as a stream and by
+// its path is refused, as two names of one file are.
+TEST(Synth, StandardOutputAndErrorAsFilesKeepWhatTheyHoldAndWhatFollows) {
+  const auto dir = fresh_directory("synth-stdout-file");
+  const std::string models = demo_model_words();
+  const auto quoted = [&](const char* name) { return "'" + (dir / name).string() + "'"; };
+  for (const std::string output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "-"}) {
+    write_file(dir / "app.bin", "OLD\n");
+    ASSERT_EQ(run_redirected("synth --text 'Xin chào' --output " + output + models + " >> " + quoted("app.bin") +
+                             " 2>/dev/null"),
+              0)
+        << output;
+    const std::string app = read_file(dir / "app.bin");
+    ASSERT_TRUE(app.starts_with("OLD\nRIFF")) << output;
+    EXPECT_GT(wav_facts_of(app.substr(4)).samples, 0u) << output;
+  }
+
+  // In a group whose output goes to one file: BEFORE, the WAV, the SRT, AFTER.
+  const std::string group = "{ echo BEFORE; '" + program_to_run({}) + "' synth --text 'Xin chào' --output - --srt /dev/stdout" +
+                            models + " 2>/dev/null; echo AFTER; } > " + quoted("grp.bin");
+  ASSERT_EQ(std::system(group.c_str()), 0);
+  const std::string grouped = read_file(dir / "grp.bin");
+  ASSERT_TRUE(grouped.starts_with("BEFORE\nRIFF")) << grouped.substr(0, 16);
+  const std::size_t wav_size = wav_length(grouped.substr(7));
+  EXPECT_GT(wav_facts_of(grouped.substr(7, wav_size)).samples, 0u);
+  const std::string srt = grouped.substr(7 + wav_size);
+  EXPECT_TRUE(srt.starts_with("1\n00:00:")) << srt;
+  EXPECT_TRUE(srt.ends_with("\n\nAFTER\n")) << srt;
+
+  // Standard error takes the SRT first, then the report line.
+  write_file(dir / "err.txt", "OLD\n");
+  ASSERT_EQ(run_redirected("synth --text 'Xin chào' --output " + quoted("a.wav") + " --srt /dev/stderr" + models +
+                           " 2>> " + quoted("err.txt")),
+            0);
+  const std::string err = read_file(dir / "err.txt");
+  EXPECT_TRUE(err.starts_with("OLD\n1\n00:00:")) << err;
+  EXPECT_NE(err.find("\n\nwrote " + (dir / "a.wav").string() + " ("), std::string::npos) << err;
+
+  // The stream goes to app.bin, which --srt would replace under it.
+  write_file(dir / "app.bin", "OLD\n");
+  ASSERT_EQ(run_redirected("synth --text 'Xin chào' --output - --srt " + quoted("app.bin") + models + " > " +
+                           quoted("app.bin") + " 2> " + quoted("refusal.txt")),
+            2);
+  EXPECT_EQ(read_file(dir / "refusal.txt"), "--output - and --srt " + (dir / "app.bin").string() +
+                                                " name the same file\nRun with --help for more information.\n");
+
+  // Down a pipe `-` is standard output as well, for `stream` too; no file named "-" appears.
+  for (const char* command : {"synth", "stream"}) {
+    auto piped = run_program(joined({command, "--text", "Xin chào", "--output", "-"}, demo_models()),
+                             {.working_directory = dir});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_GT(wav_facts_of(piped.out).samples, 0u);
+    EXPECT_TRUE(piped.err.starts_with("wrote - (")) << piped.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+// The user the whole-program tests that depend on permissions run the program as: "nobody"
+// when the tests run as root (who may write anywhere), else the tests' own user.
+std::string as_unprivileged_user() {
+  return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
+}
+// Whether that user may run the program and read the models where the build put them.
+bool unprivileged_user_can_synthesize() {
+  return run_redirected("synth --text 'Xin chào' --output /dev/null" + demo_model_words() + " 2>/dev/null", "true",
+                        as_unprivileged_user()) == 0;
+}
+
+// A file written in place (its folder takes no new file) waits for the devices of its set: when
+// one of them fails, it still holds what it held.
+TEST(Synth, AFileWrittenInPlaceWaitsForTheDevicesOfItsSet) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!unprivileged_user_can_synthesize()) GTEST_SKIP() << "user 65534 cannot run the program or read the models here";
+  const auto dir = fresh_directory("synth-in-place");
+  write_file(dir / "locked" / "x.wav", "old");
+  fs::permissions(dir / "locked" / "x.wav", fs::perms(0666));
+  fs::permissions(dir / "locked", fs::perms(0555));
+  const std::string wav = "'" + (dir / "locked" / "x.wav").string() + "'";
+  const std::string err = "'" + (dir / "err.txt").string() + "'";
+  EXPECT_EQ(run_redirected("synth --text 'Xin chào' --output " + wav + " --vtt /dev/full" + demo_model_words() +
+                               " 2> " + err,
+                           "true", as_unprivileged_user()),
+            1);
+  EXPECT_EQ(read_file(dir / "err.txt"), "Error: ghi /dev/full: No space left on device\n");
+  EXPECT_EQ(read_file(dir / "locked" / "x.wav"), "old");
+  // Without the failing device it is written.
+  EXPECT_EQ(run_redirected("synth --text 'Xin chào' --output " + wav + " --vtt /dev/null" + demo_model_words(),
+                           "true", as_unprivileged_user()),
+            0);
+  EXPECT_EQ(read_file(dir / "locked" / "x.wav").substr(0, 4), "RIFF");
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+// In a sticky folder a file of another user cannot be replaced, nor can an immutable file:
+// the set is refused before its first rename, and the WAV keeps what it held.
+TEST(Synth, AnOutputThatCannotBeReplacedLeavesTheWholeSetOld) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  if (!unprivileged_user_can_synthesize()) GTEST_SKIP() << "user 65534 cannot run the program or read the models here";
+  const auto dir = fresh_directory("synth-sticky");
+  write_file(dir / "x.wav", "old wav");
+  write_file(dir / "x.srt", "old srt");
+  fs::permissions(dir, fs::perms(01777));
+  ASSERT_EQ(::chown((dir / "x.wav").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chown((dir / "x.srt").c_str(), 65533, 65533), 0);
+  const std::string outputs = " --output '" + (dir / "x.wav").string() + "' --srt '" + (dir / "x.srt").string() + "'";
+  const std::string err = " 2> '" + (dir / "err.txt").string() + "'";
+  const std::string refusal = "Error: ghi " + (dir / "x.srt").string() + ": Operation not permitted\n";
+  EXPECT_EQ(run_redirected("synth --text 'Xin chào'" + outputs + demo_model_words() + err, "true",
+                           as_unprivileged_user()),
+            1);
+  EXPECT_EQ(read_file(dir / "err.txt"), refusal);
+  EXPECT_EQ(read_file(dir / "x.wav"), "old wav");
+  EXPECT_EQ(read_file(dir / "x.srt"), "old srt");
+
+  // Immutable, the file refuses even root.
+  ASSERT_EQ(::chown((dir / "x.srt").c_str(), 0, 0), 0);
+  const std::string srt = "'" + (dir / "x.srt").string() + "'";
+  if (std::system(("chattr +i " + srt + " 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "no immutable flag here";
+  EXPECT_EQ(run_redirected("synth --text 'Xin chào'" + outputs + demo_model_words() + err), 1);
+  EXPECT_EQ(std::system(("chattr -i " + srt).c_str()), 0);
+  EXPECT_EQ(read_file(dir / "err.txt"), refusal);
+  EXPECT_EQ(read_file(dir / "x.wav"), "old wav");
+  EXPECT_EQ(read_file(dir / "x.srt"), "old srt");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"err.txt", "x.srt", "x.wav"}));
 }
 
 }  // namespace

@@ -237,6 +237,26 @@ TEST(TerminalUi, TypesOpensPopupsWritesTheFilesAndQuitsCleanly) {
   shell.expect_terminal_restored();
 }
 
+// A file of a job that cannot be written fails the job: the WAV keeps what it held, no new
+// file stays behind, and the screen shows the error where "Xong" would stand.
+TEST(TerminalUi, AFailedWriteIsTheJobsErrorAndLeavesTheOldWav) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path dir = fresh_directory("tui-failed-write");
+  write_file(dir / "out.wav", "old");
+  TmuxShell shell(dir);
+  shell.run(tui_command(demo_models() + " --text 'Xin chào' --output out.wav --srt /dev/full"));
+  shell.expect("Local sẵn sàng");
+  shell.keys({"C-s"});
+  shell.expect("Lỗi: ghi SRT: No space left on device");
+  const std::string screen = shell.screen();
+  EXPECT_EQ(screen.find("Xong"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("đã ghi"), std::string::npos) << screen;
+  EXPECT_EQ(read_file(dir / "out.wav"), "old");
+  shell.keys({"C-q"});
+  shell.expect_exit(0);
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"out.wav", "tmux.conf", "tmux.sock"}));
+}
+
 TEST(TerminalUi, AFailedModelLoadShowsItsErrorAndTheApplicationStaysUsable) {
   const fs::path dir = fresh_directory("tui-missing-model");
   TmuxShell shell(dir);

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,11 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -34,8 +37,11 @@ constexpr int MAX_LINK_HOPS = 40;
 constexpr std::string_view TEMPORARY_PREFIX = ".orvane-";
 constexpr std::string_view TEMPORARY_SUFFIX = ".tmp";
 
-std::string temporary_name(unsigned counter) {
-  return fmt::format("{}{}-{}{}", TEMPORARY_PREFIX, ::getpid(), counter, TEMPORARY_SUFFIX);
+std::atomic<unsigned> temporary_counter{0};
+
+// A name of this process's that no other file of it has.
+std::string temporary_name() {
+  return fmt::format("{}{}-{}{}", TEMPORARY_PREFIX, ::getpid(), temporary_counter++, TEMPORARY_SUFFIX);
 }
 
 // The process that made a temporary of that name, if the name is one.
@@ -57,6 +63,9 @@ std::optional<pid_t> temporary_owner(std::string_view name) {
 
 struct FileDescriptor {
   int fd = -1;
+  explicit FileDescriptor(int fd = -1) : fd(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   ~FileDescriptor() {
     if (fd >= 0) ::close(fd);
   }
@@ -68,11 +77,11 @@ struct FileDescriptor {
   }
 };
 
-Result<std::vector<std::uint8_t>> read_bounded(const fs::path& path, std::optional<std::uint64_t> max_bytes) {
-  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return fail(os_error_text(errno));
+// What is left to read from an open file, within the bound (when none, a regular file is read
+// whole and anything else up to MAX_UNSIZED_READ_BYTES).
+Result<std::vector<std::uint8_t>> read_rest(int fd, std::optional<std::uint64_t> max_bytes) {
   struct stat info {};
-  const bool sized = ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode);
+  const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   const std::uint64_t size = sized ? static_cast<std::uint64_t>(info.st_size) : 0;
   // A regular file may still grow while it is read, and some (under /proc) report no size.
   const std::uint64_t limit = max_bytes.value_or(std::max(size, MAX_UNSIZED_READ_BYTES));
@@ -83,7 +92,7 @@ Result<std::vector<std::uint8_t>> read_bounded(const fs::path& path, std::option
   try {
     data.reserve(static_cast<std::size_t>(size));
     for (;;) {
-      ssize_t got = ::read(file.fd, chunk.data(), chunk.size());
+      ssize_t got = ::read(fd, chunk.data(), chunk.size());
       if (got < 0) {
         if (errno == EINTR) continue;
         return fail(os_error_text(errno));
@@ -105,9 +114,36 @@ Result<std::vector<std::uint8_t>> read_bounded(const fs::path& path, std::option
   return data;
 }
 
-// The path that the symbolic links at `path` end at; it may not exist (a dangling link).
-Result<fs::path> follow_links(fs::path path) {
+Result<std::vector<std::uint8_t>> read_bounded(const fs::path& path, std::optional<std::uint64_t> max_bytes) {
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return fail(os_error_text(errno));
+  return read_rest(file.fd, max_bytes);
+}
+
+// The descriptor a name stands for, as the system names them: /dev/stdin, /dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N.
+std::optional<int> named_descriptor(const fs::path& path) {
+  static constexpr std::pair<std::string_view, int> STANDARD_STREAMS[] = {
+      {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO}};
+  const std::string name = path.lexically_normal().native();
+  for (const auto& [stream, fd] : STANDARD_STREAMS) {
+    if (name == stream) return fd;
+  }
+  for (std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!name.starts_with(folder)) continue;
+    const std::string_view digits = std::string_view(name).substr(folder.size());
+    int fd = -1;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (ec == std::errc() && end == digits.data() + digits.size() && fd >= 0) return fd;
+  }
+  return std::nullopt;
+}
+
+// The path that the symbolic links at `path` end at; it may not exist (a dangling link). With
+// `stop_at`, the first path on the way that it accepts.
+Result<fs::path> follow_links(fs::path path, bool (*stop_at)(const fs::path&) = nullptr) {
   for (int hops = 0; hops < MAX_LINK_HOPS; ++hops) {
+    if (stop_at != nullptr && stop_at(path)) return path;
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
     std::error_code ec;
@@ -116,6 +152,12 @@ Result<fs::path> follow_links(fs::path path) {
     path = target.is_absolute() ? std::move(target) : path.parent_path() / target;
   }
   return fail(os_error_text(ELOOP));
+}
+
+// The descriptor that a path names, itself or through its links.
+std::optional<int> descriptor_behind(const fs::path& path) {
+  auto reached = follow_links(path, [](const fs::path& hop) { return named_descriptor(hop).has_value(); });
+  return reached ? named_descriptor(*reached) : std::nullopt;
 }
 
 Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -130,15 +172,63 @@ Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-// Opens what the path names (without creating it) and writes the bytes into it. A regular
-// file is emptied first and flushed after; a pipe or a device just takes the bytes.
-Result<void> write_in_place(const fs::path& path, std::span<const std::uint8_t> bytes, bool regular) {
-  FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regular ? O_TRUNC : 0))};
+// Opens what the path names (without creating it), a pipe, a device or a terminal, and
+// writes the bytes into it.
+Result<void> write_to_device(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  FileDescriptor file{::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
   if (file.fd < 0) return fail(os_error_text(errno));
   if (auto written = write_all(file.fd, bytes); !written) return written;
-  if (regular && ::fsync(file.fd) != 0) return fail(os_error_text(errno));
   if (file.close() != 0) return fail(os_error_text(errno));
   return {};
+}
+
+// Writes to an open descriptor where it stands, after what the program's own stream for it
+// holds; a regular file behind it is flushed.
+Result<void> write_to_descriptor(int fd, std::span<const std::uint8_t> bytes) {
+  if (fd == STDOUT_FILENO) std::fflush(stdout);
+  if (fd == STDERR_FILENO) std::fflush(stderr);
+  if (auto written = write_all(fd, bytes); !written) return written;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd) != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+// The whole content of an open regular file becomes `bytes`, flushed.
+Result<void> overwrite(int fd, std::span<const std::uint8_t> bytes) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return fail(os_error_text(errno));
+  if (auto written = write_all(fd, bytes); !written) return written;
+  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+// A regular file written in place, with what it held when it could be read, so that a
+// failure later in its set can put that back.
+struct InPlaceFile {
+  FileDescriptor file;
+  std::optional<std::vector<std::uint8_t>> held;
+  bool changed = false;
+};
+
+Result<InPlaceFile> open_in_place(const fs::path& path) {
+  InPlaceFile in_place{FileDescriptor{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY)}};
+  if (in_place.file.fd >= 0) {
+    if (auto held = read_rest(in_place.file.fd, std::nullopt)) in_place.held = std::move(*held);
+    return in_place;
+  }
+  // A file this user may write but not read is written all the same, with nothing to put back.
+  if (errno != EACCES) return fail(os_error_text(errno));
+  in_place.file.fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (in_place.file.fd < 0) return fail(os_error_text(errno));
+  return in_place;
+}
+
+Result<void> write_in_place(InPlaceFile& in_place, std::span<const std::uint8_t> bytes) {
+  in_place.changed = true;
+  return overwrite(in_place.file.fd, bytes);
+}
+
+void put_back(InPlaceFile& in_place) {
+  if (in_place.changed && in_place.held) (void)overwrite(in_place.file.fd, *in_place.held);
 }
 
 // The signals that end the program and on which the new files are removed first.
@@ -160,10 +250,21 @@ std::array<struct sigaction, CLEANUP_SIGNALS.size()> actions_before{};
 std::array<bool, CLEANUP_SIGNALS.size()> cleanup_installed{};
 std::mutex cleanup_mutex;
 std::size_t slots_in_use = 0;
+// Sets whose renames are under way. Their threads hold the signals back; a signal that comes
+// to another thread meanwhile is left for the last of them to raise once the renames are done,
+// since what they keep aside meanwhile is theirs to remove or put back.
+std::atomic<int> renames_under_way{0};
+std::atomic<int> deferred_signal{0};
 
 // Async-signal-safe: removes the new files, then lets the signal take the action it had.
 void remove_temporaries_on_signal(int signal_number) {
   const int saved_errno = errno;
+  // Left first, then looked at: either the renames' end takes it, or this handler does.
+  deferred_signal.store(signal_number, std::memory_order_seq_cst);
+  if (renames_under_way.load(std::memory_order_seq_cst) > 0 || deferred_signal.exchange(0) == 0) {
+    errno = saved_errno;
+    return;
+  }
   for (const TemporarySlot& slot : temporary_slots) {
     if (slot.state.load(std::memory_order_acquire) == SLOT_READY) ::unlink(slot.path.data());
   }
@@ -253,7 +354,21 @@ struct CleanupSignalsHeld {
   CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
 };
 
-// A new file beside a target, removed when dropped unless it was renamed into place.
+// The renames of one set, which no signal may cut in two: held back on this thread, left by
+// the others' handlers, and handled once the set is whole.
+struct RenamesUnderWay {
+  CleanupSignalsHeld held;
+  RenamesUnderWay() { renames_under_way.fetch_add(1, std::memory_order_seq_cst); }
+  ~RenamesUnderWay() {
+    renames_under_way.fetch_sub(1, std::memory_order_seq_cst);
+    // Raised on this thread, it comes once `held` lets it through.
+    if (const int signal_number = deferred_signal.exchange(0); signal_number != 0) ::raise(signal_number);
+  }
+  RenamesUnderWay(const RenamesUnderWay&) = delete;
+  RenamesUnderWay& operator=(const RenamesUnderWay&) = delete;
+};
+
+// A new file beside a target, removed when dropped unless its name no longer holds it.
 struct Temporary {
   fs::path path;
   int fd = -1;
@@ -282,13 +397,12 @@ bool refuses_new_files(int error_number) {
 
 // Makes a new, empty file beside `target`; the error number when none can be made.
 std::expected<Temporary, int> open_temporary(const fs::path& target) {
-  static std::atomic<unsigned> counter{0};
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   const CleanupSignalsHeld held;
   Temporary temporary;
   for (;;) {
     // A fixed-length name: the target's own name may already be as long as a name can be.
-    temporary.path = dir / temporary_name(counter++);
+    temporary.path = dir / temporary_name();
     temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (temporary.fd >= 0) break;
     if (errno != EEXIST) {
@@ -312,47 +426,109 @@ Result<void> fill_temporary(Temporary& temporary, std::span<const std::uint8_t> 
   return {};
 }
 
-Result<void> rename_into_place(Temporary& temporary, const fs::path& target) {
-  if (::rename(temporary.path.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
-  temporary.renamed = true;
-  return {};
+// The error number a rename of a new file over `target` would meet, where it can be known
+// before: an immutable or append-only target or folder, a sticky folder where neither the
+// target nor the folder belongs to the writer, a mount on the target. The new file lies in the
+// target's folder, so the rename never crosses file systems. None when no target is there.
+std::optional<int> foreseen_rename_error(const fs::path& target) {
+  struct statx file {};
+  struct statx folder {};
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  if (::statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID, &file) != 0 ||
+      ::statx(AT_FDCWD, dir.c_str(), 0, STATX_MODE | STATX_UID, &folder) != 0)
+    return std::nullopt;
+  auto has = [](const struct statx& info, std::uint64_t attributes) {
+    return (info.stx_attributes & info.stx_attributes_mask & attributes) != 0;
+  };
+  constexpr std::uint64_t unchangeable = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+  if (has(file, unchangeable) || has(folder, unchangeable)) return EPERM;
+  if (has(file, STATX_ATTR_MOUNT_ROOT)) return EBUSY;
+  const uid_t writer = ::geteuid();
+  if ((folder.stx_mode & S_ISVTX) != 0 && writer != 0 && file.stx_uid != writer && folder.stx_uid != writer)
+    return EPERM;
+  return std::nullopt;
 }
 
-// Where and how the bytes for a path are written.
+// A new file renamed over its target. The file it replaced, if any, waits under `aside` until
+// the whole set is in place.
+struct Placement {
+  fs::path target;
+  std::optional<fs::path> aside;
+};
+
+Result<Placement> put_in_place(Temporary& temporary, const fs::path& target) {
+  const char* from = temporary.path.c_str();
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    temporary.renamed = true;  // its name holds the replaced file now
+    return Placement{target, temporary.path};
+  }
+  if (errno == ENOENT) {  // nothing to replace
+    if (::rename(from, target.c_str()) != 0) return fail(os_error_text(errno));
+    temporary.renamed = true;
+    return Placement{target, std::nullopt};
+  }
+  if (errno != EINVAL && errno != ENOSYS) return fail(os_error_text(errno));
+  // A file system that cannot exchange two names: the replaced file steps aside first.
+  fs::path aside = temporary.path.parent_path() / temporary_name();
+  if (::rename(target.c_str(), aside.c_str()) != 0) return fail(os_error_text(errno));
+  if (::rename(from, target.c_str()) != 0) {
+    const int error_number = errno;
+    (void)::rename(aside.c_str(), target.c_str());
+    return fail(os_error_text(error_number));
+  }
+  temporary.renamed = true;
+  return Placement{target, std::move(aside)};
+}
+
+// The replaced file back in its place, or the new one removed where it replaced nothing.
+bool take_back(const Placement& placement) {
+  if (placement.aside) return ::rename(placement.aside->c_str(), placement.target.c_str()) == 0;
+  return ::unlink(placement.target.c_str()) == 0;
+}
+
+// How the bytes for a path are written.
+enum class Way : std::uint8_t {
+  replace,     // to a new file, renamed over the target
+  in_place,    // into the regular file itself
+  device,      // into the pipe, device or terminal the path opens
+  descriptor,  // to the open descriptor the path names
+};
+
 struct Destination {
-  fs::path target;                       // what a rename replaces (links followed), or what is written in place
+  Way way = Way::replace;
+  fs::path target;                       // what a rename replaces (links followed), or what is opened in place
   std::optional<mode_t> replaced_mode;   // the permissions of the regular file a rename replaces
-  bool in_place = false;
-  bool regular = false;                  // written in place: a regular file, emptied first and flushed after
+  int descriptor = -1;
 };
 
 Result<Destination> destination_of(const fs::path& path) {
+  if (auto fd = descriptor_behind(path)) return Destination{Way::descriptor, path, std::nullopt, *fd};
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     if (errno != ENOENT) return fail(os_error_text(errno));
     // Nothing there yet: through a dangling link, the file it names is created.
     auto target = follow_links(path);
     if (!target) return std::unexpected(std::move(target.error()));
-    return Destination{std::move(*target)};
+    return Destination{Way::replace, std::move(*target)};
   }
-  if (!S_ISREG(info.st_mode)) return Destination{path, std::nullopt, true, false};
+  if (!S_ISREG(info.st_mode)) return Destination{Way::device, path};
   auto target = follow_links(path);
   if (!target) return std::unexpected(std::move(target.error()));
-  // Links that the kernel resolves itself (/proc/self/fd/1 to a file since deleted) name no
+  // Links that the kernel resolves itself (/proc/{pid}/fd/N to a file since deleted) name no
   // path that leads back to the file: such a file is written in place.
   struct stat target_info {};
   if (::stat(target->c_str(), &target_info) != 0 || target_info.st_dev != info.st_dev ||
       target_info.st_ino != info.st_ino)
-    return Destination{path, std::nullopt, true, true};
-  return Destination{std::move(*target), info.st_mode & 07777};
+    return Destination{Way::in_place, path};
+  return Destination{Way::replace, std::move(*target), info.st_mode & 07777};
 }
 
-// The new file for a destination, holding the bytes; none when the destination is written in
-// place, as a regular file is whose directory takes no new file (unless `may_write_in_place`
-// is false, which makes that a failure).
+// The new file for a destination, holding the bytes; none when the destination is written
+// otherwise, as a regular file is whose directory takes no new file (unless
+// `may_write_in_place` is false, which makes that a failure).
 Result<std::optional<Temporary>> prepare_temporary(Destination& destination, std::span<const std::uint8_t> bytes,
                                                    bool may_write_in_place) {
-  if (destination.in_place) {
+  if (destination.way != Way::replace) {
     if (!may_write_in_place) return fail(os_error_text(EEXIST));
     return std::nullopt;
   }
@@ -360,13 +536,101 @@ Result<std::optional<Temporary>> prepare_temporary(Destination& destination, std
   if (!temporary) {
     if (!may_write_in_place || !destination.replaced_mode || !refuses_new_files(temporary.error()))
       return fail(os_error_text(temporary.error()));
-    destination.in_place = true;
-    destination.regular = true;
+    destination.way = Way::in_place;
     return std::nullopt;
   }
   if (auto filled = fill_temporary(*temporary, bytes, destination.replaced_mode); !filled)
     return std::unexpected(std::move(filled.error()));
   return std::optional<Temporary>(std::move(*temporary));
+}
+
+// Which output of a set failed, and the operating system's text.
+struct OutputFailure {
+  std::size_t index;
+  Error error;
+};
+
+// The one writer behind both public ones (see write_files_replacing for the steps); the check,
+// when given, runs on each new file before anything else is written.
+std::expected<void, OutputFailure> write_outputs(std::span<const FileOutput> outputs, const FileCheck& check) {
+  struct Planned {
+    Destination destination;
+    std::optional<Temporary> temporary;
+    std::optional<InPlaceFile> in_place;
+  };
+  auto failure = [](std::size_t index, Error error) { return std::unexpected(OutputFailure{index, std::move(error)}); };
+  std::vector<Planned> planned;
+  planned.reserve(outputs.size());
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    auto destination = destination_of(outputs[i].path);
+    if (!destination) return failure(i, std::move(destination.error()));
+    // Before a new file is made: in a folder that refuses the rename, it could not be removed either.
+    if (destination->way == Way::replace) {
+      if (auto refused = foreseen_rename_error(destination->target)) return failure(i, Error{os_error_text(*refused), {}});
+    }
+    // Bytes that must pass a check first go nowhere they cannot be taken back from.
+    auto temporary = prepare_temporary(*destination, outputs[i].bytes, !check);
+    if (!temporary) return failure(i, std::move(temporary.error()));
+    Planned& plan = planned.emplace_back(std::move(*destination), std::move(*temporary));
+    if (plan.temporary && check) {
+      if (auto checked = check(plan.temporary->path); !checked) return failure(i, std::move(checked.error()));
+    } else if (plan.destination.way == Way::in_place) {
+      auto opened = open_in_place(plan.destination.target);
+      if (!opened) return failure(i, std::move(opened.error()));
+      plan.in_place.emplace(std::move(*opened));
+    }
+  }
+
+  // What has nothing to take back first; a failure here leaves every file untouched.
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    const Destination& destination = planned[i].destination;
+    Result<void> written;
+    if (destination.way == Way::descriptor) written = write_to_descriptor(destination.descriptor, outputs[i].bytes);
+    if (destination.way == Way::device) written = write_to_device(destination.target, outputs[i].bytes);
+    if (!written) return failure(i, std::move(written.error()));
+  }
+  auto put_back_in_place = [&planned] {
+    for (Planned& plan : planned) {
+      if (plan.in_place) put_back(*plan.in_place);
+    }
+  };
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    if (!planned[i].in_place) continue;
+    if (auto written = write_in_place(*planned[i].in_place, outputs[i].bytes); !written) {
+      put_back_in_place();
+      return failure(i, std::move(written.error()));
+    }
+  }
+
+  std::optional<OutputFailure> failed;
+  {
+    const RenamesUnderWay under_way;
+    std::vector<Placement> placed;
+    for (std::size_t i = 0; i < planned.size() && !failed; ++i) {
+      if (!planned[i].temporary) continue;
+      auto placement = put_in_place(*planned[i].temporary, planned[i].destination.target);
+      if (placement) {
+        placed.push_back(std::move(*placement));
+      } else {
+        failed = OutputFailure{i, std::move(placement.error())};
+      }
+    }
+    for (auto placement = placed.rbegin(); failed && placement != placed.rend(); ++placement) {
+      // A file that cannot go back is kept, and the error says where.
+      if (!take_back(*placement) && placement->aside)
+        failed->error.message += fmt::format(" (the file {} held stays as {})",
+                                             unicode::repair_utf8(placement->target.native()),
+                                             unicode::repair_utf8(placement->aside->native()));
+    }
+    for (const Placement& placement : placed) {
+      if (!failed && placement.aside) ::unlink(placement.aside->c_str());
+    }
+  }
+  if (failed) {
+    put_back_in_place();
+    return std::unexpected(std::move(*failed));
+  }
+  return {};
 }
 
 // Where a path leads once links (dangling ones too), "." and ".." are resolved; empty when
@@ -391,51 +655,23 @@ Result<std::vector<std::uint8_t>> read_file_content(const fs::path& path, std::u
 
 Result<void> write_file_replacing(const fs::path& path, std::span<const std::uint8_t> bytes,
                                   const FileCheck& check) {
-  auto destination = destination_of(path);
-  if (!destination) return std::unexpected(std::move(destination.error()));
-  // Bytes that must pass a check first go nowhere they cannot be taken back from.
-  auto temporary = prepare_temporary(*destination, bytes, !check);
-  if (!temporary) return std::unexpected(std::move(temporary.error()));
-  if (!*temporary) return write_in_place(destination->target, bytes, destination->regular);
-  if (check) {
-    if (auto checked = check((*temporary)->path); !checked) return checked;
-  }
-  return rename_into_place(**temporary, destination->target);
-}
-
-Result<void> write_files_replacing(std::span<const FileOutput> outputs) {
-  struct Planned {
-    const FileOutput* output;
-    Destination destination;
-    std::optional<Temporary> temporary;
-  };
-  auto failed = [](const FileOutput& output, const Error& error) {
-    return fail(fmt::format("ghi {}: {}", unicode::repair_utf8(output.path.native()), error.text()));
-  };
-  std::vector<Planned> planned;
-  planned.reserve(outputs.size());
-  for (const FileOutput& output : outputs) {
-    auto destination = destination_of(output.path);
-    if (!destination) return failed(output, destination.error());
-    auto temporary = prepare_temporary(*destination, output.bytes, true);
-    if (!temporary) return failed(output, temporary.error());
-    planned.emplace_back(&output, std::move(*destination), std::move(*temporary));
-  }
-  for (const Planned& plan : planned) {
-    if (plan.temporary) continue;
-    if (auto written = write_in_place(plan.destination.target, plan.output->bytes, plan.destination.regular);
-        !written)
-      return failed(*plan.output, written.error());
-  }
-  for (Planned& plan : planned) {
-    if (!plan.temporary) continue;
-    if (auto renamed = rename_into_place(*plan.temporary, plan.destination.target); !renamed)
-      return failed(*plan.output, renamed.error());
-  }
+  const FileOutput output[] = {{path, bytes}};
+  auto written = write_outputs(output, check);
+  if (!written) return std::unexpected(std::move(written.error().error));
   return {};
 }
 
+Result<void> write_files_replacing(std::span<const FileOutput> outputs) {
+  auto written = write_outputs(outputs, {});
+  if (written) return {};
+  const FileOutput& output = outputs[written.error().index];
+  return fail(fmt::format("ghi {}: {}",
+                          output.name.empty() ? unicode::repair_utf8(output.path.native()) : std::string(output.name),
+                          written.error().error.text()));
+}
+
 bool outputs_collide(const fs::path& a, const fs::path& b) {
+  if (descriptor_behind(a) && descriptor_behind(b)) return false;
   struct stat a_info {};
   struct stat b_info {};
   const bool a_exists = ::stat(a.c_str(), &a_info) == 0;

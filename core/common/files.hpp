@@ -3,14 +3,16 @@
 // system allows it: a regular file (or a missing one) is written to a new file beside it and
 // renamed over the target, so a failed write never leaves a broken file. What cannot be
 // replaced that way (a pipe, a device, a terminal, a file whose directory takes no new
-// file) is written in place. Reads are bounded, so a device that never ends cannot exhaust
-// memory.
+// file) is written in place; a name of an open descriptor (/dev/stdout, /dev/fd/N,
+// /proc/self/fd/N) is written to that descriptor. Reads are bounded, so a device that never
+// ends cannot exhaust memory.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/common/error.hpp"
@@ -35,9 +37,13 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 // Writes the file whole. Where the path (after following symbolic links) names a regular
 // file or nothing, the bytes go to a new file beside the target, which is flushed and
 // renamed over it: a file that existed keeps its permissions, a symbolic link stays a link
-// and the file it names is replaced (or, when it names nothing yet, created). Anything else
-// (a pipe, a device, a terminal), and a regular file whose directory cannot take the new
-// file, is opened and written in place. The error is the operating system's text.
+// and the file it names is replaced (or, when it names nothing yet, created). A name of an
+// open descriptor (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a
+// link to one) is written to the descriptor as it is, wherever it leads: a file behind it is
+// appended to at its offset, never replaced. Anything else (a pipe, a device, a terminal),
+// and a regular file whose directory cannot take the new file, is opened and written in
+// place; such a file gets back what it held when its write fails. The error is the
+// operating system's text.
 //
 // A `check`, when given, examines the new file under its temporary name before the rename;
 // its failure is returned as it is, the new file is removed and the target stays as it was.
@@ -48,29 +54,40 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 // The new file is named ".orvane-{pid}-{n}.tmp" in the target's directory. While it exists,
 // a signal that ends the program (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ)
 // removes it first and then takes the action it had before: the default one, or a handler
-// the program had set. A signal the program ignores stays ignored.
+// the program had set. A signal the program ignores stays ignored. The renames are made with
+// these signals held back, and one that comes meanwhile is handled once they are done.
 using FileCheck = std::function<Result<void>(const std::filesystem::path&)>;
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                   const FileCheck& check = {});
 
-// One file of a set that is written together.
+// One file of a set that is written together; `name` is what an error calls it (the path
+// when empty).
 struct FileOutput {
   std::filesystem::path path;
   std::span<const std::uint8_t> bytes;
+  std::string_view name = {};
 };
 
-// Writes the outputs of one task as a set, each as `write_file_replacing` would: every file
-// that can be replaced goes to its new file first, then the pipes, devices and terminals are
-// written in place, and only then are the new files renamed over their targets, in order. A
-// failure before the renames leaves every target that existed as it was and removes the new
-// files. The error names the file: "ghi {path}: {the operating system's text}", with the
-// path as given (bytes that are not UTF-8 shown as U+FFFD).
+// Writes the outputs of one task as a set, each as `write_file_replacing` would, so that the
+// files end all new or all old:
+// 1. each rename is checked against what would refuse it (an immutable or append-only target
+//    or folder, a sticky folder where neither the target nor the folder is the writer's, a
+//    mount on the target), and every file that can be replaced goes to its new file;
+// 2. the descriptors, pipes, devices and terminals are written, in order;
+// 3. the regular files that must be written in place are written;
+// 4. the new files are renamed over their targets, each replaced file kept aside until the
+//    last rename has succeeded.
+// A failure at any step leaves every file as it was: the new files are removed, the files
+// written in place get back what they held (when they could be read), and the replaced files
+// are put back; what went to a descriptor, pipe or device stays sent. The error names the
+// output: "ghi {name}: {the operating system's text}", with a path as given (bytes that are
+// not UTF-8 shown as U+FFFD).
 Result<void> write_files_replacing(std::span<const FileOutput> outputs);
 
 // Whether two outputs of one task would end in one file, the later replacing the earlier:
 // the same file once symbolic links (dangling ones too), "." and ".." are resolved, or, where
 // both exist, the same device and inode. A pipe, device or terminal named twice takes both
-// in turn: no collision.
+// in turn: no collision; nor do two names of descriptors, which both write where those lead.
 bool outputs_collide(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Removes the new files that writers killed before their rename left in `dir`: regular

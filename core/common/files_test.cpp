@@ -1,14 +1,23 @@
 #include "core/common/files.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <stop_token>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +46,75 @@ int wait_status_in_child(const std::function<int()>& work) {
 int status_in_child(const std::function<int()>& work) {
   const int status = wait_status_in_child(work);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `work` in a child process as "nobody" when the test runs as root (an unprivileged user
+// is refused what root is not), and gives its exit status (-1 when it did not exit).
+constexpr uid_t nobody = 65534;
+int status_as_unprivileged_child(const std::function<int()>& work) {
+  return status_in_child([&] {
+    if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) return 2;
+    return work();
+  });
+}
+
+// The text at `address` in a traced process.
+std::string text_in(pid_t pid, std::uint64_t address) {
+  char buffer[PATH_MAX] = {};
+  const int memory = ::open(fmt::format("/proc/{}/mem", pid).c_str(), O_RDONLY | O_CLOEXEC);
+  if (memory < 0) return {};
+  const ssize_t got = ::pread(memory, buffer, sizeof buffer - 1, static_cast<off_t>(address));
+  ::close(memory);
+  return got > 0 ? std::string(buffer) : std::string();
+}
+
+// Runs `work` in a child process traced by this one: at the start of each rename the child
+// makes, `at_rename` sees the child, the renamed path and its new name, and may act before
+// the rename runs. Gives the child's wait status, or none when it cannot be traced.
+using RenameHook = std::function<void(pid_t child, const std::string& from, const std::string& to)>;
+std::optional<int> wait_status_traced(const std::function<int()>& work, const RenameHook& at_rename) {
+  constexpr int untraceable = 99;
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(untraceable);
+    ::raise(SIGSTOP);
+    ::_exit(work());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status)) return std::nullopt;
+  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  long signal_to_deliver = 0;
+  for (;;) {
+    ::ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_deliver);
+    signal_to_deliver = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) return status;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      signal_to_deliver = WSTOPSIG(status);  // a signal the child gets: passed on
+      continue;
+    }
+    __ptrace_syscall_info info{};
+    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
+      continue;
+    const auto& args = info.entry.args;
+    if (info.entry.nr == SYS_rename) at_rename(child, text_in(child, args[0]), text_in(child, args[1]));
+    if (info.entry.nr == SYS_renameat || info.entry.nr == SYS_renameat2)
+      at_rename(child, text_in(child, args[1]), text_in(child, args[3]));
+  }
+}
+
+// Sets or clears an inode flag such as FS_IMMUTABLE_FL; false where the file system or the
+// user cannot.
+bool set_inode_flag(const fs::path& path, int flag, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | flag : flags & ~flag;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
 }
 
 // The names in a directory, sorted.
@@ -144,7 +222,6 @@ TEST(WriteFileReplacing, WritesInPlaceWhereTheDirectoryIsReadOnly) {
   const bool root = ::geteuid() == 0;
   fs::permissions(dir.path(), fs::perms(root ? 0755 : 0555));
   const int status = status_in_child([&] {
-    constexpr uid_t nobody = 65534;
     if (root && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) return 2;
     return write_file_replacing(file, bytes_of("new content")) ? 0 : 1;
   });
@@ -242,6 +319,8 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
     const fs::path target = dir / "out.wav";
     write_file(target, "old");
     const int status = wait_status_in_child([&] {
+      // A shell may start the tests with SIGINT ignored.
+      if (c.before == Before::default_action) std::signal(c.signal_number, SIG_DFL);
       if (c.before == Before::handler) std::signal(c.signal_number, [](int) { ::_exit(7); });
       if (c.before == Before::ignored) std::signal(c.signal_number, SIG_IGN);
       auto written = write_file_replacing(target, bytes_of("new"), [&](const fs::path&) -> Result<void> {
@@ -272,6 +351,214 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
   }
 }
 
+// A name of an open descriptor is written to the descriptor as it stands, never renamed over
+// the file behind it: appended where the program's output goes, between what others wrote
+// before and after it through the same descriptor, and the file stays the same file.
+TEST(WriteFilesReplacing, NamesOfDescriptorsAreWrittenToTheDescriptor) {
+  ScratchDir dir;
+  fs::create_symlink("/dev/stdout", dir / "out-link.wav");
+  struct Case {
+    fs::path name;
+    int fd;
+    bool append;  // as `>>` opens it; else as `>` does, shared with the writer before
+  };
+  for (const Case& c : {Case{"/dev/stdout", 1, true}, Case{"/dev/fd/1", 1, false}, Case{"/proc/self/fd/1", 1, true},
+                        Case{"/dev/stderr", 2, false}, Case{"/dev/fd/2", 2, true}, Case{"/proc/self/fd/2", 2, false},
+                        Case{dir / "out-link.wav", 1, false}}) {
+    const fs::path stream = dir / "stream.bin";
+    write_file(stream, "BEFORE\n");
+    struct stat before {};
+    ASSERT_EQ(::stat(stream.c_str(), &before), 0);
+    const int status = status_in_child([&] {
+      const int fd = ::open(stream.c_str(), O_WRONLY | (c.append ? O_APPEND : 0));
+      if (fd < 0 || ::lseek(fd, 0, SEEK_END) < 0 || ::dup2(fd, c.fd) != c.fd) return 2;
+      const auto wav = bytes_of("WAV");
+      const FileOutput outputs[] = {{c.name, wav}};
+      if (!write_files_replacing(outputs)) return 1;
+      return ::write(c.fd, "AFTER\n", 6) == 6 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << c.name;
+    EXPECT_EQ(read_file(stream), "BEFORE\nWAVAFTER\n") << c.name;
+    struct stat after {};
+    ASSERT_EQ(::stat(stream.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"out-link.wav", "stream.bin"}));
+}
+
+// A regular file that must be written in place (its folder takes no new file) is written
+// after every pipe and device, and gets back what it held when its own write fails; the
+// files of the set that were to be replaced stay as they were either way.
+TEST(WriteFilesReplacing, AFileWrittenInPlaceIsWrittenLastAndPutBackOnFailure) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ScratchDir dir;
+  const fs::path locked = dir / "locked";
+  const fs::path open = dir / "open";
+  write_file(locked / "x.wav", "old x");
+  write_file(open / "a.wav", "old a");
+  fs::permissions(locked / "x.wav", fs::perms(0666));
+  fs::permissions(open / "a.wav", fs::perms(0666));
+  fs::permissions(open, fs::perms(0777));
+  fs::permissions(locked, fs::perms(0555));
+  const auto a = bytes_of("new a");
+  const auto x = bytes_of("new x");
+  const auto vtt = bytes_of("WEBVTT");
+  const std::vector<std::uint8_t> large(4096, 'x');
+  auto outcome = [](const Result<void>& written) { return written ? std::string("written") : written.error().text(); };
+
+  // The device fails after the file written in place was reached: it is still as it was.
+  std::string error;
+  EXPECT_EQ(status_as_unprivileged_child([&] {
+              const FileOutput outputs[] = {{open / "a.wav", a}, {locked / "x.wav", x}, {"/dev/full", vtt}};
+              return outcome(write_files_replacing(outputs)) == "ghi /dev/full: No space left on device" ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(read_file(locked / "x.wav"), "old x");
+  EXPECT_EQ(read_file(open / "a.wav"), "old a");
+
+  // The file written in place passes the size a process may write: what it held comes back.
+  EXPECT_EQ(status_as_unprivileged_child([&] {
+              std::signal(SIGXFSZ, SIG_IGN);
+              const rlimit limit{1024, 1024};
+              if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+              const FileOutput outputs[] = {{open / "a.wav", a}, {locked / "x.wav", large}};
+              return outcome(write_files_replacing(outputs)) == "ghi " + (locked / "x.wav").string() + ": File too large"
+                         ? 0
+                         : 1;
+            }),
+            0);
+  EXPECT_EQ(read_file(locked / "x.wav"), "old x");
+  EXPECT_EQ(read_file(open / "a.wav"), "old a");
+
+  // All well: both written.
+  EXPECT_EQ(status_as_unprivileged_child([&] {
+              const FileOutput outputs[] = {{open / "a.wav", a}, {locked / "x.wav", x}, {"/dev/null", vtt}};
+              return outcome(write_files_replacing(outputs)) == "written" ? 0 : 1;
+            }),
+            0);
+  fs::permissions(locked, fs::perms::owner_all);
+  EXPECT_EQ(read_file(locked / "x.wav"), "new x");
+  EXPECT_EQ(read_file(open / "a.wav"), "new a");
+  EXPECT_EQ(names_in(open), std::vector<std::string>{"a.wav"});
+}
+
+// A rename that the system would refuse is found before any file changes: a sticky folder
+// where the target is another user's, an immutable target, an append-only folder. The error
+// names the file, and the file renamed before it in the set is still the old one.
+TEST(WriteFilesReplacing, ARenameThatWouldBeRefusedIsFoundBeforeAnyFileChanges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user and to set inode flags";
+  const auto wav = bytes_of("new wav");
+  const auto srt = bytes_of("new srt");
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& dir)> lock;  // false where the file system cannot
+    std::function<void(const fs::path& dir)> unlock;
+    bool unprivileged;
+    const char* refused;  // the first file whose rename would be refused
+  };
+  const Case cases[] = {
+      {"sticky folder, another user's file",
+       [](const fs::path& dir) {
+         fs::permissions(dir, fs::perms(01777));
+         return ::chown((dir / "x.srt").c_str(), nobody - 1, nobody - 1) == 0 &&
+                ::chown((dir / "x.wav").c_str(), nobody, nobody) == 0;
+       },
+       [](const fs::path&) {}, true, "x.srt"},
+      {"immutable file", [](const fs::path& dir) { return set_inode_flag(dir / "x.srt", FS_IMMUTABLE_FL, true); },
+       [](const fs::path& dir) { set_inode_flag(dir / "x.srt", FS_IMMUTABLE_FL, false); }, false, "x.srt"},
+      {"append-only folder", [](const fs::path& dir) { return set_inode_flag(dir, FS_APPEND_FL, true); },
+       [](const fs::path& dir) { set_inode_flag(dir, FS_APPEND_FL, false); }, false, "x.wav"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    const fs::path dir = scratch / "out";
+    write_file(dir / "x.wav", "old wav");
+    write_file(dir / "x.srt", "old srt");
+    if (!c.lock(dir)) {
+      c.unlock(dir);
+      std::cout << "skipped: " << c.name << " (the file system has no such flag)\n";
+      continue;
+    }
+    const FileOutput outputs[] = {{dir / "x.wav", wav}, {dir / "x.srt", srt}};
+    auto write = [&] {
+      auto written = write_files_replacing(outputs);
+      return !written && written.error().text() == "ghi " + (dir / c.refused).string() + ": Operation not permitted"
+                 ? 0
+                 : 1;
+    };
+    EXPECT_EQ(c.unprivileged ? status_as_unprivileged_child(write) : write(), 0) << c.name;
+    c.unlock(dir);
+    EXPECT_EQ(read_file(dir / "x.wav"), "old wav") << c.name;
+    EXPECT_EQ(read_file(dir / "x.srt"), "old srt") << c.name;
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"x.srt", "x.wav"})) << c.name;
+  }
+}
+
+// A rename that fails all the same (here the new file vanishes just before it) puts back the
+// files already replaced, and removes the one that replaced nothing.
+TEST(WriteFilesReplacing, AFailedRenamePutsBackTheFilesAlreadyReplaced) {
+  ScratchDir dir;
+  write_file(dir / "a.wav", "old a");
+  write_file(dir / "b.srt", "old b");
+  write_file(dir / "c.vtt", "old c");
+  const auto content = bytes_of("new");
+  const fs::path b = dir / "b.srt";
+  const auto status = wait_status_traced(
+      [&] {
+        const FileOutput outputs[] = {{dir / "new.json", content}, {dir / "a.wav", content}, {b, content}, {dir / "c.vtt", content}};
+        auto written = write_files_replacing(outputs);
+        return !written && written.error().text() == "ghi " + b.string() + ": No such file or directory" ? 0 : 1;
+      },
+      [&](pid_t, const std::string& from, const std::string& to) {
+        if (to == b.string()) ::unlink(from.c_str());
+      });
+  if (!status) GTEST_SKIP() << "this process may not trace its child";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+  EXPECT_EQ(read_file(dir / "a.wav"), "old a");
+  EXPECT_EQ(read_file(dir / "b.srt"), "old b");
+  EXPECT_EQ(read_file(dir / "c.vtt"), "old c");
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.wav", "b.srt", "c.vtt"}));
+}
+
+// A signal that comes between two renames of a set waits until the set is whole, then ends
+// the program as it would have: the files are all new, and no new file is left behind. So
+// too when another thread of the program (as the terminal UI has) is the one that receives it.
+TEST(WriteFilesReplacing, ASignalBetweenTwoRenamesWaitsForTheWholeSet) {
+  for (const bool other_thread : {false, true}) {
+    for (const int signal_number : {SIGTERM, SIGINT}) {
+      ScratchDir dir;
+      for (const char* name : {"a.wav", "b.srt", "c.vtt"}) write_file(dir / name, "old");
+      const auto content = bytes_of("new");
+      const fs::path b = dir / "b.srt";
+      bool sent = false;
+      const auto status = wait_status_traced(
+          [&] {
+            std::signal(signal_number, SIG_DFL);  // a shell may start the tests with SIGINT ignored
+            // Not traced: a signal for the process goes to it while the writer holds it back.
+            std::optional<std::jthread> idle;
+            if (other_thread) idle.emplace([](std::stop_token stop) {
+              while (!stop.stop_requested()) ::pause();
+            });
+            const FileOutput outputs[] = {{dir / "a.wav", content}, {b, content}, {dir / "c.vtt", content}};
+            const int outcome = write_files_replacing(outputs) ? 0 : 1;
+            if (idle) ::_exit(outcome);  // no joining a thread that sleeps in pause()
+            return outcome;
+          },
+          [&](pid_t child, const std::string&, const std::string& to) {
+            if (to != b.string() || sent) return;
+            ::kill(child, signal_number);
+            sent = true;
+          });
+      if (!status) GTEST_SKIP() << "this process may not trace its child";
+      const std::string name = std::string(strsignal(signal_number)) + (other_thread ? ", other thread" : "");
+      EXPECT_TRUE(sent) << name;
+      EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << name;
+      for (const char* file : {"a.wav", "b.srt", "c.vtt"}) EXPECT_EQ(read_file(dir / file), "new") << name << " " << file;
+      EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.wav", "b.srt", "c.vtt"})) << name;
+    }
+  }
+}
+
 TEST(OutputsCollide, SameFileByAnyNameButNotAPipeOrDevice) {
   ScratchDir dir;
   write_file(dir / "a.wav", "x");
@@ -297,6 +584,17 @@ TEST(OutputsCollide, SameFileByAnyNameButNotAPipeOrDevice) {
     EXPECT_EQ(outputs_collide(c.b, c.a), c.collide) << c.b << " " << c.a;
   }
   EXPECT_TRUE(outputs_collide(dir / "a.wav", "link.wav"));
+
+  // Names of descriptors write in turn where those lead, even into one file; a file that is
+  // also named by its path would be replaced under them.
+  const int status = status_in_child([&] {
+    const int fd = ::open((dir / "a.wav").c_str(), O_WRONLY | O_APPEND);
+    if (fd < 0 || ::dup2(fd, 1) != 1 || ::dup2(fd, 2) != 2) return 2;
+    const bool descriptors = !outputs_collide("/dev/stdout", "/dev/fd/1") && !outputs_collide("/dev/stdout", "/dev/stderr");
+    const bool file = outputs_collide("/dev/stdout", "a.wav") && outputs_collide("hard.wav", "/proc/self/fd/2");
+    return descriptors && file ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -493,14 +493,23 @@ CliCommand read_command(const Parsed& parsed) {
   return ObndArgs{ObndPack{s.path("acoustic"), s.path("vocoder"), s.path("output"), s.optional_path("frontend_dir")}};
 }
 
+// A file a command writes with its synthesis: the option, the path as given and the file it names.
+struct OutputFile {
+  std::string_view option;
+  Path given;
+  Path target;
+};
+
 // The files a command writes with its synthesis, by option, in the order the options are listed.
-std::vector<std::pair<std::string_view, Path>> output_files(const CliCommand& command) {
-  std::vector<std::pair<std::string_view, Path>> files;
-  auto add = [&files](std::string_view option, const std::optional<Path>& path) {
-    if (path) files.emplace_back(option, *path);
-  };
+std::vector<OutputFile> output_files(const CliCommand& command) {
+  std::vector<OutputFile> files;
   std::visit(
-      [&add](const auto& args) {
+      [&files](const auto& args) {
+        // In the terminal UI standard output is the screen: there `-` stays a file's name.
+        constexpr bool dash_is_standard_output = !std::is_same_v<std::decay_t<decltype(args)>, TuiCliArgs>;
+        auto add = [&files](std::string_view option, const std::optional<Path>& path) {
+          if (path) files.push_back({option, *path, dash_is_standard_output ? output_target(*path) : *path});
+        };
         if constexpr (requires { args.srt; }) {
           add("--output", args.output);
           add("--srt", args.srt);
@@ -521,10 +530,10 @@ void refuse_shared_outputs(const CliCommand& command) {
   const auto files = output_files(command);
   for (std::size_t i = 0; i < files.size(); ++i) {
     for (std::size_t j = i + 1; j < files.size(); ++j) {
-      if (!outputs_collide(files[i].second, files[j].second)) continue;
-      throw CLI::ValidationError(fmt::format("{} {} and {} {} name the same file", files[i].first,
-                                             unicode::repair_utf8(files[i].second.native()), files[j].first,
-                                             unicode::repair_utf8(files[j].second.native())));
+      if (!outputs_collide(files[i].target, files[j].target)) continue;
+      throw CLI::ValidationError(fmt::format("{} {} and {} {} name the same file", files[i].option,
+                                             unicode::repair_utf8(files[i].given.native()), files[j].option,
+                                             unicode::repair_utf8(files[j].given.native())));
     }
   }
 }
@@ -550,6 +559,8 @@ void refuse_repeats(const CLI::App& app) {
 }
 
 }  // namespace
+
+Path output_target(const Path& given) { return given == "-" ? Path("/dev/stdout") : given; }
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

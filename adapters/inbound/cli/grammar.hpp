@@ -174,6 +174,9 @@ struct ParseExit {
 };
 std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& args);
 
+// The file that an output option of `synth` or `stream` names: `-` is standard output.
+Path output_target(const Path& given);
+
 // Strict number forms of the grammar, independent of the process locale. A float is finite:
 // "nan", "inf" and literals beyond the float range are refused; those below it read as zero.
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, std::uint64_t max);

@@ -28,6 +28,11 @@ std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// An output as the set writer takes it; `-` keeps its name in messages.
+FileOutput output_file(const Path& given, std::span<const std::uint8_t> bytes) {
+  return {output_target(given), bytes, given == "-" ? std::string_view("-") : std::string_view()};
+}
+
 Result<ort::Engine> load_synth_engine(const SynthArgs& args) {
   if (args.oac) {
     std::error_code ec;
@@ -100,12 +105,12 @@ Result<void> write_synthesis_files(const Path& output, std::span<const std::uint
       {&paths.karaoke, &texts.karaoke},
   };
   std::array<std::string, std::size(subtitles)> contents;
-  std::vector<FileOutput> outputs{{output, wav}};
+  std::vector<FileOutput> outputs{output_file(output, wav)};
   for (std::size_t i = 0; i < contents.size(); ++i) {
     const auto& [path, make] = subtitles[i];
     if (!*path) continue;
     contents[i] = (*make)();
-    outputs.push_back({**path, bytes_of(contents[i])});
+    outputs.push_back(output_file(**path, bytes_of(contents[i])));
   }
   return write_files_replacing(outputs);
 }

@@ -50,8 +50,9 @@ struct SubtitleTexts {
 // The four contents rendered from a karaoke document, which must outlive them (its JSON
 // pretty, without a final line feed).
 SubtitleTexts subtitle_texts(const text::KaraokeDocument& document);
-// Writes the WAV and each subtitle file asked for, rendered only then, as one set: a failure
-// leaves every file as it was and names the file that failed ("ghi {path}: {error}").
+// Writes the WAV and each subtitle file asked for, rendered only then, as one set (`-` is
+// standard output): a failure leaves every file as it was and names the file that failed
+// ("ghi {path}: {error}").
 Result<void> write_synthesis_files(const Path& output, std::span<const std::uint8_t> wav,
                                    const SubtitlePaths& paths = {}, const SubtitleTexts& texts = {});
 // The document as the karaoke file holds it: pretty JSON without a final line feed.

@@ -399,10 +399,7 @@ void TuiApp::handle_event(TuiEvent event) {
         } else if constexpr (std::is_same_v<T, event::Done>) {
           finish_job(std::move(message.result));
         } else if constexpr (std::is_same_v<T, event::Failed>) {
-          busy = false;
-          status = "Lỗi";
-          append_log(fmt::format("Lỗi: {}", message.text));
-          last_error = std::move(message.text);
+          fail_job(std::move(message.text));
         } else if constexpr (std::is_same_v<T, event::Repos>) {
           browser.set_repos(std::move(message.hits));
           browser_selection = 0;
@@ -422,31 +419,42 @@ void TuiApp::handle_event(TuiEvent event) {
       std::move(event));
 }
 
-void TuiApp::finish_job(JobResult result) {
+void TuiApp::fail_job(std::string error) {
   busy = false;
-  status = fmt::format("Xong · {} ms · {}", result.elapsed_ms, shown(output));
-  if (auto written = effects.write_file(output, result.wav); !written) {
-    last_error = fmt::format("ghi WAV: {}", written.error().text());
-  } else {
-    append_log(fmt::format("{}: đã ghi {} ({} B)", result.remote ? "remote" : "local", shown(output),
-                           result.wav.size()));
-  }
-  write_subtitle(srt, result.karaoke, "SRT", text::render_srt);
-  write_subtitle(vtt, result.karaoke, "VTT", text::render_vtt_karaoke);
+  status = "Lỗi";
+  append_log(fmt::format("Lỗi: {}", error));
+  last_error = std::move(error);
 }
 
-void TuiApp::write_subtitle(const std::optional<Path>& path, const std::optional<text::KaraokeDocument>& karaoke,
-                            std::string_view kind, std::string (*render)(const text::KaraokeDocument&)) {
-  if (!path) return;
-  if (!karaoke) {
-    last_error = fmt::format("Model không có timing để ghi {}", kind);
+void TuiApp::finish_job(JobResult result) {
+  busy = false;
+  // The subtitles go with the WAV as one set, when the result has the timings they need.
+  struct Subtitle {
+    const std::optional<Path>& path;
+    std::string_view kind;
+    std::string (*render)(const text::KaraokeDocument&);
+    std::string content = {};
+  };
+  Subtitle subtitles[] = {{srt, "SRT", text::render_srt}, {vtt, "VTT", text::render_vtt_karaoke}};
+  std::vector<FileOutput> outputs{{output, result.wav, "WAV"}};
+  for (Subtitle& subtitle : subtitles) {
+    if (!subtitle.path || !result.karaoke) continue;
+    subtitle.content = subtitle.render(*result.karaoke);
+    outputs.push_back({*subtitle.path, bytes_of(subtitle.content), subtitle.kind});
+  }
+  if (auto written = effects.write_files(outputs); !written) {
+    fail_job(written.error().text());
     return;
   }
-  const std::string content = render(*karaoke);
-  if (auto written = effects.write_file(*path, bytes_of(content)); !written) {
-    last_error = fmt::format("ghi {}: {}", kind, written.error().text());
-  } else {
-    append_log(fmt::format("đã ghi {}", shown(*path)));
+  status = fmt::format("Xong · {} ms · {}", result.elapsed_ms, shown(output));
+  append_log(fmt::format("{}: đã ghi {} ({} B)", result.remote ? "remote" : "local", shown(output), result.wav.size()));
+  for (const Subtitle& subtitle : subtitles) {
+    if (!subtitle.path) continue;
+    if (result.karaoke) {
+      append_log(fmt::format("đã ghi {}", shown(*subtitle.path)));
+    } else {
+      last_error = fmt::format("Model không có timing để ghi {}", subtitle.kind);
+    }
   }
 }
 

@@ -22,6 +22,7 @@
 #include "adapters/inbound/tui/messages.hpp"
 #include "adapters/inbound/tui/widgets.hpp"
 #include "core/common/error.hpp"
+#include "core/common/files.hpp"
 #include "core/domain/text/frontend.hpp"
 
 namespace orvane::tui {
@@ -67,8 +68,9 @@ std::string_view mode_name(TuiMode mode);  // "Local" or "Remote"
 
 // What the UI thread's handling reaches outside the state through.
 struct TuiEffects {
-  // Writes a finished job's file whole; the error is the operating system's text.
-  std::function<Result<void>(const Path&, std::span<const std::uint8_t>)> write_file;
+  // Writes a finished job's files as one set, all new or all old; the error names the
+  // output that failed ("ghi {name}: {the operating system's text}").
+  std::function<Result<void>(std::span<const FileOutput>)> write_files;
   // Runs a remote job on threads of its own; its one event (`Done` or `Failed`) arrives in
   // the inbox.
   std::function<void(RemoteJob)> start_remote_job;
@@ -164,8 +166,8 @@ struct TuiApp {
   void start_list_files();
   void start_download();
   void finish_job(JobResult result);
-  void write_subtitle(const std::optional<Path>& path, const std::optional<text::KaraokeDocument>& karaoke,
-                      std::string_view kind, std::string (*render)(const text::KaraokeDocument&));
+  // A job that ended in an error: "Lỗi" in the status, the error line and the log.
+  void fail_job(std::string error);
 };
 
 }  // namespace orvane::tui

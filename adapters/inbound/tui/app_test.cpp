@@ -57,9 +57,12 @@ struct Harness {
 
   TuiEffects effects() {
     return TuiEffects{
-        .write_file = [this](const Path& path, std::span<const std::uint8_t> bytes) -> Result<void> {
-          if (unwritable.contains(path)) return fail("Permission denied");
-          files[path] = std::string(bytes.begin(), bytes.end());
+        // A set as the real writer writes it: all files, or none.
+        .write_files = [this](std::span<const FileOutput> outputs) -> Result<void> {
+          for (const FileOutput& output : outputs) {
+            if (unwritable.contains(output.path)) return fail(fmt::format("ghi {}: Permission denied", output.name));
+          }
+          for (const FileOutput& output : outputs) files[output.path] = std::string(output.bytes.begin(), output.bytes.end());
           return {};
         },
         .start_remote_job = [this](RemoteJob job) { remote_jobs.push_back(std::move(job)); },
@@ -464,29 +467,36 @@ TEST(FinishedJob, WritesTheWavAndTheSubtitlesItCan) {
   EXPECT_FALSE(harness.app.last_error);
 }
 
-TEST(FinishedJob, FailuresAndMissingTimingsShowTheLastError) {
+// A file that cannot be written fails the job: nothing of the set is written, the status says
+// "Lỗi" instead of "Xong", and the error names the kind of file. Missing timings leave the
+// WAV written and say which file could not be made.
+TEST(FinishedJob, AFailedWriteIsTheJobsErrorAndMissingTimingsAreShown) {
   TuiArgs args = test_args();
   args.srt = "out.srt";
   Harness without_timings(args);
   without_timings.app.handle_event(event::Done{JobResult{{'R'}, std::nullopt, 5, false}});
+  EXPECT_EQ(without_timings.app.status, "Xong · 5 ms · out.wav");
   EXPECT_EQ(without_timings.app.log, std::deque<std::string>{"local: đã ghi out.wav (1 B)"});
   EXPECT_EQ(without_timings.app.last_error, "Model không có timing để ghi SRT");
+  EXPECT_FALSE(without_timings.files.contains("out.srt"));
 
   args.vtt = "out.vtt";
   Harness unwritable(args);
-  unwritable.unwritable = {"out.wav", "out.vtt"};
+  unwritable.unwritable = {"out.vtt"};
+  unwritable.app.start_job();
   unwritable.app.handle_event(event::Done{JobResult{{'R'}, one_unit_document(), 5, true}});
-  EXPECT_EQ(unwritable.app.status, "Xong · 5 ms · out.wav");
-  EXPECT_FALSE(unwritable.files.contains("out.wav"));
-  EXPECT_TRUE(unwritable.files.contains("out.srt"));  // still written after the failed WAV
+  EXPECT_FALSE(unwritable.app.busy);
+  EXPECT_EQ(unwritable.app.status, "Lỗi");
+  EXPECT_TRUE(unwritable.files.empty());
   EXPECT_EQ(unwritable.app.last_error, "ghi VTT: Permission denied");
-  EXPECT_EQ(unwritable.app.log, std::deque<std::string>{"đã ghi out.srt"});
+  EXPECT_EQ(unwritable.app.log, std::deque<std::string>{"Lỗi: ghi VTT: Permission denied"});
 
   Harness remote(test_args());
   remote.app.handle_event(event::Done{JobResult{{'R', 'I'}, std::nullopt, 5, true}});
   EXPECT_EQ(remote.app.log, std::deque<std::string>{"remote: đã ghi out.wav (2 B)"});
   remote.unwritable = {"out.wav"};
   remote.app.handle_event(event::Done{JobResult{{'R', 'I'}, std::nullopt, 5, true}});
+  EXPECT_EQ(remote.app.status, "Lỗi");
   EXPECT_EQ(remote.app.last_error, "ghi WAV: Permission denied");
 }
 

@@ -27,7 +27,7 @@ constexpr int input_batch = 512;
 TuiEffects production_effects(const Sender<TuiEvent>& events, TaskThreads& tasks, const Path& model_dir) {
   auto hub_stop = std::make_shared<std::stop_source>(std::nostopstate);
   return TuiEffects{
-      .write_file = [](const Path& path, std::span<const std::uint8_t> bytes) { return write_file_replacing(path, bytes); },
+      .write_files = [](std::span<const FileOutput> outputs) { return write_files_replacing(outputs); },
       .start_remote_job =
           [events, &tasks](RemoteJob job) {
             Channel<TuiEvent> channel = make_channel<TuiEvent>();
