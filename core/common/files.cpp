@@ -617,10 +617,11 @@ std::expected<void, OutputFailure> write_outputs(std::span<const FileOutput> out
     }
     for (auto placement = placed.rbegin(); failed && placement != placed.rend(); ++placement) {
       // A file that cannot go back is kept, and the error says where.
-      if (!take_back(*placement) && placement->aside)
-        failed->error.message += fmt::format(" (the file {} held stays as {})",
+      if (!take_back(*placement) && placement->aside) {
+        failed->error.message += fmt::format(" (nội dung cũ của {} vẫn nằm ở {})",
                                              unicode::repair_utf8(placement->target.native()),
                                              unicode::repair_utf8(placement->aside->native()));
+      }
     }
     for (const Placement& placement : placed) {
       if (!failed && placement.aside) ::unlink(placement.aside->c_str());
