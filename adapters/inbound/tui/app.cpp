@@ -312,21 +312,25 @@ void TuiApp::start_search() {
     last_error = browser.last_error;
     return;
   }
-  effects.start_hub_operation(hub_operation::Search{browser.query});
+  start_browser_call(hub_operation::Search{browser.query});
 }
 
 void TuiApp::start_list_files() {
   if (browser_selection >= browser.repos.size()) return;
   std::string repo = browser.repos[browser_selection].id;
   if (!browser.begin_list_files(repo)) return;
-  effects.start_hub_operation(hub_operation::ListFiles{std::move(repo)});
+  start_browser_call(hub_operation::ListFiles{std::move(repo)});
 }
 
 void TuiApp::start_download() {
   if (!browser.selected_repo || browser_selection >= browser.files.size()) return;
   std::string path = browser.files[browser_selection].path;
   if (!browser.begin_download(path)) return;
-  effects.start_hub_operation(hub_operation::Download{*browser.selected_repo, std::move(path)});
+  start_browser_call(hub_operation::Download{*browser.selected_repo, std::move(path)});
+}
+
+void TuiApp::start_browser_call(HubOperation operation) {
+  effects.start_hub_operation(std::move(operation), ++browser_call);
 }
 
 void TuiApp::start_job() {
@@ -401,17 +405,23 @@ void TuiApp::handle_event(TuiEvent event) {
         } else if constexpr (std::is_same_v<T, event::Failed>) {
           fail_job(std::move(message.text));
         } else if constexpr (std::is_same_v<T, event::Repos>) {
+          // Hits or files for a query or repository the user has left since would fill the
+          // lists under another query, and end the wait of a newer call.
+          if (!awaited(message.call)) return;
           browser.set_repos(std::move(message.hits));
           browser_selection = 0;
         } else if constexpr (std::is_same_v<T, event::RepoFiles>) {
+          if (!awaited(message.call)) return;
           browser.set_files(browser.selected_repo.value_or(""), std::move(message.files));
           browser_selection = 0;
         } else if constexpr (std::is_same_v<T, event::Downloaded>) {
-          browser.finish_download(shown(message.path));
+          // A bundle stored before the user gave up on it is still there and still taken.
+          if (awaited(message.call)) browser.finish_download(shown(message.path));
           append_log(fmt::format("model: đã tải {}", shown(message.path)));
           // A downloaded bundle replaces the local model; a failed send is of no concern.
           if (mode == TuiMode::local && worker) (void)worker->send(request::LoadBundle{std::move(message.path)});
         } else {
+          if (!awaited(message.call)) return;
           browser.set_error(message.text);
           last_error = std::move(message.text);
         }

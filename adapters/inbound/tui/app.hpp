@@ -75,8 +75,8 @@ struct TuiEffects {
   // the inbox.
   std::function<void(RemoteJob)> start_remote_job;
   // Runs one hub operation on a thread of its own; its one event (`Repos`, `RepoFiles`,
-  // `Downloaded` or `HubFailed`) arrives in the inbox.
-  std::function<void(HubOperation)> start_hub_operation;
+  // `Downloaded` or `HubFailed`, carrying `call`) arrives in the inbox.
+  std::function<void(HubOperation, std::uint64_t call)> start_hub_operation;
   // Asks the hub operation last started to stop at once: no failure of it arrives any more
   // (what it achieved before the stop still does). Nothing happens when it has ended.
   std::function<void()> cancel_hub_operation;
@@ -95,6 +95,9 @@ struct TuiApp {
   std::string status = "Sẵn sàng";
   std::deque<std::string> log;  // oldest first
   ModelBrowser browser;
+  // The browser's last hub call: only its answer, while the browser still waits for it,
+  // changes the browser.
+  std::uint64_t browser_call = 0;
   std::size_t browser_selection = 0;
   bool browser_open = false;
   Path model_dir;
@@ -165,6 +168,9 @@ struct TuiApp {
   void reset_browser_lists();
   void start_list_files();
   void start_download();
+  void start_browser_call(HubOperation operation);
+  // Whether a hub answer is the one the browser waits for.
+  bool awaited(std::uint64_t call) const { return browser.busy && call == browser_call; }
   void finish_job(JobResult result);
   // A job that ended in an error: "Lỗi" in the status, the error line and the log.
   void fail_job(std::string error);

@@ -46,6 +46,7 @@ struct Harness {
   std::map<Path, std::string> files;
   std::set<Path> unwritable;
   std::vector<HubOperation> hub_calls;
+  std::uint64_t last_call = 0;  // the call the last hub operation was started as
   int hub_cancels = 0;
   std::vector<RemoteJob> remote_jobs;
   TuiApp app;
@@ -66,7 +67,11 @@ struct Harness {
           return {};
         },
         .start_remote_job = [this](RemoteJob job) { remote_jobs.push_back(std::move(job)); },
-        .start_hub_operation = [this](HubOperation operation) { hub_calls.push_back(std::move(operation)); },
+        .start_hub_operation =
+            [this](HubOperation operation, std::uint64_t call) {
+              hub_calls.push_back(std::move(operation));
+              last_call = call;
+            },
         .cancel_hub_operation = [this] { ++hub_cancels; },
     };
   }
@@ -245,7 +250,7 @@ TEST(Paste, IsTextOnTheMainScreenAndInTheQueryAndNothingElsewhere) {
   harness.press({esc, esc});
 
   harness.press({ctrl_key(U'o')});
-  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}});
+  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}, harness.last_call});
   harness.app.handle_paste(" owner/na\tme\r\n");
   EXPECT_EQ(harness.app.browser.query, "orvane owner/na me ");
   EXPECT_TRUE(harness.app.browser.repos.empty());
@@ -571,21 +576,49 @@ TEST(Browser, EditingTheQueryWhileACallRunsStopsItForTheNextEnter) {
   // A listing and a download are given up alike.
   Harness harness;
   harness.press({ctrl_key(U'o')});
-  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}});
+  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}, harness.last_call});
   harness.press({key(KeyCode::enter)});
   harness.type(U"s");
   EXPECT_EQ(harness.hub_cancels, 1);
   harness.press({key(KeyCode::enter)});
   EXPECT_EQ(std::get<hub_operation::Search>(harness.hub_calls.back()).query, "orvanes");
-  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}});
+  harness.app.handle_event(event::Repos{{HfModel{.id = "a/b"}}, harness.last_call});
   harness.press({key(KeyCode::enter)});
-  harness.app.handle_event(event::RepoFiles{{HfFile{.path = "m.obnd", .size = 5}}});
+  harness.app.handle_event(event::RepoFiles{{HfFile{.path = "m.obnd", .size = 5}}, harness.last_call});
   harness.press({key(KeyCode::enter)});
   ASSERT_TRUE(std::holds_alternative<hub_operation::Download>(harness.hub_calls.back()));
   harness.press({key(KeyCode::backspace)});
   EXPECT_EQ(harness.hub_cancels, 2);
   EXPECT_FALSE(harness.app.browser.busy);
   EXPECT_TRUE(harness.app.browser.files.empty());
+}
+
+// The answer of a call the browser gave up on changes nothing, even when it arrives while a
+// newer call runs; a bundle it stored is still taken.
+TEST(Browser, AnAnswerToACallGivenUpOnIsNotTaken) {
+  Harness harness;
+  harness.press({ctrl_key(U'o')});
+  const std::uint64_t stopped = harness.last_call;
+  harness.type(U" x").press({key(KeyCode::enter)});
+  ASSERT_NE(harness.last_call, stopped);
+  harness.app.handle_event(event::Repos{{HfModel{.id = "old/hit"}}, stopped});
+  harness.app.handle_event(event::HubFailed{"stopped", stopped});
+  EXPECT_TRUE(harness.app.browser.busy);
+  EXPECT_TRUE(harness.app.browser.repos.empty());
+  EXPECT_EQ(harness.app.browser.status, "Đang tìm `orvane x`…");
+  EXPECT_FALSE(harness.app.last_error);
+  harness.app.handle_event(event::Repos{{HfModel{.id = "new/hit"}}, harness.last_call});
+  ASSERT_EQ(harness.app.browser.repos.size(), 1u);
+  EXPECT_EQ(harness.app.browser.repos[0].id, "new/hit");
+  // Given up on with Esc, then answered: nothing waits for it.
+  harness.press({key(KeyCode::enter), esc});
+  harness.app.handle_event(event::RepoFiles{{HfFile{.path = "m.obnd", .size = 5}}, harness.last_call});
+  EXPECT_TRUE(harness.app.browser.files.empty());
+  harness.app.handle_event(event::Downloaded{"models/late.obnd", 1});
+  EXPECT_EQ(harness.app.log.back(), "model: đã tải models/late.obnd");
+  auto request = harness.requests.receiver.try_receive();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(std::get<request::LoadBundle>(*request).path, Path("models/late.obnd"));
 }
 
 // Esc gives up on the hub call the browser waits for, so that opening the browser again
@@ -599,7 +632,7 @@ TEST(Browser, EscStopsTheHubCallItWaitsFor) {
   harness.press({ctrl_key(U'o')});
   EXPECT_EQ(harness.hub_calls.size(), 2u);
   EXPECT_EQ(harness.app.browser.status, "Đang tìm `orvane`…");
-  harness.app.events.send(event::HubFailed{"GET HuggingFace search: http status: 503"});
+  harness.app.events.send(event::HubFailed{"GET HuggingFace search: http status: 503", harness.last_call});
   harness.app.drain_events();
   EXPECT_EQ(harness.app.last_error, "GET HuggingFace search: http status: 503");
   harness.press({esc});
@@ -609,7 +642,7 @@ TEST(Browser, EscStopsTheHubCallItWaitsFor) {
 TEST(Browser, ListsPicksAndDownloadsThroughTheHub) {
   Harness harness;
   harness.press({ctrl_key(U'o')});
-  harness.app.events.send(event::Repos{{HfModel{.id = "a/one"}, HfModel{.id = "b/two"}}});
+  harness.app.events.send(event::Repos{{HfModel{.id = "a/one"}, HfModel{.id = "b/two"}}, harness.last_call});
   harness.app.drain_events();
   EXPECT_EQ(harness.app.browser.status, "2 repo; chọn repo để xem bundle.");
   harness.press({up});
@@ -620,7 +653,7 @@ TEST(Browser, ListsPicksAndDownloadsThroughTheHub) {
   EXPECT_EQ(harness.app.browser.status, "Đang xem file của b/two…");
   EXPECT_EQ(std::get<hub_operation::ListFiles>(harness.hub_calls.back()).repo, "b/two");
 
-  harness.app.events.send(event::RepoFiles{{HfFile{.path = "m.obnd", .size = 5}}});
+  harness.app.events.send(event::RepoFiles{{HfFile{.path = "m.obnd", .size = 5}}, harness.last_call});
   harness.app.drain_events();
   EXPECT_EQ(harness.app.browser.status, "1 bundle.");
   EXPECT_EQ(harness.app.browser_selection, 0u);
@@ -630,7 +663,7 @@ TEST(Browser, ListsPicksAndDownloadsThroughTheHub) {
   EXPECT_EQ(download.path, "m.obnd");
 
   // A stored bundle goes to the local worker in Local mode, and is only kept in Remote mode.
-  harness.app.events.send(event::Downloaded{"models/m.obnd"});
+  harness.app.events.send(event::Downloaded{"models/m.obnd", harness.last_call});
   harness.app.drain_events();
   EXPECT_EQ(harness.app.browser.status, "Đã tải models/m.obnd");
   EXPECT_EQ(harness.app.log.back(), "model: đã tải models/m.obnd");
@@ -638,7 +671,7 @@ TEST(Browser, ListsPicksAndDownloadsThroughTheHub) {
   ASSERT_TRUE(request);
   EXPECT_EQ(std::get<request::LoadBundle>(*request).path, Path("models/m.obnd"));
   harness.app.mode = TuiMode::remote;
-  harness.app.events.send(event::Downloaded{"models/m.obnd"});
+  harness.app.events.send(event::Downloaded{"models/m.obnd", harness.last_call});
   harness.app.drain_events();
   EXPECT_FALSE(harness.requests.receiver.try_receive());
 
@@ -650,7 +683,7 @@ TEST(Browser, ListsPicksAndDownloadsThroughTheHub) {
   harness.press({key(KeyCode::backspace), key(KeyCode::enter)});
   EXPECT_EQ(std::get<hub_operation::Search>(harness.hub_calls.back()).query, "orvane");
 
-  harness.app.events.send(event::HubFailed{"http status: 503"});
+  harness.app.events.send(event::HubFailed{"http status: 503", harness.last_call});
   harness.app.drain_events();
   EXPECT_FALSE(harness.app.browser.busy);
   EXPECT_EQ(harness.app.browser.status, "Lỗi: http status: 503");

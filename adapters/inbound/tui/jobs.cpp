@@ -127,7 +127,7 @@ void forward_events_main(Receiver<TuiEvent> job_events, Sender<TuiEvent> events)
   }
 }
 
-void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation operation) {
+void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation operation, std::uint64_t call) {
   TuiEvent outcome;
   try {
     outcome = hub_outcome(hub, operation);
@@ -137,6 +137,11 @@ void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation
   // A call stopped because the user gave up on it (or quit) fails for that reason alone:
   // nobody waits for that news. What it achieved before the stop is still told.
   if (std::holds_alternative<event::HubFailed>(outcome) && hub.site.stop.stop_requested()) return;
+  std::visit(
+      [call](auto& answer) {
+        if constexpr (requires { answer.call; }) answer.call = call;
+      },
+      outcome);
   (void)events.send(std::move(outcome));
 }
 

@@ -50,7 +50,7 @@ inline constexpr std::size_t hub_search_limit = 20;
 
 // One hub call over `hub` (whose site carries the stop): `Repos`, `RepoFiles` or
 // `Downloaded`, else `HubFailed` with the hub's text; nothing when it failed after a stop.
-void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation operation);
+void hub_operation_main(Sender<TuiEvent> events, hub::ModelHub hub, HubOperation operation, std::uint64_t call);
 
 // A downloaded bundle by its extension, exactly "obnd" or "oac"; anything else is refused
 // with "model browser chỉ tải .oac/.obnd".

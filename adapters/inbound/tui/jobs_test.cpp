@@ -244,12 +244,19 @@ struct FakeHub {
   }
 };
 
+// The call's one event, which names the call it answers.
 TuiEvent run_hub_operation(hub::ModelHub hub, HubOperation operation) {
   Channel<TuiEvent> events = make_channel<TuiEvent>();
-  std::thread(hub_operation_main, events.sender, std::move(hub), std::move(operation)).join();
+  std::thread(hub_operation_main, events.sender, std::move(hub), std::move(operation), std::uint64_t{7}).join();
   auto event = events.receiver.try_receive();
   EXPECT_TRUE(event);
-  return event ? std::move(*event) : TuiEvent{};
+  if (!event) return TuiEvent{};
+  std::visit(
+      [](const auto& answer) {
+        if constexpr (requires { answer.call; }) EXPECT_EQ(answer.call, 7u);
+      },
+      *event);
+  return std::move(*event);
 }
 
 TEST(HubCalls, SearchListAndDownloadEachSendOneEvent) {
@@ -295,7 +302,7 @@ TEST(HubCalls, ADownloadStoppedHalfWayLeavesNothingInTheModelsDirectory) {
   });
   Channel<TuiEvent> events = make_channel<TuiEvent>();
   std::thread(hub_operation_main, events.sender, fake.over(dir / "models", stop.get_token()),
-              HubOperation{hub_operation::Download{"owner/voice", "v.obnd"}})
+              HubOperation{hub_operation::Download{"owner/voice", "v.obnd"}}, std::uint64_t{1})
       .join();
   stopper.join();
   EXPECT_FALSE(events.receiver.try_receive());

@@ -39,11 +39,11 @@ TuiEffects production_effects(const Sender<TuiEvent>& events, TaskThreads& tasks
             });
           },
       .start_hub_operation =
-          [events, &tasks, model_dir, hub_stop](HubOperation operation) {
-            *hub_stop = tasks.start([events, model_dir, operation = std::move(operation)](std::stop_token stop) mutable {
+          [events, &tasks, model_dir, hub_stop](HubOperation operation, std::uint64_t call) {
+            *hub_stop = tasks.start([events, model_dir, call, operation = std::move(operation)](std::stop_token stop) mutable {
               hub::ModelHub hub{model_dir};
               hub.site.stop = std::move(stop);
-              hub_operation_main(events, std::move(hub), std::move(operation));
+              hub_operation_main(events, std::move(hub), std::move(operation), call);
             });
           },
       .cancel_hub_operation = [hub_stop] { hub_stop->request_stop(); },

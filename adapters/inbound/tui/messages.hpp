@@ -39,17 +39,23 @@ struct Done {
 struct Failed {
   std::string text;
 };
+// The answers of the model browser's hub calls; each names the call it answers, so that an
+// answer to a call the browser has given up on is known as such.
 struct Repos {
   std::vector<HfModel> hits;
+  std::uint64_t call = 0;
 };
 struct RepoFiles {
   std::vector<HfFile> files;
+  std::uint64_t call = 0;
 };
 struct Downloaded {
   std::filesystem::path path;
+  std::uint64_t call = 0;
 };
 struct HubFailed {
   std::string text;
+  std::uint64_t call = 0;
 };
 }  // namespace event
 
