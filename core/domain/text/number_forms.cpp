@@ -106,17 +106,22 @@ void read_number_forms(std::string& text, Dialect dialect) {
   static const regex::Regex& roman = rule(romans + "+");
   static const regex::Regex& script = rule(scripts);
 
-  rewrite(text, fraction, [dialect](const Match& match) {
-    const std::string words = read_fraction_words(match[2], dialect);
-    if (!match.matched(1)) return fmt::format(" {} ", words);
-    return fmt::format(" {} và {} ", read_integer(match[1], dialect), words);
-  });
-  rewrite(text, roman, [dialect](const Match& match) { return fmt::format(" {} ", read_roman_run(match[0], dialect)); });
+  if (holds_number_form(text, NumberForm::vulgar_fraction)) {
+    rewrite(text, fraction, [dialect](const Match& match) {
+      const std::string words = read_fraction_words(match[2], dialect);
+      if (!match.matched(1)) return fmt::format(" {} ", words);
+      return fmt::format(" {} và {} ", read_integer(match[1], dialect), words);
+    });
+  }
+  if (holds_number_form(text, NumberForm::roman_numeral)) {
+    rewrite(text, roman, [dialect](const Match& match) { return fmt::format(" {} ", read_roman_run(match[0], dialect)); });
+  }
+  if (!holds_number_form(text)) return;
   rewrite(text, script, [](const Match& match) {
     std::string digits;
     for (const char c : fold_script(match[0])) {
       if (is_ascii_letter(c)) {
-        digits += fmt::format(" {} ", MATH_LETTER_NAMES[static_cast<std::size_t>((c | 0x20) - 'a')]);
+        digits += fmt::format(" {} ", math_letter_name(c));
       } else {
         digits += c;
       }

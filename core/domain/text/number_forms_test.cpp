@@ -18,17 +18,7 @@
 namespace orvane::text {
 namespace {
 
-struct Reading {
-  std::string_view text;
-  std::string_view words;
-  Dialect dialect = Dialect::north;
-};
-
-void expect_readings(const std::vector<Reading>& readings) {
-  for (const Reading& reading : readings) {
-    EXPECT_EQ(testing::spoken_words(reading.text, reading.dialect), reading.words) << reading.text;
-  }
-}
+using testing::expect_readings;
 
 TEST(NumberFormReadings, SuperscriptsArePowersWhereMathematicsHasThem) {
   expect_readings({

@@ -1,6 +1,7 @@
 #include "core/domain/text/oov.hpp"
 
 #include <array>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -191,7 +192,8 @@ std::optional<std::uint32_t> read_roman_numeral_characters(std::string_view char
   const std::u32string chars = unicode::to_u32(characters);
   if (chars.size() == 1) {
     const std::optional<double> value = unicode::numeric_value(chars[0]);
-    if (!value || *value < 1 || *value != static_cast<double>(static_cast<std::uint32_t>(*value))) return std::nullopt;
+    // Whole numbers only, and no larger than a Roman numeral character's (ↈ is 100000).
+    if (!value || *value < 1 || *value > 100000 || *value != std::trunc(*value)) return std::nullopt;
     return static_cast<std::uint32_t>(*value);
   }
   // Several make a number as the letters they stand for do: ⅩⅡ is XII. Written in these

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -205,10 +204,6 @@ std::string script_reading(std::string_view run, const NumberReader& reader) {
   return fmt::format(" {} {} ", power ? "mũ" : "chỉ số", digits ? reader(folded) : read_latex_math(folded, reader));
 }
 
-std::string_view math_letter_name(char letter) {
-  return MATH_LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')];
-}
-
 // The readings of the units, longest first, for the patterns: a unit that a phrase of its own
 // has read («m/s» is "mét trên giây") may still be followed by its power.
 const std::string& unit_reading_alternation() {
@@ -244,7 +239,8 @@ std::string read_scripts_and_greek_letters(std::string_view text, const NumberRe
   static const std::string sign_before = "(?:(?<=[\\p{L}\\p{N})])\\s*([+\\-\\x{2212}×·])\\s*)?";
   static const std::string sign_after = "(?:\\s*([+\\-\\x{2212}])(?=\\s*[\\p{L}\\p{N}(]))?";
   // Groups: 1 sign before; the base, one of 2 an ASCII word, 3 a number, 4 a bracket, 5 a
-  // unit's reading (a phrase may have set it apart from its power); 6 the power; 7 and 8 a unit after a number and its power; 9 sign after.
+  // unit's reading (a phrase may have set it apart from its power); 6 the power; 7 and 8 a
+  // unit and its power after the power; 9 sign after.
   static const regex::Regex power = compile_stem_regex(fmt::format(
       "{}(?:(?<![\\p{{L}}_])([A-Za-z]+)|(?<![\\p{{L}}\\p{{N}}_.,])(\\d+(?:[.,]\\d+)?)|"
       "(\\([A-Za-z0-9 +\\-*/.,=^]+\\))|(?<![\\p{{L}}\\p{{N}}_])({})\\s?)({})(?![\\p{{L}}\\p{{N}}_])(?:\\s+{})?{}",
@@ -266,25 +262,25 @@ std::string read_scripts_and_greek_letters(std::string_view text, const NumberRe
   out = replace_around(NumberForm::superscript, power, out, [&](const regex::Match& m) {
     const std::string folded = fold_script(m[6]);
     const bool square_or_cube = folded == "2" || folded == "3";
-    const std::string_view before = sign_words(m, 1);
-    const std::string_view after = sign_words(m, 9);
     const std::string words = script_reading(m[6], reader);
+    std::string base;  // the base with its power
     if (m.matched(3)) {
-      const std::string unit = m.matched(7) ? " " + unit_phrase(m[7], m[8]) : std::string(m[7]);
-      return fmt::format("{}{}{}{}{}", before, m[3], words, unit, after);
+      base = fmt::format("{}{}", m[3], words);  // the number is read later
+    } else if (m.matched(4)) {
+      base = fmt::format(" {}{}", read_latex_math(m[4], reader), words);
+    } else if (m.matched(5)) {
+      base = fmt::format(" {}{}", m[5], square_or_cube ? std::string(unit_power_words(folded)) : words);
+    } else if (auto unit = lookup_unit_reading(m[2])) {
+      base = square_or_cube ? " " + unit_phrase(m[2], folded) : fmt::format(" {}{}", *unit, words);
+    } else {
+      base = fmt::format(" {}{}", m[2].size() == 1 ? math_letter_name(m[2][0]) : m[2], words);
     }
-    if (m.matched(4)) return fmt::format("{} {}{}{}", before, read_latex_math(m[4], reader), words, after);
-    if (m.matched(5)) {
-      return fmt::format("{} {}{}{}", before, m[5], square_or_cube ? std::string(unit_power_words(folded)) : words, after);
-    }
-    const std::string_view base = m[2];
-    // A unit after a word is no unit of it: written back as it stood.
-    const std::string rest = m.matched(7) ? fmt::format(" {}{}", m[7], m[8]) : "";
-    if (auto unit = lookup_unit_reading(base)) {
-      return fmt::format("{} {}{}{}", before, square_or_cube ? unit_phrase(base, folded) : std::string(*unit) + words, rest,
-                         after);
-    }
-    return fmt::format("{} {}{}{}{}", before, base.size() == 1 ? math_letter_name(base[0]) : base, words, rest, after);
+    // A unit after a number is the number's («10⁹ Hz»); after anything else it stays as written.
+    const std::size_t written_end = m.matched(9) ? m.groups[9].begin : m.end();
+    const std::string unit = m.matched(3) && m.matched(7)
+                                 ? " " + unit_phrase(m[7], m[8])
+                                 : std::string(m.subject.substr(m.groups[6].end, written_end - m.groups[6].end));
+    return fmt::format("{}{}{}{}", sign_words(m, 1), base, unit, sign_words(m, 9));
   });
   if (!holds_number_form(out, NumberForm::subscript)) return out;
   return replace_around(NumberForm::subscript, index, out, [&](const regex::Match& m) {
@@ -324,6 +320,10 @@ regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind)
 void panic_invalid_stem_regex(const Error& error, std::string_view pattern) {
   std::fprintf(stderr, "%s\n", fmt::format("regex STEM không hợp lệ: {}: {}", error.text(), pattern).c_str());
   std::abort();
+}
+
+std::string_view math_letter_name(char letter) {
+  return MATH_LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')];
 }
 
 bool holds_greek_or_number_form(std::string_view text) {

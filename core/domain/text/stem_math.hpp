@@ -136,6 +136,9 @@ inline constexpr std::array<std::string_view, 26> MATH_LETTER_NAMES = {
     "a", "bê", "xê", "dê", "e", "ép", "giê", "hát", "i", "giây", "ca", "e lờ", "em",
     "en", "o", "pê", "quy", "e rờ", "ét", "tê", "u", "vê", "vê kép", "ích", "i dài", "dét"};
 
+// The maths name of an ASCII letter (either case).
+std::string_view math_letter_name(char letter);
+
 // The text with its STEM notation read; never fails. Numbers are read by `reader`.
 std::string read_stem(std::string_view text, const NumberReader& reader);
 
