@@ -198,6 +198,12 @@ std::size_t char_count(std::string_view text) {
 
 std::string nfc(std::string_view text) { return normalize(text, &icu::Normalizer2::getNFCInstance); }
 std::string nfd(std::string_view text) { return normalize(text, &icu::Normalizer2::getNFDInstance); }
+std::string nfkc(std::string_view text) { return normalize(text, &icu::Normalizer2::getNFKCInstance); }
+
+bool has_compatibility_decomposition(char32_t cp) {
+  const auto type = u_getIntPropertyValue(static_cast<UChar32>(cp), UCHAR_DECOMPOSITION_TYPE);
+  return type != U_DT_NONE && type != U_DT_CANONICAL;
+}
 
 bool is_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
 bool is_alphabetic(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ALPHABETIC); }
@@ -206,6 +212,11 @@ bool is_lowercase(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>
 bool is_decimal_digit(char32_t cp) { return general_category_is(cp, U_DECIMAL_DIGIT_NUMBER); }
 bool is_letter_number(char32_t cp) { return general_category_is(cp, U_LETTER_NUMBER); }
 bool is_other_number(char32_t cp) { return general_category_is(cp, U_OTHER_NUMBER); }
+std::optional<double> numeric_value(char32_t cp) {
+  const double value = u_getNumericValue(static_cast<UChar32>(cp));
+  if (value == U_NO_NUMERIC_VALUE) return std::nullopt;
+  return value;
+}
 bool is_numeric(char32_t cp) { return is_decimal_digit(cp) || is_letter_number(cp) || is_other_number(cp); }
 bool is_alphanumeric(char32_t cp) { return is_alphabetic(cp) || is_numeric(cp); }
 unsigned combining_class(char32_t cp) { return u_getCombiningClass(static_cast<UChar32>(cp)); }

@@ -9,6 +9,7 @@
 // as Unicode recommends), and texts returned are always valid UTF-8.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,10 @@ std::size_t char_count(std::string_view text);
 
 std::string nfc(std::string_view text);
 std::string nfd(std::string_view text);
+std::string nfkc(std::string_view text);
+// Whether the character has a compatibility decomposition (one that NFKC applies and NFC
+// does not): ﬁ, ①, full-width and superscript forms, µ, ½, Ⅻ…
+bool has_compatibility_decomposition(char32_t cp);
 
 bool is_white_space(char32_t cp);
 bool is_alphabetic(char32_t cp);
@@ -43,6 +48,8 @@ bool is_alphanumeric(char32_t cp);   // Alphabetic or Numeric
 bool is_decimal_digit(char32_t cp);  // general category Nd
 bool is_letter_number(char32_t cp);  // general category Nl
 bool is_other_number(char32_t cp);   // general category No
+// The numeric value Unicode gives the character (Ⅻ 12, ½ 0.5, ⑳ 20), if any.
+std::optional<double> numeric_value(char32_t cp);
 unsigned combining_class(char32_t cp);
 bool is_grapheme_extend(char32_t cp);
 // Columns a terminal gives the character: 0 for combining marks, format and control characters

@@ -39,6 +39,13 @@ TEST(Unicode, Normalization) {
   EXPECT_EQ(nfc("a\u0300"), "à");
   EXPECT_EQ(nfd("à"), "a\u0300");
   EXPECT_EQ(nfc("e\u0323\u0302"), "ệ");  // combining marks reordered and composed
+  EXPECT_EQ(nfkc("ﬁ ① ＡＢ µ ½ Ⅻ ệ"), "fi 1 AB μ 1⁄2 XII ệ");
+  for (const char32_t folded : {U'ﬁ', U'①', U'Ａ', U'µ', U'½', U'Ⅻ', U'²', U'₂', U'™'}) {
+    EXPECT_TRUE(has_compatibility_decomposition(folded)) << static_cast<std::uint32_t>(folded);
+  }
+  for (const char32_t kept : {U'a', U'ệ', U'Ω', U'\u2126', U'α', U'–'}) {
+    EXPECT_FALSE(has_compatibility_decomposition(kept)) << static_cast<std::uint32_t>(kept);
+  }
 }
 
 TEST(Unicode, Properties) {
@@ -48,6 +55,10 @@ TEST(Unicode, Properties) {
   EXPECT_TRUE(is_alphabetic(U'ệ'));
   EXPECT_FALSE(is_alphabetic(U'5'));
   EXPECT_TRUE(is_uppercase(U'Đ'));
+  EXPECT_EQ(numeric_value(U'Ⅻ'), 12.0);
+  EXPECT_EQ(numeric_value(U'ↈ'), 100000.0);
+  EXPECT_EQ(numeric_value(U'½'), 0.5);
+  EXPECT_EQ(numeric_value(U'a'), std::nullopt);
   EXPECT_TRUE(is_lowercase(U'đ'));
   EXPECT_TRUE(is_decimal_digit(U'\u0663'));
   EXPECT_TRUE(is_letter_number(U'Ⅻ'));

@@ -8,8 +8,13 @@
 
 namespace orvane::text {
 
-// NFC; "…" becomes "..."; curly double quotes become '"' and curly single quotes "'";
-// runs of Unicode white space become one blank, none at either end. Never fails.
+// NFC; every compatibility character that no reading reads as it stands folded (NFKC):
+// full-width and mathematical letters and digits, ligatures (ﬁ), the micro sign (µ is the
+// Greek μ), unit squares (㎞), ℃, circled and bracketed numbers (set apart, so ①② are two
+// numbers), modifier letters; number forms (number_forms.hpp) stay, but for the subscript
+// digits of a word that begins with a capital (a formula: «CO₂» is CO2), and so do ™ and ℠,
+// which nobody says. Then "…" becomes "..."; curly double quotes become '"' and curly single quotes
+// "'"; runs of Unicode white space become one blank, none at either end. Never fails.
 std::string clean_text(std::string_view text);
 
 // Decodes the character at `pos`, moves past it and tells whether it is Unicode white

@@ -19,6 +19,24 @@ TEST(CleanText, CanonicalForm) {
   for (const auto& [text, cleaned] : cases) EXPECT_EQ(clean_text(text), cleaned) << text;
 }
 
+TEST(CleanText, FoldsCompatibilityCharactersNoReadingReads) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"ﬁle ﬂag", "file flag"},
+      {"①② ⑴", "1 2 (1)"},  // set apart: two numbers, not twelve
+      {"２０２４ ＡＢ ｚ 𝟏𝐀", "2024 AB z 1A"},
+      {"10 µm", "10 μm"},  // the micro sign is the Greek mu
+      {"37℃ 5 ㎞", "37°C 5 km"},
+      {"ʰ ᴬ ª", "h A a"},
+      {"ế ｅ̂", "ế ê"},  // a folded letter composes with its mark
+      // Kept for the readings: number forms, and marks nobody says.
+      {"x² H₂O ½ Ⅻ ⅻ iPhone™ ℠", "x² H2O ½ Ⅻ ⅻ iPhone™ ℠"},
+      // The subscripts of a word that begins with a capital are the counts of a formula.
+      {"CO₂ C₆H₁₂O₆ (NH₄)₂SO₄ x₁ aₙ Nội₂", "CO2 C6H12O6 (NH4)2SO4 x₁ aₙ Nội₂"},
+      {"Tiếng Việt “có dấu” – đủ…", "Tiếng Việt \"có dấu\" – đủ..."},
+  };
+  for (const auto& [text, cleaned] : cases) EXPECT_EQ(clean_text(text), cleaned) << text;
+}
+
 TEST(CleanText, LetterRange) {
   for (const char32_t letter : {U'A', U'z', U'À', U'đ', U'ỹ', U'×', U'\u0300'}) EXPECT_TRUE(is_letter(letter));
   for (const char32_t other : {U'0', U' ', U'@', U'\u00BF', U'\u1EFA'}) EXPECT_FALSE(is_letter(other));

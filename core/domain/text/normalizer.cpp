@@ -13,6 +13,7 @@
 #include "core/domain/text/dates.hpp"
 #include "core/domain/text/digit_strings.hpp"
 #include "core/domain/text/money_units.hpp"
+#include "core/domain/text/number_forms.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/overrides.hpp"
@@ -31,9 +32,9 @@ using regex::Match;
 using regex::Regex;
 
 // The rule chain only has work when the text holds an ASCII digit, a STEM trigger, a Greek
-// letter or a superscript power.
+// letter or a number form (a superscript, subscript, vulgar fraction or Roman numeral character).
 bool passes_rule_gate(std::string_view text) {
-  if (holds_ascii_digit(text) || holds_greek_or_power(text)) return true;
+  if (holds_ascii_digit(text) || holds_greek_or_number_form(text)) return true;
   std::size_t pos = 0;
   while (pos < text.size()) {
     if (STEM_TRIGGERS.find(unicode::next_code_point(text, pos)) != std::u32string_view::npos) return true;
@@ -109,6 +110,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
     read_number_shorthands(text, dialect);
   }
   if (frontend.read_stem_notation) text = read_stem(text, stem_number_reader(dialect));
+  read_number_forms(text, dialect);
   if (holds_decimal_digit(text)) {
     join_thousands(text);
     if (mark_after_digit(text, {"/"})) read_document_numbers(text, dialect);

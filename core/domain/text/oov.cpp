@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <ranges>
 #include <utility>
@@ -230,10 +231,11 @@ std::string spell_letters_and_digits(std::string_view text) {
   });
 }
 
-std::optional<std::uint32_t> read_roman_numeral(std::string_view word) {
-  if (word.size() < 2 || word.size() > 15) return std::nullopt;
-  // Two capitals are far more often an abbreviation (CV, MC, CD, XL) than a number.
-  if (word.size() == 2 && word.find_first_not_of("IVX") != std::string_view::npos) return std::nullopt;
+namespace {
+
+// The value of a Roman numeral in capitals, when it is written in its canonical form.
+std::optional<std::uint32_t> canonical_roman_value(std::string_view word) {
+  if (word.empty() || word.size() > 15) return std::nullopt;
   // Signed: a run of small letters before a large one (IIIIIIV) can take the sum below zero.
   std::int64_t sum = 0;
   std::uint32_t largest = 0;
@@ -251,6 +253,28 @@ std::optional<std::uint32_t> read_roman_numeral(std::string_view word) {
   const auto value = static_cast<std::uint32_t>(sum);
   if (write_roman(value) != word) return std::nullopt;
   return value;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> read_roman_numeral(std::string_view word) {
+  if (word.size() < 2) return std::nullopt;
+  // Two capitals are far more often an abbreviation (CV, MC, CD, XL) than a number.
+  if (word.size() == 2 && word.find_first_not_of("IVX") != std::string_view::npos) return std::nullopt;
+  return canonical_roman_value(word);
+}
+
+std::optional<std::uint32_t> read_roman_numeral_characters(std::string_view characters) {
+  const std::u32string chars = unicode::to_u32(characters);
+  if (chars.size() == 1) {
+    const std::optional<double> value = unicode::numeric_value(chars[0]);
+    // Whole numbers only, and no larger than a Roman numeral character's (ↈ is 100000).
+    if (!value || *value < 1 || *value > 100000 || *value != std::trunc(*value)) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
+  }
+  // Several make a number as the letters they stand for do: ⅩⅡ is XII. Written in these
+  // characters, two are never an abbreviation.
+  return canonical_roman_value(unicode::ascii_upper(unicode::nfkc(characters)));
 }
 
 namespace {

@@ -53,4 +53,9 @@ void append_numerals(std::u32string_view chars, std::u32string& out);
 // as CV, MC or CD stay words.
 std::optional<std::uint32_t> read_roman_numeral(std::string_view word);
 
+// The value of a run of Roman numeral characters (number_forms.hpp): one character's own (Ⅻ
+// is 12, ↂ 10000), several read as the numeral their letters write (ⅩⅡ is XII, 12) when it is
+// canonical. None for a run that is no numeral (ⅡⅡ).
+std::optional<std::uint32_t> read_roman_numeral_characters(std::string_view characters);
+
 }  // namespace orvane::text

@@ -269,12 +269,22 @@ constexpr std::string_view WORD_PIECES[] = {
     "lần", "người", "tiếng", "mét", "km", "kg", "m", "K", "A", "h", "tr", "k", "x", "L", "B", "T", "Đ", "ư", "Ơ",
     "được", "học", "mmHg", "inch", "cm", "Phòng", "quý", "IV", "v", "bản", "pizza", "Zq", "wifi", "ĐẸP"};
 constexpr std::string_view MARK_PIECES[] = {".", "-", "/", ":", " ", ", ", ". ", "+", "%", "–", "(", ")"};
+// Characters beside digits that no parser reads as they stand: superscripts and subscripts,
+// the micro sign, vulgar fractions, Roman numeral characters, and other compatibility
+// characters (circled, full-width and mathematical digits and letters, ligatures, modifier
+// letters, unit squares).
+constexpr std::string_view NUMBER_FORM_PIECES[] = {
+    "²", "³", "¹", "⁰", "⁴", "⁵", "⁹", "⁺", "⁻", "⁼", "⁽", "⁾", "ⁿ", "ⁱ", "₀", "₁", "₂", "₉", "₊", "₋", "₌", "₍",
+    "₎", "ₐ", "ₑ", "ₓ", "ₙ", "ₜ", "µ", "μ", "½", "¼", "¾", "⅓", "⅞", "⅟", "↉", "Ⅰ", "Ⅳ", "Ⅻ", "ⅻ", "Ⅼ", "Ⅿ",
+    "ↀ", "ↈ", "①", "⑳", "⓪", "㉑", "⑴", "⒈", "０", "７", "Ａ", "ｚ", "𝟏", "𝐀", "ﬁ", "ﬀ", "ﬃ", "ʰ", "ᵃ", "ᴬ",
+    "ᵢ", "ⱼ", "ª", "º", "℃", "℉", "㎞", "㎡", "™", "№", "ℓ", "Ω", "K", "ſ"};
 
 std::string generated_text(std::mt19937& random) {
   std::string text;
   const std::size_t pieces = 3 + random() % 12;
   for (std::size_t i = 0; i < pieces; ++i) {
-    switch (random() % 5) {
+    switch (random() % 6) {
+      case 5: text += NUMBER_FORM_PIECES[random() % std::size(NUMBER_FORM_PIECES)]; break;
       case 0:
       case 1: {
         const std::size_t digits = random() % 6 == 0 ? 5 + random() % 15 : 1 + random() % 4;
@@ -289,18 +299,32 @@ std::string generated_text(std::mt19937& random) {
   return text;
 }
 
-// The words of letters that the text itself holds.
-std::set<std::string, std::less<>> letter_words(std::string_view text) {
+// The words of letters that the text itself holds, once cleaned (compatibility characters
+// folded), and their pieces between Greek letters, which the reading sets apart.
+std::set<std::string, std::less<>> letter_words(std::string_view raw) {
+  const std::string text = clean_text(raw);
   std::set<std::string, std::less<>> words;
   std::string word;
+  std::string piece;
+  const auto end_piece = [&] {
+    if (!piece.empty()) words.insert(std::exchange(piece, {}));
+  };
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t start = pos;
-    if (is_letter(unicode::next_code_point(text, pos))) {
+    const char32_t cp = unicode::next_code_point(text, pos);
+    if (is_letter(cp)) {
       word += text.substr(start, pos - start);
-    } else if (!word.empty()) {
-      words.insert(std::exchange(word, {}));
+      if (cp >= 0x370 && cp <= 0x3FF) {
+        end_piece();
+      } else {
+        piece += text.substr(start, pos - start);
+      }
+    } else {
+      end_piece();
+      if (!word.empty()) words.insert(std::exchange(word, {}));
     }
   }
+  end_piece();
   if (!word.empty()) words.insert(word);
   return words;
 }

@@ -68,6 +68,20 @@ inline std::string spoken_words(std::string_view text, Dialect dialect) {
   return spoken;
 }
 
+// A text and the words the encoder must get for it, in a dialect.
+struct Reading {
+  std::string_view text;
+  std::string_view words;
+  Dialect dialect = Dialect::north;
+};
+
+// Each text's spoken words equal the words of its row.
+inline void expect_readings(const std::vector<Reading>& readings) {
+  for (const Reading& reading : readings) {
+    EXPECT_EQ(spoken_words(reading.text, reading.dialect), reading.words) << reading.text;
+  }
+}
+
 // A snapshot file holds a block of comment lines ("# …"), then each text on a line of its
 // own followed by its readings: "  → words" in the north, and "  central → words" or
 // "  south → words" where that dialect reads otherwise. Its texts are the ones the test

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "core/domain/text/number_forms.hpp"
 #include "core/domain/text/stem_math.hpp"
 
 namespace orvane::text {
@@ -19,8 +20,13 @@ namespace {
 // A power of a unit: 2 or 3, written plain or as a superscript.
 constexpr std::string_view POWER = "[23²³]";
 // What may not follow a measurement or a unit ratio: a letter of the Latin or Vietnamese
-// alphabet, or a digit (so "15h45p" is no measurement).
-constexpr std::string_view UNIT_END = "(?![A-Za-zÀ-ỹĐđ\\d])";
+// alphabet, a digit (so "15h45p" is no measurement) or a superscript (the unit's own power
+// «m⁴», read with it later).
+const std::string& unit_end() {
+  static const std::string pattern =
+      fmt::format("(?![A-Za-zÀ-ỹĐđ\\d{}])", number_form_ranges(NumberForm::superscript));
+  return pattern;
+}
 
 std::string remove_all(std::string text, std::string_view piece) {
   for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at)) {
@@ -38,17 +44,11 @@ std::string read_count(std::string_view digits, const NumberReader& reader) {
   return reader(digits);
 }
 
-std::string_view power_words(std::string_view power) {
-  if (power == "2" || power == "²") return " bình phương";
-  if (power == "3" || power == "³") return " lập phương";
-  return "";
-}
-
 // A number with its unit, without captures, for the look-aheads of the number joins.
 const std::string& measured_number() {
   static const std::string pattern =
       fmt::format("\\d+(?:[,.]\\d+)?\\s*(?:{0})(?:\\^?{1})?(?:/(?:{0})(?:\\^?{1})?)?{2}", unit_alternation(),
-                  POWER, UNIT_END);
+                  POWER, unit_end());
   return pattern;
 }
 
@@ -80,8 +80,14 @@ std::optional<std::string_view> lookup_unit_reading(std::string_view symbol) {
   return std::nullopt;
 }
 
+std::string_view unit_power_words(std::string_view power) {
+  if (power == "2" || power == "²") return " bình phương";
+  if (power == "3" || power == "³") return " lập phương";
+  return "";
+}
+
 std::string unit_phrase(std::string_view symbol, std::string_view power) {
-  return fmt::format("{}{}", lookup_unit_reading(symbol).value_or(symbol), power_words(power));
+  return fmt::format("{}{}", lookup_unit_reading(symbol).value_or(symbol), unit_power_words(power));
 }
 
 const std::string& unit_alternation() {
@@ -136,10 +142,33 @@ std::string read_chemistry(std::string_view formula, const NumberReader& reader,
   return read ? fmt::format("{}", fmt::join(words, " ")) : trimmed;
 }
 
+std::string read_charged_formulas(std::string_view text, const NumberReader& reader) {
+  // Element symbols with their counts, then a charge: superscript digits and a sign.
+  static const regex::Regex word = compile_stem_regex(
+      fmt::format("(?<![\\p{{L}}\\p{{N}}_])([A-Z][A-Za-z0-9()]*)({}*[\\x{{207a}}\\x{{207b}}])(?![\\p{{L}}\\p{{N}}_])",
+                  number_form_class(NumberForm::superscript)));
+  return regex::replace_all(word, text, [&](const regex::Match& m) {
+           const std::string_view base = m[1];
+           const std::string charge = fold_script(m[2]);
+           // A charge after a count is read after the formula: «SO₄²⁻» is SO4, then "hai âm".
+           const bool charge_apart = holds_decimal_digit(base);
+           const std::string formula = charge_apart ? std::string(base) : fmt::format("{}{}", base, charge);
+           std::string words = read_chemistry(formula, reader, true);
+           if (words == formula) return std::string(m[0]);
+           if (charge_apart) words += " " + read_chemistry(charge, reader, false);
+           return fmt::format(" {} ", words);
+         }).text;
+}
+
+const std::string& unit_with_power() {
+  static const std::string pattern = fmt::format("({})(?:\\^?({}))?{}", unit_alternation(), POWER, unit_end());
+  return pattern;
+}
+
 const regex::Regex& measure_pattern() {
   static const regex::Regex pattern = compile_stem_regex(
       fmt::format("(?<![\\p{{L}}\\p{{N}}_])(-?\\d+(?:[,.]\\d+)?)\\s*({0})(?:\\^?({1}))?(?:/({0})(?:\\^?({1}))?)?{2}",
-                  unit_alternation(), POWER, UNIT_END),
+                  unit_alternation(), POWER, unit_end()),
       "measure");
   return pattern;
 }
@@ -147,7 +176,7 @@ const regex::Regex& measure_pattern() {
 const regex::Regex& composite_pattern() {
   static const regex::Regex pattern = compile_stem_regex(
       fmt::format("(?<![\\p{{L}}\\p{{N}}_])({0})(?:\\^?({1}))?/({0})(?:\\^?({1}))?{2}", unit_alternation(), POWER,
-                  UNIT_END),
+                  unit_end()),
       "composite");
   return pattern;
 }
@@ -201,7 +230,20 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
   const auto holds_any = [](std::string_view text, std::initializer_list<std::string_view> signs) {
     return std::ranges::any_of(signs, [&](std::string_view sign) { return text.find(sign) != std::string_view::npos; });
   };
+  static const regex::Regex vulgar_fraction = compile_stem_regex(
+      fmt::format("(?:(?<![\\p{{L}}\\p{{N}}_.,])(\\d+))?({})(?=\\s*{})", number_form_class(NumberForm::vulgar_fraction),
+                  unit_with_power()),
+      "measure");
+
   std::string out(text);
+  if (holds_number_form(out, NumberForm::vulgar_fraction)) {
+    out = regex::replace_all(vulgar_fraction, out, [](const regex::Match& m) {
+            const FractionParts parts = vulgar_fraction_parts(m[2]);
+            if (parts.denominator.empty()) return std::string(m[0]);  // ⅟ has no number of its own
+            const std::string fraction = fmt::format(" {}/{}", parts.numerator, parts.denominator);
+            return m.matched(1) ? fmt::format("{} và{}", m[1], fraction) : fraction;
+          }).text;
+  }
   if (mark_between_digits(out, {"."})) out = regex::replace_all(thousands_stop, out, "").text;
   if (mark_between_digits(out, {" "})) out = join_blank_thousands(out);
   if (holds_any(out, {"x", "×"})) {

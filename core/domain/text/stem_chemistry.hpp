@@ -35,7 +35,7 @@ struct UnitReading {
 };
 
 // In this order: the unit alternation keeps it among symbols of equal length.
-inline constexpr std::array<UnitReading, 39> UNITS = {{
+inline constexpr std::array<UnitReading, 45> UNITS = {{
     {"m", "mét"},          {"km", "ki lô mét"},   {"cm", "xen ti mét"},   {"mm", "mi li mét"},
     {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
     {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
@@ -47,23 +47,39 @@ inline constexpr std::array<UnitReading, 39> UNITS = {{
     {"GW", "gi ga oát"},   {"kWh", "ki lô oát giờ"}, {"mAh", "mi li am pe giờ"},
     {"Mbps", "mê ga bít trên giây"},               {"bar", "ba"},
     {"mmHg", "mi li mét thuỷ ngân"},               {"inch", "inh"},
+    // Written with the Greek μ, which the clean-up makes of the micro sign µ.
+    {"μm", "mi cờ rô mét"}, {"μg", "mi cờ rô gam"}, {"μs", "mi cờ rô giây"},
+    {"μl", "mi cờ rô lít"}, {"μL", "mi cờ rô lít"},
+    {"°F", "độ ép"},  // ℉ folds to it
 }};
 
 // Exact, case-sensitive lookups of the whole text.
 std::optional<std::string_view> lookup_element_name(std::string_view symbol);
 std::optional<std::string_view> lookup_unit_reading(std::string_view symbol);
 
-// The unit's reading (the symbol itself when it has none) with the words of its power: "2"
-// or "²" is "bình phương", "3" or "³" "lập phương".
+// The words of a unit's power: "2" or "²" is " bình phương", "3" or "³" " lập phương", any
+// other none.
+std::string_view unit_power_words(std::string_view power);
+
+// The unit's reading (the symbol itself when it has none) with the words of its power.
 std::string unit_phrase(std::string_view symbol, std::string_view power);
 
 // The unit symbols longest first (by UTF-8 bytes, ties in table order), joined by "|".
 const std::string& unit_alternation();
 
+// A unit symbol and its power as a measurement ends, for patterns: group 1 the symbol, group 2
+// its power (2 or 3, plain, as a superscript or after "^").
+const std::string& unit_with_power();
+
 // A formula or ion read symbol by symbol; `standalone` is true for a formula found in
 // running text, which is read only when every symbol is an element and it is no flu strain
 // (H5N1). A formula that is not read comes back trimmed, without "_{" and "}".
 std::string read_chemistry(std::string_view formula, const NumberReader& reader, bool standalone);
+
+// The words that are chemical formulas with a charge written in superscripts («Fe³⁺»,
+// «SO₄²⁻», «Na⁺», «OH⁻»; the clean-up has made digits of the subscripts), read as
+// `read_chemistry` reads a standalone formula; a word it does not read as one stays as written.
+std::string read_charged_formulas(std::string_view text, const NumberReader& reader);
 
 // A number followed by a unit (and an optional "/unit"): 1 number, 2 unit, 3 its power,
 // 4 the second unit, 5 its power. The number may carry a minus; a unit directly followed
@@ -88,7 +104,8 @@ std::string join_blank_thousands(std::string_view text);
 // The number joins that the normaliser makes after the STEM pass, made before the measures
 // are read so a measured number is read whole: thousands separators ("." or one blank
 // before exactly three digits, but not after a lone leading 0), "x" between numbers before
-// a measurement, and the first number of a range or fraction before a measurement.
+// a measurement, a vulgar fraction before a unit written with digits («2½ kg» is "2 và 1/2
+// kg"), and the first number of a range or fraction before a measurement.
 std::string join_measured_numbers(std::string_view text, const NumberReader& reader);
 
 }  // namespace orvane::text

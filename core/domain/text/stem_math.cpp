@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/number_forms.hpp"
 #include "core/domain/text/stem_chemistry.hpp"
 
 namespace orvane::text {
@@ -31,7 +31,7 @@ bool needs_stem_pass(std::string_view text) {
   const bool trigger = std::ranges::any_of(text, [](char c) {
     return (c >= '0' && c <= '9') || PASS_TRIGGERS.find(static_cast<char32_t>(c)) != std::u32string_view::npos;
   });
-  return trigger || holds_greek_or_power(text);
+  return trigger || holds_greek_or_number_form(text);
 }
 
 // The pattern applied to each run of non-white-space characters on its own (a pattern
@@ -70,6 +70,43 @@ std::string replace_literal(std::string_view text, std::string_view from, std::s
     out += text.substr(at, found - at);
     out += to;
     at = found + from.size();
+  }
+  out += text.substr(at);
+  return out;
+}
+
+// Every match of a pattern whose every match holds a number form of the kind given, searched
+// for only near each such character: these are few, and the pattern does not run over the
+// long stretches of text between them. A match is looked for from `REACH` bytes before the
+// character to the end of the word `REACH` bytes after it; one reaching farther is missed. A
+// search that gives up leaves the rest of the text as it was.
+std::string replace_around(NumberForm form, const regex::Regex& pattern, std::string_view text,
+                           const regex::Replacer& replacer) {
+  constexpr std::size_t REACH = 64;
+  const auto at_boundary = [&](std::size_t pos) {
+    return pos >= text.size() || (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+  };
+  std::string out;
+  std::size_t at = 0;  // the text before this is in `out`
+  for (std::size_t found = find_number_form(text, 0, form); found != std::string_view::npos;
+       found = find_number_form(text, at, form)) {
+    std::size_t from = found > at + REACH ? found - REACH : at;
+    while (!at_boundary(from)) --from;
+    std::size_t end = std::min(text.size(), found + REACH);
+    while (end < text.size() && text[end] != ' ') ++end;
+    const regex::SearchResult result = pattern.search(text.substr(0, end), from);
+    if (result.outcome == regex::Outcome::gave_up) break;
+    if (result.outcome == regex::Outcome::not_found) {
+      // Nothing here: on past this character.
+      std::size_t next = found + 1;
+      while (!at_boundary(next)) ++next;
+      out += text.substr(at, next - at);
+      at = next;
+      continue;
+    }
+    out += text.substr(at, result.match->begin() - at);
+    out += replacer(*result.match);
+    at = result.match->end();
   }
   out += text.substr(at);
   return out;
@@ -137,38 +174,118 @@ std::string read_math_number(std::string_view number, const NumberReader& reader
   return out;
 }
 
-// The Greek letters of the command table, each with the superscript power that may follow it.
+// A run of superscripts or subscripts, for the patterns.
+const std::string& superscripts() {
+  static const std::string run = number_form_class(NumberForm::superscript) + "+";
+  return run;
+}
+const std::string& subscripts() {
+  static const std::string run = number_form_class(NumberForm::subscript) + "+";
+  return run;
+}
+
+// The Greek letters of the command table, each with the power or index that may follow it.
 const regex::Regex& greek_letter_pattern() {
   static const regex::Regex pattern = [] {
     std::string letters;
     for (const auto& command : MATH_COMMANDS) letters += command.letter;
-    return compile_stem_regex(fmt::format("([{}])([²³])?", letters));
+    return compile_stem_regex(fmt::format("([{}])({}|{})?", letters, superscripts(), subscripts()));
   }();
   return pattern;
 }
 
-std::string power_reading(std::string_view superscript, const NumberReader& reader) {
-  return fmt::format(" mũ {}", reader(superscript == "²" ? "2" : "3"));
+// " mũ …" or " chỉ số …" for a run of superscripts or subscripts, read as mathematics
+// («⁻³» is "mũ trừ ba», «ⁿ⁺¹» "mũ en cộng một").
+std::string script_reading(std::string_view run, const NumberReader& reader) {
+  std::size_t pos = 0;
+  const bool power = number_form(unicode::next_code_point(run, pos)) == NumberForm::superscript;
+  const std::string folded = fold_script(run);
+  const bool digits = std::ranges::all_of(folded, [](char c) { return c >= '0' && c <= '9'; });
+  return fmt::format(" {} {} ", power ? "mũ" : "chỉ số", digits ? reader(folded) : read_latex_math(folded, reader));
 }
 
-// Greek letters in running text are read by their names, set apart from the letters they are
-// glued to («πr²» is "pi r²"). Then a superscript after a lone ASCII word or number is its
-// power: a unit's "bình phương" or "lập phương" («m²»), a lone letter's maths name with "mũ"
-// («r²» is "e rờ mũ hai"), and "mũ" after anything else, which later steps read («10²»).
-std::string read_greek_letters_and_powers(std::string_view text, const NumberReader& reader) {
-  static const regex::Regex power =
-      compile_stem_regex("(?<![\\p{L}\\p{N}_])([A-Za-z]+|\\d+)([²³])(?![\\p{L}\\p{N}_])");
-  const std::string letters = replace(greek_letter_pattern(), text, [&](const regex::Match& m) {
+// The readings of the units, longest first, for the patterns: a unit that a phrase of its own
+// has read («m/s» is "mét trên giây") may still be followed by its power.
+const std::string& unit_reading_alternation() {
+  static const std::string alternation = [] {
+    std::vector<std::string_view> readings;
+    for (const auto& unit : UNITS) readings.push_back(unit.reading);
+    std::ranges::stable_sort(readings, [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    std::string out;
+    for (const auto reading : readings) out += (out.empty() ? "" : "|") + regex::escape(reading);
+    return out;
+  }();
+  return alternation;
+}
+
+// Superscripts and subscripts in running text, after the measures, so a unit keeps its
+// reading («5 Ω» is "năm ôm", «5 m²» "năm mét bình phương"):
+// - a chemical formula with its charge in superscripts: «Fe³⁺», «SO₄²⁻» (the clean-up has
+//   made digits of the subscripts of formulas);
+// - a Greek letter, read by its name and set apart from the letters it is glued to («πr²» is
+//   "pi r²»), with its power or index;
+// - a power after an ASCII word, a number, a bracket of mathematics or a unit's reading: a
+//   unit's "bình phương" or "lập phương" («km²», «mét trên giây²»), other powers with "mũ"
+//   («m⁴»), a lone letter's maths name with "mũ" («r²» is "e rờ mũ hai»), a bracket read as
+//   mathematics («(x+1)²»), and "mũ" after anything else, which later steps read («10⁻³» is
+//   "10 mũ trừ ba»; a unit after the number is read too: «10⁹ Hz»);
+// - an index after a lone letter: «x₁» is "ích chỉ số một".
+// A script after another word of Vietnamese letters («Nội²», a note) is none of these:
+// `read_number_forms` reads its digits.
+std::string read_scripts_and_greek_letters(std::string_view text, const NumberReader& reader) {
+  // A plus or minus before or after a power or an index joins two terms of mathematics:
+  // «x₁ + x₂», «a² - 1», «2ab + b²», and so does a times sign before a power («6·10²³»). An
+  // equals sign is left to the equation's reading, which reads the signs of the whole clause.
+  static const std::string sign_before = "(?:(?<=[\\p{L}\\p{N})])\\s*([+\\-\\x{2212}×·])\\s*)?";
+  static const std::string sign_after = "(?:\\s*([+\\-\\x{2212}])(?=\\s*[\\p{L}\\p{N}(]))?";
+  // Groups: 1 sign before; the base, one of 2 an ASCII word, 3 a number, 4 a bracket, 5 a
+  // unit's reading (a phrase may have set it apart from its power); 6 the power; 7 and 8 a
+  // unit and its power after the power; 9 sign after.
+  static const regex::Regex power = compile_stem_regex(fmt::format(
+      "{}(?:(?<![\\p{{L}}_])([A-Za-z]+)|(?<![\\p{{L}}\\p{{N}}_.,])(\\d+(?:[.,]\\d+)?)|"
+      "(\\([A-Za-z0-9 +\\-*/.,=^]+\\))|(?<![\\p{{L}}\\p{{N}}_])({})\\s?)({})(?![\\p{{L}}\\p{{N}}_])(?:\\s+{})?{}",
+      sign_before, unit_reading_alternation(), superscripts(), unit_with_power(), sign_after));
+  static const regex::Regex index = compile_stem_regex(fmt::format(
+      "{}(?<![\\p{{L}}_])([A-Za-z])({})(?![\\p{{L}}\\p{{N}}_]){}", sign_before, subscripts(), sign_after));
+  const auto sign_words = [](const regex::Match& m, std::size_t group) -> std::string_view {
+    if (!m.matched(group)) return "";
+    const std::string_view sign = m[group] == "\u2212" ? "-" : m[group];
+    return std::ranges::find(MATH_SYMBOLS, sign, &MathReplacement::text)->words;
+  };
+
+  const bool charge = text.find("⁺") != std::string_view::npos || text.find("⁻") != std::string_view::npos;
+  std::string out = charge ? read_charged_formulas(text, reader) : std::string(text);
+  out = replace(greek_letter_pattern(), out, [&](const regex::Match& m) {
     const std::string_view reading = std::ranges::find(MATH_COMMANDS, m[1], &MathCommand::letter)->reading;
-    return fmt::format(" {}{} ", reading, m.matched(2) ? power_reading(m[2], reader) : "");
+    return fmt::format(" {}{} ", reading, m.matched(2) ? script_reading(m[2], reader) : "");
   });
-  return replace(power, letters, [&](const regex::Match& m) {
-    const std::string_view base = m[1];
-    if (lookup_unit_reading(base)) return unit_phrase(base, m[2]);
-    const bool lone_letter = base.size() == 1 && std::isalpha(static_cast<unsigned char>(base[0]));
-    const std::string_view name =
-        lone_letter ? MATH_LETTER_NAMES[static_cast<std::size_t>((base[0] | 0x20) - 'a')] : base;
-    return fmt::format("{}{}", name, power_reading(m[2], reader));
+  out = replace_around(NumberForm::superscript, power, out, [&](const regex::Match& m) {
+    const std::string folded = fold_script(m[6]);
+    const bool square_or_cube = folded == "2" || folded == "3";
+    const std::string words = script_reading(m[6], reader);
+    std::string base;  // the base with its power
+    if (m.matched(3)) {
+      base = fmt::format("{}{}", m[3], words);  // the number is read later
+    } else if (m.matched(4)) {
+      base = fmt::format(" {}{}", read_latex_math(m[4], reader), words);
+    } else if (m.matched(5)) {
+      base = fmt::format(" {}{}", m[5], square_or_cube ? std::string(unit_power_words(folded)) : words);
+    } else if (auto unit = lookup_unit_reading(m[2])) {
+      base = square_or_cube ? " " + unit_phrase(m[2], folded) : fmt::format(" {}{}", *unit, words);
+    } else {
+      base = fmt::format(" {}{}", m[2].size() == 1 ? math_letter_name(m[2][0]) : m[2], words);
+    }
+    // A unit after a number is the number's («10⁹ Hz»); after anything else it stays as written.
+    const std::size_t written_end = m.matched(9) ? m.groups[9].begin : m.end();
+    const std::string unit = m.matched(3) && m.matched(7)
+                                 ? " " + unit_phrase(m[7], m[8])
+                                 : std::string(m.subject.substr(m.groups[6].end, written_end - m.groups[6].end));
+    return fmt::format("{}{}{}{}", sign_words(m, 1), base, unit, sign_words(m, 9));
+  });
+  if (!holds_number_form(out, NumberForm::subscript)) return out;
+  return replace_around(NumberForm::subscript, index, out, [&](const regex::Match& m) {
+    return fmt::format("{} {}{}{}", sign_words(m, 1), math_letter_name(m[2][0]), script_reading(m[3], reader),
+                       sign_words(m, 4));
   });
 }
 
@@ -205,15 +322,14 @@ void panic_invalid_stem_regex(const Error& error, std::string_view pattern) {
   std::abort();
 }
 
-bool holds_greek_or_power(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0xC2) continue;
-    if (byte == 0xCE || byte == 0xCF) return true;
-    // ² is C2 B2, ³ C2 B3.
-    if (byte == 0xC2 && i + 1 < text.size() && (text[i + 1] == '\xB2' || text[i + 1] == '\xB3')) return true;
-  }
-  return false;
+std::string_view math_letter_name(char letter) {
+  return MATH_LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')];
+}
+
+bool holds_greek_or_number_form(std::string_view text) {
+  // Greek letters begin with 0xCE or 0xCF.
+  return text.find('\xCE') != std::string_view::npos || text.find('\xCF') != std::string_view::npos ||
+         holds_number_form(text);
 }
 
 bool holds_decimal_digit(std::string_view text) {
@@ -308,10 +424,7 @@ std::string read_latex_math(std::string_view math, const NumberReader& reader) {
   for (const auto& symbol : MATH_SYMBOLS) text = replace_literal(text, symbol.text, symbol.words);
   text = replace(coefficient_pattern(), text, [](const regex::Match&) { return std::string(" "); });
   text = replace(number, text, [&](const regex::Match& m) { return read_math_number(m[0], reader); });
-  text = replace(single_letter, text, [](const regex::Match& m) {
-    const char letter = m[1][0];
-    return std::string(MATH_LETTER_NAMES[static_cast<std::size_t>((letter | 0x20) - 'a')]);
-  });
+  text = replace(single_letter, text, [](const regex::Match& m) { return std::string(math_letter_name(m[1][0])); });
   for (const auto& bracket : BRACKET_WORDS) text = replace_literal(text, bracket.text, bracket.words);
   return collapse_whitespace(text);
 }
@@ -331,8 +444,9 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   };
   static const regex::Regex fraction = compile_stem_regex("\\\\frac\\{[^{}]+\\}\\{[^{}]+\\}");
   static const regex::Regex root = compile_stem_regex("\\\\sqrt(?:\\[[^]]+\\])?\\{[^{}]+\\}");
+  // A formula with a charge in superscripts («NH4⁺») is read with its charge, later.
   static const regex::Regex formula = compile_stem_regex(
-      "(?<![\\p{L}\\p{N}_])(?=[A-Z][A-Za-z0-9()]*\\d)([A-Z][A-Za-z0-9()]*)([+\\-])?(?![\\p{L}\\p{N}_+\\-])");
+      "(?<![\\p{L}\\p{N}_])(?=[A-Z][A-Za-z0-9()]*\\d)([A-Z][A-Za-z0-9()]*)([+\\-])?(?![\\p{L}\\p{N}_+\\-⁺⁻])");
 
   const auto read_whole = [&](const regex::Match& m) { return read_latex_math(m[0], reader); };
 
@@ -350,7 +464,8 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   }
   if (holds(out, "\\frac{")) out = replace(fraction, out, read_whole);
   if (holds(out, "\\sqrt")) out = replace(root, out, read_whole);
-  if (holds_decimal_digit(out)) {
+  // A vulgar fraction before a unit is a measured number too («½ kg»).
+  if (holds_decimal_digit(out) || holds_number_form(out)) {
     out = replace_in_words(formula, out, LONGEST_FORMULA_WORD, may_hold_formula, [&](const regex::Match& m) {
       return read_chemistry(std::string(m[1]) + std::string(m[2]), reader, true);
     });
@@ -361,7 +476,7 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
     out = replace(composite_pattern(), out, [](const regex::Match& m) { return read_unit_ratio(m); });
   }
   // After the measures, so a unit keeps its reading («5 Ω» is "năm ôm", «5 m²» "năm mét bình phương").
-  if (holds_greek_or_power(out)) out = read_greek_letters_and_powers(out, reader);
+  if (holds_greek_or_number_form(out)) out = read_scripts_and_greek_letters(out, reader);
   return collapse_whitespace(out);
 }
 

@@ -29,7 +29,7 @@ struct MathCommand {
 };
 
 // Greek letters, then operators, relations, arrows and set symbols.
-inline constexpr std::array<MathCommand, 49> MATH_COMMANDS = {{
+inline constexpr std::array<MathCommand, 64> MATH_COMMANDS = {{
     {"alpha", "an pha", "α"},
     {"beta", "bê ta", "β"},
     {"gamma", "gam ma", "γ"},
@@ -43,6 +43,18 @@ inline constexpr std::array<MathCommand, 49> MATH_COMMANDS = {{
     {"sigma", "xích ma", "σ"},
     {"phi", "phi", "φ"},
     {"omega", "ô mê ga", "ω"},
+    {"zeta", "dê ta", "ζ"},
+    {"eta", "ê ta", "η"},
+    {"iota", "i ô ta", "ι"},
+    {"kappa", "ca pa", "κ"},
+    {"nu", "nuy", "ν"},
+    {"xi", "xi", "ξ"},
+    {"omicron", "ô mi cờ rôn", "ο"},
+    {"tau", "tô", "τ"},
+    {"upsilon", "úp xi lon", "υ"},
+    {"chi", "khi", "χ"},
+    {"psi", "pờ xi", "ψ"},
+    {"varsigma", "xích ma", "ς"},
     {"Gamma", "gam ma", "Γ"},
     {"Delta", "đen ta", "Δ"},
     {"Theta", "thê ta", "Θ"},
@@ -51,6 +63,9 @@ inline constexpr std::array<MathCommand, 49> MATH_COMMANDS = {{
     {"Sigma", "xích ma", "Σ"},
     {"Phi", "phi", "Φ"},
     {"Omega", "ô mê ga", "Ω"},
+    {"Xi", "xi", "Ξ"},
+    {"Upsilon", "úp xi lon", "Υ"},
+    {"Psi", "pờ xi", "Ψ"},
     {"times", "nhân"},
     {"cdot", "nhân"},
     {"div", "chia"},
@@ -121,6 +136,9 @@ inline constexpr std::array<std::string_view, 26> MATH_LETTER_NAMES = {
     "a", "bê", "xê", "dê", "e", "ép", "giê", "hát", "i", "giây", "ca", "e lờ", "em",
     "en", "o", "pê", "quy", "e rờ", "ét", "tê", "u", "vê", "vê kép", "ích", "i dài", "dét"};
 
+// The maths name of an ASCII letter (either case).
+std::string_view math_letter_name(char letter);
+
 // The text with its STEM notation read; never fails. Numbers are read by `reader`.
 std::string read_stem(std::string_view text, const NumberReader& reader);
 
@@ -135,10 +153,10 @@ std::string read_latex_math(std::string_view math, const NumberReader& reader);
 // program with "regex {kind} không hợp lệ: {error}: {pattern}".
 regex::Regex compile_stem_regex(std::string_view pattern, std::string_view kind = "STEM");
 
-// True when the text holds a Greek letter or a superscript ² or ³, which the STEM pass reads in
-// running text. Read from the bytes: the lead bytes 0xCE and 0xCF of the Greek letters begin
-// no Vietnamese letter.
-bool holds_greek_or_power(std::string_view text);
+// True when the text holds a Greek letter, which the STEM pass reads in running text, or a
+// number form (number_forms.hpp). Read from the bytes: the lead bytes 0xCE and 0xCF of the
+// Greek letters begin no Vietnamese letter.
+bool holds_greek_or_number_form(std::string_view text);
 
 // True when the text holds a decimal digit of any script (what "\d" of the patterns matches).
 bool holds_decimal_digit(std::string_view text);

@@ -16,19 +16,8 @@
 namespace orvane::text {
 namespace {
 
-struct Reading {
-  std::string_view text;
-  std::string_view words;
-  Dialect dialect = Dialect::north;
-};
-
+using testing::expect_readings;
 using testing::spoken_words;
-
-void expect_readings(const std::vector<Reading>& readings) {
-  for (const Reading& reading : readings) {
-    EXPECT_EQ(spoken_words(reading.text, reading.dialect), reading.words) << reading.text;
-  }
-}
 
 TEST(WordReadings, ForeignWordsAndNamesSaidAsSyllables) {
   expect_readings({
