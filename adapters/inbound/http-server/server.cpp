@@ -233,6 +233,32 @@ awaitable<bool> send_continue(Stream& stream, const ServerLimits& limits) {
   co_return !ec;
 }
 
+// Looks at a connection's socket every so often, on the connection's strand, while its owner
+// lives. `State` holds the socket, the timer and a `stopped` flag, and `watch` is the
+// coroutine that waits on the timer and looks; the owner's end stops it before it touches the
+// socket again.
+template <class State>
+class SocketWatch {
+ public:
+  template <class... Args>
+  SocketWatch(awaitable<void> (*watch)(std::shared_ptr<State>), tcp::socket& socket, Args&&... args)
+      : state_(std::make_shared<State>(socket, std::forward<Args>(args)...)) {
+    asio::co_spawn(socket.get_executor(), watch(state_), asio::detached);
+  }
+  ~SocketWatch() {
+    state_->stopped = true;
+    state_->timer.cancel();
+  }
+  SocketWatch(const SocketWatch&) = delete;
+  SocketWatch& operator=(const SocketWatch&) = delete;
+
+  State& operator*() const { return *state_; }
+  const std::shared_ptr<State>& shared() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
 // Writes one answer on the socket itself. While a write waits, the client must acknowledge
 // some of what it was sent within the write bound, or the write is given up: a client that
 // reads, however slowly, keeps its answer whatever the kernel's buffer sizes, and one that
@@ -243,17 +269,7 @@ awaitable<bool> send_continue(Stream& stream, const ServerLimits& limits) {
 // meanwhile (the answer budget does).
 class AnswerWriter {
  public:
-  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound)
-      : watch_(std::make_shared<Watch>(socket, bound)) {
-    watch_->unacknowledged = unacknowledged_bytes(socket.native_handle());
-    asio::co_spawn(socket.get_executor(), keep_watch(watch_), asio::detached);
-  }
-  ~AnswerWriter() {
-    watch_->stopped = true;
-    watch_->timer.cancel();
-  }
-  AnswerWriter(const AnswerWriter&) = delete;
-  AnswerWriter& operator=(const AnswerWriter&) = delete;
+  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound) : watch_(keep_watch, socket, bound) {}
 
   // Writes all of `buffers`; `on_progress` hears of every partial write. False once the
   // connection broke or the client stopped taking the answer.
@@ -283,16 +299,19 @@ class AnswerWriter {
   using Clock = std::chrono::steady_clock;
   struct Watch {
     Watch(tcp::socket& socket, std::chrono::milliseconds bound)
-        : socket(socket), bound(bound), timer(socket.get_executor()) {}
+        : socket(socket),
+          bound(bound),
+          timer(socket.get_executor()),
+          unacknowledged(unacknowledged_bytes(socket.native_handle())) {}
     tcp::socket& socket;
     std::chrono::milliseconds bound;
     asio::steady_timer timer;
+    int unacknowledged;          // the socket's unacknowledged bytes when last looked at
+    std::size_t handed = 0;      // bytes written since then
+    Clock::time_point since;     // the write's start or the last acknowledgement seen since
     bool writing = false;
     bool stopped = false;
     bool cut = false;
-    Clock::time_point since;     // the write's start or the last acknowledgement seen since
-    int unacknowledged = -1;     // the socket's unacknowledged bytes when last looked at
-    std::size_t handed = 0;      // bytes written since then
   };
 
   // Looks at the socket a few times per bound while a write waits.
@@ -321,7 +340,7 @@ class AnswerWriter {
     }
   }
 
-  std::shared_ptr<Watch> watch_;
+  SocketWatch<Watch> watch_;
 };
 
 // The head as it goes on the wire, the blank line included.
@@ -418,20 +437,12 @@ class ClientWatch {
   static constexpr std::chrono::milliseconds look_interval{100};
 
   ClientWatch(tcp::socket& socket, bool may_ask, std::function<void()> on_gone = {})
-      : state_(std::make_shared<State>(socket, may_ask, std::move(on_gone))) {
-    asio::co_spawn(socket.get_executor(), keep_watch(state_), asio::detached);
-  }
-  ~ClientWatch() {
-    state_->stopped = true;
-    state_->timer.cancel();
-  }
-  ClientWatch(const ClientWatch&) = delete;
-  ClientWatch& operator=(const ClientWatch&) = delete;
+      : state_(keep_watch, socket, may_ask, std::move(on_gone)) {}
 
   // Looks now, on the connection's strand; once the watch is gone, what it last saw.
-  bool gone() { return state_->look(); }
+  bool gone() { return (*state_).look(); }
   std::function<bool()> gone_test() const {
-    return [state = state_] { return state->look(); };
+    return [state = state_.shared()] { return state->look(); };
   }
 
  private:
@@ -478,7 +489,7 @@ class ClientWatch {
     }
   }
 
-  std::shared_ptr<State> state_;
+  SocketWatch<State> state_;
 };
 
 // The head at once, then the lines as they come, each batch one chunk written from the

@@ -243,6 +243,17 @@ std::string synthesis_request(const std::string& route, std::size_t text_bytes) 
                       "{\"text\": \"" + sentences(text_bytes) + "\", \"max_chars\": 5000}");
 }
 
+// Clients that ask and never read, their receive buffers kept small.
+std::vector<std::unique_ptr<HttpConnection>> clients_that_do_not_read(std::uint16_t port, int count,
+                                                                      const std::string& request) {
+  std::vector<std::unique_ptr<HttpConnection>> clients;
+  for (int i = 0; i < count; ++i) {
+    clients.push_back(std::make_unique<HttpConnection>(port, 4096));
+    clients.back()->send(request);
+  }
+  return clients;
+}
+
 std::uint16_t start_server(Runtime& runtime, const ServerLimits& limits) {
   ServerConfig config = demo_config();
   config.max_chars = 20000;
@@ -295,11 +306,7 @@ TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string request = synthesis_request("/api/tts", 300);
-  std::vector<std::unique_ptr<HttpConnection>> stalled;
-  for (int i = 0; i < 2; ++i) {
-    stalled.push_back(std::make_unique<HttpConnection>(port, 4096));
-    stalled.back()->send(request);
-  }
+  auto stalled = clients_that_do_not_read(port, 2, request);
   std::this_thread::sleep_for(3s);  // both answers made and held: the budget is full
 
   std::vector<std::unique_ptr<HttpConnection>> waiting;
@@ -335,6 +342,9 @@ TEST(Server, ARequestWhoseClientHasGoneIsNeverSynthesized) {
     EXPECT_EQ(client.read_reply(false, 300s).status, 200);
     return std::chrono::steady_clock::now() - start;
   };
+  HttpConnection warm_up(port);
+  warm_up.send(synthesis_request("/api/tts", 100));
+  timed_answer(warm_up);
   HttpConnection first(port);
   first.send(long_request);
   const auto one_synthesis = timed_answer(first);
@@ -371,11 +381,7 @@ TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string request = synthesis_request("/api/tts", 2000);
-  std::vector<std::unique_ptr<HttpConnection>> stalled;
-  for (int i = 0; i < 12; ++i) {
-    stalled.push_back(std::make_unique<HttpConnection>(port, 4096));
-    stalled.back()->send(request);
-  }
+  auto stalled = clients_that_do_not_read(port, 12, request);
   // Syntheses are made in turn: once the last is answered, all twelve are held.
   HttpConnection last(port);
   last.send(request);
