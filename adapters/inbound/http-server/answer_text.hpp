@@ -1,12 +1,13 @@
 #pragma once
-// Memory of its own for the megabytes an answer holds while it waits for its client (whole
-// synthesis answers and queued stream lines): mapped from the system when the text is made
-// and given back the moment it is freed. From the C library's heaps, freed answers stay with
-// the process: an answer is made on one thread and freed on another, each blocking thread
-// has a heap of its own, and a heap gives back only what lies at its top, or everything once
-// the server has rested (memory_trim_delay); so answers of clients that were closed pile up
-// beside the budget. A lower mmap threshold for the whole process would do the same, but
-// maps the synthesis's own buffers anew every time: synthesis was 40 % slower with 1 MiB.
+// Memory of its own for the megabytes a whole synthesis answer holds while it waits for its
+// client: mapped from the system when the answer is made and given back the moment it is
+// freed. From the C library's heaps, freed answers stay with the process: an answer is made
+// on one thread and freed on another, each blocking thread has a heap of its own, and a heap
+// gives back only what lies at its top, or everything once the server has rested
+// (memory_trim_delay); so answers of clients that were closed pile up beside the budget. A
+// lower mmap threshold for the whole process would do the same, but maps the synthesis's own
+// buffers anew every time: synthesis was 40 % slower with 1 MiB. Mapping costs about 1.5 %
+// of the synthesis of a 3,000-character answer, less for shorter ones.
 
 #include <cstddef>
 #include <string>

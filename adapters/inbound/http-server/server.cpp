@@ -507,7 +507,7 @@ awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, cons
   const std::string head = head_text(answer.head);
   bool written = co_await writer.write(asio::buffer(head));
   while (written) {
-    std::vector<AnswerText> batch = co_await lines.receive();
+    std::vector<std::string> batch = co_await lines.receive();
     if (batch.empty()) {
       if (lines.receiver_gone()) break;
       if (chunked) co_return co_await writer.write(bhttp::make_chunk_last(), progress);
@@ -515,7 +515,7 @@ awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, cons
     }
     std::vector<asio::const_buffer> pieces;
     pieces.reserve(batch.size());
-    for (const AnswerText& line : batch) pieces.push_back(asio::buffer(line.data(), line.size()));
+    for (const std::string& line : batch) pieces.push_back(asio::buffer(line));
     if (client.gone()) {
       written = false;
     } else if (chunked) {

@@ -39,8 +39,6 @@ bool LineChannel::send(std::string line, EngineLease* engine) {
       if (!taken) return false;
     }
   }
-  AnswerText text(line.data(), line.size());
-  line = std::string();
   std::unique_lock lock(mutex_);
   for (;;) {
     const std::uint64_t progress = progress_;
@@ -57,13 +55,13 @@ bool LineChannel::send(std::string line, EngineLease* engine) {
       if (waiting_receiver_) {
         auto receiver = std::exchange(waiting_receiver_, nullptr);
         lock.unlock();
-        std::vector<AnswerText> taken;
-        taken.push_back(std::move(text));
+        std::vector<std::string> taken;
+        taken.push_back(std::move(line));
         receiver(std::move(taken));
         return true;
       }
       queued_bytes_ += size;
-      lines_.push_back(std::move(text));
+      lines_.push_back(std::move(line));
       return true;
     }
     // The receiver is still writing what it took: wait anew.
@@ -122,10 +120,10 @@ bool LineChannel::receiver_gone() {
   return receiver_gone_;
 }
 
-asio::awaitable<std::vector<AnswerText>> LineChannel::receive() {
-  return asio::async_initiate<const asio::use_awaitable_t<>, void(std::vector<AnswerText>)>(
+asio::awaitable<std::vector<std::string>> LineChannel::receive() {
+  return asio::async_initiate<const asio::use_awaitable_t<>, void(std::vector<std::string>)>(
       [this](auto handler) {
-        auto deliver = [handler = std::move(handler)](std::vector<AnswerText> lines) mutable {
+        auto deliver = [handler = std::move(handler)](std::vector<std::string> lines) mutable {
           auto executor = asio::get_associated_executor(handler);
           asio::post(executor, [handler = std::move(handler), lines = std::move(lines)]() mutable {
             handler(std::move(lines));
@@ -133,7 +131,7 @@ asio::awaitable<std::vector<AnswerText>> LineChannel::receive() {
         };
         std::unique_lock lock(mutex_);
         if (!lines_.empty() || sender_closed_ || receiver_gone_) {
-          std::vector<AnswerText> taken(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
+          std::vector<std::string> taken(std::make_move_iterator(lines_.begin()), std::make_move_iterator(lines_.end()));
           lines_.clear();
           queued_bytes_ = 0;
           lock.unlock();

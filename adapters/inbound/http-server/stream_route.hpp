@@ -44,16 +44,17 @@ class LineChannel {
 
   LineChannel(std::chrono::milliseconds send_timeout, AnswerBudget& budget);
 
-  // Queues the line in answer memory. False when it cannot be sent: the receiver is gone,
-  // or took nothing too long, or the engine lock was poisoned while `engine` (the
-  // producer's lease, if any) let it go to wait for room in the budget.
+  // False when the line cannot be sent: the receiver is gone, or took nothing too long, or
+  // the engine lock was poisoned while `engine` (the producer's lease, if any) let it go to
+  // wait for room in the budget. Lines stay in the C library's heap: mapped of their own,
+  // like whole answers, the first audio of a stream came 15 % later.
   bool send(std::string line, EngineLease* engine = nullptr);
   // The producer is done; the body ends once the queued lines are taken.
   void close_sender();
 
   // Every queued line, waiting until there is one; none once the producer is done and
   // everything is taken, or once the receiver is gone.
-  boost::asio::awaitable<std::vector<AnswerText>> receive();
+  boost::asio::awaitable<std::vector<std::string>> receive();
   // The receiver has written part of what it took: a send waiting for room waits anew.
   void note_progress();
   // The receiver is done with lines it took, of `bytes` in all, written or not.
@@ -71,10 +72,10 @@ class LineChannel {
 
   std::mutex mutex_;
   std::condition_variable room_;
-  std::deque<AnswerText> lines_;
+  std::deque<std::string> lines_;
   std::size_t queued_bytes_ = 0;
   std::uint64_t progress_ = 0;
-  std::move_only_function<void(std::vector<AnswerText>)> waiting_receiver_;
+  std::move_only_function<void(std::vector<std::string>)> waiting_receiver_;
   std::chrono::milliseconds send_timeout_;
   bool sender_closed_ = false;
   bool receiver_gone_ = false;

@@ -28,7 +28,7 @@ TEST(StreamRoute, Pcm16ClampsAndRoundsTiesToEven) {
   EXPECT_EQ(engine_lock_line.size(), 41u);
 }
 
-std::vector<AnswerText> take_all(LineChannel& channel) {
+std::vector<std::string> take_all(LineChannel& channel) {
   asio::io_context io;
   auto taken = asio::co_spawn(io, channel.receive(), asio::use_future);
   io.run();
