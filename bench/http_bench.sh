@@ -2,7 +2,8 @@
 # HTTP benchmark of `orvane server` on 127.0.0.1 with the benchmark model pair, measured with
 # wrk and curl (not part of the test run). Prints, as ratios from one run:
 #   - /api/config requests per second and p99 latency with the engine idle and while
-#     syntheses keep the engine lock held; /healthz latency meanwhile (it waits for the lock);
+#     syntheses keep the engine lock held; /healthz latency meanwhile (it reads the facts kept
+#     from loading, without the lock);
 #   - the server's peak memory during a 20,000-character stream;
 #   - through orvane_http_probe: the HTTP overhead of POST /api/tts over an in-process
 #     synthesis of the same text, and the time to the first audio line of a stream as a share
@@ -93,7 +94,7 @@ awk -v ir="$idle_rps" -v ip="$idle_p99" -v br="$busy_rps" -v bp="$busy_p99" -v h
   printf "/api/config idle:  %.0f req/s, p99 %.3f ms\n", ir, ip
   printf "/api/config busy:  %.0f req/s, p99 %.3f ms  (engine lock held by syntheses)\n", br, bp
   printf "  ratios busy/idle: req/s %.2f, p99 %.2f (target p99 <= 2)\n", br / ir, bp / ip
-  printf "/healthz while busy: %s ms (waits for the lock)\n", hm
+  printf "/healthz while busy: %s ms\n", hm
   printf "peak memory (VmHWM): %d kB before, %d kB after a 20,000-character stream (+%d kB; its audio ~%d kB)\n",
          before, after, after - before, audio
 }'

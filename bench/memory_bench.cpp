@@ -88,10 +88,11 @@ std::size_t peak_during(const ServerProcess& server, std::chrono::milliseconds s
   return peak;
 }
 
-// Once the clients are gone: /healthz answers when the engine lock is free, then the
-// connections close and the server gives free memory back.
+// Once the clients are gone: the engine is free again once a synthesis has been answered
+// (a server that waits for the clients' bounds answers after minutes), then the connections
+// close and the server gives free memory back.
 std::size_t settled_size(const ServerProcess& server) {
-  if (http_exchange(server.port(), "GET", "/healthz").status != 200) throw std::runtime_error("healthz failed");
+  if (synthesize(server, "Xin chào.").status != 200) throw std::runtime_error("the engine stayed busy");
   std::this_thread::sleep_for(past_memory_trim);
   return resident_size(server.pid());
 }

@@ -76,6 +76,12 @@ class HttpConnection {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
+  // Closes the connection with a reset instead of the orderly end.
+  void reset() {
+    linger abrupt{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+    close();
+  }
   // A small receive buffer, set before the server has much to send, keeps a reader that
   // stops reading from soaking up a whole answer in the kernel.
   void shrink_receive_buffer(int bytes) { ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes); }

@@ -594,6 +594,27 @@ TEST(ServerApi, AClientThatSendsItsRequestTooSlowlyIsCutOff) {
   EXPECT_EQ(http_exchange(server.port(), "GET", "/api/config").status, 200);
 }
 
+// Health answers from the model's facts kept from loading: at once while a long synthesis
+// holds the engine, not once it ends.
+TEST(ServerApi, HealthAnswersWhileASynthesisRuns) {
+  ServerProcess server(joined({"--api-only", "--max-chars", "20000"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  std::string text;
+  while (text.size() < 8000) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
+  HttpConnection synthesis(server.port());
+  synthesis.send(request_text("POST", "/api/tts", {"Content-Type: application/json"},
+                              nlohmann::json{{"text", text}, {"max_chars", 5000}}.dump()));
+  std::this_thread::sleep_for(300ms);  // the synthesis has the engine
+  const auto asked = std::chrono::steady_clock::now();
+  const auto health = http_exchange(server.port(), "GET", "/healthz");
+  const auto answered = std::chrono::steady_clock::now();
+  EXPECT_EQ(health.status, 200);
+  EXPECT_NE(health.body.find("\"vocab_hash\""), std::string::npos) << health.body;
+  EXPECT_EQ(synthesis.read_reply(false, 300s).status, 200);
+  EXPECT_LT(answered - asked, 2s) << "health waited for the synthesis";
+  EXPECT_GT(std::chrono::steady_clock::now() - answered, 1s) << "the synthesis was too short to tell";
+}
+
 TEST(ServerApi, LightRoutesStayCorrectWhileTwentySynthesesQueue) {
   ServerProcess server(joined({"--api-only"}, demo_models()));
   ASSERT_TRUE(server.running()) << server.output();

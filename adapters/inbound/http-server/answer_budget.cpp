@@ -8,21 +8,47 @@
 
 namespace orvane::http {
 
-namespace {
-
-// Bytes the socket holds that its peer has not acknowledged yet; -1 when unknown. They go
-// down only as the client's side takes them.
 int unacknowledged_bytes(int socket) {
   int queued = 0;
   return ::ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
 }
 
-}  // namespace
-
 AnswerBudget::AnswerBudget(std::size_t bound, std::chrono::milliseconds stall_age)
     : bound_(bound), stall_age_(stall_age) {}
 
+bool AnswerBudget::has_room() {
+  std::lock_guard lock(mutex_);
+  if (held_ < bound_) return true;
+  close_stalled(held_ - bound_ + 1, Clock::now());
+  return false;
+}
+
+std::uint64_t AnswerBudget::take_place() {
+  std::lock_guard lock(mutex_);
+  return next_place_++;
+}
+
+bool AnswerBudget::has_room(std::uint64_t place) {
+  {
+    std::lock_guard lock(mutex_);
+    waiting_.insert(place);
+    if (*waiting_.begin() != place) return false;
+  }
+  return has_room();
+}
+
+void AnswerBudget::stop_waiting(std::uint64_t place) {
+  std::lock_guard lock(mutex_);
+  waiting_.erase(place);
+}
+
+std::chrono::milliseconds AnswerBudget::look_again() const {
+  return std::max(stall_age_ / 4, std::chrono::milliseconds(10));
+}
+
 void AnswerBudget::close_stalled(std::size_t excess, Clock::time_point now) {
+  if (now - last_look_ < look_again() / 2) return;
+  last_look_ = now;
   std::size_t closing = 0;
   std::vector<AnswerShare*> stalled;
   for (AnswerShare* share : shares_) {
@@ -61,21 +87,45 @@ AnswerShare::~AnswerShare() {
   budget_.room_.notify_all();
 }
 
-bool AnswerShare::take(std::size_t bytes) {
-  std::unique_lock lock(budget_.mutex_);
-  // Stall ages and socket queues change without a call here: look at them again after a while.
-  const auto look_again = std::max(budget_.stall_age_ / 4, std::chrono::milliseconds(10));
-  for (;;) {
-    if (closed_) return false;
-    if (budget_.held_ == 0 || budget_.held_ + bytes <= budget_.bound_) break;
+AnswerShare::Take AnswerShare::take_locked(std::size_t bytes) {
+  if (closed_) return Take::closed;
+  if (budget_.held_ != 0 && budget_.held_ + bytes > budget_.bound_) {
     budget_.close_stalled(budget_.held_ + bytes - budget_.bound_, AnswerBudget::Clock::now());
-    budget_.room_.wait_for(lock, look_again);
+    return Take::full;
   }
+  hold_locked(bytes);
+  return Take::taken;
+}
+
+void AnswerShare::hold_locked(std::size_t bytes) {
   // An answer that had nothing left to send starts its stall clock now.
   if (bytes_ == 0) stalled_since_ = AnswerBudget::Clock::now();
   bytes_ += bytes;
   budget_.held_ += bytes;
-  return true;
+}
+
+AnswerShare::Take AnswerShare::try_take(std::size_t bytes) {
+  std::lock_guard lock(budget_.mutex_);
+  return take_locked(bytes);
+}
+
+bool AnswerShare::take(std::size_t bytes) {
+  std::unique_lock lock(budget_.mutex_);
+  for (;;) {
+    switch (take_locked(bytes)) {
+      case Take::taken: return true;
+      case Take::closed: return false;
+      case Take::full: break;
+    }
+    // Stall ages and socket queues change without a call here: look at them again after a
+    // while.
+    budget_.room_.wait_for(lock, budget_.look_again());
+  }
+}
+
+void AnswerShare::hold(std::size_t bytes) {
+  std::lock_guard lock(budget_.mutex_);
+  hold_locked(bytes);
 }
 
 void AnswerShare::give_back(std::size_t bytes) {

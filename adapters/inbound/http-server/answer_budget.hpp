@@ -6,15 +6,22 @@
 // faster the model, the more pile up. An answer that would pass the bound waits for room;
 // to make it, the server closes the connections whose answers have made no progress for
 // longest, once they have made none for the stall age. A client that takes its answer, however
-// slowly, is never closed for this.
+// slowly, is never closed for this. A synthesis looks for room before it takes the engine, so
+// that no wait here holds up another request.
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace orvane::http {
+
+// Bytes the socket holds that its peer has not acknowledged yet; -1 when unknown. They go
+// down only as the client's side takes them.
+int unacknowledged_bytes(int socket);
 
 class AnswerShare;
 
@@ -24,11 +31,26 @@ class AnswerBudget {
   AnswerBudget(const AnswerBudget&) = delete;
   AnswerBudget& operator=(const AnswerBudget&) = delete;
 
+  // True while what is held is under the bound; else false, after closing stalled connections
+  // to make room. Asked before an answer is made, whose size is not known yet: so an answer
+  // passes the bound by at most the one being made.
+  bool has_room();
+  // The syntheses that wait for room get it in arrival order: each takes a place in line
+  // once, and keeps it across its waits (it may find the room gone once it has the engine).
+  std::uint64_t take_place();
+  // While `place` waits, room is for the first place in line only.
+  bool has_room(std::uint64_t place);
+  void stop_waiting(std::uint64_t place);
+  // How long a caller that found no room should wait before it asks again: the stalled
+  // connections closed meanwhile are looked at again after this.
+  std::chrono::milliseconds look_again() const;
+
  private:
   friend class AnswerShare;
   using Clock = std::chrono::steady_clock;
   // Closes, the longest stalled first, connections whose answers have made no progress for
-  // the stall age, until those being closed hold `excess` bytes or none is left.
+  // the stall age, until those being closed hold `excess` bytes or none is left. Looks at
+  // the sockets at most twice every `look_again`, however many wait.
   void close_stalled(std::size_t excess, Clock::time_point now);
 
   std::mutex mutex_;
@@ -37,6 +59,9 @@ class AnswerBudget {
   std::chrono::milliseconds stall_age_;
   std::size_t held_ = 0;
   std::vector<AnswerShare*> shares_;
+  Clock::time_point last_look_{};
+  std::uint64_t next_place_ = 0;
+  std::set<std::uint64_t> waiting_;
 };
 
 // The part of the budget one answer holds, and the connection that sends it. Every call may
@@ -48,10 +73,17 @@ class AnswerShare {
   AnswerShare(const AnswerShare&) = delete;
   AnswerShare& operator=(const AnswerShare&) = delete;
 
-  // Holds `bytes` more, waiting while the bound would be passed (an answer larger than the
-  // whole bound passes once nothing else is held). False, holding nothing more, once the
-  // share is closed.
+  enum class Take { taken, full, closed };
+  // Holds `bytes` more when the bound is not passed (an answer larger than the whole bound
+  // passes once nothing else is held); else closes stalled connections to make room and
+  // holds nothing more.
+  Take try_take(std::size_t bytes);
+  // Holds `bytes` more, waiting while the bound would be passed. False, holding nothing more,
+  // once the share is closed.
   bool take(std::size_t bytes);
+  // Holds `bytes` more at once, bound or not: the answer of a synthesis that found room
+  // before it began.
+  void hold(std::size_t bytes);
   void give_back(std::size_t bytes);
   // From now on every take fails, and a take waiting for room gives up.
   void close();
@@ -60,7 +92,10 @@ class AnswerShare {
   void note_progress();
 
   // While it lives, the answer is sent on `socket`, which the budget may shut down to make
-  // room. It must go before the socket is closed.
+  // room. It must go before the socket is closed: the budget would otherwise read, or shut
+  // down, whatever connection the next accept gives the same descriptor number. The server
+  // makes sure of it: it writes answers on the socket itself, never through a timer that
+  // closes it, and closes it only once the answer is written or given up.
   class Sending {
    public:
     Sending(AnswerShare& share, int socket);
@@ -74,6 +109,9 @@ class AnswerShare {
 
  private:
   friend class AnswerBudget;
+  // Under the budget's lock.
+  Take take_locked(std::size_t bytes);
+  void hold_locked(std::size_t bytes);
   // Under the budget's lock: a client whose socket's queue of unacknowledged bytes changed
   // since it was last looked at has taken some, however slowly its writes come back.
   void look_for_progress(AnswerBudget::Clock::time_point now);

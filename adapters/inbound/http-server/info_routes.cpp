@@ -15,12 +15,8 @@ constexpr std::string_view model_file_caching = "public, max-age=3600";
 
 boost::asio::awaitable<Response> handle_healthz(Request&, const ServerContext& context) {
   ServerState& state = *context.state;
-  ort::ModelInfo info;
-  {
-    EngineLease lease = co_await state.engine.acquire();
-    if (lease.poisoned()) co_return plain_text(bhttp::status::internal_server_error, "engine lock");
-    info = lease.engine().info;
-  }
+  if (state.engine.poisoned()) co_return plain_text(bhttp::status::internal_server_error, "engine lock");
+  const ort::ModelInfo& info = state.model;
   json::Writer writer(json::Style::compact);
   writer.begin_object()
       .member("ok", true)

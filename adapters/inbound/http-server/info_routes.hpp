@@ -13,7 +13,8 @@
 
 namespace orvane::http {
 
-// Waits for the engine lock without holding a thread, reads the model's facts and lets go.
+// The model's facts kept from loading, without the engine lock, so health answers at once
+// while syntheses run; 500 "engine lock" once the lock is poisoned.
 boost::asio::awaitable<Response> handle_healthz(Request& request, const ServerContext& context);
 boost::asio::awaitable<Response> handle_config(Request& request, const ServerContext& context);
 boost::asio::awaitable<Response> handle_openapi(Request& request, const ServerContext& context);

@@ -79,6 +79,13 @@ Result<OpenFile> open_regular_file(const std::filesystem::path& path) {
   return opened;
 }
 
+CountedResponse counted_answer(Response whole) {
+  AnswerText body(whole.body().data(), whole.body().size());
+  whole.body() = std::string();
+  whole.content_length(body.size());
+  return {std::move(whole), std::move(body), nullptr};
+}
+
 FileAnswer file_answer(bhttp::status status, std::string_view content_type, OpenFile file) {
   FileAnswer answer{make_response(status, content_type, {}), std::move(file)};
   answer.head.content_length(answer.file.size);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include <boost/beast/http/verb.hpp>
 
 #include "adapters/inbound/http-server/answer_budget.hpp"
+#include "adapters/inbound/http-server/answer_text.hpp"
 #include "core/common/error.hpp"
 
 namespace orvane::http {
@@ -30,6 +32,9 @@ struct Request {
   std::string target;  // path and query as sent
   bhttp::fields headers;
   std::string body;  // read only for the routes that take one
+  // True once the client has gone (closed or reset its connection) while its request waits
+  // for its answer; the connection watches the routes that synthesize.
+  std::function<bool()> client_gone = [] { return false; };
 
   std::string_view path() const;
   std::string_view query() const;  // after "?", empty without one
@@ -81,13 +86,21 @@ struct FileAnswer {
 FileAnswer file_answer(bhttp::status status, std::string_view content_type, OpenFile file);
 
 // A whole answer counted in the server's budget for answers waiting on their clients until
-// it has been sent.
+// it has been sent: its head, announcing the body's length, and its body in memory of its own.
 struct CountedResponse {
-  Response response;
-  std::unique_ptr<AnswerShare> share;
+  Response head;
+  AnswerText body;
+  std::unique_ptr<AnswerShare> share;  // none until the answer is counted
 };
 
-// What a route answers: a whole response, a stream of lines, a file, or a counted response.
-using Answer = std::variant<Response, StreamedAnswer, FileAnswer, CountedResponse>;
+// The same answer, its body moved to answer memory.
+CountedResponse counted_answer(Response whole);
+
+// No answer at all: the client left before one was made, and the connection closes.
+struct ClientGone {};
+
+// What a route answers: a whole response, a stream of lines, a file, a counted response, or
+// nothing for a client that has gone.
+using Answer = std::variant<Response, StreamedAnswer, FileAnswer, CountedResponse, ClientGone>;
 
 }  // namespace orvane::http

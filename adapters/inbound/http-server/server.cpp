@@ -1,6 +1,8 @@
 #include "adapters/inbound/http-server/server.hpp"
 
+#include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <future>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <system_error>
 #include <utility>
 
@@ -103,9 +106,10 @@ Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, Block
   const Path vocoder_file = config.vocoder;
   auto engine = load_engine(config);
   if (!engine) return std::unexpected(std::move(engine.error()));
+  ort::ModelInfo model = engine->info;
   auto state = std::shared_ptr<ServerState>(
-      new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), config.max_chars,
-                      1.5f, AnswerBudget(limits.answer_budget_bytes, limits.answer_stall_age)});
+      new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), std::move(model),
+                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.answer_stall_age)});
 
   auto site = std::make_shared<Site>();
   site->routes = api_routes();
@@ -229,55 +233,144 @@ awaitable<bool> send_continue(Stream& stream, const ServerLimits& limits) {
   co_return !ec;
 }
 
-// Writes all of `buffers`, each partial write given `bound` to make progress: a client that
-// reads slowly but steadily gets the whole answer, one that stops reading is cut off after
-// the bound. `on_progress` hears of every partial write.
-template <class Buffers, class OnProgress>
-awaitable<bool> write_all(Stream& stream, const Buffers& buffers, std::chrono::milliseconds bound,
-                          OnProgress on_progress) {
-  beast::buffers_suffix<Buffers> rest(buffers);
-  beast::error_code ec;
-  while (beast::buffer_bytes(rest) != 0) {
-    stream.expires_after(bound);
-    const std::size_t wrote = co_await stream.async_write_some(rest, asio::redirect_error(use_awaitable, ec));
-    if (ec) co_return false;
-    rest.consume(wrote);
-    on_progress();
+// Looks at a connection's socket every so often, on the connection's strand, while its owner
+// lives. `State` holds the socket, the timer and a `stopped` flag, and `watch` is the
+// coroutine that waits on the timer and looks; the owner's end stops it before it touches the
+// socket again.
+template <class State>
+class SocketWatch {
+ public:
+  template <class... Args>
+  SocketWatch(awaitable<void> (*watch)(std::shared_ptr<State>), tcp::socket& socket, Args&&... args)
+      : state_(std::make_shared<State>(socket, std::forward<Args>(args)...)) {
+    asio::co_spawn(socket.get_executor(), watch(state_), asio::detached);
   }
-  co_return true;
+  ~SocketWatch() {
+    state_->stopped = true;
+    state_->timer.cancel();
+  }
+  SocketWatch(const SocketWatch&) = delete;
+  SocketWatch& operator=(const SocketWatch&) = delete;
+
+  State& operator*() const { return *state_; }
+  const std::shared_ptr<State>& shared() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// Writes one answer on the socket itself. While a write waits, the client must acknowledge
+// some of what it was sent within the write bound, or the write is given up: a client that
+// reads, however slowly, keeps its answer whatever the kernel's buffer sizes, and one that
+// stops is cut off after the bound. (Bounding each write instead cuts off steady readers: the
+// kernel wakes a writer only once a third of the send buffer, which it grows to megabytes,
+// has drained.) The watch cancels the write and never closes the socket, so the socket stays
+// this connection's until the answer is written or given up, whatever still names it
+// meanwhile (the answer budget does).
+class AnswerWriter {
+ public:
+  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound) : watch_(keep_watch, socket, bound) {}
+
+  // Writes all of `buffers`; `on_progress` hears of every partial write. False once the
+  // connection broke or the client stopped taking the answer.
+  template <class Buffers, class OnProgress>
+  awaitable<bool> write(const Buffers& buffers, OnProgress on_progress) {
+    beast::buffers_suffix<Buffers> rest(buffers);
+    Watch& watch = *watch_;
+    while (beast::buffer_bytes(rest) != 0) {
+      watch.writing = true;
+      watch.since = Clock::now();
+      beast::error_code ec;
+      const std::size_t wrote = co_await watch.socket.async_write_some(rest, asio::redirect_error(use_awaitable, ec));
+      watch.writing = false;
+      if (ec || watch.cut) co_return false;
+      watch.handed += wrote;
+      rest.consume(wrote);
+      on_progress();
+    }
+    co_return true;
+  }
+  template <class Buffers>
+  awaitable<bool> write(const Buffers& buffers) {
+    return write(buffers, [] {});
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  struct Watch {
+    Watch(tcp::socket& socket, std::chrono::milliseconds bound)
+        : socket(socket),
+          bound(bound),
+          timer(socket.get_executor()),
+          unacknowledged(unacknowledged_bytes(socket.native_handle())) {}
+    tcp::socket& socket;
+    std::chrono::milliseconds bound;
+    asio::steady_timer timer;
+    int unacknowledged;          // the socket's unacknowledged bytes when last looked at
+    std::size_t handed = 0;      // bytes written since then
+    Clock::time_point since;     // the write's start or the last acknowledgement seen since
+    bool writing = false;
+    bool stopped = false;
+    bool cut = false;
+  };
+
+  // Looks at the socket a few times per bound while a write waits.
+  static awaitable<void> keep_watch(std::shared_ptr<Watch> watch) {
+    const auto interval = std::clamp(watch->bound / 8, std::chrono::milliseconds(5), std::chrono::milliseconds(1000));
+    while (!watch->stopped) {
+      watch->timer.expires_after(interval);
+      beast::error_code ec;
+      co_await watch->timer.async_wait(asio::redirect_error(use_awaitable, ec));
+      if (watch->stopped) co_return;
+      if (!watch->writing) continue;
+      const auto now = Clock::now();
+      // Acknowledged since the last look: what was unacknowledged then and what was written
+      // since, less what is unacknowledged now.
+      const int unacknowledged = unacknowledged_bytes(watch->socket.native_handle());
+      if (unacknowledged >= 0 && watch->unacknowledged >= 0 &&
+          static_cast<std::size_t>(watch->unacknowledged) + watch->handed > static_cast<std::size_t>(unacknowledged))
+        watch->since = now;
+      watch->unacknowledged = unacknowledged;
+      watch->handed = 0;
+      if (now - watch->since >= watch->bound) {
+        watch->cut = true;
+        watch->socket.cancel(ec);
+        co_return;
+      }
+    }
+  }
+
+  SocketWatch<Watch> watch_;
+};
+
+// The head as it goes on the wire, the blank line included.
+std::string head_text(const Response& response) {
+  std::ostringstream text;
+  text << response.base();
+  return std::move(text).str();
 }
 
-awaitable<bool> write_head(Stream& stream, Response& head, const ServerLimits& limits) {
-  bhttp::response_serializer<bhttp::string_body> serializer(head);
-  beast::error_code ec;
-  stream.expires_after(limits.write_timeout);
-  co_await bhttp::async_write_header(stream, serializer, asio::redirect_error(use_awaitable, ec));
-  co_return !ec;
-}
-
-// Writes the answer, each write given the write timeout to make progress; a HEAD answer
-// stops after the header, which still announces the body's length. `on_progress` hears of
-// every partial write.
+// Writes a head and the body whose length it announces; a HEAD answer stops after the head.
+// `on_progress` hears of every partial write.
 template <class OnProgress>
-awaitable<bool> write_response(Stream& stream, Response& response, bool head_only, const ServerLimits& limits,
-                               OnProgress on_progress) {
+awaitable<bool> write_whole(AnswerWriter& writer, const Response& head, std::string_view body, bool head_only,
+                            OnProgress on_progress) {
+  const std::string text = head_text(head);
+  if (head_only) co_return co_await writer.write(asio::buffer(text), on_progress);
+  const std::array<asio::const_buffer, 2> pieces{asio::buffer(text), asio::buffer(body.data(), body.size())};
+  co_return co_await writer.write(pieces, on_progress);
+}
+
+awaitable<bool> write_response(AnswerWriter& writer, Response& response, bool head_only) {
   response.prepare_payload();
-  if (head_only) co_return co_await write_head(stream, response, limits);
-  bhttp::response_serializer<bhttp::string_body> serializer(response);
-  beast::error_code ec;
-  while (!serializer.is_done()) {
-    stream.expires_after(limits.write_timeout);
-    co_await bhttp::async_write_some(stream, serializer, asio::redirect_error(use_awaitable, ec));
-    if (ec) co_return false;
-    on_progress();
-  }
-  co_return true;
+  co_return co_await write_whole(writer, response, response.body(), head_only, [] {});
 }
 
 // The file's bytes read piece by piece as the client takes them. A file that ends before
 // the length its head announced (it shrank meanwhile) ends the connection.
-awaitable<bool> write_file(Stream& stream, FileAnswer& answer, bool head_only, const ServerLimits& limits) {
-  if (!co_await write_head(stream, answer.head, limits)) co_return false;
+awaitable<bool> write_file(AnswerWriter& writer, FileAnswer& answer, bool head_only) {
+  const std::string head = head_text(answer.head);
+  if (!co_await writer.write(asio::buffer(head))) co_return false;
   if (head_only) co_return true;
   std::vector<char> piece(file_piece_size);
   for (std::uint64_t left = answer.file.size; left > 0;) {
@@ -285,7 +378,7 @@ awaitable<bool> write_file(Stream& stream, FileAnswer& answer, bool head_only, c
     const std::size_t got =
         answer.file.file.read(piece.data(), static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left)), ec);
     if (ec || got == 0) co_return false;
-    if (!co_await write_all(stream, asio::buffer(piece.data(), got), limits.write_timeout, [] {})) co_return false;
+    if (!co_await writer.write(asio::buffer(piece.data(), got))) co_return false;
     left -= got;
   }
   co_return true;
@@ -319,9 +412,10 @@ struct Exchange {
   bool preflight = false;  // answered by the cross-origin layer itself, with headers of its own
 };
 
+// Of every answer but ClientGone, which has none.
 Response& head_of(Answer& answer) {
   if (auto* whole = std::get_if<Response>(&answer)) return *whole;
-  if (auto* counted = std::get_if<CountedResponse>(&answer)) return counted->response;
+  if (auto* counted = std::get_if<CountedResponse>(&answer)) return counted->head;
   if (auto* file = std::get_if<FileAnswer>(&answer)) return file->head;
   return std::get<StreamedAnswer>(answer).head;
 }
@@ -331,41 +425,103 @@ awaitable<Answer> run_route(const Route& route, Request& request, const ServerCo
   co_return co_await std::get<AnswerHandler>(route.handler)(request, context);
 }
 
-// True once the connection has failed (the client reset it). The end of the client's input
-// is not: a client may shut its sending side once its request is sent and still read.
-bool connection_failed(tcp::socket& socket) {
-  char byte;
-  const ssize_t got = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-}
+// Whether the client of a request that waits for its answer is still there. A client that
+// closed or reset its connection is gone. The end of its input alone is no sign: a client may
+// shut its sending side once its request is sent and still read. So a client whose input
+// ended is asked, once, with an interim answer (100 Continue, which an HTTP/1.1 client must
+// pass over): a client that closed its connection resets it on getting one. An HTTP/1.0
+// client may not be sent one and counts as there. The socket is looked at every
+// `look_interval` until the watch goes, and `on_gone` hears once that the client has gone.
+class ClientWatch {
+ public:
+  static constexpr std::chrono::milliseconds look_interval{100};
+
+  ClientWatch(tcp::socket& socket, bool may_ask, std::function<void()> on_gone = {})
+      : state_(keep_watch, socket, may_ask, std::move(on_gone)) {}
+
+  // Looks now, on the connection's strand; once the watch is gone, what it last saw.
+  bool gone() { return (*state_).look(); }
+  std::function<bool()> gone_test() const {
+    return [state = state_.shared()] { return state->look(); };
+  }
+
+ private:
+  struct State {
+    State(tcp::socket& socket, bool may_ask, std::function<void()> on_gone)
+        : socket(socket), may_ask(may_ask), on_gone(std::move(on_gone)), timer(socket.get_executor()) {}
+    tcp::socket& socket;
+    bool may_ask;
+    std::function<void()> on_gone;
+    asio::steady_timer timer;
+    bool asked = false;
+    bool stopped = false;
+    bool gone = false;
+
+    bool look() {
+      if (gone || stopped) return gone;
+      const int fd = socket.native_handle();
+      char byte;
+      const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (got < 0) {
+        gone = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+      } else if (got == 0) {
+        // Past the end of the input a read tells of no reset; the connection's state does.
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        gone = ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
+        if (!gone && may_ask && !asked) {
+          static constexpr std::string_view interim = "HTTP/1.1 100 Continue\r\n\r\n";
+          asked = true;
+          gone = ::send(fd, interim.data(), interim.size(), MSG_DONTWAIT | MSG_NOSIGNAL) < 0 && errno != EAGAIN &&
+                 errno != EWOULDBLOCK && errno != EINTR;
+        }
+      }
+      if (gone && on_gone) on_gone();
+      return gone;
+    }
+  };
+
+  static awaitable<void> keep_watch(std::shared_ptr<State> state) {
+    while (!state->stopped && !state->look()) {
+      state->timer.expires_after(look_interval);
+      beast::error_code ec;
+      co_await state->timer.async_wait(asio::redirect_error(use_awaitable, ec));
+    }
+  }
+
+  SocketWatch<State> state_;
+};
 
 // The head at once, then the lines as they come, each batch one chunk written from the
 // lines themselves; false when the client went away or stopped reading, which gives the
-// channel's receiver up (the synthesis then stops as the next audio line cannot be sent).
-// Without chunked transfer (HTTP/1.0) the body ends with the connection.
-awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const ServerLimits& limits) {
+// channel's receiver up (the synthesis then stops as the next audio line cannot be sent, or
+// is never begun). Without chunked transfer (HTTP/1.0) the body ends with the connection.
+awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, const ServerLimits& limits) {
   LineChannel& lines = *answer.lines;
-  AnswerShare::Sending sending(lines.share(), stream.socket().native_handle());
+  AnswerShare::Sending sending(lines.share(), socket.native_handle());
+  AnswerWriter writer(socket, limits.write_timeout);
+  ClientWatch client(socket, false, [&lines] { lines.close_receiver(); });
   const bool chunked = answer.head.version() >= 11;
   answer.head.chunked(chunked);
   const auto progress = [&lines] { lines.note_progress(); };
-  bool written = co_await write_head(stream, answer.head, limits);
+  const std::string head = head_text(answer.head);
+  bool written = co_await writer.write(asio::buffer(head));
   while (written) {
     std::vector<std::string> batch = co_await lines.receive();
     if (batch.empty()) {
       if (lines.receiver_gone()) break;
-      if (chunked) co_return co_await write_all(stream, bhttp::make_chunk_last(), limits.write_timeout, progress);
+      if (chunked) co_return co_await writer.write(bhttp::make_chunk_last(), progress);
       co_return true;
     }
     std::vector<asio::const_buffer> pieces;
     pieces.reserve(batch.size());
     for (const std::string& line : batch) pieces.push_back(asio::buffer(line));
-    if (connection_failed(stream.socket())) {
+    if (client.gone()) {
       written = false;
     } else if (chunked) {
-      written = co_await write_all(stream, bhttp::make_chunk(pieces), limits.write_timeout, progress);
+      written = co_await writer.write(bhttp::make_chunk(pieces), progress);
     } else {
-      written = co_await write_all(stream, pieces, limits.write_timeout, progress);
+      written = co_await writer.write(pieces, progress);
     }
     lines.release(beast::buffer_bytes(pieces));
   }
@@ -373,18 +529,20 @@ awaitable<bool> write_streamed(Stream& stream, StreamedAnswer& answer, const Ser
   co_return false;
 }
 
-awaitable<bool> write_answer(Stream& stream, Exchange& exchange, const ServerLimits& limits) {
-  if (auto* whole = std::get_if<Response>(&exchange.answer))
-    co_return co_await write_response(stream, *whole, exchange.head_only, limits, [] {});
-  if (auto* file = std::get_if<FileAnswer>(&exchange.answer))
-    co_return co_await write_file(stream, *file, exchange.head_only, limits);
+awaitable<bool> write_answer(tcp::socket& socket, Exchange& exchange, const ServerLimits& limits) {
+  if (auto* streamed = std::get_if<StreamedAnswer>(&exchange.answer))
+    co_return co_await write_streamed(socket, *streamed, limits);
   if (auto* counted = std::get_if<CountedResponse>(&exchange.answer)) {
     AnswerShare& share = *counted->share;
-    AnswerShare::Sending sending(share, stream.socket().native_handle());
-    co_return co_await write_response(stream, counted->response, exchange.head_only, limits,
-                                      [&share] { share.note_progress(); });
+    AnswerShare::Sending sending(share, socket.native_handle());
+    AnswerWriter writer(socket, limits.write_timeout);
+    co_return co_await write_whole(writer, counted->head, counted->body, exchange.head_only,
+                                   [&share] { share.note_progress(); });
   }
-  co_return co_await write_streamed(stream, std::get<StreamedAnswer>(exchange.answer), limits);
+  AnswerWriter writer(socket, limits.write_timeout);
+  if (auto* file = std::get_if<FileAnswer>(&exchange.answer))
+    co_return co_await write_file(writer, *file, exchange.head_only);
+  co_return co_await write_response(writer, std::get<Response>(exchange.answer), exchange.head_only);
 }
 
 // Reads what the route needs of the body and runs the handler; every refusal of the layers
@@ -428,6 +586,12 @@ awaitable<std::optional<Exchange>> handle(const Site& site, Stream& stream, beas
   if (is_preflight(site, request)) {
     exchange.answer = preflight_answer();
     exchange.preflight = true;
+  } else if (found.route != nullptr && found.route->body == BodyUse::json) {
+    // A synthesis waits for room and for the engine: a client that leaves meanwhile is not
+    // synthesized for.
+    ClientWatch client(stream.socket(), parser.get().version() >= 11);
+    request.client_gone = client.gone_test();
+    exchange.answer = co_await run_route(*found.route, request, site.context);
   } else if (found.route != nullptr) {
     exchange.answer = co_await run_route(*found.route, request, site.context);
   } else if (!found.allow.empty()) {
@@ -473,7 +637,8 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
         Response refused = empty_answer(bhttp::status::bad_request);
         refused.keep_alive(false);
         if (site->cors) add_cors_headers(refused);
-        input_left = co_await write_response(stream, refused, false, limits, [] {});
+        AnswerWriter writer(stream.socket(), limits.write_timeout);
+        input_left = co_await write_response(writer, refused, false);
       }
       break;
     }
@@ -490,7 +655,7 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
     } catch (const std::exception&) {
       exchange = Exchange{empty_answer(bhttp::status::internal_server_error), false, After::close};
     }
-    if (!exchange) break;
+    if (!exchange || std::holds_alternative<ClientGone>(exchange->answer)) break;
     // A stream without chunked transfer ends its body by closing the connection.
     const bool ends_at_close = version < 11 && std::holds_alternative<StreamedAnswer>(exchange->answer);
     const bool stay = keep_alive && exchange->after == After::keep_alive && !ends_at_close;
@@ -498,7 +663,7 @@ awaitable<void> serve_connection(Stream stream, std::shared_ptr<const Site> site
     head.version(version);
     head.keep_alive(stay);
     if (site->cors && !exchange->preflight) add_cors_headers(head);
-    const bool written = co_await write_answer(stream, *exchange, limits);
+    const bool written = co_await write_answer(stream.socket(), *exchange, limits);
     if (!written || !stay) {
       input_left = written && !parser.is_done();
       break;

@@ -11,6 +11,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include "adapters/inbound/http-server/info_routes.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
 #include "core/common/test_support.hpp"
 #include "tests/http_client.hpp"
@@ -25,6 +26,7 @@ using testing::request_text;
 using testing::test_models_dir;
 using testing::reset_resident_peak;
 using testing::resident_peak;
+using testing::resident_size;
 
 ServerConfig demo_config() {
   ServerConfig config;
@@ -227,6 +229,201 @@ TEST(Server, AnswersThatNobodyTakesStayWithinTheBudget) {
   EXPECT_LT(rise, synthesis + limits.answer_budget_bytes + answer + (4 << 20))
       << "40 answers of " << answer << " bytes raised the peak by " << rise << ", one synthesis by " << synthesis;
   EXPECT_TRUE(stalled.front()->closed_by_server(2s));
+}
+
+std::string sentences(std::size_t bytes) {
+  std::string text;
+  while (text.size() < bytes) text += "Hôm nay trời đẹp, chúng ta đi chơi nhé. ";
+  return text;
+}
+
+// One chunk however long the text, so that a synthesis is one long run.
+std::string synthesis_request(const std::string& route, std::size_t text_bytes) {
+  return request_text("POST", route, {"Content-Type: application/json"},
+                      "{\"text\": \"" + sentences(text_bytes) + "\", \"max_chars\": 5000}");
+}
+
+// Clients that ask and never read, their receive buffers kept small.
+std::vector<std::unique_ptr<HttpConnection>> clients_that_do_not_read(std::uint16_t port, int count,
+                                                                      const std::string& request) {
+  std::vector<std::unique_ptr<HttpConnection>> clients;
+  for (int i = 0; i < count; ++i) {
+    clients.push_back(std::make_unique<HttpConnection>(port, 4096));
+    clients.back()->send(request);
+  }
+  return clients;
+}
+
+std::uint16_t start_server(Runtime& runtime, const ServerLimits& limits) {
+  ServerConfig config = demo_config();
+  config.max_chars = 20000;
+  auto endpoint = start_http_api(config, runtime, limits);
+  if (!endpoint) throw std::runtime_error(endpoint.error().text());
+  return endpoint->port();
+}
+
+// The kernel grows a connection's send buffer to megabytes and wakes a writer only once a
+// third of it has drained, which takes a slow reader longer than the write bound: what
+// counts is that the client acknowledges bytes. With the kernel's own buffer sizes, a client
+// that reads steadily (here about 650 kB in each bound, in pieces) gets its whole answer, and
+// one that stops reading is cut off.
+TEST(Server, ASteadySlowReaderGetsTheWholeAnswerWithTheKernelsOwnBuffers) {
+  ServerLimits limits;
+  limits.write_timeout = 1s;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+
+  HttpConnection steady(port);
+  steady.send(synthesis_request("/api/tts", 3000));
+  steady.throttle(16384, 25ms);
+  const auto reply = steady.read_reply(false, 120s);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_GT(reply.body.size(), 6u << 20) << "more than the kernel's buffers hold";
+  EXPECT_EQ(reply.body.size(), std::stoul(reply.header("content-length")));
+
+  HttpConnection stopping(port);
+  stopping.send(synthesis_request("/api/tts/stream", 3000));
+  ASSERT_EQ(stopping.read_reply(true, 60s).status, 200);
+  ASSERT_NE(stopping.read_body_line(60s).find("\"type\":\"units\""), std::string::npos);  // the audio follows
+  std::this_thread::sleep_for(5 * limits.write_timeout);
+  // Cut off meanwhile: what the buffers held, then the end, without the done line.
+  const auto rest = stopping.rest_until_closed(30s);
+  ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
+  EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+}
+
+// Answers that nobody takes fill the budget: a synthesis then waits for room before it takes
+// the engine, and after the bound it is answered 503 with Retry-After, every waiting request
+// on its own (a synthesis that waited for room holding the engine kept every later one
+// waiting too). Once room comes back, syntheses go on.
+TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
+  ServerLimits limits;
+  limits.answer_budget_bytes = 1 << 20;
+  limits.answer_stall_age = 60s;  // nothing closed to make room
+  limits.write_timeout = 60s;
+  limits.answer_room_wait = 1500ms;
+  limits.send_buffer_bytes = 16384;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  const std::string request = synthesis_request("/api/tts", 300);
+  auto stalled = clients_that_do_not_read(port, 2, request);
+  std::this_thread::sleep_for(3s);  // both answers made and held: the budget is full
+
+  std::vector<std::unique_ptr<HttpConnection>> waiting;
+  for (int i = 0; i < 3; ++i) {
+    waiting.push_back(std::make_unique<HttpConnection>(port));
+    waiting.back()->send(request);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (auto& client : waiting) {
+    const auto reply = client->read_reply(false, 20s);
+    EXPECT_EQ(reply.status, 503);
+    EXPECT_EQ(reply.header("retry-after"), "60");
+    EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(reply.body, "Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau 60 giây");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the 503s waited for each other";
+
+  stalled.clear();  // their connections end, and their answers go
+  HttpConnection next(port);
+  next.send(request);
+  EXPECT_EQ(next.read_reply(false, 30s).status, 200);
+}
+
+// A request whose client closed or reset its connection while it waited for the engine is
+// dropped unmade: behind a long synthesis, eight abandoned long ones cost nothing, one-shot
+// or streamed. A client that only shut its sending side still gets its answer.
+TEST(Server, ARequestWhoseClientHasGoneIsNeverSynthesized) {
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, ServerLimits{});
+  const std::string long_request = synthesis_request("/api/tts", 4000);
+  const auto timed_answer = [&](HttpConnection& client) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(client.read_reply(false, 300s).status, 200);
+    return std::chrono::steady_clock::now() - start;
+  };
+  HttpConnection warm_up(port);
+  warm_up.send(synthesis_request("/api/tts", 100));
+  timed_answer(warm_up);
+  HttpConnection first(port);
+  first.send(long_request);
+  const auto one_synthesis = timed_answer(first);
+
+  for (const char* route : {"/api/tts", "/api/tts/stream"}) {
+    HttpConnection holder(port);
+    holder.send(long_request);
+    std::this_thread::sleep_for(200ms);  // the holder has the engine
+    std::vector<std::unique_ptr<HttpConnection>> leaving;
+    for (int i = 0; i < 8; ++i) {
+      leaving.push_back(std::make_unique<HttpConnection>(port));
+      leaving.back()->send(synthesis_request(route, 4000));
+    }
+    HttpConnection half_closed(port);
+    half_closed.send(synthesis_request("/api/tts", 100));
+    half_closed.shutdown_sending();
+    std::this_thread::sleep_for(300ms);
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+      if (i % 2 == 0) leaving[i]->close();
+      else leaving[i]->reset();
+    }
+    // Eight more long syntheses would take eight times as long as one.
+    EXPECT_LT(timed_answer(half_closed), 3 * one_synthesis) << route;
+    EXPECT_EQ(holder.read_reply(false, 300s).status, 200) << route;
+  }
+}
+
+// Answers live in memory of their own: once their clients are gone, the system has it back
+// at once, not after the server has rested (the C library's heaps keep what is freed in
+// them, and each blocking thread has its own).
+TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
+  ServerLimits limits;
+  limits.send_buffer_bytes = 16384;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  const std::string request = synthesis_request("/api/tts", 2000);
+  auto stalled = clients_that_do_not_read(port, 12, request);
+  // Syntheses are made in turn: once the last is answered, all twelve are held.
+  HttpConnection last(port);
+  last.send(request);
+  const std::size_t answer = last.read_reply(false, 300s).body.size();
+  const std::uint64_t held = resident_size(0);
+  stalled.clear();
+  std::this_thread::sleep_for(1s);
+  const std::uint64_t freed = held - std::min(held, resident_size(0));
+  EXPECT_GT(freed, 10 * answer) << "twelve answers of " << answer << " bytes gone, " << freed << " bytes given back";
+}
+
+// Health reads the facts kept from loading: it answers while a synthesis holds the engine,
+// and still tells of a poisoned engine lock.
+TEST(Server, HealthAnswersWithoutTheEngineLockAndTellsOfAPoisonedOne) {
+  auto engine = ort::load_engine_from_files(test_models_dir() / "acoustic.onnx", test_models_dir() / "vocoder.onnx");
+  ASSERT_TRUE(engine) << engine.error().text();
+  ort::ModelInfo model = engine->info;
+  auto state = std::shared_ptr<ServerState>(new ServerState{
+      "models", std::nullopt, EngineLock(std::move(*engine)), std::move(model), 3000, 1.5f, AnswerBudget(1 << 20, 1s)});
+  Runtime runtime(1, 2);
+  const ServerContext context{state, &runtime.pool(), ServerLimits{}};
+  auto answers = asio::co_spawn(
+      runtime.io(),
+      [&]() -> asio::awaitable<std::pair<Response, Response>> {
+        EngineLease held = co_await state->engine.acquire();
+        Request request;
+        Response while_held = co_await handle_healthz(request, context);
+        auto fail_holding = [lease = std::move(held)]() mutable -> int {
+          EngineLease failing = std::move(lease);
+          throw std::runtime_error("engine failed");
+        };
+        (void)co_await run_blocking(runtime.pool(), std::move(fail_holding));
+        Response poisoned = co_await handle_healthz(request, context);
+        co_return std::pair{std::move(while_held), std::move(poisoned)};
+      },
+      asio::use_future);
+  ASSERT_EQ(answers.wait_for(10s), std::future_status::ready) << "health waited for the engine";
+  const auto [healthy, poisoned] = answers.get();
+  EXPECT_EQ(healthy.result_int(), 200);
+  EXPECT_EQ(healthy.body().substr(0, 31), "{\"ok\":true,\"sample_rate\":24000,");
+  EXPECT_EQ(poisoned.result_int(), 500);
+  EXPECT_EQ(poisoned.body(), "engine lock");
 }
 
 TEST(EngineLockTest, AHolderThatFailsPoisonsTheLockForEveryLaterHolder) {

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <exception>
+#include <future>
 #include <utility>
 
 #include <boost/asio/async_result.hpp>
@@ -34,6 +35,19 @@ bool EngineLease::poisoned() const {
 
 ort::Engine& EngineLease::engine() const { return lock_->engine_; }
 
+bool EngineLease::release_while(const std::function<void()>& wait) {
+  lock_->release(false);
+  {
+    // Held again however `wait` ends, so that the lease still releases it once.
+    struct TakeAgain {
+      EngineLock* lock;
+      ~TakeAgain() { lock->take_blocking(); }
+    } take_again{lock_};
+    wait();
+  }
+  return !poisoned();
+}
+
 EngineLock::EngineLock(ort::Engine engine) : engine_(std::move(engine)) {}
 
 asio::awaitable<EngineLease> EngineLock::acquire() {
@@ -61,6 +75,25 @@ bool EngineLock::free() {
   return !held_;
 }
 
+bool EngineLock::poisoned() {
+  std::lock_guard guard(mutex_);
+  return poisoned_;
+}
+
+void EngineLock::take_blocking() {
+  std::promise<void> passed;
+  std::future<void> taken = passed.get_future();
+  {
+    std::lock_guard guard(mutex_);
+    if (!held_) {
+      held_ = true;
+      return;
+    }
+    waiters_.push_back([&passed] { passed.set_value(); });
+  }
+  taken.wait();
+}
+
 void EngineLock::release(bool poison) {
   std::unique_lock guard(mutex_);
   if (poison) poisoned_ = true;
@@ -85,6 +118,33 @@ void give_back_free_memory_when_idle(const ServerContext& context, const asio::a
     if (state->syntheses_ended == ended && state->engine.free()) pool->submit([](std::uint64_t) { malloc_trim(0); });
   };
   asio::co_spawn(executor, trim_when_idle(context.state, context.pool, ended), asio::detached);
+}
+
+asio::awaitable<RoomWait> wait_for_answer_room(AnswerBudget& budget, std::uint64_t place,
+                                               std::optional<std::chrono::steady_clock::time_point> deadline,
+                                               std::function<bool()> client_gone) {
+  // Room comes back as clients take their answers, which the budget does not announce: asking
+  // again this often costs one lock and one comparison.
+  constexpr std::chrono::milliseconds ask_again{50};
+  asio::steady_timer timer(co_await asio::this_coro::executor);
+  RoomWait outcome = RoomWait::room;
+  for (;;) {
+    if (client_gone()) {
+      outcome = RoomWait::client_gone;
+      break;
+    }
+    if (budget.has_room(place)) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (deadline && now >= *deadline) {
+      outcome = RoomWait::timed_out;
+      break;
+    }
+    timer.expires_at(deadline ? std::min(now + ask_again, *deadline) : now + ask_again);
+    boost::system::error_code ec;
+    co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+  budget.stop_waiting(place);
+  co_return outcome;
 }
 
 }  // namespace orvane::http

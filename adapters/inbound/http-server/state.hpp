@@ -1,9 +1,9 @@
 #pragma once
-// The server's one shared state: the loaded engine behind the engine lock, and the settings
-// every handler reads. The engine lock is waited for asynchronously, in arrival order, so a
-// waiting request ties up no thread; whoever holds it runs the engine on the blocking pool.
-// A holder that leaves by an exception poisons the lock for good, and every later holder
-// sees it.
+// The server's one shared state: the loaded engine behind the engine lock, the model's facts
+// kept from loading, and the settings every handler reads. The engine lock is waited for
+// asynchronously, in arrival order, so a waiting request ties up no thread; whoever holds it
+// runs the engine on the blocking pool. A holder that leaves by an exception poisons the lock
+// for good, and every later holder sees it.
 
 #include <atomic>
 #include <chrono>
@@ -41,6 +41,10 @@ class EngineLease {
   // True once an earlier holder failed while holding the lock.
   bool poisoned() const;
   ort::Engine& engine() const;
+  // Lets the lock go while `wait` runs, on a thread that may block, then takes it again
+  // behind those who asked meanwhile: a stream that waits for room in the answer budget holds
+  // up no other synthesis. False when the lock was poisoned meanwhile.
+  bool release_while(const std::function<void()>& wait);
 
  private:
   friend class EngineLock;
@@ -59,10 +63,14 @@ class EngineLock {
   boost::asio::awaitable<EngineLease> acquire();
   // True while nobody holds the lock.
   bool free();
+  // True once a holder failed while holding it; read without waiting for the holder.
+  bool poisoned();
 
  private:
   friend class EngineLease;
   void release(bool poison);
+  // Blocks the calling thread until it holds the lock, in arrival order.
+  void take_blocking();
 
   std::mutex mutex_;
   bool held_ = false;
@@ -75,6 +83,7 @@ struct ServerState {
   std::filesystem::path models_dir;
   std::optional<std::string> token;  // present only when not blank; kept as given
   EngineLock engine;
+  ort::ModelInfo model;  // the engine's facts, which never change: read without the lock
   std::size_t max_chars = 3000;
   float alpha = 1.5f;
   AnswerBudget answers;  // answers waiting for their clients
@@ -82,13 +91,16 @@ struct ServerState {
 };
 
 // How long a client may take: for a whole request once its first byte came, between
-// requests on a kept-alive connection, and for each write of an answer to make progress;
-// how long a streamed synthesis waits for room in its full channel while the client takes
-// nothing; and how long, and how much of, the rest of a refused request is read and dropped
-// before its connection closes. A stream whose client stops reading ends after these bounds,
-// so it cannot hold the engine lock for ever. Answers waiting for their clients hold at most
-// the answer budget together; to make room, connections whose answers have made no progress
-// for the stall age are closed (see AnswerBudget).
+// requests on a kept-alive connection, and for an answer being written to make progress (the
+// client acknowledges bytes: however slowly it reads, it keeps its answer; once it stops, it
+// is cut off after the bound); how long a streamed synthesis waits for room in its full
+// channel while the client takes nothing; and how long, and how much of, the rest of a
+// refused request is read and dropped before its connection closes. A stream whose client
+// stops reading ends after these bounds, so it cannot hold the engine lock for ever. Answers
+// waiting for their clients hold at most the answer budget together; to make room,
+// connections whose answers have made no progress for the stall age are closed (see
+// AnswerBudget), and a whole synthesis that finds no room within `answer_room_wait` is
+// answered 503.
 struct ServerLimits {
   std::chrono::milliseconds request_timeout{30'000};
   std::chrono::milliseconds idle_timeout{60'000};
@@ -99,6 +111,7 @@ struct ServerLimits {
   std::size_t header_limit = 16 * 1024;
   std::size_t answer_budget_bytes = 256 << 20;
   std::chrono::milliseconds answer_stall_age{5'000};
+  std::chrono::milliseconds answer_room_wait{30'000};
   // The kernel's send buffer of each connection; 0 leaves it to the system, which grows it
   // to megabytes. A small one lets a test see how answers are written to a slow reader.
   std::size_t send_buffer_bytes = 0;
@@ -123,5 +136,12 @@ inline constexpr std::chrono::milliseconds memory_trim_delay{10'000};
 // Called as a synthesis ends: once no synthesis has run for the delay, gives the free
 // memory back, on the pool.
 void give_back_free_memory_when_idle(const ServerContext& context, const boost::asio::any_io_executor& executor);
+
+enum class RoomWait { room, client_gone, timed_out };
+// Waits, without a thread, until the answer budget has room for `place` (AnswerBudget::
+// has_room), the client has gone, or the deadline (if any) has passed.
+boost::asio::awaitable<RoomWait> wait_for_answer_room(AnswerBudget& budget, std::uint64_t place,
+                                                      std::optional<std::chrono::steady_clock::time_point> deadline,
+                                                      std::function<bool()> client_gone);
 
 }  // namespace orvane::http

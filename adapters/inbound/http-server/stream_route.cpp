@@ -22,9 +22,23 @@ bool LineChannel::has_room_for(std::size_t line_size) const {
   return lines_.size() < capacity && (lines_.empty() || queued_bytes_ + line_size <= byte_capacity);
 }
 
-bool LineChannel::send(std::string line) {
+bool LineChannel::send(std::string line, EngineLease* engine) {
   const std::size_t size = line.size();
-  if (!share_.take(size)) return false;
+  switch (share_.try_take(size)) {
+    case AnswerShare::Take::taken: break;
+    case AnswerShare::Take::closed: return false;
+    case AnswerShare::Take::full: {
+      bool taken = false;
+      const auto wait = [&] { taken = share_.take(size); };
+      if (engine == nullptr) {
+        wait();
+      } else if (!engine->release_while(wait)) {
+        if (taken) share_.give_back(size);
+        return false;
+      }
+      if (!taken) return false;
+    }
+  }
   std::unique_lock lock(mutex_);
   for (;;) {
     const std::uint64_t progress = progress_;
@@ -93,10 +107,12 @@ void LineChannel::close_receiver() {
   const std::size_t dropped = queued_bytes_;
   lines_.clear();
   queued_bytes_ = 0;
+  auto receiver = std::exchange(waiting_receiver_, nullptr);
   lock.unlock();
   room_.notify_all();
   share_.give_back(dropped);
   share_.close();
+  if (receiver) receiver({});
 }
 
 bool LineChannel::receiver_gone() {
@@ -147,13 +163,13 @@ void send_units_event(const LineSender& sender, const std::vector<text::TimedUni
   (void)sender.send(line_of(json::Value{{"type", "units"}, {"units", text::timed_units_to_json(units)}}));
 }
 
-void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text,
-                     const LineSender& sender) {
+void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text, LineSender& sender) {
   EngineLease held = std::move(lease);
   if (held.poisoned()) {
     (void)sender.send(std::string(engine_lock_line));
     return;
   }
+  sender.hold_engine(held);
   const engine::SynthOptions options = build_engine_options(request);
   auto summary = engine::synthesize_stream(held.engine(), text, options, [&](engine::SynthStreamEvent event) {
     if (auto* units = std::get_if<engine::StreamUnits>(&event)) {
@@ -174,9 +190,15 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
 
 namespace {
 
-// Waits for the lock without a thread, then streams on the blocking pool.
+// Waits for room in the budget and for the lock without a thread, then streams on the
+// blocking pool; a client that has gone meanwhile costs no synthesis.
 asio::awaitable<void> produce_lines(ServerContext context, AdmittedTtsRequest admitted, LineSender sender) {
+  const std::function<bool()> receiver_gone = [&sender] { return sender.receiver_gone(); };
+  const std::uint64_t place = context.state->answers.take_place();
+  if (co_await wait_for_answer_room(context.state->answers, place, std::nullopt, receiver_gone) != RoomWait::room)
+    co_return;
   EngineLease lease = co_await context.state->engine.acquire();
+  if (sender.receiver_gone()) co_return;
   auto stream = [lease = std::move(lease), admitted = std::move(admitted), sender = std::move(sender)]() mutable {
     stream_blocking(std::move(lease), admitted.request, admitted.text, sender);
     return true;
@@ -190,6 +212,7 @@ asio::awaitable<void> produce_lines(ServerContext context, AdmittedTtsRequest ad
 asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context) {
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
+  if (request.client_gone()) co_return ClientGone{};
   admitted->request.speed = clamp_speed(admitted->request.speed);
   auto channel = std::make_shared<LineChannel>(context.limits.line_send_timeout, context.state->answers);
   asio::co_spawn(co_await asio::this_coro::executor, produce_lines(context, std::move(*admitted), LineSender(channel)),

@@ -35,7 +35,8 @@ namespace orvane::http {
 // makes no progress for `send_timeout` meanwhile, the send gives the receiver up, exactly as
 // if it had gone. Every line counts in the server's budget for answers waiting on their
 // clients from its send until the receiver has written it, and a send waits for room there
-// too: a line is never dropped while its stream goes on.
+// too, letting the engine go meanwhile: a line is never dropped while its stream goes on, and
+// no other synthesis waits for it.
 class LineChannel {
  public:
   static constexpr std::size_t capacity = 64;
@@ -43,8 +44,11 @@ class LineChannel {
 
   LineChannel(std::chrono::milliseconds send_timeout, AnswerBudget& budget);
 
-  // False when the line cannot be sent: the receiver is gone, or took nothing too long.
-  bool send(std::string line);
+  // False when the line cannot be sent: the receiver is gone, or took nothing too long, or
+  // the engine lock was poisoned while `engine` (the producer's lease, if any) let it go to
+  // wait for room in the budget. Lines stay in the C library's heap: mapped of their own,
+  // like whole answers, the first audio of a stream came 15 % later.
+  bool send(std::string line, EngineLease* engine = nullptr);
   // The producer is done; the body ends once the queued lines are taken.
   void close_sender();
 
@@ -55,7 +59,8 @@ class LineChannel {
   void note_progress();
   // The receiver is done with lines it took, of `bytes` in all, written or not.
   void release(std::size_t bytes);
-  // The answer body is dropped: queued lines go and every later send fails.
+  // The answer body is dropped: queued lines go, every later send fails, and a receive
+  // waiting for lines ends with none.
   void close_receiver();
   // True once the receiver is gone, by its own hand or by a send that found no room.
   bool receiver_gone();
@@ -85,10 +90,15 @@ class LineSender {
   ~LineSender() {
     if (channel_) channel_->close_sender();
   }
-  bool send(std::string line) const { return channel_->send(std::move(line)); }
+  bool send(std::string line) const { return channel_->send(std::move(line), engine_); }
+  // From now on a send that waits for room in the budget lets the engine go meanwhile.
+  void hold_engine(EngineLease& lease) { engine_ = &lease; }
+  // True once the receiver is gone: nothing more is worth making.
+  bool receiver_gone() const { return channel_->receiver_gone(); }
 
  private:
   std::shared_ptr<LineChannel> channel_;
+  EngineLease* engine_ = nullptr;
 };
 
 // The fixed line of a poisoned engine lock, `type` before `message`.
@@ -103,12 +113,13 @@ engine::StreamControl send_audio_event(const LineSender& sender, std::span<const
 // One units line; a line that cannot be sent is dropped.
 void send_units_event(const LineSender& sender, const std::vector<text::TimedUnit>& units);
 
-// On the blocking pool, holding the engine lock through the lease for the whole stream.
-void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text,
-                     const LineSender& sender);
+// On the blocking pool, holding the engine lock through the lease for the whole stream but
+// while a line waits for room in the answer budget.
+void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text, LineSender& sender);
 
 // The checks of both synthesis routes, then the answer at once while the synthesis waits for
-// the engine lock on its own.
+// room in the answer budget and for the engine lock on its own; a stream whose client has
+// gone meanwhile is dropped unmade.
 boost::asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context);
 
 }  // namespace orvane::http

@@ -1,5 +1,8 @@
 #include "adapters/inbound/http-server/tts_routes.hpp"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include <boost/asio/this_coro.hpp>
@@ -40,41 +43,54 @@ std::string karaoke_response_json(const engine::SynthOutput& output, const text:
 
 }  // namespace
 
-Response synthesis_answer(const engine::SynthOutput& output, bool karaoke) {
+CountedResponse synthesis_answer(const engine::SynthOutput& output, bool karaoke) {
   if (karaoke) {
     if (!output.karaoke)
-      return plain_text(bhttp::status::unprocessable_entity, "model không xuất timing (slot_durations)");
-    return json_answer(karaoke_response_json(output, *output.karaoke));
+      return counted_answer(plain_text(bhttp::status::unprocessable_entity, "model không xuất timing (slot_durations)"));
+    return counted_answer(json_answer(karaoke_response_json(output, *output.karaoke)));
   }
-  Response response = make_response(bhttp::status::ok, "audio/wav",
-                                     std::string(output.wav.begin(), output.wav.end()));
-  response.set(bhttp::field::cache_control, "no-store");
-  add_audio_seconds_header(response, static_cast<double>(output.samples.size()) /
-                                         static_cast<double>(output.sample_rate));
-  return response;
+  CountedResponse answer{make_response(bhttp::status::ok, "audio/wav", {}),
+                         AnswerText(output.wav.begin(), output.wav.end()), nullptr};
+  answer.head.content_length(answer.body.size());
+  answer.head.set(bhttp::field::cache_control, "no-store");
+  add_audio_seconds_header(answer.head, static_cast<double>(output.samples.size()) /
+                                            static_cast<double>(output.sample_rate));
+  return answer;
 }
 
 namespace {
 
-// The synthesis, its answer and the answer's room in the budget, all under the engine lock:
-// while answers that nobody takes fill the budget, the next synthesis waits for room instead
-// of making one more answer to hold.
+// The synthesis and its answer under the engine lock, the answer held in the budget at once:
+// room was found before the engine was taken, so while answers that nobody takes fill the
+// budget the next synthesis waits for room without holding the engine.
 CountedResponse answer_under_lock(EngineLease lease, const AdmittedTtsRequest& admitted, AnswerBudget& budget) {
   std::optional<EngineLease> held(std::move(lease));
-  Response response;
+  CountedResponse answer;
   {
     auto output = synthesize_blocking(*held, admitted.request, admitted.text);
     try {
-      response = output ? synthesis_answer(*output, admitted.request.karaoke)
-                        : plain_text(bhttp::status::internal_server_error, output.error().text());
+      answer = output ? synthesis_answer(*output, admitted.request.karaoke)
+                      : counted_answer(plain_text(bhttp::status::internal_server_error, output.error().text()));
     } catch (...) {
       held.reset();  // building the answer failed, not the engine: the lock goes unpoisoned
       throw;
     }
   }
-  auto share = std::make_unique<AnswerShare>(budget);
-  share->take(response.body().size());
-  return {std::move(response), std::move(share)};
+  answer.share = std::make_unique<AnswerShare>(budget);
+  answer.share->hold(answer.body.size());
+  return answer;
+}
+
+// No room in the answer budget within the bound: asked again once stalled answers may have
+// been closed to make some.
+Response no_room_answer(const ServerLimits& limits) {
+  const auto seconds = std::max<std::int64_t>(
+      1, std::chrono::ceil<std::chrono::seconds>(limits.answer_stall_age).count());
+  Response response = plain_text(
+      bhttp::status::service_unavailable,
+      fmt::format("Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau {} giây", seconds));
+  response.set(bhttp::field::retry_after, std::to_string(seconds));
+  return response;
 }
 
 }  // namespace
@@ -83,16 +99,30 @@ boost::asio::awaitable<Answer> handle_tts(Request& request, const ServerContext&
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
   admitted->request.speed = clamp_speed(admitted->request.speed);
-  EngineLease lease = co_await context.state->engine.acquire();
-  // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
-  // twice.
-  auto synthesis = [lease = std::move(lease), admitted = std::move(*admitted), state = context.state]() mutable {
-    return answer_under_lock(std::move(lease), admitted, state->answers);
-  };
-  auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
-  give_back_free_memory_when_idle(context, co_await boost::asio::this_coro::executor);
-  if (!answer) co_return plain_text(bhttp::status::internal_server_error, std::move(answer.error()));
-  co_return std::move(*answer);
+  ServerState& state = *context.state;
+  const std::optional<std::chrono::steady_clock::time_point> deadline =
+      std::chrono::steady_clock::now() + context.limits.answer_room_wait;
+  const std::uint64_t place = state.answers.take_place();
+  for (;;) {
+    switch (co_await wait_for_answer_room(state.answers, place, deadline, request.client_gone)) {
+      case RoomWait::room: break;
+      case RoomWait::client_gone: co_return ClientGone{};
+      case RoomWait::timed_out: co_return no_room_answer(context.limits);
+    }
+    EngineLease lease = co_await state.engine.acquire();
+    if (request.client_gone()) co_return ClientGone{};
+    // The room may have gone to answers made while this one waited for the engine.
+    if (!state.answers.has_room()) continue;
+    // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
+    // twice.
+    auto synthesis = [lease = std::move(lease), admitted = std::move(*admitted), state = context.state]() mutable {
+      return answer_under_lock(std::move(lease), admitted, state->answers);
+    };
+    auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
+    give_back_free_memory_when_idle(context, co_await boost::asio::this_coro::executor);
+    if (!answer) co_return plain_text(bhttp::status::internal_server_error, std::move(answer.error()));
+    co_return std::move(*answer);
+  }
 }
 
 }  // namespace orvane::http

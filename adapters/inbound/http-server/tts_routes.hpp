@@ -26,7 +26,8 @@ Result<engine::SynthOutput> synthesize_blocking(const EngineLease& lease, const 
 // The duration with exactly two decimals, ties to even: "1.50".
 void add_audio_seconds_header(Response& response, double seconds);
 
-// The answer to a finished synthesis: the WAV, the karaoke record, or 422 without timings.
-Response synthesis_answer(const engine::SynthOutput& output, bool karaoke);
+// The answer to a finished synthesis, not counted yet: the WAV, the karaoke record, or 422
+// without timings.
+CountedResponse synthesis_answer(const engine::SynthOutput& output, bool karaoke);
 
 }  // namespace orvane::http
