@@ -109,7 +109,7 @@ Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, Block
   ort::ModelInfo model = engine->info;
   auto state = std::shared_ptr<ServerState>(
       new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), std::move(model),
-                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.answer_stall_age)});
+                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.write_timeout)});
 
   auto site = std::make_shared<Site>();
   site->routes = api_routes();
