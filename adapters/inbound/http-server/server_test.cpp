@@ -456,7 +456,8 @@ TEST(Server, ARequestWhoseClientHasGoneIsNeverSynthesized) {
 
 // Answers live in memory of their own: once their clients are gone, the system has it back
 // at once, not after the server has rested (the C library's heaps keep what is freed in
-// them, and each blocking thread has its own).
+// them, and each blocking thread has its own), but for the last one freed, which the next
+// answer takes over.
 TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
   ServerLimits limits;
   limits.send_buffer_bytes = 16384;

@@ -15,6 +15,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "adapters/inbound/http-server/answer_text.hpp"
+
 namespace orvane::http {
 
 namespace asio = boost::asio;
@@ -111,7 +113,12 @@ void give_back_free_memory_when_idle(const ServerContext& context, const asio::a
     boost::system::error_code ec;
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     // A synthesis that ended since, or one still running, leaves the trim to its own end.
-    if (state->syntheses_ended == ended && state->engine.free()) pool->submit([](std::uint64_t) { malloc_trim(0); });
+    if (state->syntheses_ended == ended && state->engine.free()) {
+      pool->submit([](std::uint64_t) {
+        malloc_trim(0);
+        give_back_kept_answer_memory();
+      });
+    }
   };
   asio::co_spawn(executor, trim_when_idle(context.state, context.pool, ended), asio::detached);
 }

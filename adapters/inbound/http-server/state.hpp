@@ -126,12 +126,12 @@ struct ServerContext {
 };
 
 // How long the engine stays free after a synthesis before the memory that the C library
-// keeps in its free lists goes back to the system. A synthesis allocates hundreds of
-// megabytes in pieces and frees them at its end; kept, they leave the server far above its
-// idle size. Given back after every synthesis, the next one would fault all its pages in
-// again (a 300-character synthesis then takes two thirds longer), and after a second of
-// rest the next request's first audio came 50-70 ms later; a server that is asked again
-// within ten seconds keeps them.
+// keeps in its free lists, and the memory kept for the next answer, go back to the system. A
+// synthesis allocates hundreds of megabytes in pieces and frees them at its end; kept, they
+// leave the server far above its idle size. Given back after every synthesis, the next one
+// would fault all its pages in again (a 300-character synthesis then takes two thirds
+// longer), and after a second of rest the next request's first audio came 50-70 ms later; a
+// server that is asked again within ten seconds keeps them.
 inline constexpr std::chrono::milliseconds memory_trim_delay{10'000};
 
 // Called as a synthesis ends: once no synthesis has run for the delay, gives the free
