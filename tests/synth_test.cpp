@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -287,6 +289,75 @@ TEST(Synth, ASignalDuringTheWriteLeavesNoNewFileBehind) {
   }
 }
 
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+// Opens a pipe that a program waits to write into, once the test is over or after a minute:
+// a program still waiting then finishes, and the test fails instead of waiting for ever.
+class PipeOpener {
+ public:
+  explicit PipeOpener(const fs::path& fifo)
+      : thread_([fifo](std::stop_token stop) {
+          for (int tenths = 0; tenths < 600 && !stop.stop_requested(); ++tenths)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+        }) {}
+
+ private:
+  std::jthread thread_;
+};
+
+// The threads of a process other than its first (the writer) and its signal thread.
+std::vector<pid_t> computing_threads(pid_t pid) {
+  std::vector<pid_t> threads;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    const pid_t thread = std::stoi(task.path().filename().string());
+    if (thread != pid && read_file(task.path() / "comm") != "orvane-signals\n") threads.push_back(thread);
+  }
+  return threads;
+}
+
+// A signal that comes just as the WAV's new file has been made, to the process or to a thread
+// that computes (not the one that writes), removes that file all the same. The SRT goes into a
+// pipe that nobody reads, which holds the writer after that.
+TEST(Synth, ASignalAsTheNewFileIsMadeLeavesNoNewFileBehind) {
+  for (const bool to_process : {true, false}) {
+    const std::string name = to_process ? "to the process" : "to a computing thread";
+    auto dir = fresh_directory("synth-signal-as-made");
+    write_file(dir / "old.wav", "old");
+    ASSERT_EQ(::mkfifo((dir / "pipe.srt").c_str(), 0600), 0);
+    bool sent = false;
+    std::optional<int> status;
+    {
+      const PipeOpener opener(dir / "pipe.srt");
+      status = run_traced(joined({"synth", "--text", "Xin chào các bạn", "--output", (dir / "old.wav").string(),
+                                  "--srt", (dir / "pipe.srt").string()},
+                                 demo_models()),
+                          dir / "err.txt", [&](const SyscallStop& stop) {
+                            if (sent || !stop.returning || stop.number != SYS_openat || stop.result < 0) return;
+                            const fs::path opened = text_in(stop.child, stop.args[1]);
+                            if (!opened.filename().string().starts_with(".orvane-")) return;
+                            const auto threads = computing_threads(stop.child);
+                            if (to_process) {
+                              sent = ::kill(stop.child, SIGTERM) == 0;
+                            } else if (!threads.empty()) {
+                              sent = ::syscall(SYS_tgkill, stop.child, threads.front(), SIGTERM) == 0;
+                            }
+                          });
+    }
+    if (!status) GTEST_SKIP() << "this process may not trace the program";
+    EXPECT_TRUE(sent) << name;
+    EXPECT_EQ(*status, 128 + SIGTERM) << name << ": " << read_file(dir / "err.txt");
+    EXPECT_EQ(read_file(dir / "old.wav"), "old") << name;
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"err.txt", "old.wav", "pipe.srt"})) << name;
+  }
+}
+
 // The shell words of the demo pair's model options.
 std::string demo_model_words() {
   std::string words;
@@ -386,6 +457,57 @@ TEST(Synth, AFileWrittenInPlaceWaitsForTheDevicesOfItsSet) {
                            "true", as_unprivileged_user()),
             0);
   EXPECT_EQ(read_file(dir / "locked" / "x.wav").substr(0, 4), "RIFF");
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+// A file written in place (its folder takes no new file) keeps what it held, and so does the SRT
+// of its set, when the WAV meets the size a process may write, which is an error, and when a
+// signal ends the program as the first piece of the WAV is in place.
+TEST(Synth, AFileWrittenInPlaceKeepsWhatItHeldUnderASizeLimitOrASignal) {
+  if (!unprivileged_user_can_synthesize()) GTEST_SKIP() << "user 65534 cannot run the program or read the models here";
+  const auto dir = fresh_directory("synth-in-place-kept");
+  const fs::path wav = dir / "locked" / "x.wav";
+  const fs::path srt = dir / "open" / "x.srt";
+  const auto reset = [&] {
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    write_file(wav, "old wav");
+    write_file(srt, "old srt");
+    fs::permissions(wav, fs::perms(0666));
+    fs::permissions(dir / "open", fs::perms(0777));
+    fs::permissions(dir / "locked", fs::perms(0555));
+  };
+  const auto expect_old = [&](const std::string& name) {
+    EXPECT_EQ(read_file(wav), "old wav") << name;
+    EXPECT_EQ(read_file(srt), "old srt") << name;
+    EXPECT_EQ(names_in(dir / "locked"), std::vector<std::string>{"x.wav"}) << name;
+    EXPECT_EQ(names_in(dir / "open"), std::vector<std::string>{"x.srt"}) << name;
+  };
+  const std::vector<std::string> args =
+      joined({"synth", "--text", "Xin chào các bạn", "--output", wav.string(), "--srt", srt.string()}, demo_models());
+
+  // A shell counts the limit in blocks of 512 or 1024 bytes: either way less than the WAV.
+  reset();
+  std::string words;
+  for (const std::string& arg : args) words += " '" + arg + "'";
+  const std::string err = " 2> '" + (dir / "err.txt").string() + "'";
+  EXPECT_EQ(run_redirected(words + err, "ulimit -f 8", as_unprivileged_user()), 1);
+  EXPECT_EQ(read_file(dir / "err.txt"), "Error: ghi " + wav.string() + ": File too large\n");
+  expect_old("size limit");
+
+  reset();
+  bool sent = false;
+  const auto status = run_traced(args, dir / "err.txt", [&](const SyscallStop& stop) {
+    const bool wrote = stop.number == SYS_write || stop.number == SYS_pwrite64;
+    if (sent || !stop.returning || !wrote || stop.result <= 0 || descriptor_target(stop.child, stop.args[0]) != wav)
+      return;
+    // To the writing thread itself.
+    sent = ::syscall(SYS_tgkill, stop.child, stop.child, SIGTERM) == 0;
+  }, true);
+  if (!status) GTEST_SKIP() << "this process may not trace the program";
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(*status, 128 + SIGTERM) << read_file(dir / "err.txt");
+  expect_old("signal");
   fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 
