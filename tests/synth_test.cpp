@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -422,6 +425,80 @@ TEST(Synth, StandardOutputAndErrorAsFilesKeepWhatTheyHoldAndWhatFollows) {
     EXPECT_TRUE(piped.err.starts_with("wrote - (")) << piped.err;
   }
   EXPECT_FALSE(fs::exists(dir / "-"));
+}
+
+// A pseudo-terminal, as a terminal window has: what programs write into its terminal side is
+// read from the other side and kept.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("pseudo-terminal");
+    path_ = ::ptsname(master_);
+    reader_ = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        pollfd ready{master_, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got <= 0) continue;
+        const std::lock_guard lock(mutex_);
+        shown_.append(buffer, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    reader_.request_stop();
+    reader_.join();
+    ::close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& path() const { return path_; }
+  // What reached the terminal so far, then forgotten.
+  std::string take_shown() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::lock_guard lock(mutex_);
+    return std::exchange(shown_, {});
+  }
+
+ private:
+  int master_;
+  std::string path_;
+  std::mutex mutex_;
+  std::string shown_;
+  std::jthread reader_;
+};
+
+// A WAV is never written into a terminal: named as the output, or as `-` or /dev/stdout where
+// standard output is one, it is refused before the model loads, as a command line that does not
+// fit, and nothing reaches the terminal. Subtitles are text: they may go to a terminal.
+TEST(Synth, AWavIsNotWrittenIntoATerminal) {
+  PseudoTerminal terminal;
+  const auto dir = fresh_directory("synth-terminal");
+  const std::string tty = "'" + terminal.path() + "'";
+  const std::string err = "'" + (dir / "err.txt").string() + "'";
+  const std::string standard_output = "đầu ra chuẩn là terminal, không ghi WAV vào đó; hãy chuyển hướng nó (> out.wav) "
+                                      "hoặc đặt tên file";
+  const std::string named_file = "không ghi WAV vào đó; hãy đặt tên file";
+  const std::pair<std::string, std::string> cases[] = {
+      {"synth --output - > " + tty, "--output -: " + standard_output},
+      {"stream --output - > " + tty, "--output -: " + standard_output},
+      {"synth --server http://127.0.0.1:1 --output - > " + tty, "--output -: " + standard_output},
+      {"synth --output /dev/stdout > " + tty, "--output /dev/stdout là terminal, " + named_file},
+      {"stream --output " + tty, "--output " + terminal.path() + " là terminal, " + named_file},
+  };
+  for (const auto& [command, refusal] : cases) {
+    EXPECT_EQ(run_redirected(command + " --text 'Xin chào'" + demo_model_words() + " 2> " + err), 2) << command;
+    EXPECT_EQ(read_file(dir / "err.txt"), refusal + "\nRun with --help for more information.\n") << command;
+    EXPECT_EQ(terminal.take_shown(), "") << command;
+  }
+  const std::string wav = "'" + (dir / "a.wav").string() + "'";
+  EXPECT_EQ(run_redirected("synth --text 'Xin chào' --output " + wav + " --srt - " + demo_model_words() + " > " + tty +
+                           " 2> " + err),
+            0);
+  EXPECT_NE(terminal.take_shown().find(" --> "), std::string::npos);
+  EXPECT_GT(wav_facts(dir / "a.wav").samples, 0u);
 }
 
 // The user the whole-program tests that depend on permissions run the program as: "nobody"

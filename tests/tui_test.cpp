@@ -257,6 +257,22 @@ TEST(TerminalUi, AFailedWriteIsTheJobsErrorAndLeavesTheOldWav) {
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"out.wav", "tmux.conf", "tmux.sock"}));
 }
 
+// The terminal UI draws on its terminal: an output there (standard output named as a file, or
+// any terminal) is refused before it starts, as a command line that does not fit.
+TEST(TerminalUi, AnOutputOnATerminalIsRefusedAtStart) {
+  const fs::path dir = fresh_directory("tui-terminal-output");
+  TmuxShell shell(dir);
+  std::string tty = shell.format("#{pane_tty}");
+  tty.erase(tty.find('\n'));
+  for (const std::string& options : {std::string("--output /dev/stdout"), "--srt " + tty}) {
+    shell.run(tui_command(demo_models() + " " + options));
+    // The screen wraps the message: its start.
+    shell.expect(options + " là terminal, giao diện terminal");
+    shell.expect_exit(2);
+  }
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"tmux.conf", "tmux.sock"}));
+}
+
 TEST(TerminalUi, AFailedModelLoadShowsItsErrorAndTheApplicationStaysUsable) {
   const fs::path dir = fresh_directory("tui-missing-model");
   TmuxShell shell(dir);

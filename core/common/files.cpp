@@ -744,6 +744,15 @@ Result<void> write_files_replacing(std::span<const FileOutput> outputs) {
                           written.error().error.text()));
 }
 
+bool is_terminal_output(const fs::path& path) {
+  if (auto fd = descriptor_behind(path)) return ::isatty(*fd) == 1;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  // Opened without waiting and without becoming the process's terminal.
+  const FileDescriptor device{::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+  return device.fd >= 0 && ::isatty(device.fd) == 1;
+}
+
 bool outputs_collide(const fs::path& a, const fs::path& b) {
   if (descriptor_behind(a) && descriptor_behind(b)) return false;
   struct stat a_info {};

@@ -90,6 +90,10 @@ struct FileOutput {
 // not UTF-8 shown as U+FFFD).
 Result<void> write_files_replacing(std::span<const FileOutput> outputs);
 
+// Whether writing to the path would write to a terminal: a name of a descriptor that is one,
+// or a path (links followed) that opens one.
+bool is_terminal_output(const std::filesystem::path& path);
+
 // Whether two outputs of one task would end in one file, the later replacing the earlier:
 // the same file once symbolic links (dangling ones too), "." and ".." are resolved, or, where
 // both exist, the same device and inode. A pipe, device or terminal named twice takes both
