@@ -106,6 +106,29 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
   });
 }
 
+// English plurals, drawn-out marked vowels and the spelling habits of English, French,
+// Spanish and Greek names; each with the look-alikes that keep their reading.
+TEST(WordReadings, PluralsDrawnOutVowelsAndSpellingHabits) {
+  expect_readings({
+      // -es after a hissing sound is a syllable, whether the table or the rules read the singular.
+      {"Các sizes áo đều hết.", "các sai dét áo đều hết"},
+      {"taxes, fixes, sizes, cases, boxes, faces", "tếch xét phích xét sai dét kết xét bốc xét phây xét"},
+      {"Bill Gates, Games, James, Apples", "biu ghết gêm giêm áp pồ"},
+      {"wishes, watches, classes", "uy sét oa chét cờ la xét"},
+      // A marked vowel drawn out with its plain letter is the syllable; ưu is a vowel pair.
+      {"Về nhà đi, vềeee! Béeee ơi, khóoo quá, cảaa nhà mãiii.", "về nhà đi về bé ơi khó quá cả nhà mãi"},
+      {"VỀEEE, khóo, cùuu", "về khó cù"},
+      {"lưu, cứu, thành tựu, lưuuu, mèoo", "lưu cứu thành tựu lưu mèo"},
+      // -ight, a long u, ç and ñ, a final oe and Greek oe.
+      {"Tonight, might, daylight, delight, light, right", "tu nai mai đây lai đi lai lai rai"},
+      {"mute, cube, mule, huge; tune, June", "miu kiu miu hiu tun giun"},
+      {"François, Barça, Barca, jalapeño, Núñez, Peña", "phờ răng xoa bác xa bác xa ha la pê nhô nu nhét pê nha"},
+      {"Chloe, Phoebe, Joe", "cờ lô i phi bi giô"},
+      // Unmarked Vietnamese names written together read as their parts.
+      {"TranVanBinh và NguyenThiAnh", "tran van binh và nguyên thi anh"},
+  });
+}
+
 TEST(WordReadings, MoneyShorthand) {
   expect_readings({
       {"Giá 150k một ly", "giá một trăm năm mươi nghìn một ly"},
