@@ -79,6 +79,16 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"AIDS, COVID, SEA Games, đèn LED, OLED", "ết cô vít xi gêm đèn lét ô lét"},
       {"CEO, CIA, FBI, GE, KA", "xi i ô xi ai ây ép bi ai giê e ca a"},
       {"CHO, NAM, TIN, KEO, ceo", "cho nam tin keo ceo"},  // written as Vietnamese writes a syllable
+      // Acronyms of the news: services, courts and procuracies, universities, clubs, cooperatives,
+      // publishers, regions; acronyms said as words; kept spelled: acronyms of several meanings.
+      {"Lực lượng PCCC, Sở TNMT, ngành CNTT, TTYT huyện, BQL dự án, VĐV, SGK, LĐLĐ tỉnh.",
+       "lực lượng phòng cháy chữa cháy sở tài nguyên và môi trường ngành công nghệ thông tin trung tâm y tế huyện "
+       "ban quản lý dự án vận động viên sách giáo khoa liên đoàn lao động tỉnh"},
+      {"TAND tỉnh, VKSND tối cao, HĐXX, CQĐT, ĐHQG-HCM, CLB, HLV, HTX, NXB Trẻ, vùng ĐBSCL.",
+       "tòa án nhân dân tỉnh viện kiểm sát nhân dân tối cao hội đồng xét xử cơ quan điều tra đại học quốc gia "
+       "hồ chí minh câu lạc bộ huấn luyện viên hợp tác xã nhà xuất bản trẻ vùng đồng bằng sông cửu long"},
+      {"NASDAQ, INTERPOL, FIDE, RADAR, TOEFL, FIBA, file ZIP", "nát đác in tơ pôn phi đê ra đa tô phồ phi ba phai díp"},
+      {"AFC, VFF, BTC, GĐ, TT, QH", "a ép xê vê ép ép bê tê xê giê đê tê tê quy hát"},
       // An expansion does not say again the words right before it.
       {"Tổ chức WHO cho biết.", "tổ chức y tế thế giới cho biết"},
       {"Ủy ban nhân dân UBND họp, thuế VAT, 10 đồng VND.", "uỷ ban nhân dân họp thuế giá trị gia tăng mười đồng"},
@@ -91,7 +101,7 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"Anh Nam, chị Lan, Hoi, An, hue.", "anh nam chị lan hoi an hát u e"},  // not a name, or not written as one
       // Capitals with Vietnamese tone marks are words; without, an acronym.
       {"TỈNH ĐẮK LẮK, HÀ NỘI", "tỉnh đắc lắc hà nội"},
-      {"ĐHQG, NSƯT", "đê hát quy giê nghệ sĩ ưu tú"},
+      {"ĐKX, NSƯT", "đê ca ích nghệ sĩ ưu tú"},
       // Latin letters of other languages folded.
       {"Ødegaard, Højlund, Straße, Łukasz, İstanbul, Æsir", "ô đê gát hốt lun xờ trát lu cát ít tan bun ê xơ"},
       // English spelling: a silent e and its plural, a long vowel before it, -dle, wor.
