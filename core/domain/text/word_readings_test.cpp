@@ -98,7 +98,11 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"Hue, Hoi An, Da Nang, Ha Long, Nha Trang, Phu Quoc, Can Tho, Vung Tau, Quang Ninh, Sapa, Da Lat.",
        "huế hội an đà nẵng hạ long nha trang phú quốc cần thơ vũng tàu quảng ninh sa pa đà lạt"},
       {"Hanoi, Saigon, Danang, Halong, Dalat, Buon Ma Thuot", "hà nội sài gòn đà nẵng hạ long đà lạt buôn ma thuột"},
+      {"Dong Ha, Dong Xoai, Vi Thanh, Tan An, Ky Anh, Bim Son, Go Vap, Hai Ba Trung, Nam Tu Liem, Truong Sa.",
+       "đông hà đồng xoài vị thanh tân an kỳ anh bỉm sơn gò vấp hai bà trưng nam từ liêm trường sa"},
+      {"Thu Dau Mot, Dongxoai, Phan Rang Thap Cham", "thủ dầu một đồng xoài phan rang tháp chàm"},
       {"Anh Nam, chị Lan, Hoi, An, hue.", "anh nam chị lan hoi an hát u e"},  // not a name, or not written as one
+      {"Tan, Long, Ba Na, Thanh Oai", "tan long ba na thanh oai"},  // a word alone, an ethnic group, no marks
       // Capitals with Vietnamese tone marks are words; without, an acronym.
       {"TỈNH ĐẮK LẮK, HÀ NỘI", "tỉnh đắc lắc hà nội"},
       {"ĐKX, NSƯT", "đê ca ích nghệ sĩ ưu tú"},
