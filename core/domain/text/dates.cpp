@@ -153,7 +153,7 @@ bool dated_by_context(std::string_view text, std::size_t first, std::size_t end,
 
 // A list of dates joined by commas, followed through one pass of a rule: once its first
 // member is read as a date, every member after a comma is one («Những ngày 27-7, 19-8 vừa
-// qua»).
+// qua», «tháng 3/2023, 4/2023»).
 struct DateList {
   std::size_t end = std::string_view::npos;  // where the list's last date ends; npos: no list
 
@@ -282,9 +282,11 @@ void read_dash_dates(std::string& text, Dialect dialect) {
       R"(|,\s*{1}(?=\s*(?:[,.;:!?)]|\z)|\s+(?:năm|và|đến|tới)(?![\p{{L}}\p{{N}}_])))*)",
       DATE_WORD, item_pattern));
   static const Regex& item = rule(item_pattern);
-  // The date word may stand before a list of days that the date ends: «các ngày 14, 15 và 16-2».
+  // The date word may stand before a list of days that the date ends: «các ngày 14, 15 và 16-2»;
+  // an acronym may stand between a place and its date: «Trường THCS 8-3».
   static const Regex& date_word_before = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?:{}{}(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?|{})\s*(?:\(\s*)?\z)",
+      R"((?<![\p{{L}}\p{{N}}_])(?:{}{}(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?)"
+      R"(|{}(?:\s+\p{{Lu}}{{2,6}})?)\s*(?:\(\s*)?\z)",
       DATE_WORD, DATE_NEIGHBOUR, DASH_DATE_PLACE));
   const auto read_pair = [dialect](std::string_view pair) -> std::optional<std::string> {
     const auto [day, month] = split_pair(pair);
@@ -357,45 +359,97 @@ bool year_after_slash(std::string_view text) {
   return false;
 }
 
+// A month and its year: "M năm Y", April "tư".
+std::string read_month_of_year(std::uint32_t month, std::string_view year, Dialect dialect) {
+  return fmt::format("{} năm {}", read_month(month, dialect), read_integer(year, dialect));
+}
+
+bool is_year_of_dates(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
+
+// A month and its year after "tháng" («tháng 11/2024»), or M/YYYY with a slash after any
+// other word, which reads "tháng M năm YYYY" («thành lập từ 11/2015», «hoàn thành
+// 9/2024»), unless the word measures a share («tỷ lệ 1/2000», «khoảng 1/2000») or numbers a
+// house («số 5/2024»). A bare «12/2024» stays a fraction, unless a range or a list makes it
+// a month: «03/2024 - 06/2025» (the later month after the earlier) and «tháng 3/2023,
+// 4/2023 và 5/2023» (after a comma, once the month before is read). Months of one year
+// «01-06/2024» read "từ tháng một đến tháng sáu năm …".
+void read_months_of_years(std::string& text, Dialect dialect) {
+  if (year_after_slash(text)) {
+    static const Regex& months = rule(fmt::format(
+        R"((?<![\p{{L}}\p{{N}}_.,/-])([0-9]{{1,2}})\s*[-–]\s*([0-9]{{1,2}})/([0-9]{{4}})(?![\d/]|[.,-]\d))"
+        R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
+        COUNTED_NOUNS));
+    rewrite(text, months, [dialect](const Match& match) {
+      const auto first = parse_u32(match[1]);
+      const auto last = parse_u32(match[2]);
+      const std::string word = lower_case(word_before(match.subject, match.begin()));
+      if (!is_month(first) || !is_month(last) || *first >= *last || !is_year_of_dates(parse_u32(match[3])) ||
+          is_one_of(word, NO_MONTH_WORDS)) {
+        return std::string(match[0]);
+      }
+      const bool spans = word == "từ" || word == "tháng" || word == "trong";
+      return fmt::format("{}{}{} đến tháng {}", spans ? "" : "từ ", word == "tháng" ? "" : "tháng ",
+                         read_month(*first, dialect), read_month_of_year(*last, match[3], dialect));
+    });
+  }
+  // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
+  static const Regex& month_year = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
+      R"((?:\s*[-–]\s*([0-9]{{1,2}})/([0-9]{{4}})(?![\d/]|[.,-]\d))?)"
+      R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
+      COUNTED_NOUNS));
+  DateList list;
+  rewrite(text, month_year, [dialect, &list](const Match& match) {
+    const std::string_view word = word_before(match.subject, match.begin());
+    const auto month = parse_u32(match[1]);
+    const auto year = parse_u32(match[3]);
+    const bool after_month = word == "tháng" || word == "Tháng";
+    const bool slash_year = match[2] == "/" && is_year_of_dates(year);
+    const bool shares = is_one_of(lower_case(word), NO_MONTH_WORDS);
+    const auto last_month = parse_u32(match[4]);
+    const auto last_year = parse_u32(match[5]);
+    const bool span = match.matched(4) && slash_year && !shares && is_month(month) && is_month(last_month) &&
+                      is_year_of_dates(last_year) && std::pair(*last_year, *last_month) > std::pair(*year, *month);
+    const bool listed = list.continued_at(match.subject, match.begin());
+    const bool read = is_month(month) && (after_month || (slash_year && !shares && (!word.empty() || span || listed)));
+    list.end = read ? match.end() : std::string_view::npos;
+    if (!read) return std::string(match[0]);
+    const std::string first =
+        fmt::format("{}{}", after_month ? "" : "tháng ", read_month_of_year(*month, match[3], dialect));
+    if (span) return fmt::format("{} đến tháng {}", first, read_month_of_year(*last_month, match[5], dialect));
+    return first + std::string(match.subject.substr(match.groups[3].end, match.end() - match.groups[3].end));
+  });
+}
+
 }  // namespace
 
 void read_dates(std::string& text, Dialect dialect) {
-  if (!mark_after_digit(text, {"/", ".", "-", "–"})) return;
+  // «15 - 8 - 1990»: blanks between the digits and the marks (a mark first in its needle
+  // keeps the search quick).
+  const bool spaced = mark_after_digit(text, {"- ", "– ", "/ "}, true);
+  if (!spaced && !mark_after_digit(text, {"/", ".", "-", "–"})) return;
   if (mark_after_digit(text, {"/"})) read_short_dates(text, dialect);
-  static const Regex& pattern =
-      rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
-  rewrite(text, pattern, [dialect](const Match& match) {
+  const auto read_date = [dialect](const Match& match) {
     const auto day = parse_u32(match[1]);
     const auto month = parse_u32(match[3]);
     if (!is_day(day) || !is_month(month)) return std::string(match[0]);
     return fmt::format("ngày {} tháng {} năm {}", read_small_number(*day, dialect), read_month(*month, dialect),
                        read_integer(match[4], dialect));
-  });
-  if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);
-  // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY with a slash after any
-  // other word, which reads "tháng M năm YYYY" («thành lập từ 11/2015», «hoàn thành
-  // 9/2024»), unless the word measures a share («tỷ lệ 1/2000», «khoảng 1/2000») or numbers a
-  // house («số 5/2024»). A bare «12/2024» stays a fraction.
-  if (text.find("háng") != std::string::npos || year_after_slash(text)) {
-    // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
-    static const Regex& month_year = rule(fmt::format(
-        R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
-        R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
+  };
+  static const Regex& pattern =
+      rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
+  rewrite(text, pattern, read_date);
+  if (spaced) {
+    // The same mark between blanks twice, no more numbers joined on either side, and no
+    // counted noun after: «từ 5 - 8 - 2000 người» is numbers.
+    static const Regex& spaced_date = rule(fmt::format(
+        R"((?<![\d/.,–-])(?<![\d/.,–-]\s)(?:[Nn]gày\s+)?(\d{{1,2}})\s+([/–-])\s+(\d{{1,2}})\s+\2\s+(\d{{4}}))"
+        R"((?!\d|\s*[/–-]\s*\d|\s*(?i:{})(?![\p{{L}}\p{{N}}_])))",
         COUNTED_NOUNS));
-    rewrite(text, month_year, [dialect](const Match& match) {
-      const std::string_view word = word_before(match.subject, match.begin());
-      const auto month = parse_u32(match[1]);
-      const auto year = parse_u32(match[3]);
-      if (word.empty() || !is_month(month)) return std::string(match[0]);
-      const std::string reading =
-          fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[3], dialect));
-      if (word == "tháng" || word == "Tháng") return reading;
-      if (match[2] != "/" || *year < 1900 || *year > 2099 || is_one_of(lower_case(word), NO_MONTH_WORDS)) {
-        return std::string(match[0]);
-      }
-      return fmt::format("tháng {}", reading);
-    });
+    rewrite(text, spaced_date, read_date);
   }
+  if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);
+  if (text.find("háng") != std::string::npos || year_after_slash(text)) read_months_of_years(text, dialect);
 }
 
 // «quý 3/2024», «quý IV/2023»: the quarter and its year.

@@ -363,6 +363,48 @@ TEST(WordReadings, DayListsSpansAndListsOfDatesWhoseLastOrFirstIsADate) {
   });
 }
 
+TEST(WordReadings, MonthRangesMonthListsSpacedDatesAndSchoolsNamedByADate) {
+  expect_readings({
+      // Ranges and lists of months with their years, months of one year.
+      {"từ 03/2024 - 06/2025",
+       "từ tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"(03/2024 – 06/2025).",
+       "tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"tháng 3/2023 - 4/2023",
+       "tháng ba năm hai nghìn không trăm hai mươi ba đến tháng tư năm hai nghìn không trăm hai mươi ba"},
+      {"01-06/2024", "từ tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"01-04/2024", "từ tháng một đến tháng tư năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      {"Trong 01-06/2024 có 5 vụ.", "trong tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư có năm vụ"},
+      {"tháng 1-6/2024, doanh thu tăng", "tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư doanh thu tăng"},
+      {"Tháng 3/2023, 4/2023 và 5/2023.",
+       "tháng ba năm hai nghìn không trăm hai mươi ba tháng tư năm hai nghìn không trăm hai mươi ba "
+       "và tháng năm năm hai nghìn không trăm hai mươi ba"},
+      {"(Tháng 3/2024, 4/2024)",
+       "tháng ba năm hai ngàn không trăm hai mươi bốn tháng tư năm hai ngàn không trăm hai mươi bốn", Dialect::south},
+      {"hoàn thành 9/2024, 10/2024",
+       "hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư tháng mười năm hai nghìn không trăm hai mươi tư"},
+      // A whole date with blanks around its marks.
+      {"15 - 8 - 1990", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi"},
+      {"Sinh ngày 15 - 8 - 1990 tại Huế.", "sinh ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi tại huế"},
+      {"(15 / 8 / 1990), trời mưa", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi trời mưa"},
+      {"15 - 8 - 2024", "ngày mười lăm tháng tám năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      // An acronym between a place and its date.
+      {"Trường THCS 8-3", "trường trung học cơ sở tám tháng ba"},
+      {"Trường THPT 26-3, Trường THCS 8-3.",
+       "trường trung học phổ thông hai mươi sáu tháng ba trường trung học cơ sở tám tháng ba"},
+      {"Trường THCS 8-3 có 2/3 học sinh giỏi", "trường trung học cơ sở tám tháng ba có hai phần ba học sinh giỏi"},
+      // Kept: shares, a count after the list, years alone, a count after a spaced date, a
+      // share after a school, a market.
+      {"tỷ lệ 1/2000 - 1/5000", "tỷ lệ một phần hai nghìn một phần năm nghìn"},
+      {"Tháng 3/2023, 1/2000 trường hợp",
+       "tháng ba năm hai nghìn không trăm hai mươi ba một phần hai nghìn trường hợp"},
+      {"Năm 1990 - 2000", "năm một nghìn chín trăm chín mươi đến hai nghìn"},
+      {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
+      {"Trường THCS 2/3 số học sinh", "trường trung học cơ sở hai phần ba số học sinh"},
+      {"Thị trường ABC 3-4", "thị trường a bê xê ba đến bốn"},
+  });
+}
+
 TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   expect_readings({
       {"Tàu chạy lúc 7g30", "tàu chạy lúc bảy giờ ba mươi phút"},
