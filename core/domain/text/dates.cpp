@@ -98,18 +98,18 @@ constexpr std::string_view NO_NAME_WORDS =
     "những|các|người|số|từ|đến|tới|hết|thắng|thua|hòa|hoà|gặp|đấu|dẫn|ghi|tỉ|tỷ";
 
 // What stands before a day and month, beyond a date word right before it, that makes it a
-// date, as named groups: a date word and a comma before a date that its clause ends with or
-// that "và", "đến" or "tới" joins to more («Thứ Bảy, 23/11», «(thứ Hai, 2/12)», «Hôm qua,
-// 12-4, …»); a holiday named after ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà
+// date, as named groups: a date word and a comma, or a date word and its neighbour, before a
+// date that its clause ends with or that "và", "đến" or "tới" joins to more («Thứ Bảy,
+// 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Chiều nay 2/9, …»); a holiday named after ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà
 // giáo Việt Nam 20/11», «Tết Trung thu 15/8»); days listed before the one that carries the
 // month («ngày 8 và 9/10»); the first day of a span («từ 6 đến 12-7»).
 const Regex& date_context_before() {
   static const Regex& pattern = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+(?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia)))?|CN)\s*,))"
+      R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+{2})?|CN)\s*,|{0}\s+{2}))"
       R"(|(?<holiday>(?<!hằng |hàng |mỗi )(?i:ngày|lễ|tết|giỗ)\s+\p{{Lu}}\p{{L}}*(?:\s+(?!(?:{1})(?!\p{{L}}))\p{{L}}+){{0,6}}))"
       R"(|(?i:(?<!hằng |hàng |mỗi )(?:ngày|mùng|mồng))\s+(?<days>[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*)\s+(?:và|đến|tới))"
       R"(|(?i:từ)\s+(?<first>[0-9]{{1,2}})\s*(?:đến|tới))\s*(?:\(\s*)?\z)",
-      DATE_WORD, NO_NAME_WORDS));
+      DATE_WORD, NO_NAME_WORDS, R"((?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia)))"));
   return pattern;
 }
 
@@ -443,7 +443,7 @@ void read_dates(std::string& text, Dialect dialect) {
     // The same mark between blanks twice, no more numbers joined on either side, and no
     // counted noun after: «từ 5 - 8 - 2000 người» is numbers.
     static const Regex& spaced_date = rule(fmt::format(
-        R"((?<![\d/.,–-])(?<![\d/.,–-]\s)(?:[Nn]gày\s+)?(\d{{1,2}})\s+([/–-])\s+(\d{{1,2}})\s+\2\s+(\d{{4}}))"
+        R"((?<![\d/.,–-])(?<![\d/–-]\s)(?:[Nn]gày\s+)?(\d{{1,2}})\s+([/–-])\s+(\d{{1,2}})\s+\2\s+(\d{{4}}))"
         R"((?!\d|\s*[/–-]\s*\d|\s*(?i:{})(?![\p{{L}}\p{{N}}_])))",
         COUNTED_NOUNS));
     rewrite(text, spaced_date, read_date);
