@@ -359,6 +359,13 @@ bool year_after_slash(std::string_view text) {
   return false;
 }
 
+// The word before byte `at`, an opening bracket between skipped: «hoàn thành (9/2024)».
+std::string_view word_before_bracket(std::string_view text, std::size_t at) {
+  while (at > 0 && text[at - 1] == ' ') --at;
+  if (at > 0 && text[at - 1] == '(') --at;
+  return word_before(text, at);
+}
+
 // A month and its year: "M năm Y", April "tư".
 std::string read_month_of_year(std::uint32_t month, std::string_view year, Dialect dialect) {
   return fmt::format("{} năm {}", read_month(month, dialect), read_integer(year, dialect));
@@ -382,7 +389,7 @@ void read_months_of_years(std::string& text, Dialect dialect) {
     rewrite(text, months, [dialect](const Match& match) {
       const auto first = parse_u32(match[1]);
       const auto last = parse_u32(match[2]);
-      const std::string word = lower_case(word_before(match.subject, match.begin()));
+      const std::string word = lower_case(word_before_bracket(match.subject, match.begin()));
       if (!is_month(first) || !is_month(last) || *first >= *last || !is_year_of_dates(parse_u32(match[3])) ||
           is_one_of(word, NO_MONTH_WORDS)) {
         return std::string(match[0]);
@@ -400,7 +407,7 @@ void read_months_of_years(std::string& text, Dialect dialect) {
       COUNTED_NOUNS));
   DateList list;
   rewrite(text, month_year, [dialect, &list](const Match& match) {
-    const std::string_view word = word_before(match.subject, match.begin());
+    const std::string_view word = word_before_bracket(match.subject, match.begin());
     const auto month = parse_u32(match[1]);
     const auto year = parse_u32(match[3]);
     const bool after_month = word == "tháng" || word == "Tháng";

@@ -384,6 +384,7 @@ TEST(WordReadings, MonthRangesMonthListsSpacedDatesAndSchoolsNamedByADate) {
        "và tháng năm năm hai nghìn không trăm hai mươi ba"},
       {"(Tháng 3/2024, 4/2024)",
        "tháng ba năm hai ngàn không trăm hai mươi bốn tháng tư năm hai ngàn không trăm hai mươi bốn", Dialect::south},
+      {"Dự án hoàn thành (9/2024).", "dự án hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư"},
       {"hoàn thành 9/2024, 10/2024",
        "hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư tháng mười năm hai nghìn không trăm hai mươi tư"},
       // A whole date with blanks around its marks.
@@ -401,6 +402,7 @@ TEST(WordReadings, MonthRangesMonthListsSpacedDatesAndSchoolsNamedByADate) {
       // Kept: shares, a count after the list, years alone, a count after a spaced date, a
       // share after a school, a market.
       {"tỷ lệ 1/2000 - 1/5000", "tỷ lệ một phần hai nghìn một phần năm nghìn"},
+      {"tỷ lệ (1/2000)", "tỷ lệ một phần hai nghìn"},
       {"Tháng 3/2023, 1/2000 trường hợp",
        "tháng ba năm hai nghìn không trăm hai mươi ba một phần hai nghìn trường hợp"},
       {"Năm 1990 - 2000", "năm một nghìn chín trăm chín mươi đến hai nghìn"},
