@@ -79,10 +79,9 @@ constexpr std::string_view DATE_WORD =
     R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|đường|phố|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
     R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)))";
 
-// The word that may stand between a date word and a date in brackets: «Sáng nay (28-5)»,
-// «Hôm qua (14-7)», «Tối hôm qua (2-9)».
-constexpr std::string_view DATE_NEIGHBOUR =
-    R"((?:\s+(?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia))(?=\s*\())?)";
+// The word that may stand between a date word and a date: in brackets («Sáng nay (28-5)»,
+// «Hôm qua (14-7)», «Tối hôm qua (2-9)») or one that its clause ends with («Chiều nay 2/9, …»).
+constexpr std::string_view DATE_NEIGHBOUR = R"((?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia)))";
 
 // Places named by a day and month written with a dash or a dot, beyond the streets above:
 // «Đại lộ 3-2», «Sân vận động 19-5», «Trường 19-5», «Nông trường 19-8» (a school, not a
@@ -100,16 +99,17 @@ constexpr std::string_view NO_NAME_WORDS =
 // What stands before a day and month, beyond a date word right before it, that makes it a
 // date, as named groups: a date word and a comma, or a date word and its neighbour, before a
 // date that its clause ends with or that "và", "đến" or "tới" joins to more («Thứ Bảy,
-// 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Chiều nay 2/9, …»); a holiday named after ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà
-// giáo Việt Nam 20/11», «Tết Trung thu 15/8»); days listed before the one that carries the
-// month («ngày 8 và 9/10»); the first day of a span («từ 6 đến 12-7»).
+// 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Chiều nay 2/9, …»); a holiday named after
+// ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà giáo Việt Nam 20/11», «Tết Trung
+// thu 15/8»); days listed before the one that carries the month («ngày 8 và 9/10»); the
+// first day of a span («từ 6 đến 12-7»).
 const Regex& date_context_before() {
   static const Regex& pattern = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+{2})?|CN)\s*,|{0}\s+{2}))"
       R"(|(?<holiday>(?<!hằng |hàng |mỗi )(?i:ngày|lễ|tết|giỗ)\s+\p{{Lu}}\p{{L}}*(?:\s+(?!(?:{1})(?!\p{{L}}))\p{{L}}+){{0,6}}))"
       R"(|(?i:(?<!hằng |hàng |mỗi )(?:ngày|mùng|mồng))\s+(?<days>[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*)\s+(?:và|đến|tới))"
       R"(|(?i:từ)\s+(?<first>[0-9]{{1,2}})\s*(?:đến|tới))\s*(?:\(\s*)?\z)",
-      DATE_WORD, NO_NAME_WORDS, R"((?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia)))"));
+      DATE_WORD, NO_NAME_WORDS, DATE_NEIGHBOUR));
   return pattern;
 }
 
@@ -194,7 +194,7 @@ constexpr std::string_view DATE_ITEM =
 // «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}{2}|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
+      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}(?:\s+{2}(?=\s*\())?|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
       R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
       DATE_ITEM, DATE_WORD, DATE_NEIGHBOUR);
   static const Regex& chain = rule(chain_pattern);
@@ -285,7 +285,7 @@ void read_dash_dates(std::string& text, Dialect dialect) {
   // The date word may stand before a list of days that the date ends: «các ngày 14, 15 và 16-2»;
   // an acronym may stand between a place and its date: «Trường THCS 8-3».
   static const Regex& date_word_before = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?:{}{}(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?)"
+      R"((?<![\p{{L}}\p{{N}}_])(?:{}(?:\s+{}(?=\s*\())?(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?)"
       R"(|{}(?:\s+\p{{Lu}}{{2,6}})?)\s*(?:\(\s*)?\z)",
       DATE_WORD, DATE_NEIGHBOUR, DASH_DATE_PLACE));
   const auto read_pair = [dialect](std::string_view pair) -> std::optional<std::string> {
