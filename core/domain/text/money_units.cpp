@@ -70,7 +70,9 @@ void read_per_slashes(std::string& text) {
     const bool per_unit = lookup_unit_reading(per).has_value();
     const bool unit_noun = lookup_unit_reading(noun).has_value();
     if (unit_noun && is_one_of(per, TIME_UNITS) && !match.matched(4) && !match.matched(5)) {
-      return fmt::format("{}{} trên {}", match[1], unit_phrase(noun, ""), per);
+      // Set apart from a number glued to it, whose decimal mark then stays one («1,8m/giây»).
+      const bool glued = is_ascii_digit(match[1].back());
+      return fmt::format("{}{}{} trên {}", match[1], glued ? " " : "", unit_phrase(noun, ""), per);
     }
     const bool ratio = unit_noun && (per_unit || is_one_of(per, TIME_UNITS));
     const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);

@@ -152,6 +152,22 @@ TEST(WordReadings, SlashMeaningPer) {
   });
 }
 
+// A decimal glued to its unit before a slash and a time word keeps its decimal mark.
+TEST(WordReadings, DecimalGluedToAUnitOverATimeWord) {
+  expect_readings({
+      {"Dòng chảy đạt 1,8m/giây.", "dòng chảy đạt một phẩy tám mét trên giây"},
+      {"Tốc độ 6,25km/giờ", "tốc độ sáu phẩy hai năm ki lô mét trên giờ"},
+      {"Nước dâng 0,5m/phút", "nước dâng không phẩy năm mét trên phút"},
+      {"Gió 2.5m/giây", "gió hai phẩy năm mét trên giây"},
+      {"Tốc độ 24,5km/giờ", "tốc độ hai mươi bốn phẩy năm ki lô mét trên giờ", Dialect::south},
+      // Kept: apart from the number, an integer, another divisor, money per a unit.
+      {"Dòng chảy 1,8 m/giây", "dòng chảy một phẩy tám mét trên giây"},
+      {"Xe chạy 60km/giờ", "xe chạy sáu mươi ki lô mét trên giờ"},
+      {"Chạy 1,8m/s, 1,8km/h", "chạy một phẩy tám mét trên giây một phẩy tám ki lô mét trên giờ"},
+      {"Giá 1.500đ/kg", "giá một nghìn năm trăm đồng một ki lô gam"},
+  });
+}
+
 TEST(WordReadings, PercentagePerPeriodOrCount) {
   expect_readings({
       {"Lãi suất 7,5%/năm", "lãi suất bảy phẩy năm phần trăm một năm"},
