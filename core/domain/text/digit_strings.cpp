@@ -33,9 +33,9 @@ struct DigitStringRule {
 // Codes after the word that names them (postal codes too: «mã bưu chính 700000»), codes of
 // 4-8 digits after "mã" or "OTP" and "là" or ":" further on in the clause («Mã OTP của bạn
 // là 482913»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
-// service numbers, card numbers in four groups of four, and numbers in groups that start
-// with 0 (or +84), in this order.
-constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
+// service numbers, card numbers in four groups of four, numbers in groups that start with 0
+// (or +84), and numbers of another country's code in groups, in this order.
+constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
     {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng)"
      R"(|bưu chính|bưu điện))?|OTP|STK|số tài khoản|số thẻ|zip(?:\s*code)?|postal\s+code)(?:\s+là)?\s*:?\s*))"
      R"(\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d)(?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
@@ -62,21 +62,32 @@ constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
        return text.find("+84") != std::string_view::npos || digit_group_before(text, " .-", 1, 5, true);
      },
      10, 11},
+    // Another country's code, its groups apart: a plus that follows no word, then three groups
+    // or more, not all of three digits after the first (an amount's: «+1.500.000»).
+    {R"((?<![\p{L}\p{N}_.,/+-])\+(?!84)(?!\d{1,3}(?:[ .-]\d{3})+(?!\d|[ .-]\d)))"
+     R"(\d{1,3}(?:[ .-]\d{1,4}){2,5}(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) {
+       for (std::size_t at = text.find('+'); at != std::string_view::npos; at = text.find('+', at + 1)) {
+         if (at + 1 < text.size() && is_ascii_digit(text[at + 1])) return true;
+       }
+       return false;
+     },
+     8, 15},
 }};
 
-// The digits of a phone number as dialled at home, by which its length is judged: +84, the
-// country code, stands for the number's own first digit 0.
+// The digits of a phone number as dialled at home: +84, the country code, stands for the
+// number's own first digit 0. Another country's number keeps every digit.
 std::string national_digits(std::string_view number) {
   std::string digits = keep_ascii_digits(number);
-  if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
+  if (number.starts_with("+84")) digits = fmt::format("0{}", std::string_view(digits).substr(2));
   return digits;
 }
 
-// A number's digits one by one, a leading plus read "cộng": «+84 912…» is "cộng tám bốn chín
-// một hai…".
+// A number's digits one by one as dialled at home: «+84 912…» is "không chín một hai…"; the
+// plus of another country's code reads "cộng": «+1 202…» is "cộng một hai không hai…".
 std::string spoken_digits(std::string_view number) {
-  const std::string digits = join_digit_words(keep_ascii_digits(number));
-  return number.starts_with('+') ? fmt::format("cộng {}", digits) : digits;
+  const std::string digits = join_digit_words(national_digits(number));
+  return number.starts_with('+') && !number.starts_with("+84") ? fmt::format("cộng {}", digits) : digits;
 }
 
 // Emergency and switchboard numbers after the word that calls them, alone or in a list: «gọi

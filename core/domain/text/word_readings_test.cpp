@@ -329,6 +329,24 @@ TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   });
 }
 
+// Phone numbers with a country code: +84 stands for the 0 dialled at home; another
+// country's plus reads "cộng" and every digit is read.
+TEST(WordReadings, PhoneNumbersWithACountryCode) {
+  expect_readings({
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84 912 345 678 hoặc +84.912.345.678",
+       "gọi không chín một hai ba bốn năm sáu bảy tám hoặc không chín một hai ba bốn năm sáu bảy tám"},
+      {"Liên hệ +1 202 555 0143", "liên hệ cộng một hai không hai năm năm năm không một bốn ba"},
+      {"Số +65.6123.4567 và +1.800.555.0199.",
+       "số cộng sáu năm sáu một hai ba bốn năm sáu bảy và cộng một tám không không năm năm năm không một chín chín"},
+      {"Gọi +44 20 7946 0958 nhé", "gọi cộng bốn bốn hai không bảy chín bốn sáu không chín năm tám nhé",
+       Dialect::central},
+      // Kept: amounts and numbers with a plus.
+      {"Lãi +1.500.000 đồng, tăng +5 000 000", "lãi một triệu năm trăm nghìn đồng tăng năm triệu"},
+      {"Tăng +2.5 điểm, T+2", "tăng hai phẩy năm điểm tê cộng hai"},
+  });
+}
+
 TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
   expect_readings({
       {"Tổng đài 113, 114, 115 hoạt động", "tổng đài một một ba một một bốn một một năm hoạt động"},
@@ -344,8 +362,8 @@ TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
       {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
       {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
       {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
-      {"Gọi +84 912 345 678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
-      {"Gọi +84912345678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám", Dialect::central},
+      {"Gọi +84 912 345 678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám", Dialect::central},
       // Kept: counts after the calling word, numbers with no calling word, a plate's look-alike
       // elsewhere, and phone numbers dialled at home.
       {"Gọi 115 lần", "gọi một trăm mười lăm lần"},
