@@ -329,6 +329,38 @@ TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   });
 }
 
+// Hours, minutes and seconds written compact, an hour written with a bare g or a capital H
+// among the words of a clock, and a race's result with parts of a second.
+TEST(WordReadings, CompactTimesAndRaceResults) {
+  expect_readings({
+      {"Thời gian 9h5m10s", "thời gian chín giờ năm phút mười giây"},
+      {"Về đích lúc 21h30m15s, kỷ lục 8h15p30s.",
+       "về đích lúc hai mươi mốt giờ ba mươi phút mười lăm giây kỷ lục tám giờ mười lăm phút ba mươi giây"},
+      {"Hẹn 7h5p nhé", "hẹn bảy giờ năm phút nhé"},
+      {"Về đích 24h24m24s", "về đích hai mươi bốn giờ hai mươi bốn phút hai mươi bốn giây", Dialect::south},
+      {"Dậy lúc 6g sáng", "dậy lúc sáu giờ sáng"},
+      {"Hẹn lúc 6g", "hẹn lúc sáu giờ"},
+      {"21H TỐI NAY", "hai mươi mốt giờ tối nay"},
+      {"Lúc 18H30", "lúc mười tám giờ ba mươi phút"},
+      {"Về đích với 3:45,27", "về đích với ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Kỷ lục 2:09:35,5 và 0:45,05.",
+       "kỷ lục hai giờ chín phút ba mươi lăm phẩy năm giây và bốn mươi lăm phẩy không năm giây"},
+      {"Cán đích 3:45.27 giây", "cán đích ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Chạy 3:24,24", "chạy ba phút hai mươi bốn phẩy hai mươi bốn giây", Dialect::south},
+      // Kept: grams, a g or H with no clock around, minutes or seconds past 59, one digit of
+      // minutes with no p or m, a clock time before a comma, a ratio.
+      {"Mua 6g đường, 5g muối, 6g tối đa mỗi ngày.",
+       "mua sáu gam đường năm gam muối sáu gam tối đa mỗi ngày"},
+      {"Thêm 5g sáng kiến", "thêm năm gam sáng kiến"},
+      {"Bút chì 2H và 2B", "bút chì hai hát và hai bê"},
+      {"Hạn 9h5m70s", "hạn chín hát năm em bảy mươi ét"},
+      {"Hẹn 7h5 thì muộn", "hẹn bảy hát năm thì muộn"},
+      {"Họp lúc 8:30, 15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Họp lúc 8:30,15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Tỷ lệ 1:2,5", "tỷ lệ một trên hai phẩy năm"},
+  });
+}
+
 // Phone numbers with a country code: +84 stands for the 0 dialled at home; another
 // country's plus reads "cộng" and every digit is read.
 TEST(WordReadings, PhoneNumbersWithACountryCode) {
