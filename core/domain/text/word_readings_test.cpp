@@ -134,6 +134,22 @@ TEST(WordReadings, MoneyShorthand) {
   });
 }
 
+// Two or more comma groups of three digits are thousands, never a decimal.
+TEST(WordReadings, EnglishThousands) {
+  expect_readings({
+      {"Giá 4,250,000 VND", "giá bốn triệu hai trăm năm mươi nghìn đồng"},
+      {"Giá 4,250,000 VNĐ", "giá bốn triệu hai trăm năm mươi nghìn vê en đê"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm nghìn sáu trăm bảy mươi tám đồng"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm ngàn sáu trăm bảy mươi tám đồng", Dialect::south},
+      {"Có 4,250,000 km đường", "có bốn triệu hai trăm năm mươi nghìn ki lô mét đường"},
+      {"Giá 1,234,567.89 USD", "giá một triệu hai trăm ba mươi bốn ngàn năm trăm sáu mươi bảy phẩy tám chín đô la mỹ",
+       Dialect::south},
+      // Kept: one comma group is a decimal.
+      {"Hệ số 1,000 và 3,141", "hệ số một phẩy không không không và ba phẩy một bốn một"},
+      {"Điểm 8,5, 9,25", "điểm tám phẩy năm chín phẩy hai năm"},
+  });
+}
+
 TEST(WordReadings, SlashMeaningPer) {
   expect_readings({
       {"Vé 15.000 đồng/lượt", "vé mười lăm nghìn đồng một lượt"},
