@@ -134,8 +134,9 @@ TEST(WordReadings, MoneyShorthand) {
   });
 }
 
-// Two or more comma groups of three digits are thousands, never a decimal.
-TEST(WordReadings, EnglishThousands) {
+// Two or more comma groups of three digits are thousands, never a decimal; a K in a sale is
+// a thousand.
+TEST(WordReadings, EnglishThousandsAndKInASale) {
   expect_readings({
       {"Giá 4,250,000 VND", "giá bốn triệu hai trăm năm mươi nghìn đồng"},
       {"Giá 4,250,000 VNĐ", "giá bốn triệu hai trăm năm mươi nghìn vê en đê"},
@@ -144,9 +145,17 @@ TEST(WordReadings, EnglishThousands) {
       {"Có 4,250,000 km đường", "có bốn triệu hai trăm năm mươi nghìn ki lô mét đường"},
       {"Giá 1,234,567.89 USD", "giá một triệu hai trăm ba mươi bốn ngàn năm trăm sáu mươi bảy phẩy tám chín đô la mỹ",
        Dialect::south},
-      // Kept: one comma group is a decimal.
+      {"Khuyến mãi giảm tối đa 40K.", "khuyến mãi giảm tối đa bốn mươi nghìn"},
+      {"MIỄN PHÍ GIAO HÀNG ĐƠN TỪ 150K", "miễn phí giao hàng đơn từ một trăm năm mươi nghìn"},
+      {"Voucher giảm 24K.", "vao chơ giảm hai mươi bốn ngàn", Dialect::south},
+      {"Giá chỉ 45K.", "giá chỉ bốn mươi lăm nghìn"},
+      // Kept: one comma group is a decimal; kelvin where temperatures are talked of.
       {"Hệ số 1,000 và 3,141", "hệ số một phẩy không không không và ba phẩy một bốn một"},
       {"Điểm 8,5, 9,25", "điểm tám phẩy năm chín phẩy hai năm"},
+      {"Nhiệt độ giảm 40K.", "nhiệt độ giảm bốn mươi ken vin"},
+      {"Làm lạnh giảm 40K.", "làm lạnh giảm bốn mươi ken vin"},
+      {"Nước sôi ở 373K.", "nước sôi ở ba trăm bảy mươi ba ken vin"},
+      {"Giảm cân nhờ chạy 5K.", "giảm cân nhờ chạy năm ken vin"},
   });
 }
 
