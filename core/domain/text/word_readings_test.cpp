@@ -404,6 +404,30 @@ TEST(WordReadings, PhoneNumbersWithACountryCode) {
   });
 }
 
+// Numbers said digit by digit: an emergency service's number with the service named, a text
+// message's short code, a plate in its own shape, a room with its floor and a dot.
+TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
+  expect_readings({
+      {"Hãy gọi cứu hỏa 114", "hãy gọi cứu hoả một một bốn"},
+      {"Gọi công an 113 ngay", "gọi công an một một ba ngay"},
+      {"Gọi ngay cấp cứu 115 hoặc 114.", "gọi ngay cấp cứu một một năm hoặc một một bốn"},
+      {"Soạn tin DK gửi 8079", "soạn tin dê ca gửi tám không bảy chín"},
+      {"Soạn tin DK V90 gửi 9123 để đăng ký.", "soạn tin dê ca vê chín mươi gửi chín một hai ba để đăng ký"},
+      {"Xe khách 51B-234.56 bỏ chạy", "xe khách năm mươi mốt bê hai ba bốn năm sáu bỏ chạy"},
+      {"Xe 29B1-123.45 và 30A-123.45.", "xe hai mươi chín bê một một hai ba bốn năm và ba mươi a một hai ba bốn năm"},
+      {"Ở phòng 2.07 tầng hai", "ở phòng hai không bảy tầng hai"},
+      {"Phòng 12.05, phòng số 3.10", "phòng một hai không năm phòng số ba một không"},
+      // Kept: counts and money after the number, numbers with no calling or texting word, a
+      // price after a room, decimals.
+      {"Gọi cấp cứu 115 lần", "gọi cấp cứu một trăm mười lăm lần"},
+      {"Nhắn tin gửi 500 người", "nhắn tin gửi năm trăm người"},
+      {"Soạn tin gửi 2000 đồng", "soạn tin gửi hai nghìn đồng"},
+      {"Đã gửi 8074 hồ sơ", "đã gửi tám ngàn không trăm bảy mươi bốn hồ sơ", Dialect::south},
+      {"Giá phòng 2.50 triệu", "giá phòng hai phẩy năm không triệu"},
+      {"Điểm 2.07, giá 234.56", "điểm hai phẩy không bảy giá hai trăm ba mươi tư phẩy năm sáu"},
+  });
+}
+
 TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
   expect_readings({
       {"Tổng đài 113, 114, 115 hoạt động", "tổng đài một một ba một một bốn một một năm hoạt động"},
