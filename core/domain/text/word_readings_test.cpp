@@ -134,6 +134,31 @@ TEST(WordReadings, MoneyShorthand) {
   });
 }
 
+// Two or more comma groups of three digits are thousands, never a decimal; a K in a sale is
+// a thousand.
+TEST(WordReadings, EnglishThousandsAndKInASale) {
+  expect_readings({
+      {"Giá 4,250,000 VND", "giá bốn triệu hai trăm năm mươi nghìn đồng"},
+      {"Giá 4,250,000 VNĐ", "giá bốn triệu hai trăm năm mươi nghìn vê en đê"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm nghìn sáu trăm bảy mươi tám đồng"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm ngàn sáu trăm bảy mươi tám đồng", Dialect::south},
+      {"Có 4,250,000 km đường", "có bốn triệu hai trăm năm mươi nghìn ki lô mét đường"},
+      {"Giá 1,234,567.89 USD", "giá một triệu hai trăm ba mươi bốn ngàn năm trăm sáu mươi bảy phẩy tám chín đô la mỹ",
+       Dialect::south},
+      {"Khuyến mãi giảm tối đa 40K.", "khuyến mãi giảm tối đa bốn mươi nghìn"},
+      {"MIỄN PHÍ GIAO HÀNG ĐƠN TỪ 150K", "miễn phí giao hàng đơn từ một trăm năm mươi nghìn"},
+      {"Voucher giảm 24K.", "vao chơ giảm hai mươi bốn ngàn", Dialect::south},
+      {"Giá chỉ 45K.", "giá chỉ bốn mươi lăm nghìn"},
+      // Kept: one comma group is a decimal; kelvin where temperatures are talked of.
+      {"Hệ số 1,000 và 3,141", "hệ số một phẩy không không không và ba phẩy một bốn một"},
+      {"Điểm 8,5, 9,25", "điểm tám phẩy năm chín phẩy hai năm"},
+      {"Nhiệt độ giảm 40K.", "nhiệt độ giảm bốn mươi ken vin"},
+      {"Làm lạnh giảm 40K.", "làm lạnh giảm bốn mươi ken vin"},
+      {"Nước sôi ở 373K.", "nước sôi ở ba trăm bảy mươi ba ken vin"},
+      {"Giảm cân nhờ chạy 5K.", "giảm cân nhờ chạy năm ken vin"},
+  });
+}
+
 TEST(WordReadings, SlashMeaningPer) {
   expect_readings({
       {"Vé 15.000 đồng/lượt", "vé mười lăm nghìn đồng một lượt"},
@@ -149,6 +174,22 @@ TEST(WordReadings, SlashMeaningPer) {
       {"9,8 m/s2", "chín phẩy tám mét trên giây bình phương"},
       {"Ghi ngày/tháng/năm", "ghi ngày tháng năm"},
       {"1 và/hoặc 2", "một và hoặc hai"},
+  });
+}
+
+// A decimal glued to its unit before a slash and a time word keeps its decimal mark.
+TEST(WordReadings, DecimalGluedToAUnitOverATimeWord) {
+  expect_readings({
+      {"Dòng chảy đạt 1,8m/giây.", "dòng chảy đạt một phẩy tám mét trên giây"},
+      {"Tốc độ 6,25km/giờ", "tốc độ sáu phẩy hai năm ki lô mét trên giờ"},
+      {"Nước dâng 0,5m/phút", "nước dâng không phẩy năm mét trên phút"},
+      {"Gió 2.5m/giây", "gió hai phẩy năm mét trên giây"},
+      {"Tốc độ 24,5km/giờ", "tốc độ hai mươi bốn phẩy năm ki lô mét trên giờ", Dialect::south},
+      // Kept: apart from the number, an integer, another divisor, money per a unit.
+      {"Dòng chảy 1,8 m/giây", "dòng chảy một phẩy tám mét trên giây"},
+      {"Xe chạy 60km/giờ", "xe chạy sáu mươi ki lô mét trên giờ"},
+      {"Chạy 1,8m/s, 1,8km/h", "chạy một phẩy tám mét trên giây một phẩy tám ki lô mét trên giờ"},
+      {"Giá 1.500đ/kg", "giá một nghìn năm trăm đồng một ki lô gam"},
   });
 }
 
@@ -432,6 +473,80 @@ TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   });
 }
 
+// Hours, minutes and seconds written compact, an hour written with a bare g or a capital H
+// among the words of a clock, and a race's result with parts of a second.
+TEST(WordReadings, CompactTimesAndRaceResults) {
+  expect_readings({
+      {"Thời gian 9h5m10s", "thời gian chín giờ năm phút mười giây"},
+      {"Về đích lúc 21h30m15s, kỷ lục 8h15p30s.",
+       "về đích lúc hai mươi mốt giờ ba mươi phút mười lăm giây kỷ lục tám giờ mười lăm phút ba mươi giây"},
+      {"Hẹn 7h5p nhé", "hẹn bảy giờ năm phút nhé"},
+      {"Về đích 24h24m24s", "về đích hai mươi bốn giờ hai mươi bốn phút hai mươi bốn giây", Dialect::south},
+      {"Dậy lúc 6g sáng", "dậy lúc sáu giờ sáng"},
+      {"Hẹn lúc 6g", "hẹn lúc sáu giờ"},
+      {"21H TỐI NAY", "hai mươi mốt giờ tối nay"},
+      {"Lúc 18H30", "lúc mười tám giờ ba mươi phút"},
+      {"Về đích với 3:45,27", "về đích với ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Kỷ lục 2:09:35,5 và 0:45,05.",
+       "kỷ lục hai giờ chín phút ba mươi lăm phẩy năm giây và bốn mươi lăm phẩy không năm giây"},
+      {"Cán đích 3:45.27 giây", "cán đích ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Chạy 3:24,24", "chạy ba phút hai mươi bốn phẩy hai mươi bốn giây", Dialect::south},
+      // Kept: grams, a g or H with no clock around, minutes or seconds past 59, one digit of
+      // minutes with no p or m, a clock time before a comma, a ratio.
+      {"Mua 6g đường, 5g muối, 6g tối đa mỗi ngày.",
+       "mua sáu gam đường năm gam muối sáu gam tối đa mỗi ngày"},
+      {"Thêm 5g sáng kiến", "thêm năm gam sáng kiến"},
+      {"Bút chì 2H và 2B", "bút chì hai hát và hai bê"},
+      {"Hạn 9h5m70s", "hạn chín hát năm em bảy mươi ét"},
+      {"Hẹn 7h5 thì muộn", "hẹn bảy hát năm thì muộn"},
+      {"Họp lúc 8:30, 15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Họp lúc 8:30,15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Tỷ lệ 1:2,5", "tỷ lệ một trên hai phẩy năm"},
+  });
+}
+
+// Phone numbers with a country code: +84 stands for the 0 dialled at home; another
+// country's plus reads "cộng" and every digit is read.
+TEST(WordReadings, PhoneNumbersWithACountryCode) {
+  expect_readings({
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84 912 345 678 hoặc +84.912.345.678",
+       "gọi không chín một hai ba bốn năm sáu bảy tám hoặc không chín một hai ba bốn năm sáu bảy tám"},
+      {"Liên hệ +1 202 555 0143", "liên hệ cộng một hai không hai năm năm năm không một bốn ba"},
+      {"Số +65.6123.4567 và +1.800.555.0199.",
+       "số cộng sáu năm sáu một hai ba bốn năm sáu bảy và cộng một tám không không năm năm năm không một chín chín"},
+      {"Gọi +44 20 7946 0958 nhé", "gọi cộng bốn bốn hai không bảy chín bốn sáu không chín năm tám nhé",
+       Dialect::central},
+      // Kept: amounts and numbers with a plus.
+      {"Lãi +1.500.000 đồng, tăng +5 000 000", "lãi một triệu năm trăm nghìn đồng tăng năm triệu"},
+      {"Tăng +2.5 điểm, T+2", "tăng hai phẩy năm điểm tê cộng hai"},
+  });
+}
+
+// Numbers said digit by digit: an emergency service's number with the service named, a text
+// message's short code, a plate in its own shape, a room with its floor and a dot.
+TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
+  expect_readings({
+      {"Hãy gọi cứu hỏa 114", "hãy gọi cứu hoả một một bốn"},
+      {"Gọi công an 113 ngay", "gọi công an một một ba ngay"},
+      {"Gọi ngay cấp cứu 115 hoặc 114.", "gọi ngay cấp cứu một một năm hoặc một một bốn"},
+      {"Soạn tin DK gửi 8079", "soạn tin dê ca gửi tám không bảy chín"},
+      {"Soạn tin DK V90 gửi 9123 để đăng ký.", "soạn tin dê ca vê chín mươi gửi chín một hai ba để đăng ký"},
+      {"Xe khách 51B-234.56 bỏ chạy", "xe khách năm mươi mốt bê hai ba bốn năm sáu bỏ chạy"},
+      {"Xe 29B1-123.45 và 30A-123.45.", "xe hai mươi chín bê một một hai ba bốn năm và ba mươi a một hai ba bốn năm"},
+      {"Ở phòng 2.07 tầng hai", "ở phòng hai không bảy tầng hai"},
+      {"Phòng 12.05, phòng số 3.10", "phòng một hai không năm phòng số ba một không"},
+      // Kept: counts and money after the number, numbers with no calling or texting word, a
+      // price after a room, decimals.
+      {"Gọi cấp cứu 115 lần", "gọi cấp cứu một trăm mười lăm lần"},
+      {"Nhắn tin gửi 500 người", "nhắn tin gửi năm trăm người"},
+      {"Soạn tin gửi 2000 đồng", "soạn tin gửi hai nghìn đồng"},
+      {"Đã gửi 8074 hồ sơ", "đã gửi tám ngàn không trăm bảy mươi bốn hồ sơ", Dialect::south},
+      {"Giá phòng 2.50 triệu", "giá phòng hai phẩy năm không triệu"},
+      {"Điểm 2.07, giá 234.56", "điểm hai phẩy không bảy giá hai trăm ba mươi tư phẩy năm sáu"},
+  });
+}
+
 TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
   expect_readings({
       {"Tổng đài 113, 114, 115 hoạt động", "tổng đài một một ba một một bốn một một năm hoạt động"},
@@ -447,8 +562,8 @@ TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
       {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
       {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
       {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
-      {"Gọi +84 912 345 678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
-      {"Gọi +84912345678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám", Dialect::central},
+      {"Gọi +84 912 345 678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám", Dialect::central},
       // Kept: counts after the calling word, numbers with no calling word, a plate's look-alike
       // elsewhere, and phone numbers dialled at home.
       {"Gọi 115 lần", "gọi một trăm mười lăm lần"},
