@@ -297,7 +297,7 @@ TEST(HttpClient, BoundsAHeadAsAWhole) {
   FakeReply dribbled = reply_with(200, "body");
   dribbled.head_pace = milliseconds(150);
   FakeReply slow = dribbled;
-  slow.head_pace = milliseconds(25);  // about 60 bytes: longer than the bound for silence
+  slow.head_pace = milliseconds(20);  // 57 bytes: longer than the bound for silence
   FakeHttpServer server([&](const FakeRequest& request) { return request.target == "/dribbled" ? dribbled : slow; });
   const WaitBounds bounds{.connect = seconds(1), .answer = std::nullopt, .head = seconds(2), .silence = seconds(1)};
 
@@ -310,7 +310,7 @@ TEST(HttpClient, BoundsAHeadAsAWhole) {
 
   const Timed read = timed_get(server.base() + "/slow", bounds);
   EXPECT_EQ(read.outcome, "body body");
-  EXPECT_GE(read.took, milliseconds(1200));
+  EXPECT_GE(read.took, milliseconds(1100));
 }
 
 // A connection that is never accepted ends at the connection's bound: the listener's queue is
