@@ -39,7 +39,10 @@ need_library=0; [ -f "$lib_dir/libonnxruntime.so.$ort_version" ] || need_library
 need_headers=0; [ -f "$hdr_dir/onnxruntime_c_api.h" ] && [ -f "${notices[0]}" ] && [ -f "${notices[1]}" ] || need_headers=1
 # npm comes with some builds of Node.js and as a package of its own with Debian's.
 ensure_npm() {
-  command -v npm >/dev/null || { apt-get install -y -qq npm >/dev/null; }
+  command -v npm >/dev/null && return
+  local sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
 }
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 if ((need_library || need_headers)); then
