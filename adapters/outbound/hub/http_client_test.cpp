@@ -289,17 +289,17 @@ TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
 }
 
 // A head is held to one bound as a whole from its status line (libcurl shows no byte of a
-// line before the line is whole). One that comes a byte every 150 ms, each byte well within
-// the bound for silence, ends at the bound for the head and says so, even on a call that
-// waits for its answer without a bound; a slow head that completes within it is read with
-// its body.
+// line before the line is whole). One that comes a byte every 150 ms, each of its lines
+// within the bound for silence, ends at the bound for the head and says so, even on a call
+// that waits for its answer without a bound; a slow head that completes within it is read
+// with its body.
 TEST(HttpClient, BoundsAHeadAsAWhole) {
   FakeReply dribbled = reply_with(200, "body");
-  dribbled.head_pace = milliseconds(150);
+  dribbled.head_pace = milliseconds(150);  // 57 bytes, none of its lines longer than 19
   FakeReply slow = dribbled;
-  slow.head_pace = milliseconds(20);  // 57 bytes: longer than the bound for silence
+  slow.head_pace = milliseconds(20);
   FakeHttpServer server([&](const FakeRequest& request) { return request.target == "/dribbled" ? dribbled : slow; });
-  const WaitBounds bounds{.connect = seconds(1), .answer = std::nullopt, .head = seconds(2), .silence = seconds(1)};
+  const WaitBounds bounds{.connect = seconds(1), .answer = std::nullopt, .head = seconds(2), .silence = seconds(3)};
 
   const Timed cut = timed_get(server.base() + "/dribbled", bounds);
   EXPECT_EQ(cut.outcome,
