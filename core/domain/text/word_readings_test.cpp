@@ -293,6 +293,125 @@ TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
   });
 }
 
+TEST(WordReadings, DatesAfterAWeekdayAndACommaAHolidayOrBeforeACalendar) {
+  expect_readings({
+      // A weekday or a day word, a comma, and a date its clause ends with.
+      {"Thứ Bảy, 23/11", "thứ bảy hai mươi ba tháng mười một"},
+      {"Thứ Bảy, 24/11", "thứ bảy hai mươi bốn tháng mười một", Dialect::south},
+      {"(thứ Hai, 2/12), trời rét.", "thứ hai hai tháng mười hai trời rét"},
+      {"Vào thứ Sáu, 29/11, tại Hà Nội.", "vào thứ sáu hai mươi chín tháng mười một tại hà nội"},
+      {"Chủ nhật, 24/11.", "chủ nhật hai mươi tư tháng mười một"},
+      {"Hôm qua, 12-4, trời mưa.", "hôm qua mười hai tháng tư trời mưa"},
+      {"Chiều qua, 12.4, trời mưa.", "chiều qua mười hai tháng tư trời mưa"},
+      {"Chiều nay 2/9, trời mưa.", "chiều nay hai tháng chín trời mưa"},
+      {"Sáng mai 8-10.", "sáng mai tám tháng mười"},
+      {"Hôm qua, 12-4, 13-4 và 14-4", "hôm qua mười hai tháng tư mười ba tháng tư và mười bốn tháng tư"},
+      {"Thứ Bảy, 23/11 và Chủ nhật, 24/11.", "thứ bảy hai mươi ba tháng mười một và chủ nhật hai mươi tư tháng mười một"},
+      {"\"Hôm qua, 12-4\"", "hôm qua mười hai tháng tư"},
+      // A holiday's name, its first word a capital; a lunar or solar calendar after the date.
+      {"Ngày Nhà giáo Việt Nam 20/11", "ngày nhà giáo việt nam hai mươi tháng mười một"},
+      {"Ngày Nhà giáo Việt Nam (20-11) năm nay", "ngày nhà giáo việt nam hai mươi tháng mười một năm nay"},
+      {"Ngày Nhà giáo Việt Nam 24-11", "ngày nhà giáo việt nam hai mươi bốn tháng mười một", Dialect::south},
+      {"Ngày Quốc tế Thiếu nhi 1/6.", "ngày quốc tế thiếu nhi một tháng sáu"},
+      {"Tết Trung thu 15/8 âm lịch", "tết trung thu mười lăm tháng tám âm lịch"},
+      {"(tức 15/8 âm lịch)", "tức mười lăm tháng tám âm lịch"},
+      {"Giỗ Tổ Hùng Vương 10-3 âm lịch", "giỗ tổ hùng vương mười tháng ba âm lịch"},
+      // Kept: an ordinal, a count or a share after the comma or the name, a clause that goes
+      // on, a verb or a score in the name, a holiday's day below its month before a noun.
+      {"Lần thứ hai, 1/3 số phiếu.", "lần thứ hai một phần ba số phiếu"},
+      {"Thứ Bảy, 2-3 người đến.", "thứ bảy hai đến ba người đến"},
+      {"Sáng nay, 1/6 trẻ em vui chơi.", "sáng nay một phần sáu trẻ em vui chơi"},
+      {"Hôm nay 2/3 học sinh nghỉ.", "hôm nay hai phần ba học sinh nghỉ"},
+      {"Hôm qua, 12-4 trời mưa.", "hôm qua mười hai đến bốn trời mưa"},
+      {"Sáng nay, 5-6 xe bị hỏng", "sáng nay năm đến sáu xe bị hỏng"},
+      {"Ngày Hà Nội có 2/3 dân số mắc bệnh.", "ngày hà nội có hai phần ba dân số mắc bệnh"},
+      {"Ngày Hà Nội đón 2/3 lượng khách", "ngày hà nội đón hai phần ba lượng khách"},
+      {"Ngày Arsenal thắng 2-1, cả thành phố vui.", "ngày a xen nan thắng hai một cả thành phố vui"},
+      {"Ngày Quốc tế Lao động 1/5 người lao động được nghỉ",
+       "ngày quốc tế lao động một phần năm người lao động được nghỉ"},
+      {"Uống 1/3 âm lượng", "uống một phần ba âm lượng"},
+  });
+}
+
+TEST(WordReadings, DayListsSpansAndListsOfDatesWhoseLastOrFirstIsADate) {
+  expect_readings({
+      // Days listed before the day that carries the month, and a span from a day.
+      {"ngày 8 và 9/10", "ngày tám và chín tháng mười"},
+      {"(ngày 8 và 9/10).", "ngày tám và chín tháng mười"},
+      {"ngày 28, 29 và 30/4", "ngày hai mươi tám hai mươi chín và ba mươi tháng tư"},
+      {"ngày 23 và 24/10", "ngày hai mươi ba và hai mươi bốn tháng mười", Dialect::south},
+      {"mùng 1 và 2/1", "mùng một và hai tháng một"},
+      {"(từ 6 đến 12-7)", "từ sáu đến mười hai tháng bảy"},
+      {"từ 6 tới 12-7, trời nắng.", "từ sáu tới mười hai tháng bảy trời nắng"},
+      // Lists after a plural noun, and spans of dates written with dots.
+      {"Những ngày 27-7, 19-8 vừa qua", "những ngày hai mươi bảy tháng bảy mười chín tháng tám vừa qua"},
+      {"những ngày 27/7, 19/8, 2/9 và 30/4",
+       "những ngày hai mươi bảy tháng bảy mười chín tháng tám hai tháng chín và ba mươi tháng tư"},
+      {"những ngày 24/7, 14/8 vừa qua", "những ngày hai mươi bốn tháng bảy mười bốn tháng tám vừa qua", Dialect::south},
+      {"Các dịp 30-4, 1-5, 2-9 đều đông khách", "các dịp ba mươi tháng tư một tháng năm hai tháng chín đều đông khách"},
+      {"từ 02.01 đến 28.02", "từ hai tháng một đến hai mươi tám tháng hai"},
+      {"Từ 02.01 đến 28.02, trời lạnh.", "từ hai tháng một đến hai mươi tám tháng hai trời lạnh"},
+      {"từ 01.03 tới 05.03.", "từ một tháng ba tới năm tháng ba"},
+      // Kept: listed days that do not rise, a count, ranges whose last pair may be a range,
+      // a count in a list, decimals not written DD.MM or before a word of magnitude.
+      {"ngày 9 và 8/10", "ngày chín và tám phần mười"},
+      {"ngày 2 và 3/4 cốc", "ngày hai và ba phần tư cốc"},
+      {"(từ 6 đến 8-9)", "từ sáu đến tám đến chín"},
+      {"Từ 5 đến 7-8 độ.", "từ năm đến bảy đến tám độ"},
+      {"Những ngày 27-7, 5-6 người đến", "những ngày hai mươi bảy tháng bảy năm đến sáu người đến"},
+      {"từ 1.2 đến 3.4", "từ một phẩy hai đến ba phẩy bốn"},
+      {"từ 12.5 đến 15.3", "từ mười hai phẩy năm đến mười lăm phẩy ba"},
+      {"từ 2.01 đến 28.02", "từ hai phẩy không một đến hai mươi tám phẩy không hai"},
+      {"từ 02.01 đến 28.02 triệu", "từ hai phẩy không một đến hai mươi tám phẩy không hai triệu"},
+  });
+}
+
+TEST(WordReadings, MonthRangesMonthListsSpacedDatesAndSchoolsNamedByADate) {
+  expect_readings({
+      // Ranges and lists of months with their years, months of one year.
+      {"từ 03/2024 - 06/2025",
+       "từ tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"(03/2024 – 06/2025).",
+       "tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"tháng 3/2023 - 4/2023",
+       "tháng ba năm hai nghìn không trăm hai mươi ba đến tháng tư năm hai nghìn không trăm hai mươi ba"},
+      {"01-06/2024", "từ tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"01-04/2024", "từ tháng một đến tháng tư năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      {"Trong 01-06/2024 có 5 vụ.", "trong tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư có năm vụ"},
+      {"tháng 1-6/2024, doanh thu tăng", "tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư doanh thu tăng"},
+      {"Tháng 3/2023, 4/2023 và 5/2023.",
+       "tháng ba năm hai nghìn không trăm hai mươi ba tháng tư năm hai nghìn không trăm hai mươi ba "
+       "và tháng năm năm hai nghìn không trăm hai mươi ba"},
+      {"(Tháng 3/2024, 4/2024)",
+       "tháng ba năm hai ngàn không trăm hai mươi bốn tháng tư năm hai ngàn không trăm hai mươi bốn", Dialect::south},
+      {"Dự án hoàn thành (9/2024).", "dự án hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư"},
+      {"hoàn thành 9/2024, 10/2024",
+       "hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư tháng mười năm hai nghìn không trăm hai mươi tư"},
+      // A whole date with blanks around its marks.
+      {"15 - 8 - 1990", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi"},
+      {"Sinh ngày 15 - 8 - 1990 tại Huế.", "sinh ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi tại huế"},
+      {"(15 / 8 / 1990), trời mưa", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi trời mưa"},
+      {"Hôm qua, 15 - 8 - 1990, trời mưa",
+       "hôm qua ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi trời mưa"},
+      {"15 - 8 - 2024", "ngày mười lăm tháng tám năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      // An acronym between a place and its date.
+      {"Trường THCS 8-3", "trường trung học cơ sở tám tháng ba"},
+      {"Trường THPT 26-3, Trường THCS 8-3.",
+       "trường trung học phổ thông hai mươi sáu tháng ba trường trung học cơ sở tám tháng ba"},
+      {"Trường THCS 8-3 có 2/3 học sinh giỏi", "trường trung học cơ sở tám tháng ba có hai phần ba học sinh giỏi"},
+      // Kept: shares, a count after the list, years alone, a count after a spaced date, a
+      // share after a school, a market.
+      {"tỷ lệ 1/2000 - 1/5000", "tỷ lệ một phần hai nghìn một phần năm nghìn"},
+      {"tỷ lệ (1/2000)", "tỷ lệ một phần hai nghìn"},
+      {"Tháng 3/2023, 1/2000 trường hợp",
+       "tháng ba năm hai nghìn không trăm hai mươi ba một phần hai nghìn trường hợp"},
+      {"Năm 1990 - 2000", "năm một nghìn chín trăm chín mươi đến hai nghìn"},
+      {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
+      {"Trường THCS 2/3 số học sinh", "trường trung học cơ sở hai phần ba số học sinh"},
+      {"Thị trường ABC 3-4", "thị trường a bê xê ba đến bốn"},
+  });
+}
+
 TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   expect_readings({
       {"Tàu chạy lúc 7g30", "tàu chạy lúc bảy giờ ba mươi phút"},
