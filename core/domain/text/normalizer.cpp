@@ -17,6 +17,7 @@
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/overrides.hpp"
+#include "core/domain/text/places.hpp"
 #include "core/domain/text/plain_numbers.hpp"
 #include "core/domain/text/reading_tables.hpp"
 #include "core/domain/text/rule_support.hpp"
@@ -203,6 +204,7 @@ void read_words_in_context(std::string& text, const TextFrontend& frontend) {
   read_place_names(text);
   join_hyphenated_words(text, frontend);
   split_dotted_titles(text);
+  drop_abbreviation_stops(text);
   read_units_after_per_words(text);
 }
 

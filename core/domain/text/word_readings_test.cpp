@@ -244,6 +244,24 @@ TEST(WordReadings, InitialsAndRoomsAreNoDistricts) {
   });
 }
 
+TEST(WordReadings, AddressesInSmallLettersDistrictNumbersAndListsOfRooms) {
+  expect_readings({
+      {"Ở q.Ba Đình, p.Bến Nghé, h.Đông Anh, tx.Hương Trà, x.Tân Lập, kp.3.",
+       "ở quận ba đình phường bến nghé huyện đông anh thị xã hương trà xã tân lập khu phố ba"},
+      {"Ở kp.24", "ở khu phố hai mươi bốn", Dialect::south},
+      {"Nhà ở P.5, Q7 gần chợ.", "nhà ở phường năm quận bảy gần chợ"},
+      {"Số 12 Nguyễn Hữu Thọ, Q7, TP.HCM", "số mười hai nguyễn hữu thọ quận bảy thành phố hồ chí minh"},
+      {"Căn hộ ở Q10.", "căn hộ ở quận mười"},
+      {"UBND H.Thạch Thất họp, X. Tân Lập", "ủy ban nhân dân huyện thạch thất họp xã tân lập"},
+      {"phòng P.3 và P.4, tầng P.5, P.6", "phòng pê ba và pê bốn tầng pê năm pê sáu"},
+      // Kept: a brand's model, a Q with no address around it or beyond the districts'
+      // numbers, small letters before a number set apart, an initial after a family name.
+      {"Xe Audi Q7 mới ở Q1, Q7 ra mắt.", "xe ô đi quy bảy mới ở quận một quy bảy ra mắt"},
+      {"Chuẩn h.264, x.5, p. 5, Q13 ở đâu", "chuẩn hát hai trăm sáu mươi tư ích năm pê năm quy mười ba ở đâu"},
+      {"Ông Nguyễn X. Phúc", "ông nguyễn ích phúc"},
+  });
+}
+
 TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
   expect_readings({
       // A date in brackets after a date word and its neighbour.
