@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "core/common/unicode.hpp"
@@ -466,7 +467,14 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   if (holds(out, "\\sqrt")) out = replace(root, out, read_whole);
   // A vulgar fraction before a unit is a measured number too («½ kg»).
   if (holds_decimal_digit(out) || holds_number_form(out)) {
+    // A word in capitals that is no compound is read as a formula only where the text speaks of
+    // chemistry: «PS3» is a games console.
+    std::optional<bool> chemistry;
     out = replace_in_words(formula, out, LONGEST_FORMULA_WORD, may_hold_formula, [&](const regex::Match& m) {
+      if (m[2].empty() && !reads_as_compound(m[1])) {
+        if (!chemistry) chemistry = speaks_of_chemistry(text);
+        if (!*chemistry) return std::string(m[0]);
+      }
       return read_chemistry(std::string(m[1]) + std::string(m[2]), reader, true);
     });
     out = join_measured_numbers(out, reader);
