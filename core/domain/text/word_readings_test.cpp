@@ -428,6 +428,7 @@ TEST(WordReadings, ClassAndModelCodesAreNoUnitsNorFormulas) {
       {"Máy chơi game PS3, PS4 và PS5.", "máy chơi gêm pê ét ba pê ét bốn và pê ét năm"},
       {"Công ty PC1, máy bay KC135", "công ty pê xê một máy bay ca xê một trăm ba mươi lăm"},
       {"Gốc SO4 trong dung dịch, ion NO3", "gốc lưu huỳnh ô xi bốn trong dung dịch i on ni tơ ô xi ba"},
+      {"Nước (H2O), máy (PS4)", "nước hi đờ rô hai ô xi máy pê ét bốn"},  // the bracket closes no formula
       // Kept: formulas of compounds, the phrase table's formulas, powers of lengths and
       // seconds, a unit before its power's caret, abbreviations after a count.
       {"Khí CO2, axit H2SO4, muối NaCl", "khí xê ô hai a xít hát hai ét ô bốn muối en a xê lờ"},
