@@ -206,6 +206,7 @@ TEST_F(NormalizeTextTest, TheStopOfAnAbbreviationOrAnInitialEndsNoSentence) {
       {"Nhà tôi ở TP. Tôi ở TP. Hồ Chí Minh.", "Nhà tôi ở thành phố. Tôi ở thành phố Hồ Chí Minh."},
       {"Đối tượng là Nguyễn Văn A. Công an đã bắt.", "Đối tượng là Nguyễn Văn A. Công an đã bắt."},
       {"Nhóm máu A. Sau đó anh về.", "Nhóm máu A. Sau đó anh về."},
+      {"Theo lời anh H. Sau đó anh về.", "Theo lời anh H. Sau đó anh về."},
       {"A. Đặt vấn đề. B. Kết quả.", "A. Đặt vấn đề. B. Kết quả."},
       {"Anh Nguyễn Văn A. (Ảnh: TTXVN)", "Anh Nguyễn Văn A. (Ảnh: thông tấn xã việt nam)"},
       {"Đường chuyền của Q. Hải", "Đường chuyền của Q. Hải"},

@@ -165,6 +165,13 @@ constexpr std::array<std::string_view, 40> FAMILY_NAMES = {
     "Trịnh",  "Trương", "Lưu", "Cao", "Tô",    "Tạ",    "Kiều", "Lương", "Chu",  "Châu",
     "Thái",   "Quách", "Lại", "Phùng", "Triệu", "Tăng", "Vương", "Hứa",  "Mạc",  "Từ"};
 
+// Words that open a sentence and are nobody's given name: after one, the dot of a letter ends
+// a sentence («theo lời anh H. Sau đó…»).
+constexpr std::array<std::string_view, 37> SENTENCE_OPENERS = {
+    "Sau", "Khi", "Trong", "Theo", "Tuy",  "Nhưng", "Ngoài", "Hiện",  "Đến",  "Tại",  "Vì",    "Do",   "Nếu",
+    "Còn", "Lúc", "Hôm",   "Cùng", "Trước", "Với",  "Để",    "Tôi",   "Chúng", "Họ",  "Ông",   "Bà",   "Chị",
+    "Đây", "Đó",  "Vậy",   "Rồi",  "Các",  "Những", "Một",   "Mỗi",   "Được", "Không", "Qua"};
+
 // Letters that, alone at a sentence's start with a dot, number a list's items («A. Đặt vấn
 // đề», «I. Mở đầu») more often than they are initials: their dot keeps its pause.
 constexpr std::string_view LIST_LETTERS = "ABCDEIVX";
@@ -233,7 +240,7 @@ void drop_abbreviation_stops(std::string& text) {
       while (before > 0 && text[before - 1] == ' ') --before;
       if (small) {
         drop = !glued;  // a sentence never goes on in small letters: «chị L. cho biết»
-      } else if (capital) {
+      } else if (capital && !is_one_of(word_after(text, next), SENTENCE_OPENERS)) {
         drop = is_one_of(name, FAMILY_NAMES) || follows_phrase(text, start, PERSON_WORDS) ||
                (initial != 0 && before == initial) ||
                (starts_sentence(text, start) && LIST_LETTERS.find(text[start]) == std::string_view::npos);
