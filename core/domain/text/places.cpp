@@ -109,9 +109,9 @@ void read_dotted_places(std::string& text) {
   rewrite(text, pattern, [](const Match& match) {
     const auto place = std::ranges::find(PLACE_ABBREVIATIONS, match[1], &PlaceAbbreviation::letters);
     const bool number = match.matched(3);
-    if (number && (follows_phrase(match.subject, match.begin(), ROOM_WORDS) || in_room_list(match.subject, match.begin()))) {
-      return fmt::format("{} ", match[1]);
-    }
+    const bool room = number && (follows_phrase(match.subject, match.begin(), ROOM_WORDS) ||
+                                 in_room_list(match.subject, match.begin()));
+    if (room) return fmt::format("{} ", match[1]);
     const bool small = match[1][0] >= 'a';
     const bool initial = !number && (follows_phrase(match.subject, match.begin(), PERSON_WORDS) ||
                                      (match[1].size() == 1 && lone_name_at(match.subject, match.end())));
@@ -176,9 +176,8 @@ constexpr std::array<std::string_view, 37> SENTENCE_OPENERS = {
 // đề», «I. Mở đầu») more often than they are initials: their dot keeps its pause.
 constexpr std::string_view LIST_LETTERS = "ABCDEIVX";
 
-// The capital that stands alone as the word from byte `start` to the stop at `at`.
-bool is_lone_capital(std::string_view text, std::size_t start, std::size_t at) {
-  const std::string_view word = text.substr(start, at - start);
+// Whether the word before a stop is a capital standing alone.
+bool is_lone_capital(std::string_view word) {
   return (word.size() == 1 && word[0] >= 'A' && word[0] <= 'Z') || word == "Đ";
 }
 
@@ -196,6 +195,45 @@ bool place_name_at(std::string_view text, std::size_t at) {
 bool starts_sentence(std::string_view text, std::size_t at) {
   while (at > 0 && text[at - 1] == ' ') --at;
   return at == 0 || std::string_view(".!?([\"'").find(text[at - 1]) != std::string_view::npos;
+}
+
+// What follows a stop, from byte `at` on (blanks after the stop skipped).
+struct Follower {
+  std::size_t at;
+  char32_t character;
+  bool capital;  // a letter in capitals
+  bool small;    // a letter in small letters
+  bool glued;    // no blank between the stop and it
+};
+
+Follower follower_at(std::string_view text, std::size_t at, bool glued) {
+  std::size_t after = at;
+  const char32_t character = unicode::next_code_point(text, after);
+  const bool letter = is_letter(character);
+  const bool capital = letter && unicode::is_uppercase(character);
+  return {at, character, capital, letter && !capital, glued};
+}
+
+// Whether the stop after the lone capital at byte `start` closes a name's initial, so the
+// text goes on: before small letters («chị L. cho biết»); before a name that is no word
+// opening a sentence, after a family name («Trần Q. Huy»), a person's word («cầu thủ H.
+// Đức»), another initial (`chained`: «ông N. V. Thanh») or at a sentence's start where no
+// list is numbered; before an age or a year of birth in brackets after a name («Nguyễn Văn
+// T. (30 tuổi)»).
+bool closes_initial(std::string_view text, std::size_t start, const Follower& follower, bool chained) {
+  if (follower.small) return !follower.glued;
+  const std::string_view name = word_before(text, start);
+  if (follower.capital) {
+    if (is_one_of(word_after(text, follower.at), SENTENCE_OPENERS)) return false;
+    return is_one_of(name, FAMILY_NAMES) || follows_phrase(text, start, PERSON_WORDS) || chained ||
+           (starts_sentence(text, start) && LIST_LETTERS.find(text[start]) == std::string_view::npos);
+  }
+  if (follower.character != '(' || follower.glued) return false;
+  std::size_t inside = follower.at + 1;
+  const char32_t first = inside < text.size() ? unicode::next_code_point(text, inside) : U' ';
+  const bool age = (first >= '0' && first <= '9') || (is_letter(first) && unicode::is_lowercase(first)) ||
+                   text.substr(follower.at + 1).starts_with("SN");
+  return age && written_as_name(name);
 }
 
 }  // namespace
@@ -223,40 +261,22 @@ void drop_abbreviation_stops(std::string& text) {
     std::size_t next = at + 1;
     while (next < text.size() && text[next] == ' ') ++next;
     if (next == text.size()) continue;  // the stop ends the text
-    const bool glued = next == at + 1;
-    std::size_t after = next;
-    const char32_t follower = unicode::next_code_point(text, after);
-    const bool capital = is_letter(follower) && unicode::is_uppercase(follower);
-    const bool small = is_letter(follower) && !capital;
-    bool drop = false;
+    const Follower follower = follower_at(text, next, next == at + 1);
     const std::string_view word = text.substr(start, at - start);
+    bool drop = false;
     if (is_one_of(word, STOPPED_TITLES)) {
-      drop = capital || (small && !glued);
+      drop = follower.capital || (follower.small && !follower.glued);
     } else if (is_one_of(word, STOPPED_CITIES)) {
-      drop = (capital && (glued || place_name_at(text, next))) || (small && !glued);
-    } else if (is_lone_capital(text, start, at)) {
-      const std::string_view name = word_before(text, start);
+      drop = (follower.capital && (follower.glued || place_name_at(text, next))) || (follower.small && !follower.glued);
+    } else if (is_lone_capital(word)) {
       std::size_t before = start;
       while (before > 0 && text[before - 1] == ' ') --before;
-      if (small) {
-        drop = !glued;  // a sentence never goes on in small letters: «chị L. cho biết»
-      } else if (capital && !is_one_of(word_after(text, next), SENTENCE_OPENERS)) {
-        drop = is_one_of(name, FAMILY_NAMES) || follows_phrase(text, start, PERSON_WORDS) ||
-               (initial != 0 && before == initial) ||
-               (starts_sentence(text, start) && LIST_LETTERS.find(text[start]) == std::string_view::npos);
-      } else if (follower == '(' && !glued) {
-        // An age or a year of birth in brackets after a name: «Nguyễn Văn T. (30 tuổi)».
-        std::size_t inside = after;
-        const char32_t first = inside < text.size() ? unicode::next_code_point(text, inside) : U' ';
-        drop = written_as_name(name) && ((first >= '0' && first <= '9') ||
-                                         (is_letter(first) && unicode::is_lowercase(first)) ||
-                                         text.substr(after).starts_with("SN"));
-      }
+      drop = closes_initial(text, start, follower, initial != 0 && before == initial);
       if (drop) initial = at + 1;
     }
     if (!drop) continue;
     out.append(text, copied, at - copied);
-    if (glued) out += ' ';
+    if (follower.glued) out += ' ';
     copied = at + 1;
   }
   if (copied == 0) return;
