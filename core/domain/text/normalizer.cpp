@@ -218,8 +218,8 @@ bool is_model_series(std::string_view letters) {
 // piece where each piece stands, the pieces set apart by blanks: every digit is spoken and
 // no reading fuses with a number. A "." or "," between two digits is a decimal mark. In a
 // model's name (`model`: the word goes on a name after a hyphen, «Su-27MK», or begins with
-// letters, «A320NEO»), the capitals after its number are its series, said letter by letter:
-// no abbreviation of the tables («MK» is no "mật khẩu").
+// letters, «A320NEO»), the capitals after its number are its series, never an abbreviation
+// of the tables («MK» is no "mật khẩu").
 std::string read_glued_word(std::string_view word, const TextFrontend& frontend, bool model) {
   std::string out;
   std::size_t pos = 0;
@@ -232,7 +232,7 @@ std::string read_glued_word(std::string_view word, const TextFrontend& frontend,
     const std::string_view piece = word.substr(start, pos - start);
     if (!out.empty()) out += ' ';
     if (!number && model && start > 0 && is_model_series(piece)) {
-      out += spell_letters(piece);
+      out += read_model_series(piece, frontend);
     } else if (!number) {
       out += read_glued_letters(piece, frontend);
     } else if (piece.find_first_of(".,") != std::string_view::npos) {

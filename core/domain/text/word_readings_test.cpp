@@ -425,6 +425,7 @@ TEST(WordReadings, ClassAndModelCodesAreNoUnitsNorFormulas) {
       {"Học sinh lớp 11A3 và 10A2 đạt giải.", "học sinh lớp mười một a ba và mười a hai đạt giải"},
       {"Máy bay Su-27MK, Su-30MK2 và F-16CJ", "máy bay su hai mươi bảy em ca su ba mươi em ca hai và ép mười sáu xê giây"},
       {"Máy bay Su-24MK", "máy bay su hai mươi bốn em ca", Dialect::south},
+      {"Su-30KS và A320NEO", "su ba mươi ca ét và a ba trăm hai mươi neo"},  // no kỹ sư; a syllable stays one
       {"Máy chơi game PS3, PS4 và PS5.", "máy chơi gêm pê ét ba pê ét bốn và pê ét năm"},
       {"Công ty PC1, máy bay KC135", "công ty pê xê một máy bay ca xê một trăm ba mươi lăm"},
       {"Gốc SO4 trong dung dịch, ion NO3", "gốc lưu huỳnh ô xi bốn trong dung dịch i on ni tơ ô xi ba"},
