@@ -126,7 +126,7 @@ bool reads_as_compound(std::string_view formula) {
     return true;
   }
   int last = 0;
-  const auto [end, error] = std::from_chars(formula.data() + digits, formula.data() + formula.size(), last);
+  const std::errc error = std::from_chars(formula.data() + digits, formula.data() + formula.size(), last).ec;
   if (error != std::errc() || last > LARGEST_COUNT) return false;
   std::vector<ElementCount> elements;
   for (std::size_t at = 0; at < digits; ++at) {

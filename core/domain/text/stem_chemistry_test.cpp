@@ -58,6 +58,20 @@ TEST(ReadChemistry, FormulasAndIons) {
   }
 }
 
+// A formula in capitals with its count at the end is a compound only where usual oxidation
+// states balance; every other written formula counts as one.
+TEST(ReadChemistry, CompoundsWrittenInCapitalsAreToldFromCodes) {
+  for (const char* compound : {"CO2", "NO2", "SO3", "NH3", "CH4", "HNO3", "KNO3", "CS2", "H2O", "Ca(OH)2", "NaCl"}) {
+    EXPECT_TRUE(reads_as_compound(compound)) << compound;
+  }
+  for (const char* code : {"PS3", "PS4", "PS5", "PC1", "KC135", "PCB2", "SO4", "CO99"}) {
+    EXPECT_FALSE(reads_as_compound(code)) << code;
+  }
+  EXPECT_TRUE(speaks_of_chemistry("Gốc SO4 trong dung dịch"));
+  EXPECT_TRUE(speaks_of_chemistry("AXIT mạnh"));
+  EXPECT_FALSE(speaks_of_chemistry("Máy PS4 và phản ứng của khán giả"));
+}
+
 TEST(ReadStemNumber, DecimalMarkAndSign) {
   EXPECT_EQ(read_stem_number("3,5", north), "ba phẩy năm");
   EXPECT_EQ(read_stem_number("-1.50", north), "âm một phẩy năm không");
