@@ -89,6 +89,7 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
        "hồ chí minh câu lạc bộ huấn luyện viên hợp tác xã nhà xuất bản trẻ vùng đồng bằng sông cửu long"},
       {"NASDAQ, INTERPOL, FIDE, RADAR, TOEFL, FIBA, file ZIP", "nát đác in tơ pôn phi đê ra đa tô phồ phi ba phai díp"},
       {"AFC, VFF, BTC, GĐ, TT, QH", "a ép xê vê ép ép bê tê xê giê đê tê tê quy hát"},
+      {"PS3, PS4", "pê ét ba pê ét bốn"},  // a console's code, no formula
       // An expansion does not say again the words right before it.
       {"Tổ chức WHO cho biết.", "tổ chức y tế thế giới cho biết"},
       {"Ủy ban nhân dân UBND họp, thuế VAT, 10 đồng VND.", "uỷ ban nhân dân họp thuế giá trị gia tăng mười đồng"},
