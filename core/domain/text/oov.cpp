@@ -139,16 +139,20 @@ std::optional<std::string> loanword_reading(std::u32string_view letters, bool wr
   return std::nullopt;
 }
 
-// The vowels with marks that a writer draws out with their plain letter, by that letter: «vềeee»
-// is về, «khóoo» khó. ư is not among them: ưu is a vowel pair of its own (lưu, cứu).
-constexpr std::pair<char, std::u32string_view> MARKED_VOWELS[] = {
-    {'a', U"áàảãạăắằẳẵặâấầẩẫậÁÀẢÃẠĂẮẰẲẴẶÂẤẦẨẪẬ"},
-    {'e', U"éèẻẽẹêếềểễệÉÈẺẼẸÊẾỀỂỄỆ"},
-    {'i', U"íìỉĩịÍÌỈĨỊ"},
-    {'o', U"óòỏõọôốồổỗộơớờởỡợÓÒỎÕỌÔỐỒỔỖỘƠỚỜỞỠỢ"},
-    {'u', U"úùủũụÚÙỦŨỤ"},
-    {'y', U"ýỳỷỹỵÝỲỶỸỴ"},
-};
+// The plain letter of a Vietnamese vowel written with a mark, in either case (ề is e, Ợ is o),
+// which a writer draws it out with («vềeee» is về); 0 for another character, and for ư: ưu is
+// a vowel pair of its own (lưu, cứu).
+char plain_letter_of_marked_vowel(char32_t cp) {
+  if (cp >= U'Ạ' && cp <= U'ỹ') {  // the block of Vietnamese letters, by vowel: ạ … ặ, ẹ … ệ, …
+    constexpr std::pair<char32_t, char> BLOCK[] = {
+        {U'ặ', 'a'}, {U'ệ', 'e'}, {U'ị', 'i'}, {U'ợ', 'o'}, {U'ủ', 'u'}, {U'ự', 0}, {U'ỹ', 'y'}};
+    return std::ranges::find_if(BLOCK, [cp](const auto& last) { return cp <= last.first; })->second;
+  }
+  constexpr std::u32string_view OTHERS = U"àáâãèéêìíòóôõùúýăĩũơÀÁÂÃÈÉÊÌÍÒÓÔÕÙÚÝĂĨŨƠ";
+  constexpr std::string_view LETTERS = "aaaaeeeiioooouuyaiuoaaaaeeeiioooouuyaiuo";
+  const std::size_t at = OTHERS.find(cp);
+  return at == std::u32string_view::npos ? 0 : LETTERS[at];
+}
 
 // A Vietnamese syllable whose last vowel, written with a mark, a writer drew out with its
 // plain letter («vềeee», «béeee», «khóoo», «cảaa»): the word without them. No Vietnamese word
@@ -156,12 +160,16 @@ constexpr std::pair<char, std::u32string_view> MARKED_VOWELS[] = {
 std::optional<std::string_view> without_drawn_out_marked_vowel(std::string_view word) {
   if (word.empty()) return std::nullopt;
   const char plain = static_cast<char>(word.back() | 0x20);
-  const auto* vowels = std::ranges::find(MARKED_VOWELS, plain, &std::pair<char, std::u32string_view>::first);
-  if (vowels == std::end(MARKED_VOWELS)) return std::nullopt;
+  if (plain != 'a' && plain != 'e' && plain != 'i' && plain != 'o' && plain != 'u' && plain != 'y') return std::nullopt;
   std::size_t end = word.size();
   while (end > 0 && (word[end - 1] | 0x20) == plain) --end;
   if (end == 0 || static_cast<unsigned char>(word[end - 1]) < 0x80) return std::nullopt;
-  if (vowels->second.find(code_point_before(word, end)) == std::u32string_view::npos) return std::nullopt;
+  // The letter before them, decoded here for the two lengths Vietnamese vowels are written in.
+  const auto byte = [&](std::size_t back) { return end >= back ? static_cast<unsigned char>(word[end - back]) : 0u; };
+  char32_t before = 0;
+  if (byte(2) >= 0xC3 && byte(2) <= 0xC6) before = ((byte(2) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+  if (byte(3) == 0xE1) before = ((byte(3) & 0x0Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(1) & 0x3Fu);
+  if (plain_letter_of_marked_vowel(before) != plain) return std::nullopt;
   const std::string_view syllable = word.substr(0, end);
   const auto token = parse_syllable(syllable);
   if (!token || token->punctuation || !spelled_as_vietnamese(*token)) return std::nullopt;
