@@ -79,6 +79,17 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"AIDS, COVID, SEA Games, đèn LED, OLED", "ết cô vít xi gêm đèn lét ô lét"},
       {"CEO, CIA, FBI, GE, KA", "xi i ô xi ai ây ép bi ai giê e ca a"},
       {"CHO, NAM, TIN, KEO, ceo", "cho nam tin keo ceo"},  // written as Vietnamese writes a syllable
+      // Acronyms of the news: services, courts and procuracies, universities, clubs, cooperatives,
+      // publishers, regions; acronyms said as words; kept spelled: acronyms of several meanings.
+      {"Lực lượng PCCC, Sở TNMT, ngành CNTT, TTYT huyện, BQL dự án, VĐV, SGK, LĐLĐ tỉnh.",
+       "lực lượng phòng cháy chữa cháy sở tài nguyên và môi trường ngành công nghệ thông tin trung tâm y tế huyện "
+       "ban quản lý dự án vận động viên sách giáo khoa liên đoàn lao động tỉnh"},
+      {"TAND tỉnh, VKSND tối cao, HĐXX, CQĐT, ĐHQG-HCM, CLB, HLV, HTX, NXB Trẻ, vùng ĐBSCL.",
+       "tòa án nhân dân tỉnh viện kiểm sát nhân dân tối cao hội đồng xét xử cơ quan điều tra đại học quốc gia "
+       "hồ chí minh câu lạc bộ huấn luyện viên hợp tác xã nhà xuất bản trẻ vùng đồng bằng sông cửu long"},
+      {"NASDAQ, INTERPOL, FIDE, RADAR, TOEFL, FIBA, file ZIP", "nát đác in tơ pôn phi đê ra đa tô phồ phi ba phai díp"},
+      {"AFC, VFF, BTC, GĐ, TT, QH", "a ép xê vê ép ép bê tê xê giê đê tê tê quy hát"},
+      {"PS3, PS4", "pê ét ba pê ét bốn"},  // a console's code, no formula
       // An expansion does not say again the words right before it.
       {"Tổ chức WHO cho biết.", "tổ chức y tế thế giới cho biết"},
       {"Ủy ban nhân dân UBND họp, thuế VAT, 10 đồng VND.", "uỷ ban nhân dân họp thuế giá trị gia tăng mười đồng"},
@@ -88,10 +99,14 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"Hue, Hoi An, Da Nang, Ha Long, Nha Trang, Phu Quoc, Can Tho, Vung Tau, Quang Ninh, Sapa, Da Lat.",
        "huế hội an đà nẵng hạ long nha trang phú quốc cần thơ vũng tàu quảng ninh sa pa đà lạt"},
       {"Hanoi, Saigon, Danang, Halong, Dalat, Buon Ma Thuot", "hà nội sài gòn đà nẵng hạ long đà lạt buôn ma thuột"},
+      {"Dong Ha, Dong Xoai, Vi Thanh, Tan An, Ky Anh, Bim Son, Go Vap, Hai Ba Trung, Nam Tu Liem, Truong Sa.",
+       "đông hà đồng xoài vị thanh tân an kỳ anh bỉm sơn gò vấp hai bà trưng nam từ liêm trường sa"},
+      {"Thu Dau Mot, Dongxoai, Phan Rang Thap Cham", "thủ dầu một đồng xoài phan rang tháp chàm"},
       {"Anh Nam, chị Lan, Hoi, An, hue.", "anh nam chị lan hoi an hát u e"},  // not a name, or not written as one
+      {"Tan, Long, Ba Na, Thanh Oai", "tan long ba na thanh oai"},  // a word alone, an ethnic group, no marks
       // Capitals with Vietnamese tone marks are words; without, an acronym.
       {"TỈNH ĐẮK LẮK, HÀ NỘI", "tỉnh đắc lắc hà nội"},
-      {"ĐHQG, NSƯT", "đê hát quy giê nghệ sĩ ưu tú"},
+      {"ĐKX, NSƯT", "đê ca ích nghệ sĩ ưu tú"},
       // Latin letters of other languages folded.
       {"Ødegaard, Højlund, Straße, Łukasz, İstanbul, Æsir", "ô đê gát hốt lun xờ trát lu cát ít tan bun ê xơ"},
       // English spelling: a silent e and its plural, a long vowel before it, -dle, wor.
@@ -103,6 +118,29 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       // Kept: -es said, vowels that are not long, an r that colours the vowel.
       {"Cannes, Forbes, Buenos Aires, Mercedes, Andes", "ca nét pho bét bu ê nốt ai rét mơ xê đét an đét"},
       {"mode, Singapore, care, Stockholm", "mốt xinh ga po ca xờ tốc khôm"},
+  });
+}
+
+// English plurals, drawn-out marked vowels and the spelling habits of English, French,
+// Spanish and Greek names; each with the look-alikes that keep their reading.
+TEST(WordReadings, PluralsDrawnOutVowelsAndSpellingHabits) {
+  expect_readings({
+      // -es after a hissing sound is a syllable, whether the table or the rules read the singular.
+      {"Các sizes áo đều hết.", "các sai dét áo đều hết"},
+      {"taxes, fixes, sizes, cases, boxes, faces", "tếch xét phích xét sai dét kết xét bốc xét phây xét"},
+      {"Bill Gates, Games, James, Apples", "biu ghết gêm giêm áp pồ"},
+      {"wishes, watches, classes", "uy sét oa chét cờ la xét"},
+      // A marked vowel drawn out with its plain letter is the syllable; ưu is a vowel pair.
+      {"Về nhà đi, vềeee! Béeee ơi, khóoo quá, cảaa nhà mãiii.", "về nhà đi về bé ơi khó quá cả nhà mãi"},
+      {"VỀEEE, khóo, cùuu", "về khó cù"},
+      {"lưu, cứu, thành tựu, lưuuu, mèoo", "lưu cứu thành tựu lưu mèo"},
+      // -ight, a long u, ç and ñ, a final oe and Greek oe.
+      {"Tonight, might, daylight, delight, light, right", "tu nai mai đây lai đi lai lai rai"},
+      {"mute, cube, mule, huge; tune, June", "miu kiu miu hiu tun giun"},
+      {"François, Barça, Barca, jalapeño, Núñez, Peña", "phờ răng xoa bác xa bác xa ha la pê nhô nu nhét pê nha"},
+      {"Chloe, Phoebe, Joe", "cờ lô i phi bi giô"},
+      // Unmarked Vietnamese names written together read as their parts.
+      {"TranVanBinh và NguyenThiAnh", "tran van binh và nguyên thi anh"},
   });
 }
 
