@@ -713,6 +713,7 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
   std::vector<std::string> pieces;
   std::vector<bool> dead_end(lower.size(), false);  // no split of the rest from here
   bool shows_nh = false;
+  std::size_t unmarked_pieces = 0;
   auto split_from = [&](auto& self, std::size_t at) -> bool {
     if (at == lower.size()) return true;
     if (dead_end[at]) return false;
@@ -734,7 +735,9 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
     if (inner_capitals && starts_part) {
       if (auto syllable = unmarked_syllable(std::u32string_view(lower).substr(at, limit - at))) {
         pieces.push_back(std::move(*syllable));
+        ++unmarked_pieces;
         if (self(self, limit)) return true;
+        --unmarked_pieces;
         pieces.pop_back();
       }
     }
@@ -742,6 +745,9 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
     return false;
   };
   if (!split_from(split_from, 0) || (!marked && starts.size() == 1 && !shows_nh)) return std::nullopt;
+  // A name written without marks is one syllable between capitals (NguyenThiAnh); a word
+  // whose capitals hold longer parts is a foreign one (TopCare is no tốp ca re).
+  if (unmarked_pieces > 0 && pieces.size() != starts.size()) return std::nullopt;
   std::string out;
   for (const std::string& piece : pieces) {
     if (!out.empty()) out += ' ';

@@ -217,6 +217,8 @@ TEST(Transliteration, PluralsInEsLongVowelsAndTheLettersOfOtherLanguages) {
       {"NguyenTuyetNhung", "nguyên tuyết nhung"},
       {"PayPal", "pây pan"},  // kept: parts that are no Vietnamese syllable
       {"FedEx", "phê đéc"},
+      {"CocCoc", "cốc cốc"},
+      {"TopCare", "tốp ca"},  // kept: a part of two syllables between capitals is no name's
   };
   expect_said(cases);
 }
