@@ -192,6 +192,26 @@ TEST(Synth, OverridesAndCustomReadingsChangeWhatIsRead) {
   EXPECT_NE(read_text(dir / "plain.json"), read_text(dir / "read.json"));
 }
 
+// The texts of the karaoke units a `synth` run writes, one blank after each.
+std::string karaoke_unit_texts(const fs::path& karaoke) {
+  const auto document = nlohmann::json::parse(read_text(karaoke));
+  std::string texts;
+  for (const auto& unit : document["units"]) texts += unit["text"].get<std::string>() + " ";
+  return texts;
+}
+
+// A reading of the user's that holds digits is read like text: no digit reaches the model,
+// and the reading's own words are read as it says them.
+TEST(Synth, AnOverrideThatHoldsDigitsIsReadLikeText) {
+  auto dir = fresh_directory("synth-override-digits");
+  std::ofstream(dir / "overrides.json") << R"({"Nam": "123 Nam"})";
+  auto run = run_program(joined({"synth", "--text", "Chào Nam!", "--output", (dir / "a.wav").string(), "--overrides",
+                                 (dir / "overrides.json").string(), "--karaoke", (dir / "a.json").string()},
+                                demo_models()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(karaoke_unit_texts(dir / "a.json"), "Chào một trăm hai mươi ba Nam ");
+}
+
 // Two outputs that would end in one file are refused before anything is loaded, whatever
 // names they go by; nothing is written and a file already there stays as it was.
 TEST(Synth, TwoOutputsOnOneFileAreRefused) {

@@ -214,6 +214,36 @@ TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
   EXPECT_TRUE(tokens.back().sentence_end);
 }
 
+// A reading of the user's that holds numbers is read like text: no digit reaches the encoder,
+// and the reading's own words stay as it says them, even where one is the key itself.
+TEST(Process, ReadingsOfTheUserThatHoldNumbersAreReadLikeText) {
+  struct Case {
+    TextMap readings;
+    std::string_view text;
+    std::string_view words;
+  };
+  const std::vector<Case> cases{
+      {{{"Nam", "123 Nam"}}, "Chào Nam!", "chào một trăm hai mươi ba nam"},
+      {{{"abc", "số 2, lầu 3"}}, "ABC.", "số hai lầu ba"},
+      {{{"xyz", "ngày 1/5"}}, "Gặp xyz", "gặp ngày một tháng năm"},
+      {{{"Q", "quận 10"}}, "Q", "quận mười"},
+  };
+  for (const Case& c : cases) {
+    for (const bool custom : {false, true}) {
+      TextFrontend frontend = TextFrontend::create(Dialect::north, custom ? std::nullopt : std::optional(c.readings));
+      frontend.resolve_oov = true;
+      if (custom) frontend.custom_readings = c.readings;
+      std::string spoken;
+      for (const SyllableToken& token : frontend.process(c.text)) {
+        EXPECT_EQ(token.origin, TokenOrigin::parsed) << c.text << ": " << token.text;
+        EXPECT_EQ(token.text.find_first_of("0123456789"), std::string::npos) << c.text << ": " << token.text;
+        spoken += (spoken.empty() ? "" : " ") + token.normalized;
+      }
+      EXPECT_EQ(spoken, c.words) << c.text << (custom ? " (custom reading)" : " (override)");
+    }
+  }
+}
+
 // Formulas, units and numbers glued to letters: every word they give the model is a syllable,
 // none a fallback token, and every digit is spoken.
 TEST(Process, FormulasUnitsAndGluedNumbersGiveOnlySyllables) {
