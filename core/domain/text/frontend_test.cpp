@@ -214,6 +214,50 @@ TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
   EXPECT_TRUE(tokens.back().sentence_end);
 }
 
+// The tokens of every chunk of a reading cut at blanks, joined.
+std::vector<SyllableToken> chunk_shares(const TextFrontend& frontend, const std::vector<std::string>& chunks) {
+  std::vector<SyllableToken> joined;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    for (SyllableToken& token : frontend.tokenize_chunk(chunks, i)) joined.push_back(std::move(token));
+  }
+  return joined;
+}
+
+TEST(TokenizeChunk, TheSharesOfAllChunksAreTheWholeReadingsTokens) {
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  const std::vector<std::vector<std::string>> cuts{
+      {"anh nói:", "\"đi thôi.\"", "rồi đi."},
+      {"xin chào", "(các bạn)", "và", "« thầy cô »,", "hẹn gặp lại"},
+      // Chunks without words, first, between and last; marks that end a sentence after a cut.
+      {"...", "« xin", "chào", ". ,", "— (", "bạn", "khỏe", "không? »", "!", ")"},
+      {"(", "[", "xin"},
+      {"xin", "...", "...", "chào"},
+      {"XKCD", "(USB", "12)", "computer"},
+      {"...", "?"},
+  };
+  for (const auto& chunks : cuts) {
+    std::string whole;
+    for (const std::string& chunk : chunks) whole += (whole.empty() ? "" : " ") + chunk;
+    EXPECT_EQ(chunk_shares(frontend, chunks), frontend.tokenize(whole, 0)) << whole;
+  }
+}
+
+TEST(TokenizeChunk, MarksOpeningAChunkJoinTheTokenBeforeIt) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::vector<std::string> chunks{"anh nói", ". (", "\"đi", "thôi"};
+  const auto said = frontend.tokenize_chunk(chunks, 0);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1].punctuation, ".(\"");
+  EXPECT_TRUE(said[1].phrase_end && said[1].sentence_end);
+  EXPECT_TRUE(frontend.tokenize_chunk(chunks, 1).empty());
+  const auto going = frontend.tokenize_chunk(chunks, 2);
+  ASSERT_EQ(going.size(), 1u);
+  EXPECT_FALSE(going[0].punctuation);
+  // Alone, a chunk keeps the marks before its first word on that word.
+  EXPECT_EQ(frontend.tokenize(chunks[2], 0)[0].punctuation, "\"");
+}
+
 // A reading of the user's that holds numbers is read like text: no digit reaches the encoder,
 // and the reading's own words stay as it says them, even where one is the key itself.
 TEST(Process, ReadingsOfTheUserThatHoldNumbersAreReadLikeText) {
