@@ -33,9 +33,9 @@ struct DigitStringRule {
 // Codes after the word that names them (postal codes too: «mã bưu chính 700000»), codes of
 // 4-8 digits after "mã" or "OTP" and "là" or ":" further on in the clause («Mã OTP của bạn
 // là 482913»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
-// service numbers, card numbers in four groups of four, and numbers in groups that start
-// with 0 (or +84), in this order.
-constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
+// service numbers, card numbers in four groups of four, numbers in groups that start with 0
+// (or +84), and numbers of another country's code in groups, in this order.
+constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
     {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng)"
      R"(|bưu chính|bưu điện))?|OTP|STK|số tài khoản|số thẻ|zip(?:\s*code)?|postal\s+code)(?:\s+là)?\s*:?\s*))"
      R"(\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d)(?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
@@ -62,31 +62,44 @@ constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
        return text.find("+84") != std::string_view::npos || digit_group_before(text, " .-", 1, 5, true);
      },
      10, 11},
+    // Another country's code, its groups apart: a plus that follows no word, then three groups
+    // or more, not all of three digits after the first (an amount's: «+1.500.000»).
+    {R"((?<![\p{L}\p{N}_.,/+-])\+(?!84)(?!\d{1,3}(?:[ .-]\d{3})+(?!\d|[ .-]\d)))"
+     R"(\d{1,3}(?:[ .-]\d{1,4}){2,5}(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) {
+       for (std::size_t at = text.find('+'); at != std::string_view::npos; at = text.find('+', at + 1)) {
+         if (at + 1 < text.size() && is_ascii_digit(text[at + 1])) return true;
+       }
+       return false;
+     },
+     8, 15},
 }};
 
-// The digits of a phone number as dialled at home, by which its length is judged: +84, the
-// country code, stands for the number's own first digit 0.
+// The digits of a phone number as dialled at home: +84, the country code, stands for the
+// number's own first digit 0. Another country's number keeps every digit.
 std::string national_digits(std::string_view number) {
   std::string digits = keep_ascii_digits(number);
-  if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
+  if (number.starts_with("+84")) digits = fmt::format("0{}", std::string_view(digits).substr(2));
   return digits;
 }
 
-// A number's digits one by one, a leading plus read "cộng": «+84 912…» is "cộng tám bốn chín
-// một hai…".
+// A number's digits one by one as dialled at home: «+84 912…» is "không chín một hai…"; the
+// plus of another country's code reads "cộng": «+1 202…» is "cộng một hai không hai…".
 std::string spoken_digits(std::string_view number) {
-  const std::string digits = join_digit_words(keep_ascii_digits(number));
-  return number.starts_with('+') ? fmt::format("cộng {}", digits) : digits;
+  const std::string digits = join_digit_words(national_digits(number));
+  return number.starts_with('+') && !number.starts_with("+84") ? fmt::format("cộng {}", digits) : digits;
 }
 
 // Emergency and switchboard numbers after the word that calls them, alone or in a list: «gọi
-// 114», «Tổng đài 113, 114, 115», «Tổng đài 1022», «đường dây nóng 1080». A four-digit
-// number starts with 1; a counted noun after the number makes it a count («gọi 115 lần»,
-// «tổng đài 1000 nhân viên»), and another group of digits a longer number.
+// 114», «Tổng đài 113, 114, 115», «Tổng đài 1022», «đường dây nóng 1080», the service called
+// between («gọi cứu hỏa 114», «gọi ngay công an 113»). A four-digit number starts with 1; a
+// counted noun after the number makes it a count («gọi 115 lần», «tổng đài 1000 nhân viên»),
+// and another group of digits a longer number.
 void read_service_numbers(std::string& text) {
   static const Regex& pattern = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline))"
-      R"((?:\s+(?:ngay|số|đến|tới|cho))?\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
+      R"((?:\s+(?:ngay|số|đến|tới|cho|(?i:cứu\s+h(?:ỏa|oả)|công\s+an|cảnh\s+sát|cấp\s+cứu|cứu\s+thương|cứu\s+nạn))){{0,3}})"
+      R"(\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s+(?i:{}|cuộc|cuộc gọi|nhân viên|lao động|năm)(?![\p{{L}}\p{{N}}_])))",
       COUNTED_NOUNS));
@@ -100,21 +113,71 @@ void read_service_numbers(std::string& text) {
   });
 }
 
-// A vehicle's plate after "biển số", "biển kiểm soát" or "BKS": the province's two digits as
-// a number, the series' letters by their names (a digit after them by its word), and the
-// serial digit by digit, its dot silent, as plates are read aloud: «51A-123.45» is "năm
-// mươi mốt a một hai ba bốn năm", «29-B1 123.45» "hai mươi chín bê một một hai ba bốn năm".
-void read_vehicle_plates(std::string& text, Dialect dialect) {
+// A short code that a text message is sent to, after gửi in a clause that asks to write one
+// («Soạn tin DK gửi 8079», «nhắn tin … gửi đến 1543»); a counted noun or money after the
+// number makes it an amount («nhắn tin gửi 500 người»).
+void read_short_codes(std::string& text) {
+  static const Regex& pattern = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:soạn|nhắn)(?![\p{{L}}\p{{N}}_])[^.;!?]{{0,60}}?(?<![\p{{L}}\p{{N}}_]))"
+      R"((?i:gửi|gởi)(?:\s+(?i:tới|đến|về))?(?:\s+(?i:số|đầu\s+số))?\s*:?\s*)\d{{3,5}})"
+      R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
+      R"((?!\s*(?:%|\$|(?i:{}|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ|tin|lần|bạn|khách)(?![\p{{L}}\p{{N}}_]))))",
+      COUNTED_NOUNS));
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    return fmt::format("{}{}", lead, join_digit_words(match[0].substr(lead.size())));
+  });
+}
+
+// A room numbered by its floor and a dot after "phòng": «phòng 2.07» is "phòng hai không
+// bảy". An amount after it is a price («giá phòng 2.50 triệu»).
+void read_dotted_rooms(std::string& text) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(?<lead>(?i:biển\s+(?:số|kiểm\s+soát)|BKS)(?:\s+xe)?\s*:?\s*))"
-      R"(([0-9]{2})\s*-?\s*(\p{Lu}{1,2})([0-9])?\s*[-.]?\s*([0-9]{3}\.[0-9]{2}|[0-9]{4,5}))"
-      R"((?![\p{L}\p{N}_]|[.,]\d))");
-  rewrite(text, pattern, [dialect](const Match& match) {
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:phòng)(?:\s+(?i:số))?\s+)[0-9]{1,2}\.[0-9]{2}(?![\p{L}\p{N}_]|[.,]\d))"
+      R"((?!\s*(?:%|\$|(?i:trăm|nghìn|ngàn|triệu|tỷ|tỉ|đồng|đ|đô|usd|vnd|euro|k)(?![\p{L}\p{N}_]))))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    return fmt::format("{}{}", lead, join_digit_words(match[0].substr(lead.size())));
+  });
+}
+
+// Whether a plate's own shape stands in the text: a dash, three digits, a dot and two digits
+// («51B-234.56»).
+bool holds_plate_shape(std::string_view text) {
+  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
+    if (at >= 4 && at + 2 < text.size() && text[at - 4] == '-' && is_ascii_digit(text[at - 3]) &&
+        is_ascii_digit(text[at - 2]) && is_ascii_digit(text[at - 1]) && is_ascii_digit(text[at + 1]) &&
+        is_ascii_digit(text[at + 2])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A vehicle's plate after "biển số", "biển kiểm soát" or "BKS", or without them in a plate's
+// own shape («xe khách 51B-234.56»): the province's two digits as a number, the series'
+// letters by their names (a digit after them by its word), and the serial digit by digit,
+// its dot silent, as plates are read aloud: «51A-123.45» is "năm mươi mốt a một hai ba bốn
+// năm", «29-B1 123.45» "hai mươi chín bê một một hai ba bốn năm".
+void read_vehicle_plates(std::string& text, Dialect dialect) {
+  const auto read_plate = [dialect](const Match& match) {
     std::string out =
         fmt::format("{}{} {}", match.named("lead"), read_integer(match[2], dialect), spell_letters(match[3]));
     if (match.matched(4)) out += fmt::format(" {}", join_digit_words(match[4]));
     return fmt::format("{} {}", out, join_digit_words(keep_ascii_digits(match[5])));
-  });
+  };
+  if (holds_any(text, {"biển", "Biển", "BIỂN", "BKS"})) {
+    static const Regex& pattern = rule(
+        R"((?<![\p{L}\p{N}_])(?<lead>(?i:biển\s+(?:số|kiểm\s+soát)|BKS)(?:\s+xe)?\s*:?\s*))"
+        R"(([0-9]{2})\s*-?\s*(\p{Lu}{1,2})([0-9])?\s*[-.]?\s*([0-9]{3}\.[0-9]{2}|[0-9]{4,5}))"
+        R"((?![\p{L}\p{N}_]|[.,]\d))");
+    rewrite(text, pattern, read_plate);
+  }
+  if (holds_plate_shape(text)) {
+    static const Regex& shape = rule(
+        R"((?<![\p{L}\p{N}_.,/-])()([0-9]{2})(\p{Lu}{1,2})([0-9])?-([0-9]{3}\.[0-9]{2})(?![\p{L}\p{N}_]|[.,]\d))");
+    rewrite(text, shape, read_plate);
+  }
 }
 
 // One piece of an address's local part: a syllable in its canonical form, else the word
@@ -154,7 +217,8 @@ void read_letter_codes(std::string& text, Dialect dialect) {
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
-  if (holds_any(text, {"biển", "Biển", "BIỂN", "BKS"})) read_vehicle_plates(text, dialect);
+  read_vehicle_plates(text, dialect);
+  if (holds_any(text, {"phòng", "Phòng", "PHÒNG"}) && mark_between_digits(text, {"."})) read_dotted_rooms(text);
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
@@ -172,6 +236,10 @@ void read_digit_strings(std::string& text, Dialect dialect) {
   }
   if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"})) {
     read_service_numbers(text);
+  }
+  if (holds_any(text, {"gửi", "Gửi", "GỬI", "gởi", "Gởi", "GỞI"}) &&
+      holds_any(text, {"soạn", "Soạn", "SOẠN", "nhắn", "Nhắn", "NHẮN"})) {
+    read_short_codes(text);
   }
 }
 

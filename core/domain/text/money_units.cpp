@@ -70,7 +70,9 @@ void read_per_slashes(std::string& text) {
     const bool per_unit = lookup_unit_reading(per).has_value();
     const bool unit_noun = lookup_unit_reading(noun).has_value();
     if (unit_noun && is_one_of(per, TIME_UNITS) && !match.matched(4) && !match.matched(5)) {
-      return fmt::format("{}{} trên {}", match[1], unit_phrase(noun, ""), per);
+      // Set apart from a number glued to it, whose decimal mark then stays one («1,8m/giây»).
+      const bool glued = is_ascii_digit(match[1].back());
+      return fmt::format("{}{}{} trên {}", match[1], glued ? " " : "", unit_phrase(noun, ""), per);
     }
     const bool ratio = unit_noun && (per_unit || is_one_of(per, TIME_UNITS));
     const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);
@@ -155,9 +157,9 @@ std::optional<std::string> read_short_amount(const Match& match, std::size_t gro
 }
 
 // Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
-// word or before what it counts: «500K lượt nghe»; «373K» and «nhiệt độ 300K» stay kelvin),
-// «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr" are the thousands that
-// follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
+// word, before what it counts or in a sale: «500K lượt nghe», «giảm tối đa 40K»; «373K» and
+// «nhiệt độ 300K» stay kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after
+// "tr" are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
 // reads "đến" between its bounds: «20-25k» "hai mươi đến hai mươi lăm nghìn". km, kg, kW,
 // kWh keep their units: a letter follows the k.
 void read_money_shorthand(std::string& text, Dialect dialect) {
@@ -167,15 +169,23 @@ void read_money_shorthand(std::string& text, Dialect dialect) {
       R"((\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)(?![\p{L}\p{N}_]))");
   static const Regex& temperature_before =
       rule(R"((?<![\p{L}\p{N}_])(?i:nhiệt|lạnh|nóng|sôi|kelvin|tuyệt đối)(?![\p{L}\p{N}_])[^.;!?]*\z)");
+  // The words of a sale anywhere in the clause; giảm and đơn từ right before the amount
+  // («giảm tối đa 40K», not «giảm cân nhờ chạy 5K»).
+  static const Regex& sale_before = rule(
+      R"((?<![\p{L}\p{N}_])(?:(?i:khuyến\s+m[ãạ]i|ưu\s+đãi|miễn\s+phí|giao\s+hàng|đơn\s+hàng|voucher|hoàn\s+tiền|)"
+      R"(chiết\s+khấu|sale|cước)(?![\p{L}\p{N}_])[^.;!?]*|(?i:giảm|đơn\s+từ)(?:\s+(?i:giá|tối\s+đa|ngay|thêm|đến|tới|)"
+      R"(còn|chỉ))*\s*)\z)");
   rewrite(text, pattern, [dialect](const Match& match) {
-    // A capital K is a thousand after a price word, or before the words of what it counts
-    // («500K lượt nghe», «200K một tháng») outside a talk of temperatures.
-    const auto counts = [&match] {
-      return !word_after(match.subject, match.end()).empty() &&
+    // A capital K is a thousand after a price word, before the words of what it counts
+    // («500K lượt nghe», «200K một tháng»), or in a clause of a sale («Khuyến mãi giảm tối
+    // đa 40K.», «miễn phí giao hàng đơn từ 150K»), each outside a talk of temperatures.
+    const auto counts_or_sells = [&match] {
+      const bool counts = !word_after(match.subject, match.end()).empty();
+      return (counts || match_before(sale_before, match.subject, match.begin())) &&
              !match_before(temperature_before, match.subject, match.begin());
     };
     const bool capital_k = match[2] == "K" || match[6] == "K";
-    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS) && !counts()) {
+    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS) && !counts_or_sells()) {
       return std::string(match[0]);
     }
     const auto amount = read_short_amount(match, 5, dialect);

@@ -102,6 +102,7 @@ bool phrase_key_in(std::string_view text, const TextMap& readings) {
 void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   const Dialect dialect = frontend.dialect;
   if (holds_decimal_digit(text)) {
+    mark_english_thousands(text);
     read_clock_ranges(text, dialect);
     read_clock_times_with_h(text, dialect);
     // Before the STEM pass, whose thousands separators would join their groups.

@@ -49,7 +49,7 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
       {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
       {"31/2/2024", "ngày ba mươi mốt tháng hai năm hai nghìn không trăm hai mươi tư"},
       {"12.05.2024", "ngày mười hai tháng năm năm hai nghìn không trăm hai mươi tư"},
-      {"Gọi +84912345678", "Gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "Gọi không chín một hai ba bốn năm sáu bảy tám"},
       {"0912345678", "không chín một hai ba bốn năm sáu bảy tám"},
       {"0912 345 678", "không chín một hai ba bốn năm sáu bảy tám"},
       {"Giá 50.000 VND", "Giá năm mươi nghìn đồng"},

@@ -134,6 +134,31 @@ TEST(WordReadings, MoneyShorthand) {
   });
 }
 
+// Two or more comma groups of three digits are thousands, never a decimal; a K in a sale is
+// a thousand.
+TEST(WordReadings, EnglishThousandsAndKInASale) {
+  expect_readings({
+      {"Giá 4,250,000 VND", "giá bốn triệu hai trăm năm mươi nghìn đồng"},
+      {"Giá 4,250,000 VNĐ", "giá bốn triệu hai trăm năm mươi nghìn vê en đê"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm nghìn sáu trăm bảy mươi tám đồng"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm ngàn sáu trăm bảy mươi tám đồng", Dialect::south},
+      {"Có 4,250,000 km đường", "có bốn triệu hai trăm năm mươi nghìn ki lô mét đường"},
+      {"Giá 1,234,567.89 USD", "giá một triệu hai trăm ba mươi bốn ngàn năm trăm sáu mươi bảy phẩy tám chín đô la mỹ",
+       Dialect::south},
+      {"Khuyến mãi giảm tối đa 40K.", "khuyến mãi giảm tối đa bốn mươi nghìn"},
+      {"MIỄN PHÍ GIAO HÀNG ĐƠN TỪ 150K", "miễn phí giao hàng đơn từ một trăm năm mươi nghìn"},
+      {"Voucher giảm 24K.", "vao chơ giảm hai mươi bốn ngàn", Dialect::south},
+      {"Giá chỉ 45K.", "giá chỉ bốn mươi lăm nghìn"},
+      // Kept: one comma group is a decimal; kelvin where temperatures are talked of.
+      {"Hệ số 1,000 và 3,141", "hệ số một phẩy không không không và ba phẩy một bốn một"},
+      {"Điểm 8,5, 9,25", "điểm tám phẩy năm chín phẩy hai năm"},
+      {"Nhiệt độ giảm 40K.", "nhiệt độ giảm bốn mươi ken vin"},
+      {"Làm lạnh giảm 40K.", "làm lạnh giảm bốn mươi ken vin"},
+      {"Nước sôi ở 373K.", "nước sôi ở ba trăm bảy mươi ba ken vin"},
+      {"Giảm cân nhờ chạy 5K.", "giảm cân nhờ chạy năm ken vin"},
+  });
+}
+
 TEST(WordReadings, SlashMeaningPer) {
   expect_readings({
       {"Vé 15.000 đồng/lượt", "vé mười lăm nghìn đồng một lượt"},
@@ -149,6 +174,22 @@ TEST(WordReadings, SlashMeaningPer) {
       {"9,8 m/s2", "chín phẩy tám mét trên giây bình phương"},
       {"Ghi ngày/tháng/năm", "ghi ngày tháng năm"},
       {"1 và/hoặc 2", "một và hoặc hai"},
+  });
+}
+
+// A decimal glued to its unit before a slash and a time word keeps its decimal mark.
+TEST(WordReadings, DecimalGluedToAUnitOverATimeWord) {
+  expect_readings({
+      {"Dòng chảy đạt 1,8m/giây.", "dòng chảy đạt một phẩy tám mét trên giây"},
+      {"Tốc độ 6,25km/giờ", "tốc độ sáu phẩy hai năm ki lô mét trên giờ"},
+      {"Nước dâng 0,5m/phút", "nước dâng không phẩy năm mét trên phút"},
+      {"Gió 2.5m/giây", "gió hai phẩy năm mét trên giây"},
+      {"Tốc độ 24,5km/giờ", "tốc độ hai mươi bốn phẩy năm ki lô mét trên giờ", Dialect::south},
+      // Kept: apart from the number, an integer, another divisor, money per a unit.
+      {"Dòng chảy 1,8 m/giây", "dòng chảy một phẩy tám mét trên giây"},
+      {"Xe chạy 60km/giờ", "xe chạy sáu mươi ki lô mét trên giờ"},
+      {"Chạy 1,8m/s, 1,8km/h", "chạy một phẩy tám mét trên giây một phẩy tám ki lô mét trên giờ"},
+      {"Giá 1.500đ/kg", "giá một nghìn năm trăm đồng một ki lô gam"},
   });
 }
 
@@ -293,6 +334,125 @@ TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
   });
 }
 
+TEST(WordReadings, DatesAfterAWeekdayAndACommaAHolidayOrBeforeACalendar) {
+  expect_readings({
+      // A weekday or a day word, a comma, and a date its clause ends with.
+      {"Thứ Bảy, 23/11", "thứ bảy hai mươi ba tháng mười một"},
+      {"Thứ Bảy, 24/11", "thứ bảy hai mươi bốn tháng mười một", Dialect::south},
+      {"(thứ Hai, 2/12), trời rét.", "thứ hai hai tháng mười hai trời rét"},
+      {"Vào thứ Sáu, 29/11, tại Hà Nội.", "vào thứ sáu hai mươi chín tháng mười một tại hà nội"},
+      {"Chủ nhật, 24/11.", "chủ nhật hai mươi tư tháng mười một"},
+      {"Hôm qua, 12-4, trời mưa.", "hôm qua mười hai tháng tư trời mưa"},
+      {"Chiều qua, 12.4, trời mưa.", "chiều qua mười hai tháng tư trời mưa"},
+      {"Chiều nay 2/9, trời mưa.", "chiều nay hai tháng chín trời mưa"},
+      {"Sáng mai 8-10.", "sáng mai tám tháng mười"},
+      {"Hôm qua, 12-4, 13-4 và 14-4", "hôm qua mười hai tháng tư mười ba tháng tư và mười bốn tháng tư"},
+      {"Thứ Bảy, 23/11 và Chủ nhật, 24/11.", "thứ bảy hai mươi ba tháng mười một và chủ nhật hai mươi tư tháng mười một"},
+      {"\"Hôm qua, 12-4\"", "hôm qua mười hai tháng tư"},
+      // A holiday's name, its first word a capital; a lunar or solar calendar after the date.
+      {"Ngày Nhà giáo Việt Nam 20/11", "ngày nhà giáo việt nam hai mươi tháng mười một"},
+      {"Ngày Nhà giáo Việt Nam (20-11) năm nay", "ngày nhà giáo việt nam hai mươi tháng mười một năm nay"},
+      {"Ngày Nhà giáo Việt Nam 24-11", "ngày nhà giáo việt nam hai mươi bốn tháng mười một", Dialect::south},
+      {"Ngày Quốc tế Thiếu nhi 1/6.", "ngày quốc tế thiếu nhi một tháng sáu"},
+      {"Tết Trung thu 15/8 âm lịch", "tết trung thu mười lăm tháng tám âm lịch"},
+      {"(tức 15/8 âm lịch)", "tức mười lăm tháng tám âm lịch"},
+      {"Giỗ Tổ Hùng Vương 10-3 âm lịch", "giỗ tổ hùng vương mười tháng ba âm lịch"},
+      // Kept: an ordinal, a count or a share after the comma or the name, a clause that goes
+      // on, a verb or a score in the name, a holiday's day below its month before a noun.
+      {"Lần thứ hai, 1/3 số phiếu.", "lần thứ hai một phần ba số phiếu"},
+      {"Thứ Bảy, 2-3 người đến.", "thứ bảy hai đến ba người đến"},
+      {"Sáng nay, 1/6 trẻ em vui chơi.", "sáng nay một phần sáu trẻ em vui chơi"},
+      {"Hôm nay 2/3 học sinh nghỉ.", "hôm nay hai phần ba học sinh nghỉ"},
+      {"Hôm qua, 12-4 trời mưa.", "hôm qua mười hai đến bốn trời mưa"},
+      {"Sáng nay, 5-6 xe bị hỏng", "sáng nay năm đến sáu xe bị hỏng"},
+      {"Ngày Hà Nội có 2/3 dân số mắc bệnh.", "ngày hà nội có hai phần ba dân số mắc bệnh"},
+      {"Ngày Hà Nội đón 2/3 lượng khách", "ngày hà nội đón hai phần ba lượng khách"},
+      {"Ngày Arsenal thắng 2-1, cả thành phố vui.", "ngày a xen nan thắng hai một cả thành phố vui"},
+      {"Ngày Quốc tế Lao động 1/5 người lao động được nghỉ",
+       "ngày quốc tế lao động một phần năm người lao động được nghỉ"},
+      {"Uống 1/3 âm lượng", "uống một phần ba âm lượng"},
+  });
+}
+
+TEST(WordReadings, DayListsSpansAndListsOfDatesWhoseLastOrFirstIsADate) {
+  expect_readings({
+      // Days listed before the day that carries the month, and a span from a day.
+      {"ngày 8 và 9/10", "ngày tám và chín tháng mười"},
+      {"(ngày 8 và 9/10).", "ngày tám và chín tháng mười"},
+      {"ngày 28, 29 và 30/4", "ngày hai mươi tám hai mươi chín và ba mươi tháng tư"},
+      {"ngày 23 và 24/10", "ngày hai mươi ba và hai mươi bốn tháng mười", Dialect::south},
+      {"mùng 1 và 2/1", "mùng một và hai tháng một"},
+      {"(từ 6 đến 12-7)", "từ sáu đến mười hai tháng bảy"},
+      {"từ 6 tới 12-7, trời nắng.", "từ sáu tới mười hai tháng bảy trời nắng"},
+      // Lists after a plural noun, and spans of dates written with dots.
+      {"Những ngày 27-7, 19-8 vừa qua", "những ngày hai mươi bảy tháng bảy mười chín tháng tám vừa qua"},
+      {"những ngày 27/7, 19/8, 2/9 và 30/4",
+       "những ngày hai mươi bảy tháng bảy mười chín tháng tám hai tháng chín và ba mươi tháng tư"},
+      {"những ngày 24/7, 14/8 vừa qua", "những ngày hai mươi bốn tháng bảy mười bốn tháng tám vừa qua", Dialect::south},
+      {"Các dịp 30-4, 1-5, 2-9 đều đông khách", "các dịp ba mươi tháng tư một tháng năm hai tháng chín đều đông khách"},
+      {"từ 02.01 đến 28.02", "từ hai tháng một đến hai mươi tám tháng hai"},
+      {"Từ 02.01 đến 28.02, trời lạnh.", "từ hai tháng một đến hai mươi tám tháng hai trời lạnh"},
+      {"từ 01.03 tới 05.03.", "từ một tháng ba tới năm tháng ba"},
+      // Kept: listed days that do not rise, a count, ranges whose last pair may be a range,
+      // a count in a list, decimals not written DD.MM or before a word of magnitude.
+      {"ngày 9 và 8/10", "ngày chín và tám phần mười"},
+      {"ngày 2 và 3/4 cốc", "ngày hai và ba phần tư cốc"},
+      {"(từ 6 đến 8-9)", "từ sáu đến tám đến chín"},
+      {"Từ 5 đến 7-8 độ.", "từ năm đến bảy đến tám độ"},
+      {"Những ngày 27-7, 5-6 người đến", "những ngày hai mươi bảy tháng bảy năm đến sáu người đến"},
+      {"từ 1.2 đến 3.4", "từ một phẩy hai đến ba phẩy bốn"},
+      {"từ 12.5 đến 15.3", "từ mười hai phẩy năm đến mười lăm phẩy ba"},
+      {"từ 2.01 đến 28.02", "từ hai phẩy không một đến hai mươi tám phẩy không hai"},
+      {"từ 02.01 đến 28.02 triệu", "từ hai phẩy không một đến hai mươi tám phẩy không hai triệu"},
+  });
+}
+
+TEST(WordReadings, MonthRangesMonthListsSpacedDatesAndSchoolsNamedByADate) {
+  expect_readings({
+      // Ranges and lists of months with their years, months of one year.
+      {"từ 03/2024 - 06/2025",
+       "từ tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"(03/2024 – 06/2025).",
+       "tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"tháng 3/2023 - 4/2023",
+       "tháng ba năm hai nghìn không trăm hai mươi ba đến tháng tư năm hai nghìn không trăm hai mươi ba"},
+      {"01-06/2024", "từ tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"01-04/2024", "từ tháng một đến tháng tư năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      {"Trong 01-06/2024 có 5 vụ.", "trong tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư có năm vụ"},
+      {"tháng 1-6/2024, doanh thu tăng", "tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư doanh thu tăng"},
+      {"Tháng 3/2023, 4/2023 và 5/2023.",
+       "tháng ba năm hai nghìn không trăm hai mươi ba tháng tư năm hai nghìn không trăm hai mươi ba "
+       "và tháng năm năm hai nghìn không trăm hai mươi ba"},
+      {"(Tháng 3/2024, 4/2024)",
+       "tháng ba năm hai ngàn không trăm hai mươi bốn tháng tư năm hai ngàn không trăm hai mươi bốn", Dialect::south},
+      {"Dự án hoàn thành (9/2024).", "dự án hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư"},
+      {"hoàn thành 9/2024, 10/2024",
+       "hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư tháng mười năm hai nghìn không trăm hai mươi tư"},
+      // A whole date with blanks around its marks.
+      {"15 - 8 - 1990", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi"},
+      {"Sinh ngày 15 - 8 - 1990 tại Huế.", "sinh ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi tại huế"},
+      {"(15 / 8 / 1990), trời mưa", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi trời mưa"},
+      {"Hôm qua, 15 - 8 - 1990, trời mưa",
+       "hôm qua ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi trời mưa"},
+      {"15 - 8 - 2024", "ngày mười lăm tháng tám năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      // An acronym between a place and its date.
+      {"Trường THCS 8-3", "trường trung học cơ sở tám tháng ba"},
+      {"Trường THPT 26-3, Trường THCS 8-3.",
+       "trường trung học phổ thông hai mươi sáu tháng ba trường trung học cơ sở tám tháng ba"},
+      {"Trường THCS 8-3 có 2/3 học sinh giỏi", "trường trung học cơ sở tám tháng ba có hai phần ba học sinh giỏi"},
+      // Kept: shares, a count after the list, years alone, a count after a spaced date, a
+      // share after a school, a market.
+      {"tỷ lệ 1/2000 - 1/5000", "tỷ lệ một phần hai nghìn một phần năm nghìn"},
+      {"tỷ lệ (1/2000)", "tỷ lệ một phần hai nghìn"},
+      {"Tháng 3/2023, 1/2000 trường hợp",
+       "tháng ba năm hai nghìn không trăm hai mươi ba một phần hai nghìn trường hợp"},
+      {"Năm 1990 - 2000", "năm một nghìn chín trăm chín mươi đến hai nghìn"},
+      {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
+      {"Trường THCS 2/3 số học sinh", "trường trung học cơ sở hai phần ba số học sinh"},
+      {"Thị trường ABC 3-4", "thị trường a bê xê ba đến bốn"},
+  });
+}
+
 TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   expect_readings({
       {"Tàu chạy lúc 7g30", "tàu chạy lúc bảy giờ ba mươi phút"},
@@ -313,6 +473,80 @@ TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   });
 }
 
+// Hours, minutes and seconds written compact, an hour written with a bare g or a capital H
+// among the words of a clock, and a race's result with parts of a second.
+TEST(WordReadings, CompactTimesAndRaceResults) {
+  expect_readings({
+      {"Thời gian 9h5m10s", "thời gian chín giờ năm phút mười giây"},
+      {"Về đích lúc 21h30m15s, kỷ lục 8h15p30s.",
+       "về đích lúc hai mươi mốt giờ ba mươi phút mười lăm giây kỷ lục tám giờ mười lăm phút ba mươi giây"},
+      {"Hẹn 7h5p nhé", "hẹn bảy giờ năm phút nhé"},
+      {"Về đích 24h24m24s", "về đích hai mươi bốn giờ hai mươi bốn phút hai mươi bốn giây", Dialect::south},
+      {"Dậy lúc 6g sáng", "dậy lúc sáu giờ sáng"},
+      {"Hẹn lúc 6g", "hẹn lúc sáu giờ"},
+      {"21H TỐI NAY", "hai mươi mốt giờ tối nay"},
+      {"Lúc 18H30", "lúc mười tám giờ ba mươi phút"},
+      {"Về đích với 3:45,27", "về đích với ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Kỷ lục 2:09:35,5 và 0:45,05.",
+       "kỷ lục hai giờ chín phút ba mươi lăm phẩy năm giây và bốn mươi lăm phẩy không năm giây"},
+      {"Cán đích 3:45.27 giây", "cán đích ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Chạy 3:24,24", "chạy ba phút hai mươi bốn phẩy hai mươi bốn giây", Dialect::south},
+      // Kept: grams, a g or H with no clock around, minutes or seconds past 59, one digit of
+      // minutes with no p or m, a clock time before a comma, a ratio.
+      {"Mua 6g đường, 5g muối, 6g tối đa mỗi ngày.",
+       "mua sáu gam đường năm gam muối sáu gam tối đa mỗi ngày"},
+      {"Thêm 5g sáng kiến", "thêm năm gam sáng kiến"},
+      {"Bút chì 2H và 2B", "bút chì hai hát và hai bê"},
+      {"Hạn 9h5m70s", "hạn chín hát năm em bảy mươi ét"},
+      {"Hẹn 7h5 thì muộn", "hẹn bảy hát năm thì muộn"},
+      {"Họp lúc 8:30, 15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Họp lúc 8:30,15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Tỷ lệ 1:2,5", "tỷ lệ một trên hai phẩy năm"},
+  });
+}
+
+// Phone numbers with a country code: +84 stands for the 0 dialled at home; another
+// country's plus reads "cộng" and every digit is read.
+TEST(WordReadings, PhoneNumbersWithACountryCode) {
+  expect_readings({
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84 912 345 678 hoặc +84.912.345.678",
+       "gọi không chín một hai ba bốn năm sáu bảy tám hoặc không chín một hai ba bốn năm sáu bảy tám"},
+      {"Liên hệ +1 202 555 0143", "liên hệ cộng một hai không hai năm năm năm không một bốn ba"},
+      {"Số +65.6123.4567 và +1.800.555.0199.",
+       "số cộng sáu năm sáu một hai ba bốn năm sáu bảy và cộng một tám không không năm năm năm không một chín chín"},
+      {"Gọi +44 20 7946 0958 nhé", "gọi cộng bốn bốn hai không bảy chín bốn sáu không chín năm tám nhé",
+       Dialect::central},
+      // Kept: amounts and numbers with a plus.
+      {"Lãi +1.500.000 đồng, tăng +5 000 000", "lãi một triệu năm trăm nghìn đồng tăng năm triệu"},
+      {"Tăng +2.5 điểm, T+2", "tăng hai phẩy năm điểm tê cộng hai"},
+  });
+}
+
+// Numbers said digit by digit: an emergency service's number with the service named, a text
+// message's short code, a plate in its own shape, a room with its floor and a dot.
+TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
+  expect_readings({
+      {"Hãy gọi cứu hỏa 114", "hãy gọi cứu hoả một một bốn"},
+      {"Gọi công an 113 ngay", "gọi công an một một ba ngay"},
+      {"Gọi ngay cấp cứu 115 hoặc 114.", "gọi ngay cấp cứu một một năm hoặc một một bốn"},
+      {"Soạn tin DK gửi 8079", "soạn tin dê ca gửi tám không bảy chín"},
+      {"Soạn tin DK V90 gửi 9123 để đăng ký.", "soạn tin dê ca vê chín mươi gửi chín một hai ba để đăng ký"},
+      {"Xe khách 51B-234.56 bỏ chạy", "xe khách năm mươi mốt bê hai ba bốn năm sáu bỏ chạy"},
+      {"Xe 29B1-123.45 và 30A-123.45.", "xe hai mươi chín bê một một hai ba bốn năm và ba mươi a một hai ba bốn năm"},
+      {"Ở phòng 2.07 tầng hai", "ở phòng hai không bảy tầng hai"},
+      {"Phòng 12.05, phòng số 3.10", "phòng một hai không năm phòng số ba một không"},
+      // Kept: counts and money after the number, numbers with no calling or texting word, a
+      // price after a room, decimals.
+      {"Gọi cấp cứu 115 lần", "gọi cấp cứu một trăm mười lăm lần"},
+      {"Nhắn tin gửi 500 người", "nhắn tin gửi năm trăm người"},
+      {"Soạn tin gửi 2000 đồng", "soạn tin gửi hai nghìn đồng"},
+      {"Đã gửi 8074 hồ sơ", "đã gửi tám ngàn không trăm bảy mươi bốn hồ sơ", Dialect::south},
+      {"Giá phòng 2.50 triệu", "giá phòng hai phẩy năm không triệu"},
+      {"Điểm 2.07, giá 234.56", "điểm hai phẩy không bảy giá hai trăm ba mươi tư phẩy năm sáu"},
+  });
+}
+
 TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
   expect_readings({
       {"Tổng đài 113, 114, 115 hoạt động", "tổng đài một một ba một một bốn một một năm hoạt động"},
@@ -328,8 +562,8 @@ TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
       {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
       {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
       {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
-      {"Gọi +84 912 345 678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
-      {"Gọi +84912345678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám", Dialect::central},
+      {"Gọi +84 912 345 678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám", Dialect::central},
       // Kept: counts after the calling word, numbers with no calling word, a plate's look-alike
       // elsewhere, and phone numbers dialled at home.
       {"Gọi 115 lần", "gọi một trăm mười lăm lần"},
