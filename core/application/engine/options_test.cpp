@@ -39,6 +39,8 @@ TEST(SynthSessionCreate, RefusesTextsWithoutChunksAndAZeroChunkSize) {
       {"", 300, true, "Không có nội dung để đọc"},
       {"   ", 0, false, "max_chars phải > 0"},
       {"   ", 0, true, "Không có nội dung để đọc"},
+      {"xin chào", 0, false, "max_chars phải > 0"},
+      {"xin chào", 0, true, "max_chars phải > 0"},
   };
   for (const Case& c : cases) {
     SynthOptions options = SynthOptions::defaults();
