@@ -1,13 +1,11 @@
 #include "core/domain/text/digit_strings.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "core/common/unicode.hpp"
 #include "core/domain/text/normalizer.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
@@ -327,86 +325,6 @@ void read_mail_addresses(std::string& text, const TextFrontend& frontend) {
       }
     }
     return fmt::format("{} a còng {}", local, domain);
-  });
-}
-
-namespace {
-
-// Districts and wards written short before their number or name, in address order.
-struct PlaceAbbreviation {
-  std::string_view letters;
-  std::string_view word;
-  bool before_number;  // also before a number («P.12»), not only before a name
-};
-
-constexpr std::array<PlaceAbbreviation, 5> PLACE_ABBREVIATIONS = {{
-    {"Q", "quận", true},
-    {"P", "phường", true},
-    {"TX", "thị xã", true},
-    {"TT", "thị trấn", true},
-    {"H", "huyện", false},
-}};
-
-// Whether one of the abbreviations with its dot stands in the text.
-bool holds_place_abbreviation(std::string_view text) {
-  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
-    if (at > 0 && std::string_view("QPXTH").find(text[at - 1]) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-// The words that may stand capitalised right before an address («Ở P.12»); any other
-// capitalised word there makes the letter a name's initial («Trần Q. Huy»).
-constexpr std::array<std::string_view, 4> ADDRESS_LEADS = {"ở", "tại", "thuộc", "và"};
-
-// People and their roles: a letter with its dot after one is a name's initial («cầu thủ H.
-// Đức», «ông N. Văn Thanh»), never a district.
-constexpr std::array<std::string_view, 30> PERSON_WORDS = {
-    "ông",     "bà",      "anh",     "chị",       "em",       "cô",       "chú",    "bác",
-    "cụ",      "cháu",    "thầy",    "bạn",       "cầu thủ",  "tiền vệ",  "tiền đạo", "hậu vệ",
-    "trung vệ", "thủ môn", "thủ thành", "hlv",     "huấn luyện viên", "vđv", "vận động viên", "ca sĩ",
-    "diễn viên", "nhà báo", "tác giả", "luật sư",  "bác sĩ",   "đồng chí"};
-
-// Rooms: «phòng P.12» is the room "pê mười hai", not a ward.
-constexpr std::array<std::string_view, 5> ROOM_WORDS = {"phòng", "căn", "căn hộ", "tầng", "lầu"};
-
-// Whether the capitalised word at byte `at` stands alone: no capitalised word follows it.
-// District names have two syllables or more («Q.Tân Bình», «H.Củ Chi»); an initial stands
-// before a given name of one («Q. Hải»).
-bool lone_name_at(std::string_view text, std::size_t at) {
-  const std::string_view name = word_after(text, at);
-  const std::size_t end = static_cast<std::size_t>(name.data() - text.data()) + name.size();
-  if (end >= text.size() || text[end] != ' ') return true;
-  const std::string_view next = word_after(text, end);
-  std::size_t first = 0;
-  return next.empty() || !unicode::is_uppercase(unicode::next_code_point(next, first));
-}
-
-}  // namespace
-
-// Q., P., TX., TT. before a number or a capitalised name, and H. before a name, are the
-// address's quận, phường, thị xã, thị trấn, huyện («P.12, Q.Tân Bình», «H.Củ Chi», «TX. Sơn
-// Tây»). The letter stays a letter, read by its name, where it is a person's initial or a
-// room: after a capitalised word that is no address lead (a family name: «Trần Q. Huy»),
-// after a person or role word («cầu thủ H. Đức»), when one letter stands before one
-// capitalised name and no second one follows («của Q. Hải»), or after a room word («phòng
-// P.12»).
-void read_place_abbreviations(std::string& text) {
-  if (!holds_place_abbreviation(text)) return;
-  static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_.])(Q|P|TX|TT|H)\.\s*(?=(\d)|\p{Lu}))");
-  rewrite(text, pattern, [](const Match& match) {
-    const auto place = std::ranges::find(PLACE_ABBREVIATIONS, match[1], &PlaceAbbreviation::letters);
-    const std::string_view before = word_before(match.subject, match.begin());
-    std::size_t first = 0;
-    const bool after_name = !before.empty() && unicode::is_uppercase(unicode::next_code_point(before, first)) &&
-                            !is_one_of(lower_case(before), ADDRESS_LEADS);
-    const bool number = match.matched(2);
-    const bool initial = !number && (follows_phrase(match.subject, match.begin(), PERSON_WORDS) ||
-                                     (match[1].size() == 1 && lone_name_at(match.subject, match.end())));
-    const bool room = number && follows_phrase(match.subject, match.begin(), ROOM_WORDS);
-    if (after_name || initial || room || (number && !place->before_number)) return std::string(match[0]);
-    return fmt::format("{} ", place->word);
   });
 }
 

@@ -197,27 +197,75 @@ void read_money_shorthand(std::string& text, Dialect dialect) {
   });
 }
 
-// «35oC» and «35ºC» are written for «35°C».
+// «35oC», «35ºC», «30°c» and «30° C» are written for «35°C».
 void mark_degrees(std::string& text) {
-  if (!holds_any(text, {"oC", "ºC"})) return;
-  static const Regex& pattern = rule(R"((?<=\d)( ?)[oº]C(?![\p{L}\p{N}_]))");
+  if (!holds_any(text, {"oC", "º", "°"})) return;
+  static const Regex& pattern = rule(R"((?<=\d)( ?)(?:[oº]C|[°º] ?[Cc])(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [](const Match& match) { return fmt::format("{}°C", match[1]); });
 }
 
+// «pha 3 l nước», «1,5l» are written for «3 L»: a small l alone after a number is a litre,
+// but in an equation it is a length («P = 2l + 2w»).
+void mark_litres(std::string& text) {
+  if (!mark_after_digit(text, {"l"}, true)) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,])(\d+(?:[.,]\d+)?\s?)l(?![\p{L}\p{N}_]))");
+  static const Regex& equation_before = rule(R"(=[^.;!?]*\z)");
+  static const Regex& equation_after = rule(R"(^[^.;!?]*=)");
+  rewrite(text, pattern, [](const Match& match) {
+    if (match_before(equation_before, match.subject, match.begin()) ||
+        equation_after.is_match(match.subject.substr(match.end()))) {
+      return std::string(match[0]);
+    }
+    return fmt::format("{}L", match[1]);
+  });
+}
+
+// «300₫», «12€» and «€12» are written for «300 đồng» and «12 euro»: read as money, and before
+// a slash per what follows it («300₫/kg» is "300 đồng một ki lô gam», «12€/ngày» "12 euro
+// một ngày").
+void write_currency_signs(std::string& text) {
+  if (!holds_any(text, {"₫", "€"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,])(\d+(?:[.,]\d+)*)\s*(₫|€)|€\s*(\d+(?:[.,]\d+)*)(?![\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) {
+    if (match.matched(3)) return fmt::format("{} euro", match[3]);
+    return fmt::format("{} {}", match[1], match[2] == "₫" ? "đồng" : "euro");
+  });
+}
+
+// A road's chainage, the kilometre and the metres after it: «Km 27+300» is "ki lô mét hai
+// mươi bảy cộng ba trăm", «Km 15» "ki lô mét mười lăm". KM and km read so only before the
+// metres after a plus: KM is also "khuyến mãi", and in «3 km 500 m» km is the unit of the
+// length before it.
+void read_chainages(std::string& text, Dialect dialect) {
+  if (!holds_any(text, {"Km", "KM", "km"})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(Km|KM|km)\s*(\d+)(?:\s*\+\s*(\d{1,3}))?(?![\p{L}\p{N}_]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    if (match[1] != "Km" && !match.matched(3)) return std::string(match[0]);
+    std::string out = fmt::format("ki lô mét {}", read_integer(match[2], dialect));
+    if (match.matched(3)) out += fmt::format(" cộng {}", read_integer(match[3], dialect));
+    return out;
+  });
+}
+
 // What a length in metres and centimetres measures: after one, «7m05» is "bảy mét không
-// năm" and «1m2» "một mét hai".
-constexpr std::array<std::string_view, 4> HEIGHT_WORDS = {"cao", "dâng", "sâu", "xa"};
+// năm", «1m2» "một mét hai", an athlete's «15m20» "mười lăm mét hai mươi".
+constexpr std::array<std::string_view, 13> LENGTH_WORDS = {
+    "cao",     "dâng",    "sâu",     "xa",      "thành tích", "nhảy",  "ném",
+    "ném đĩa", "ném lao", "ném búa", "ném tạ",  "đẩy tạ",     "nhảy sào"};
 
 // A height in metres and centimetres: «1m68» is "một mét sáu mươi tám", «1m7» "một mét
-// bảy"; after cao, dâng, sâu or xa any such length («nhảy xa 7m05», «dâng cao 1m2»). «5m2»
-// and «1m3» elsewhere are areas and volumes, left to the unit readers.
+// bảy"; after a word of LENGTH_WORDS any such length («nhảy xa 7m05», «dâng cao 1m2»,
+// «thành tích 15m20»). «5m2» and «1m3» elsewhere are areas and volumes, left to the unit
+// readers.
 void read_heights(std::string& text, Dialect dialect) {
   if (!mark_between_digits(text, {"m"})) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_.,])([0-9]{1,2})m([0-9]{1,2})(?![\p{L}\p{N}_]|[.,]\d))");
   static const Regex& person_height = rule(R"([12]m(?:[0-9]{2}|[014-9]))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    if (!person_height.full_match(match[0]) && !follows_phrase(match.subject, match.begin(), HEIGHT_WORDS)) {
+    if (!person_height.full_match(match[0]) && !follows_phrase(match.subject, match.begin(), LENGTH_WORDS)) {
       return std::string(match[0]);
     }
     return fmt::format("{} mét {}", read_integer(match[1], dialect), read_digit_run(match[2], dialect));
@@ -247,10 +295,13 @@ void read_blood_pressures(std::string& text, Dialect dialect) {
 void read_number_shorthands(std::string& text, Dialect dialect) {
   read_heights(text, dialect);
   read_blood_pressures(text, dialect);
+  write_currency_signs(text);
   read_per_slashes(text);
   read_letters_after_numbers(text, dialect);
   read_money_shorthand(text, dialect);
   mark_degrees(text);
+  mark_litres(text);
+  read_chainages(text, dialect);
 }
 
 // A unit symbol standing alone after mỗi, một, từng, per or trên is the unit: «50.000 đồng

@@ -285,6 +285,24 @@ TEST(WordReadings, InitialsAndRoomsAreNoDistricts) {
   });
 }
 
+TEST(WordReadings, AddressesInSmallLettersDistrictNumbersAndListsOfRooms) {
+  expect_readings({
+      {"Ở q.Ba Đình, p.Bến Nghé, h.Đông Anh, tx.Hương Trà, x.Tân Lập, kp.3.",
+       "ở quận ba đình phường bến nghé huyện đông anh thị xã hương trà xã tân lập khu phố ba"},
+      {"Ở kp.24", "ở khu phố hai mươi bốn", Dialect::south},
+      {"Nhà ở P.5, Q7 gần chợ.", "nhà ở phường năm quận bảy gần chợ"},
+      {"Số 12 Nguyễn Hữu Thọ, Q7, TP.HCM", "số mười hai nguyễn hữu thọ quận bảy thành phố hồ chí minh"},
+      {"Căn hộ ở Q10.", "căn hộ ở quận mười"},
+      {"UBND H.Thạch Thất họp, X. Tân Lập", "ủy ban nhân dân huyện thạch thất họp xã tân lập"},
+      {"phòng P.3 và P.4, tầng P.5, P.6", "phòng pê ba và pê bốn tầng pê năm pê sáu"},
+      // Kept: a brand's model, a Q with no address around it or beyond the districts'
+      // numbers, small letters before a number set apart, an initial after a family name.
+      {"Xe Audi Q7 mới ở Q1, Q7 ra mắt.", "xe ô đi quy bảy mới ở quận một quy bảy ra mắt"},
+      {"Chuẩn h.264, x.5, p. 5, Q13 ở đâu", "chuẩn hát hai trăm sáu mươi tư ích năm pê năm quy mười ba ở đâu"},
+      {"Ông Nguyễn X. Phúc", "ông nguyễn ích phúc"},
+  });
+}
+
 TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
   expect_readings({
       // A date in brackets after a date word and its neighbour.
@@ -630,6 +648,50 @@ TEST(WordReadings, FormulasOnlyOfKnownElements) {
       {"HNO3", "hi đờ rô ni tơ ô xi ba"},
       {"H2O", "hi đờ rô hai ô xi"},
       {"MP3, U23", "em pê ba u hai mươi ba"},
+  });
+}
+
+// A class's or a model's code is no unit and no formula: a digit glued to a unit is a power
+// only after a length or a second, the capitals after a model's number are its series, and a
+// word of capitals is a formula where its elements balance or the text speaks of chemistry.
+TEST(WordReadings, ClassAndModelCodesAreNoUnitsNorFormulas) {
+  expect_readings({
+      {"Học sinh lớp 11A3 và 10A2 đạt giải.", "học sinh lớp mười một a ba và mười a hai đạt giải"},
+      {"Máy bay Su-27MK, Su-30MK2 và F-16CJ", "máy bay su hai mươi bảy em ca su ba mươi em ca hai và ép mười sáu xê giây"},
+      {"Máy bay Su-24MK", "máy bay su hai mươi bốn em ca", Dialect::south},
+      {"Su-30KS và A320NEO", "su ba mươi ca ét và a ba trăm hai mươi neo"},  // no kỹ sư; a syllable stays one
+      {"Máy chơi game PS3, PS4 và PS5.", "máy chơi gêm pê ét ba pê ét bốn và pê ét năm"},
+      {"Công ty PC1, máy bay KC135", "công ty pê xê một máy bay ca xê một trăm ba mươi lăm"},
+      {"Gốc SO4 trong dung dịch, ion NO3", "gốc lưu huỳnh ô xi bốn trong dung dịch i on ni tơ ô xi ba"},
+      {"Nước (H2O), máy (PS4)", "nước hi đờ rô hai ô xi máy pê ét bốn"},  // the bracket closes no formula
+      // Kept: formulas of compounds, the phrase table's formulas, powers of lengths and
+      // seconds, a unit before its power's caret, abbreviations after a count.
+      {"Khí CO2, axit H2SO4, muối NaCl", "khí xê ô hai a xít hát hai ét ô bốn muối en a xê lờ"},
+      {"Khí NO2, SO2, NH3, CH4 và HNO3", "khí ni tơ ô xi hai lưu huỳnh ô xi hai ni tơ hi đờ rô ba các bon hi đờ rô "
+                                         "bốn và hi đờ rô ni tơ ô xi ba"},
+      {"Nhà 50m2, bể 5m3, 9,8 m/s2, 3 A^2", "nhà năm mươi mét bình phương bể năm mét lập phương chín phẩy tám mét trên "
+                                            "giây bình phương ba am pe bình phương"},
+      {"RAM 16GB, lớp có 30HS", "ram mười sáu gi ga bai lớp có ba mươi học sinh"},
+  });
+}
+
+// Units written otherwise than their symbols, and lengths of sport.
+TEST(WordReadings, DegreesLitresCurrencySignsSportLengthsAndChainages) {
+  expect_readings({
+      {"Trời 30°c, 30° C, góc 90°, nhiệt độ -5°.", "trời ba mươi độ xê ba mươi độ xê góc chín mươi độ nhiệt độ âm năm độ"},
+      {"Giá 300₫/kg, thuê 12€/ngày, vé €5.", "giá ba trăm đồng một ki lô gam thuê mười hai ơ rô một ngày vé năm ơ rô"},
+      {"Giá 1.500.000₫", "giá một triệu năm trăm ngàn đồng", Dialect::south},
+      {"Pha 3 l nước, chai 1,5l.", "pha ba lít nước chai một phẩy năm lít"},
+      {"Thành tích 15m20, ném đĩa 60m20, nhảy 2m05.",
+       "thành tích mười lăm mét hai mươi ném đĩa sáu mươi mét hai mươi nhảy hai mét không năm"},
+      {"Tai nạn ở Km 27+300 quốc lộ 1A, tại Km15.",
+       "tai nạn ở ki lô mét hai mươi bảy cộng ba trăm quốc lộ một a tại ki lô mét mười lăm"},
+      {"Sạt lở tại km 24+050", "sạt lở tại ki lô mét hai mươi bốn cộng năm mươi", Dialect::south},
+      // Kept: a length in an equation, kilometres after a number, KM that is no chainage,
+      // lengths of metres elsewhere.
+      {"Chu vi P = 2l + 2w", "chu vi pê bằng hai lờ cộng hai vê kép"},
+      {"Đi 3 km 500 m, KM 50%", "đi ba ki lô mét năm trăm mét ca em năm mươi phần trăm"},
+      {"Chạy 15m20 mất", "chạy mười lăm em hai mươi mất"},
   });
 }
 
