@@ -183,7 +183,7 @@ TEST(SynthSessionNextChunk, ListsRangesAndAbbreviationsReadAsInTheWholeText) {
        {"từ một tháng bảy đến ba mươi mốt tháng bảy"}},
       {"Ưu đãi dành cho khách hàng đăng ký đến hết ngày 3/3/2026 trên ứng dụng.",
        {"ngày ba tháng ba năm hai nghìn không trăm hai mươi sáu"}},
-      {"Ông Nguyễn Văn A., GS. TS. Trần B. và PGS. H. Đức dự họp ở TP. HCM.", {"thành phố hồ chí minh"}},
+      {"Ông Nguyễn Văn A., GS. TS. Trần B. và PGS. H. Đức dự họp ở TP. HCM.", {"giáo sư tiến sĩ Trần", "B và", "phó giáo sư H Đức", "thành phố hồ chí minh"}},
   };
   for (const Case& c : cases) {
     const std::vector<text::SyllableToken> whole = text::testing::reading_frontend(text::Dialect::north).process(c.text);
