@@ -11,6 +11,7 @@
 
 #include "core/common/unicode.hpp"
 #include "core/domain/text/clean.hpp"
+#include "core/domain/text/normalizer.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/reading_tables.hpp"
 #include "core/domain/text/stem_chemistry.hpp"
@@ -323,11 +324,26 @@ std::optional<std::uint32_t> read_roman_numeral_characters(std::string_view char
 
 namespace {
 
+// A reading of the front end's maps as the text gets it. The user's readings may hold numbers
+// («Nam» read «123 Nam»): those are read as in any text, the words beside them as the reading
+// has them; the user's maps are not asked again, so a reading never reads itself.
+std::string map_reading(const std::string& reading, const TextFrontend& frontend) {
+  std::size_t pos = 0;
+  while (pos < reading.size()) {
+    const auto byte = static_cast<unsigned char>(reading[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(reading, pos);
+    if (cp < 0x80 ? (cp >= '0' && cp <= '9') : !is_letter(cp) && unicode::is_numeric(cp)) {
+      return normalize_text(reading, frontend.dialect);
+    }
+  }
+  return reading;
+}
+
 // The readings keyed by the word exactly as written: the user's, acronyms, brands.
 std::optional<std::string> exact_case_reading(std::string_view word, const TextFrontend& frontend) {
   if (!frontend.readings.empty()) {
     auto found = frontend.readings.find(std::string(word));
-    if (found != frontend.readings.end()) return found->second;
+    if (found != frontend.readings.end()) return map_reading(found->second, frontend);
   }
   if (auto reading = lookup_acronym_reading(word)) return reading;
   return lookup_brand_reading(word);
@@ -338,7 +354,7 @@ std::optional<std::string> exact_case_reading(std::string_view word, const TextF
 std::optional<std::string> lower_case_reading(std::string_view word, const TextFrontend& frontend) {
   if (!frontend.read_english_words) return std::nullopt;
   auto found = frontend.readings_lower.find(unicode::to_lower(word));
-  if (found != frontend.readings_lower.end()) return found->second;
+  if (found != frontend.readings_lower.end()) return map_reading(found->second, frontend);
   return lookup_english_reading(word);
 }
 
