@@ -197,6 +197,49 @@ TEST(Synth, OverridesAndCustomReadingsChangeWhatIsRead) {
   EXPECT_NE(read_text(dir / "plain.json"), read_text(dir / "read.json"));
 }
 
+// The texts of the karaoke units a `synth` run writes, one blank after each.
+std::string karaoke_unit_texts(const fs::path& karaoke) {
+  const auto document = nlohmann::json::parse(read_text(karaoke));
+  std::string texts;
+  for (const auto& unit : document["units"]) texts += unit["text"].get<std::string>() + " ";
+  return texts;
+}
+
+// Where the chunks are cut, one per phrase or a few words each, changes no word that is read:
+// a list or range of numbers, a date and an abbreviation read as in one piece.
+TEST(Synth, ChunksCutAnywhereReadAsTheWholeText) {
+  auto dir = fresh_directory("synth-chunk-cuts");
+  const std::string text =
+      "Dịp 30-4, 1-5 năm nay, tay vợt thắng 7-5, 6-2 tại TX. Sơn Tây. Gọi tổng đài 113, 114 từ 01/07 đến "
+      "31/07, hết ngày 3/3/2026.";
+  const std::vector<std::vector<std::string>> cuts{{}, {"--fixed-pauses"}, {"--max-chars", "20"}};
+  std::vector<std::string> read;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const fs::path karaoke = dir / (std::to_string(i) + ".json");
+    auto run = run_program(joined(joined({"synth", "--text", text, "--output", (dir / "a.wav").string(), "--karaoke",
+                                          karaoke.string()},
+                                         cuts[i]),
+                                  demo_models()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    read.push_back(karaoke_unit_texts(karaoke));
+  }
+  EXPECT_NE(read[0].find("ba mươi tháng tư một tháng năm năm nay"), std::string::npos) << read[0];
+  EXPECT_EQ(read[1], read[0]);
+  EXPECT_EQ(read[2], read[0]);
+}
+
+// A reading of the user's that holds digits is read like text: no digit reaches the model,
+// and the reading's own words are read as it says them.
+TEST(Synth, AnOverrideThatHoldsDigitsIsReadLikeText) {
+  auto dir = fresh_directory("synth-override-digits");
+  std::ofstream(dir / "overrides.json") << R"({"Nam": "123 Nam"})";
+  auto run = run_program(joined({"synth", "--text", "Chào Nam!", "--output", (dir / "a.wav").string(), "--overrides",
+                                 (dir / "overrides.json").string(), "--karaoke", (dir / "a.json").string()},
+                                demo_models()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(karaoke_unit_texts(dir / "a.json"), "Chào một trăm hai mươi ba Nam ");
+}
+
 // Two outputs that would end in one file are refused before anything is loaded, whatever
 // names they go by; nothing is written and a file already there stays as it was.
 TEST(Synth, TwoOutputsOnOneFileAreRefused) {
