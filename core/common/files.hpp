@@ -84,10 +84,9 @@ struct FileOutput {
 // A failure at any step leaves every file as it was: the new files are removed, the files
 // written in place get back what they held (when they could be read), and the replaced files
 // are put back; what went to a descriptor, pipe or device stays sent. A signal that ends the
-// program before the last rename leaves every file as it was too; after it, the set is whole. The
-// error names the
-// output: "ghi {name}: {the operating system's text}", with a path as given (bytes that are
-// not UTF-8 shown as U+FFFD).
+// program before the last rename leaves every file as it was too; after it, the set is whole.
+// The error names the output: "ghi {name}: {the operating system's text}", with a path as given
+// (bytes that are not UTF-8 shown as U+FFFD).
 Result<void> write_files_replacing(std::span<const FileOutput> outputs);
 
 // Whether writing to the path would write to a terminal: a name of a descriptor that is one,

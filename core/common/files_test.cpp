@@ -310,9 +310,12 @@ std::string name_of(int signal_number, SentTo to) {
 
 // A signal that ends the program while a new file exists removes it first, then takes the
 // action the program had for it, whichever thread it reaches; an ignored signal stays ignored.
-// The check runs while the new file exists: there the signal comes, and the writer waits for it.
+// A handler that returns leaves the program going on: the set the signal undid fails, and the
+// next one is written. The check runs while the new file exists: there the signal comes, and the
+// writer waits for it.
+volatile std::sig_atomic_t handled = 0;
 TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
-  enum class Before { default_action, handler, ignored };
+  enum class Before { default_action, handler, returning_handler, ignored };
   struct Case {
     int signal_number;
     Before before;
@@ -322,6 +325,7 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
                         Case{SIGINT, Before::default_action, SentTo::other_thread},
                         Case{SIGPIPE, Before::default_action, SentTo::process},
                         Case{SIGHUP, Before::handler, SentTo::other_thread},
+                        Case{SIGQUIT, Before::returning_handler, SentTo::writer},
                         Case{SIGTERM, Before::ignored, SentTo::process}}) {
     ScratchDir dir;
     const fs::path target = dir / "out.wav";
@@ -330,14 +334,20 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
       // A shell may start the tests with SIGINT ignored.
       if (c.before == Before::default_action) std::signal(c.signal_number, SIG_DFL);
       if (c.before == Before::handler) std::signal(c.signal_number, [](int) { ::_exit(7); });
+      if (c.before == Before::returning_handler) std::signal(c.signal_number, [](int) { handled = 1; });
       if (c.before == Before::ignored) std::signal(c.signal_number, SIG_IGN);
       const IdleThread idle;
       auto written = write_file_replacing(target, bytes_of("new"), [&](const fs::path&) -> Result<void> {
         idle.send(c.to, c.signal_number);
-        // Taken, the signal ends the program meanwhile; ignored, it lets the write go on.
-        wait_for_the_end(c.before == Before::ignored ? 1 : 50);
+        // Taken, the signal ends the program meanwhile; else the write goes on.
+        const bool ends = c.before == Before::default_action || c.before == Before::handler;
+        wait_for_the_end(ends ? 50 : 1);
         return {};
       });
+      if (c.before == Before::returning_handler) {
+        const bool undone = !written && written.error().text() == "Interrupted system call";
+        return undone && handled == 1 && write_file_replacing(target, bytes_of("again")) ? 0 : 1;
+      }
       // Ignored, the signal changed nothing: the file is written and the signal still ignored.
       struct sigaction after {};
       ::sigaction(c.signal_number, nullptr, &after);
@@ -352,6 +362,10 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
       case Before::handler:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << name;
         EXPECT_EQ(read_file(target), "old") << name;
+        break;
+      case Before::returning_handler:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_EQ(read_file(target), "again") << name;
         break;
       case Before::ignored:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
