@@ -101,19 +101,8 @@ struct WordCore {
 };
 
 WordCore word_core(std::string_view word) {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-  std::size_t pos = 0;
-  bool seen = false;
-  while (pos < word.size()) {
-    const std::size_t at = pos;
-    if (is_word_character(unicode::next_code_point(word, pos))) {
-      if (!seen) begin = at;
-      seen = true;
-      end = pos;
-    }
-  }
-  if (!seen) return {};
+  const auto [begin, end] = word_core_bounds(word);
+  if (begin == end) return {};
   return {word.substr(begin, end - begin), word.find('.', end) != std::string_view::npos};
 }
 
