@@ -26,7 +26,7 @@ struct PlaceAbbreviation {
   bool before_number;  // also before a number («P.12»), not only before a name
 };
 
-constexpr std::array<PlaceAbbreviation, 13> PLACE_ABBREVIATIONS = {{
+constexpr std::array<PlaceAbbreviation, 7> PLACE_ABBREVIATIONS = {{
     {"Q", "quận", true},
     {"P", "phường", true},
     {"TX", "thị xã", true},
@@ -34,12 +34,6 @@ constexpr std::array<PlaceAbbreviation, 13> PLACE_ABBREVIATIONS = {{
     {"KP", "khu phố", true},
     {"H", "huyện", false},
     {"X", "xã", false},
-    {"q", "quận", true},
-    {"p", "phường", true},
-    {"tx", "thị xã", true},
-    {"kp", "khu phố", true},
-    {"h", "huyện", false},
-    {"x", "xã", false},
 }};
 
 // Whether one of the abbreviations with its dot stands in the text.
@@ -107,7 +101,9 @@ void read_dotted_places(std::string& text) {
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_.])(Q|P|TX|TT|KP|H|X|q|p|tx|kp|h|x)\.(\s*)(?=(\d)|\p{Lu}))");
   rewrite(text, pattern, [](const Match& match) {
-    const auto place = std::ranges::find(PLACE_ABBREVIATIONS, match[1], &PlaceAbbreviation::letters);
+    // The table holds the capitals; the pattern says which are read in small letters too.
+    const auto place =
+        std::ranges::find(PLACE_ABBREVIATIONS, unicode::ascii_upper(match[1]), &PlaceAbbreviation::letters);
     const bool number = match.matched(3);
     const bool room = number && (follows_phrase(match.subject, match.begin(), ROOM_WORDS) ||
                                  in_room_list(match.subject, match.begin()));
