@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Brings every system package the project needs and ONNX Runtime 1.31.1.
+# Brings every system package the project needs, ONNX Runtime 1.31.1 and the WebVTT reader
+# the tests check the subtitles with.
 # Idempotent: a second run only checks and returns.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,7 @@ packages=(
   libcli11-dev libspdlog-dev libfmt-dev libcurl4-openssl-dev
   libboost-dev libboost-system-dev libncurses-dev
   python3-onnx python3-numpy
-  tmux unzip zip sox hunspell-vi wrk
+  tmux unzip zip sox hunspell-vi wrk nodejs
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -36,9 +37,16 @@ hdr_dir="$root/third_party/onnxruntime/include"
 notices=("$lib_dir/onnxruntime-LICENSE" "$lib_dir/onnxruntime-ThirdPartyNotices.txt")
 need_library=0; [ -f "$lib_dir/libonnxruntime.so.$ort_version" ] || need_library=1
 need_headers=0; [ -f "$hdr_dir/onnxruntime_c_api.h" ] && [ -f "${notices[0]}" ] && [ -f "${notices[1]}" ] || need_headers=1
+# npm comes with some builds of Node.js and as a package of its own with Debian's.
+ensure_npm() {
+  command -v npm >/dev/null && return
+  local sudo_cmd=""; [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  $sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >/dev/null
+}
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 if ((need_library || need_headers)); then
-  command -v npm >/dev/null || { apt-get install -y -qq npm >/dev/null; }
-  work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+  ensure_npm
   mkdir -p "$lib_dir" "$hdr_dir"
   if ((need_library)); then
     (cd "$work" && npm pack --silent "onnxruntime-node@$ort_version" >/dev/null)
@@ -59,4 +67,16 @@ if ((need_library || need_headers)); then
     cp "$work/hdr/package/ThirdPartyNotices.txt" "${notices[1]}"
   fi
 fi
-echo "install: all packages and ONNX Runtime $ort_version present"
+# webvtt-parser, the W3C's implementation of the WebVTT parsing rules, which the tests run
+# with Node.js to read the program's subtitles as a player would. A test tool only: it goes
+# into third_party/node_modules, out of git, unpacked from its npm package without running
+# any of its scripts.
+webvtt_version=2.2.0
+webvtt_dir="$root/third_party/node_modules/webvtt-parser"
+if ! grep -q "\"version\": \"$webvtt_version\"" "$webvtt_dir/package.json" 2>/dev/null; then
+  ensure_npm
+  (cd "$work" && npm pack --silent "webvtt-parser@$webvtt_version" >/dev/null)
+  rm -rf "$webvtt_dir"; mkdir -p "$webvtt_dir"
+  tar -xzf "$work/webvtt-parser-$webvtt_version.tgz" -C "$webvtt_dir" --strip-components=1
+fi
+echo "install: all packages, ONNX Runtime $ort_version and webvtt-parser $webvtt_version present"

@@ -1,6 +1,7 @@
 #include "tests/program.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -107,6 +108,36 @@ int run_redirected(const std::string& args_and_redirections, const std::string& 
       setup + "; " + launcher + " '" + program_to_run({}) + "' " + args_and_redirections;
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::optional<int> run_traced(const std::vector<std::string>& args, const std::filesystem::path& err,
+                              const std::function<void(const SyscallStop&)>& at_stop, bool unprivileged) {
+  // Everything the child needs is made before it exists: it only opens, switches users and runs.
+  const std::string program = program_to_run({});
+  std::vector<std::string> argv_texts{program};
+  argv_texts.insert(argv_texts.end(), args.begin(), args.end());
+  std::vector<char*> argv_pointers;
+  for (auto& text : argv_texts) argv_pointers.push_back(text.data());
+  argv_pointers.push_back(nullptr);
+  std::vector<std::string> env_texts = program_environment({});
+  std::vector<char*> env_pointers;
+  for (auto& text : env_texts) env_pointers.push_back(text.data());
+  env_pointers.push_back(nullptr);
+  const bool drop_root = unprivileged && geteuid() == 0;
+  const auto status = wait_status_traced(
+      [&] {
+        const int null = open("/dev/null", O_RDWR);
+        const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (null < 0 || err_fd < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+            dup2(err_fd, STDERR_FILENO) < 0)
+          return 126;
+        if (drop_root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return 126;
+        execve(program.c_str(), argv_pointers.data(), env_pointers.data());
+        return 127;
+      },
+      at_stop);
+  if (!status) return std::nullopt;
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
 }
 
 std::filesystem::path fresh_directory(const std::string& name) {

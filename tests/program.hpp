@@ -3,11 +3,14 @@
 // exit status, standard output and standard error out.
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/common/test_support.hpp"
+#include "core/common/test_tracing.hpp"
 
 namespace orvane::testing {
 
@@ -49,6 +52,13 @@ inline std::vector<std::string> joined(std::vector<std::string> head, const std:
 // such as one that changes its user); the exit status (128 + the signal when one ended it).
 int run_redirected(const std::string& args_and_redirections, const std::string& setup = "true",
                    const std::string& launcher = "");
+
+// Runs the program traced at its system calls (see wait_status_traced), as user 65534 when
+// `unprivileged` is set and the tests run as root; its standard error goes to the file `err`,
+// standard output nowhere. The exit status (128 + the signal when one ended it), or none where
+// this process may not trace it.
+std::optional<int> run_traced(const std::vector<std::string>& args, const std::filesystem::path& err,
+                              const std::function<void(const SyscallStop&)>& at_stop, bool unprivileged = false);
 
 // A fresh empty directory under the test's temporary area, removed by the caller or left for inspection.
 std::filesystem::path fresh_directory(const std::string& name);

@@ -344,5 +344,36 @@ TEST(SynthServer, AnAnswerThatStallsEndsAtTheBound) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
+// A server that sends its head a byte every 150 ms is cut once the head has taken longer
+// than its bound (two seconds in the test program) since its status line, and the message
+// says so; nothing is written.
+TEST(SynthServer, AHeadThatDribblesEndsAtTheBoundForTheHead) {
+  FakeReply dribbled = reply_with(200, "never read");
+  dribbled.head_pace = std::chrono::milliseconds(150);
+  FakeHttpServer server([&](const FakeRequest&) { return dribbled; });
+  auto dir = fresh_directory("synth-server-head");
+  ProgramOptions options;
+  options.program = ORVANE_TEST_HUB_PROGRAM;
+  options.environment = {{"ORVANE_TEST_WAIT_SECONDS", "2"}};
+  options.unset = {"ALL_PROXY", "all_proxy", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
+  const std::string cut =
+      "không nhận đủ phần đầu (header) của câu trả lời từ 127.0.0.1:" + std::to_string(server.port()) + " trong 2 s\n";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "Error: POST /api/tts: " + cut},
+      {{"--srt", (dir / "out.srt").string()}, "Error: POST /api/tts karaoke: " + cut},
+  };
+  for (const auto& [more, expected] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    auto run = run_program(
+        joined({"synth", "--server", server.base(), "--text", "xin chào", "--output", (dir / "out.wav").string()}, more),
+        options);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, expected);
+    EXPECT_GE(took, std::chrono::milliseconds(4500));
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 }  // namespace
 }  // namespace orvane::testing

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -192,6 +197,49 @@ TEST(Synth, OverridesAndCustomReadingsChangeWhatIsRead) {
   EXPECT_NE(read_text(dir / "plain.json"), read_text(dir / "read.json"));
 }
 
+// The texts of the karaoke units a `synth` run writes, one blank after each.
+std::string karaoke_unit_texts(const fs::path& karaoke) {
+  const auto document = nlohmann::json::parse(read_text(karaoke));
+  std::string texts;
+  for (const auto& unit : document["units"]) texts += unit["text"].get<std::string>() + " ";
+  return texts;
+}
+
+// Where the chunks are cut, one per phrase or a few words each, changes no word that is read:
+// a list or range of numbers, a date and an abbreviation read as in one piece.
+TEST(Synth, ChunksCutAnywhereReadAsTheWholeText) {
+  auto dir = fresh_directory("synth-chunk-cuts");
+  const std::string text =
+      "Dịp 30-4, 1-5 năm nay, tay vợt thắng 7-5, 6-2 tại TX. Sơn Tây. Gọi tổng đài 113, 114 từ 01/07 đến "
+      "31/07, hết ngày 3/3/2026.";
+  const std::vector<std::vector<std::string>> cuts{{}, {"--fixed-pauses"}, {"--max-chars", "20"}};
+  std::vector<std::string> read;
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    const fs::path karaoke = dir / (std::to_string(i) + ".json");
+    auto run = run_program(joined(joined({"synth", "--text", text, "--output", (dir / "a.wav").string(), "--karaoke",
+                                          karaoke.string()},
+                                         cuts[i]),
+                                  demo_models()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    read.push_back(karaoke_unit_texts(karaoke));
+  }
+  EXPECT_NE(read[0].find("ba mươi tháng tư một tháng năm năm nay"), std::string::npos) << read[0];
+  EXPECT_EQ(read[1], read[0]);
+  EXPECT_EQ(read[2], read[0]);
+}
+
+// A reading of the user's that holds digits is read like text: no digit reaches the model,
+// and the reading's own words are read as it says them.
+TEST(Synth, AnOverrideThatHoldsDigitsIsReadLikeText) {
+  auto dir = fresh_directory("synth-override-digits");
+  std::ofstream(dir / "overrides.json") << R"({"Nam": "123 Nam"})";
+  auto run = run_program(joined({"synth", "--text", "Chào Nam!", "--output", (dir / "a.wav").string(), "--overrides",
+                                 (dir / "overrides.json").string(), "--karaoke", (dir / "a.json").string()},
+                                demo_models()));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(karaoke_unit_texts(dir / "a.json"), "Chào một trăm hai mươi ba Nam ");
+}
+
 // Two outputs that would end in one file are refused before anything is loaded, whatever
 // names they go by; nothing is written and a file already there stays as it was.
 TEST(Synth, TwoOutputsOnOneFileAreRefused) {
@@ -287,6 +335,75 @@ TEST(Synth, ASignalDuringTheWriteLeavesNoNewFileBehind) {
   }
 }
 
+// The names in a directory, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::ranges::sort(names);
+  return names;
+}
+
+// Opens a pipe that a program waits to write into, once the test is over or after a minute:
+// a program still waiting then finishes, and the test fails instead of waiting for ever.
+class PipeOpener {
+ public:
+  explicit PipeOpener(const fs::path& fifo)
+      : thread_([fifo](std::stop_token stop) {
+          for (int tenths = 0; tenths < 600 && !stop.stop_requested(); ++tenths)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          ::close(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+        }) {}
+
+ private:
+  std::jthread thread_;
+};
+
+// The threads of a process other than its first (the writer) and its signal thread.
+std::vector<pid_t> computing_threads(pid_t pid) {
+  std::vector<pid_t> threads;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    const pid_t thread = std::stoi(task.path().filename().string());
+    if (thread != pid && read_file(task.path() / "comm") != "orvane-signals\n") threads.push_back(thread);
+  }
+  return threads;
+}
+
+// A signal that comes just as the WAV's new file has been made, to the process or to a thread
+// that computes (not the one that writes), removes that file all the same. The SRT goes into a
+// pipe that nobody reads, which holds the writer after that.
+TEST(Synth, ASignalAsTheNewFileIsMadeLeavesNoNewFileBehind) {
+  for (const bool to_process : {true, false}) {
+    const std::string name = to_process ? "to the process" : "to a computing thread";
+    auto dir = fresh_directory("synth-signal-as-made");
+    write_file(dir / "old.wav", "old");
+    ASSERT_EQ(::mkfifo((dir / "pipe.srt").c_str(), 0600), 0);
+    bool sent = false;
+    std::optional<int> status;
+    {
+      const PipeOpener opener(dir / "pipe.srt");
+      status = run_traced(joined({"synth", "--text", "Xin chào các bạn", "--output", (dir / "old.wav").string(),
+                                  "--srt", (dir / "pipe.srt").string()},
+                                 demo_models()),
+                          dir / "err.txt", [&](const SyscallStop& stop) {
+                            if (sent || !stop.returning || stop.number != SYS_openat || stop.result < 0) return;
+                            const fs::path opened = text_in(stop.child, stop.args[1]);
+                            if (!opened.filename().string().starts_with(".orvane-")) return;
+                            const auto threads = computing_threads(stop.child);
+                            if (to_process) {
+                              sent = ::kill(stop.child, SIGTERM) == 0;
+                            } else if (!threads.empty()) {
+                              sent = ::syscall(SYS_tgkill, stop.child, threads.front(), SIGTERM) == 0;
+                            }
+                          });
+    }
+    if (!status) GTEST_SKIP() << "this process may not trace the program";
+    EXPECT_TRUE(sent) << name;
+    EXPECT_EQ(*status, 128 + SIGTERM) << name << ": " << read_file(dir / "err.txt");
+    EXPECT_EQ(read_file(dir / "old.wav"), "old") << name;
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"err.txt", "old.wav", "pipe.srt"})) << name;
+  }
+}
+
 // The shell words of the demo pair's model options.
 std::string demo_model_words() {
   std::string words;
@@ -353,6 +470,80 @@ TEST(Synth, StandardOutputAndErrorAsFilesKeepWhatTheyHoldAndWhatFollows) {
   EXPECT_FALSE(fs::exists(dir / "-"));
 }
 
+// A pseudo-terminal, as a terminal window has: what programs write into its terminal side is
+// read from the other side and kept.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("pseudo-terminal");
+    path_ = ::ptsname(master_);
+    reader_ = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        pollfd ready{master_, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) continue;
+        char buffer[4096];
+        const ssize_t got = ::read(master_, buffer, sizeof buffer);
+        if (got <= 0) continue;
+        const std::lock_guard lock(mutex_);
+        shown_.append(buffer, static_cast<std::size_t>(got));
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    reader_.request_stop();
+    reader_.join();
+    ::close(master_);
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& path() const { return path_; }
+  // What reached the terminal so far, then forgotten.
+  std::string take_shown() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::lock_guard lock(mutex_);
+    return std::exchange(shown_, {});
+  }
+
+ private:
+  int master_;
+  std::string path_;
+  std::mutex mutex_;
+  std::string shown_;
+  std::jthread reader_;
+};
+
+// A WAV is never written into a terminal: named as the output, or as `-` or /dev/stdout where
+// standard output is one, it is refused before the model loads, as a command line that does not
+// fit, and nothing reaches the terminal. Subtitles are text: they may go to a terminal.
+TEST(Synth, AWavIsNotWrittenIntoATerminal) {
+  PseudoTerminal terminal;
+  const auto dir = fresh_directory("synth-terminal");
+  const std::string tty = "'" + terminal.path() + "'";
+  const std::string err = "'" + (dir / "err.txt").string() + "'";
+  const std::string standard_output = "đầu ra chuẩn là terminal, không ghi WAV vào đó; hãy chuyển hướng nó (> out.wav) "
+                                      "hoặc đặt tên file";
+  const std::string named_file = "không ghi WAV vào đó; hãy đặt tên file";
+  const std::pair<std::string, std::string> cases[] = {
+      {"synth --output - > " + tty, "--output -: " + standard_output},
+      {"stream --output - > " + tty, "--output -: " + standard_output},
+      {"synth --server http://127.0.0.1:1 --output - > " + tty, "--output -: " + standard_output},
+      {"synth --output /dev/stdout > " + tty, "--output /dev/stdout là terminal, " + named_file},
+      {"stream --output " + tty, "--output " + terminal.path() + " là terminal, " + named_file},
+  };
+  for (const auto& [command, refusal] : cases) {
+    EXPECT_EQ(run_redirected(command + " --text 'Xin chào'" + demo_model_words() + " 2> " + err), 2) << command;
+    EXPECT_EQ(read_file(dir / "err.txt"), refusal + "\nRun with --help for more information.\n") << command;
+    EXPECT_EQ(terminal.take_shown(), "") << command;
+  }
+  const std::string wav = "'" + (dir / "a.wav").string() + "'";
+  EXPECT_EQ(run_redirected("synth --text 'Xin chào' --output " + wav + " --srt - " + demo_model_words() + " > " + tty +
+                           " 2> " + err),
+            0);
+  EXPECT_NE(terminal.take_shown().find(" --> "), std::string::npos);
+  EXPECT_GT(wav_facts(dir / "a.wav").samples, 0u);
+}
+
 // The user the whole-program tests that depend on permissions run the program as: "nobody"
 // when the tests run as root (who may write anywhere), else the tests' own user.
 std::string as_unprivileged_user() {
@@ -386,6 +577,57 @@ TEST(Synth, AFileWrittenInPlaceWaitsForTheDevicesOfItsSet) {
                            "true", as_unprivileged_user()),
             0);
   EXPECT_EQ(read_file(dir / "locked" / "x.wav").substr(0, 4), "RIFF");
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+}
+
+// A file written in place (its folder takes no new file) keeps what it held, and so does the SRT
+// of its set, when the WAV meets the size a process may write, which is an error, and when a
+// signal ends the program as the first piece of the WAV is in place.
+TEST(Synth, AFileWrittenInPlaceKeepsWhatItHeldUnderASizeLimitOrASignal) {
+  if (!unprivileged_user_can_synthesize()) GTEST_SKIP() << "user 65534 cannot run the program or read the models here";
+  const auto dir = fresh_directory("synth-in-place-kept");
+  const fs::path wav = dir / "locked" / "x.wav";
+  const fs::path srt = dir / "open" / "x.srt";
+  const auto reset = [&] {
+    fs::create_directories(dir / "locked");
+    fs::permissions(dir / "locked", fs::perms::owner_all);
+    write_file(wav, "old wav");
+    write_file(srt, "old srt");
+    fs::permissions(wav, fs::perms(0666));
+    fs::permissions(dir / "open", fs::perms(0777));
+    fs::permissions(dir / "locked", fs::perms(0555));
+  };
+  const auto expect_old = [&](const std::string& name) {
+    EXPECT_EQ(read_file(wav), "old wav") << name;
+    EXPECT_EQ(read_file(srt), "old srt") << name;
+    EXPECT_EQ(names_in(dir / "locked"), std::vector<std::string>{"x.wav"}) << name;
+    EXPECT_EQ(names_in(dir / "open"), std::vector<std::string>{"x.srt"}) << name;
+  };
+  const std::vector<std::string> args =
+      joined({"synth", "--text", "Xin chào các bạn", "--output", wav.string(), "--srt", srt.string()}, demo_models());
+
+  // A shell counts the limit in blocks of 512 or 1024 bytes: either way less than the WAV.
+  reset();
+  std::string words;
+  for (const std::string& arg : args) words += " '" + arg + "'";
+  const std::string err = " 2> '" + (dir / "err.txt").string() + "'";
+  EXPECT_EQ(run_redirected(words + err, "ulimit -f 8", as_unprivileged_user()), 1);
+  EXPECT_EQ(read_file(dir / "err.txt"), "Error: ghi " + wav.string() + ": File too large\n");
+  expect_old("size limit");
+
+  reset();
+  bool sent = false;
+  const auto status = run_traced(args, dir / "err.txt", [&](const SyscallStop& stop) {
+    const bool wrote = stop.number == SYS_write || stop.number == SYS_pwrite64;
+    if (sent || !stop.returning || !wrote || stop.result <= 0 || descriptor_target(stop.child, stop.args[0]) != wav)
+      return;
+    // To the writing thread itself.
+    sent = ::syscall(SYS_tgkill, stop.child, stop.child, SIGTERM) == 0;
+  }, true);
+  if (!status) GTEST_SKIP() << "this process may not trace the program";
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(*status, 128 + SIGTERM) << read_file(dir / "err.txt");
+  expect_old("signal");
   fs::permissions(dir / "locked", fs::perms::owner_all);
 }
 

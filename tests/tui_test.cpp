@@ -238,7 +238,8 @@ TEST(TerminalUi, TypesOpensPopupsWritesTheFilesAndQuitsCleanly) {
 }
 
 // A file of a job that cannot be written fails the job: the WAV keeps what it held, no new
-// file stays behind, and the screen shows the error where "Xong" would stand.
+// file stays behind, and the screen shows the error, which names the file, once, where "Xong"
+// would stand.
 TEST(TerminalUi, AFailedWriteIsTheJobsErrorAndLeavesTheOldWav) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const fs::path dir = fresh_directory("tui-failed-write");
@@ -247,14 +248,32 @@ TEST(TerminalUi, AFailedWriteIsTheJobsErrorAndLeavesTheOldWav) {
   shell.run(tui_command(demo_models() + " --text 'Xin chào' --output out.wav --srt /dev/full"));
   shell.expect("Local sẵn sàng");
   shell.keys({"C-s"});
-  shell.expect("Lỗi: ghi SRT: No space left on device");
+  const std::string error = "Lỗi: ghi /dev/full: No space left on device";
+  shell.expect(error);
   const std::string screen = shell.screen();
+  EXPECT_EQ(screen.find(error), screen.rfind(error)) << screen;
   EXPECT_EQ(screen.find("Xong"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("đã ghi"), std::string::npos) << screen;
   EXPECT_EQ(read_file(dir / "out.wav"), "old");
   shell.keys({"C-q"});
   shell.expect_exit(0);
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"out.wav", "tmux.conf", "tmux.sock"}));
+}
+
+// The terminal UI draws on its terminal: an output there (standard output named as a file, or
+// any terminal) is refused before it starts, as a command line that does not fit.
+TEST(TerminalUi, AnOutputOnATerminalIsRefusedAtStart) {
+  const fs::path dir = fresh_directory("tui-terminal-output");
+  TmuxShell shell(dir);
+  std::string tty = shell.format("#{pane_tty}");
+  tty.erase(tty.find('\n'));
+  for (const std::string& options : {std::string("--output /dev/stdout"), "--srt " + tty}) {
+    shell.run(tui_command(demo_models() + " " + options));
+    // The screen wraps the message: its start.
+    shell.expect(options + " là terminal, giao diện terminal");
+    shell.expect_exit(2);
+  }
+  EXPECT_EQ(entries(dir), (std::vector<std::string>{"tmux.conf", "tmux.sock"}));
 }
 
 TEST(TerminalUi, AFailedModelLoadShowsItsErrorAndTheApplicationStaysUsable) {

@@ -1,11 +1,11 @@
 #include "core/common/files.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +13,9 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
-#include <cstring>
+#include <list>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -23,6 +24,7 @@
 
 #include <fmt/format.h>
 
+#include "core/common/ending_signals.hpp"
 #include "core/common/unicode.hpp"
 
 namespace orvane {
@@ -160,15 +162,24 @@ std::optional<int> descriptor_behind(const fs::path& path) {
   return reached ? named_descriptor(*reached) : std::nullopt;
 }
 
-Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+// The error number of the first write that fails, 0 once all is written; at `offset` in the file
+// when given. Allocates nothing, so a signal's cleanup may use it.
+int write_all_raw(int fd, std::span<const std::uint8_t> bytes, std::optional<off_t> offset = std::nullopt) {
   for (std::size_t done = 0; done < bytes.size();) {
-    ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const std::size_t left = bytes.size() - done;
+    const ssize_t wrote = offset ? ::pwrite(fd, bytes.data() + done, left, *offset + static_cast<off_t>(done))
+                                 : ::write(fd, bytes.data() + done, left);
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
+      return errno;
     }
     done += static_cast<std::size_t>(wrote);
   }
+  return 0;
+}
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  if (const int error_number = write_all_raw(fd, bytes); error_number != 0) return fail(os_error_text(error_number));
   return {};
 }
 
@@ -193,26 +204,87 @@ Result<void> write_to_descriptor(int fd, std::span<const std::uint8_t> bytes) {
   return {};
 }
 
-// The whole content of an open regular file becomes `bytes`, flushed.
-Result<void> overwrite(int fd, std::span<const std::uint8_t> bytes) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return fail(os_error_text(errno));
-  if (auto written = write_all(fd, bytes); !written) return written;
-  if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd) != 0) return fail(os_error_text(errno));
-  return {};
+// The whole content of an open regular file becomes `bytes`; the error number, 0 when done.
+// Allocates nothing, so a signal's cleanup may use it.
+int rewrite(int fd, std::span<const std::uint8_t> bytes) {
+  if (const int error_number = write_all_raw(fd, bytes, 0); error_number != 0) return error_number;
+  return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno;
 }
 
-// A regular file written in place, with what it held when it could be read, so that a
-// failure later in its set can put that back.
+// What a signal's cleanup finds of the sets under way, under `mutex`: the new files that exist
+// under their names, and the files being written in place. A thread that holds the lock
+// allocates nothing: a signal may have stopped another thread inside the allocator, and the
+// cleanup waits for the lock (see EndingCleanup).
+struct InPlaceFile;
+struct Writing {
+  std::mutex mutex;
+  std::condition_variable resumed;
+  std::atomic<bool> signal_being_taken{false};
+  // A set begun before the last of these was undone by it.
+  unsigned signals_taken = 0;
+  std::list<std::string> live_temporaries;
+  std::list<InPlaceFile*> files_in_place;
+};
+// Never destroyed: a signal may come while the program's statics are destroyed at its end.
+Writing& writing = *new Writing;
+
+// An entry of one of those lists, moved in and out of it without allocating: its node waits in
+// `own` while it is not listed.
+template <typename T>
+struct Listing {
+  std::list<T> own;
+  std::optional<typename std::list<T>::iterator> at;
+
+  Listing() = default;
+  Listing(Listing&& other) noexcept : own(std::move(other.own)), at(std::exchange(other.at, std::nullopt)) {}
+  Listing& operator=(Listing&&) = delete;
+
+  void enter(std::list<T>& list) {
+    at = own.begin();
+    list.splice(list.end(), own);
+  }
+  void leave(std::list<T>& list) {
+    own.splice(own.end(), list, *at);
+    at.reset();
+  }
+};
+
+// One step of a set that a signal's cleanup must not cut in two. The ending signals are held back
+// on this thread meanwhile: one handed over from here would wait for the lock this thread holds.
+class WritingStep {
+ public:
+  WritingStep() : lock_(writing.mutex) {
+    writing.resumed.wait(lock_, [] { return !writing.signal_being_taken.load(); });
+  }
+
+ private:
+  EndingSignalsHeld held_;
+  std::unique_lock<std::mutex> lock_;
+};
+
+// A regular file written in place, with what it held, so that a failure or a signal before its
+// set is whole can put that back.
 struct InPlaceFile {
   FileDescriptor file;
   std::optional<std::vector<std::uint8_t>> held;
   bool changed = false;
+  Listing<InPlaceFile*> listing;
+
+  explicit InPlaceFile(int fd) : file(fd) {}
+  InPlaceFile(InPlaceFile&&) noexcept = default;
+  InPlaceFile& operator=(InPlaceFile&&) = delete;
+  // Never under a step of its own thread. Dropped while listed (its set not whole), it gets back
+  // what it held.
+  ~InPlaceFile();
 };
 
 Result<InPlaceFile> open_in_place(const fs::path& path) {
-  InPlaceFile in_place{FileDescriptor{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY)}};
+  InPlaceFile in_place{::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY)};
   if (in_place.file.fd >= 0) {
-    if (auto held = read_rest(in_place.file.fd, std::nullopt)) in_place.held = std::move(*held);
+    // Kept in memory until the set is whole: a file too large for that is left as it is.
+    auto held = read_rest(in_place.file.fd, std::nullopt);
+    if (!held) return std::unexpected(std::move(held.error()));
+    in_place.held = std::move(*held);
     return in_place;
   }
   // A file this user may write but not read is written all the same, with nothing to put back.
@@ -222,171 +294,133 @@ Result<InPlaceFile> open_in_place(const fs::path& path) {
   return in_place;
 }
 
-Result<void> write_in_place(InPlaceFile& in_place, std::span<const std::uint8_t> bytes) {
-  in_place.changed = true;
-  return overwrite(in_place.file.fd, bytes);
+// What the file held, back (flushed unless `flush` is false); nothing is allocated.
+void put_back(InPlaceFile& in_place, bool flush = true) {
+  if (in_place.changed && in_place.held && rewrite(in_place.file.fd, *in_place.held) == 0 && flush)
+    (void)::fsync(in_place.file.fd);
+  in_place.changed = false;
 }
 
-void put_back(InPlaceFile& in_place) {
-  if (in_place.changed && in_place.held) (void)overwrite(in_place.file.fd, *in_place.held);
+InPlaceFile::~InPlaceFile() {
+  if (!listing.at) return;
+  const WritingStep step;
+  put_back(*this);
+  listing.leave(writing.files_in_place);
 }
 
-// The signals that end the program and on which the new files are removed first.
-constexpr std::array<int, 6> CLEANUP_SIGNALS = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
-// New files that a signal can remove, at once; a further one is written without that care.
-constexpr std::size_t TEMPORARY_SLOTS = 16;
+// The pieces in which a file is written in place: a signal's cleanup waits for one at most.
+constexpr std::size_t IN_PLACE_PIECE = std::size_t{1} << 18;
 
-// A new file's path where the signal handler can read it: taken, filled, then ready.
-enum SlotState : int { SLOT_FREE, SLOT_FILLING, SLOT_READY };
-struct TemporarySlot {
-  std::atomic<int> state{SLOT_FREE};
-  std::array<char, PATH_MAX> path{};
+// A set being written; undone by a signal's cleanup once `writing.signals_taken` has moved on.
+struct SetUnderWay {
+  unsigned begun = 0;
+  // Under a step.
+  bool undone() const { return writing.signals_taken != begun; }
 };
-static_assert(std::atomic<int>::is_always_lock_free);
 
-std::array<TemporarySlot, TEMPORARY_SLOTS> temporary_slots;
-// The actions the handler replaced, and which of them it replaced; changed under the mutex.
-std::array<struct sigaction, CLEANUP_SIGNALS.size()> actions_before{};
-std::array<bool, CLEANUP_SIGNALS.size()> cleanup_installed{};
-std::mutex cleanup_mutex;
-std::size_t slots_in_use = 0;
-// Sets whose renames are under way. Their threads hold the signals back; a signal that comes
-// to another thread meanwhile is left for the last of them to raise once the renames are done,
-// since what they keep aside meanwhile is theirs to remove or put back.
-std::atomic<int> renames_under_way{0};
-std::atomic<int> deferred_signal{0};
-
-// Async-signal-safe: removes the new files, then lets the signal take the action it had.
-void remove_temporaries_on_signal(int signal_number) {
-  const int saved_errno = errno;
-  // Left first, then looked at: either the renames' end takes it, or this handler does.
-  deferred_signal.store(signal_number, std::memory_order_seq_cst);
-  if (renames_under_way.load(std::memory_order_seq_cst) > 0 || deferred_signal.exchange(0) == 0) {
-    errno = saved_errno;
-    return;
-  }
-  for (const TemporarySlot& slot : temporary_slots) {
-    if (slot.state.load(std::memory_order_acquire) == SLOT_READY) ::unlink(slot.path.data());
-  }
-  for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
-    if (CLEANUP_SIGNALS[i] == signal_number) ::sigaction(signal_number, &actions_before[i], nullptr);
-  }
-  // The signal is blocked while this handler runs: raised again, it reaches that action as
-  // soon as the handler returns.
-  ::raise(signal_number);
-  errno = saved_errno;
-}
-
-bool is_cleanup_handler(const struct sigaction& action) {
-  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == remove_temporaries_on_signal;
-}
-
-// Under the mutex, when the first new file is registered. Ignored signals stay ignored.
-void install_cleanup() {
-  struct sigaction handler {};
-  handler.sa_handler = remove_temporaries_on_signal;
-  handler.sa_flags = SA_RESTART;
-  sigemptyset(&handler.sa_mask);
-  for (int signal_number : CLEANUP_SIGNALS) sigaddset(&handler.sa_mask, signal_number);
-  for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
-    struct sigaction current {};
-    cleanup_installed[i] = false;
-    if (::sigaction(CLEANUP_SIGNALS[i], nullptr, &current) != 0) continue;
-    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
-    // Put back by someone who had saved it: the action from before is still the one kept.
-    if (is_cleanup_handler(current)) {
-      cleanup_installed[i] = true;
-      continue;
+// Writes the file in place, piece by piece; the error number, 0 when all is written and flushed.
+int write_in_place(InPlaceFile& in_place, std::span<const std::uint8_t> bytes, const SetUnderWay& set) {
+  const int fd = in_place.file.fd;
+  for (std::size_t done = 0;;) {
+    const WritingStep step;
+    if (set.undone()) return EINTR;
+    in_place.changed = true;
+    const std::size_t size = std::min(IN_PLACE_PIECE, bytes.size() - done);
+    if (size == 0) {
+      if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) return errno;
+      break;
     }
-    actions_before[i] = current;
-    cleanup_installed[i] = ::sigaction(CLEANUP_SIGNALS[i], &handler, nullptr) == 0;
+    const int error_number = write_all_raw(fd, bytes.subspan(done, size), static_cast<off_t>(done));
+    if (error_number != 0) return error_number;
+    done += size;
   }
+  return ::fsync(fd) == 0 ? 0 : errno;
 }
 
-// Under the mutex, when the last new file is gone: the actions are those from before, unless
-// the program has set others meanwhile.
-void remove_cleanup() {
-  for (std::size_t i = 0; i < CLEANUP_SIGNALS.size(); ++i) {
-    struct sigaction current {};
-    if (!cleanup_installed[i] || ::sigaction(CLEANUP_SIGNALS[i], nullptr, &current) != 0) continue;
-    if (is_cleanup_handler(current)) ::sigaction(CLEANUP_SIGNALS[i], &actions_before[i], nullptr);
-    cleanup_installed[i] = false;
-  }
+// On the signal thread, before the signal's action: every file written in place gets back what
+// it held and every new file is removed. The lock stays taken, so that no set goes a step further
+// before that action, which mostly ends the program. Allocates nothing.
+void undo_writes(int) {
+  writing.signal_being_taken.store(true);
+  writing.mutex.lock();
+  ++writing.signals_taken;
+  // No flush: the page cache reaches the disk after the program has ended.
+  for (InPlaceFile* in_place : writing.files_in_place) put_back(*in_place, false);
+  for (const std::string& path : writing.live_temporaries) ::unlink(path.c_str());
 }
 
-// Puts the path where a signal finds it; null when every slot is taken or the path is too long.
-TemporarySlot* register_temporary(const fs::path& path) {
-  const std::string& name = path.native();
-  if (name.size() >= PATH_MAX) return nullptr;
-  for (TemporarySlot& slot : temporary_slots) {
-    int expected = SLOT_FREE;
-    if (!slot.state.compare_exchange_strong(expected, SLOT_FILLING)) continue;
-    std::memcpy(slot.path.data(), name.c_str(), name.size() + 1);
-    {
-      std::lock_guard lock(cleanup_mutex);
-      if (slots_in_use++ == 0) install_cleanup();
+// The program goes on after the signal (a handler of its own returned): the sets it undid fail at
+// their next step.
+void resume_writes(int) {
+  writing.signal_being_taken.store(false);
+  writing.mutex.unlock();
+  writing.resumed.notify_all();
+}
+
+SetUnderWay begin_set() {
+  // From before its first new file, a signal is taken with the cleanup, whichever thread it
+  // reaches. (Where no thread can be started for that, the set is written without it.)
+  (void)add_ending_cleanup({undo_writes, resume_writes});
+  const WritingStep step;
+  return SetUnderWay{writing.signals_taken};
+}
+
+// SIGPIPE and SIGXFSZ held back on the writing thread for a whole set: a write into a pipe that
+// nobody reads, or past the size this process may write, then fails with EPIPE or EFBIG, which the
+// set reports once every file is back, instead of ending the program in the middle. What such a
+// write raised on this thread is taken before they are let through again; sent to the whole
+// process, they go to another thread meanwhile.
+class WriteFaultsHeld {
+ public:
+  WriteFaultsHeld() {
+    const sigset_t faults = set_of(WRITE_FAULTS);
+    ::pthread_sigmask(SIG_BLOCK, &faults, &before_);
+  }
+  ~WriteFaultsHeld() {
+    for (int signal_number : WRITE_FAULTS) {
+      sigset_t pending;
+      // Held back by the caller already: what is pending is the caller's.
+      if (sigismember(&before_, signal_number) || ::sigpending(&pending) != 0 || !sigismember(&pending, signal_number))
+        continue;
+      const int taken[] = {signal_number};
+      const sigset_t one = set_of(taken);
+      const timespec now{0, 0};
+      (void)::sigtimedwait(&one, nullptr, &now);
     }
-    slot.state.store(SLOT_READY, std::memory_order_release);
-    return &slot;
+    ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
   }
-  return nullptr;
-}
+  WriteFaultsHeld(const WriteFaultsHeld&) = delete;
+  WriteFaultsHeld& operator=(const WriteFaultsHeld&) = delete;
 
-void release_temporary(TemporarySlot* slot) {
-  if (slot == nullptr) return;
-  slot->state.store(SLOT_FREE, std::memory_order_release);
-  std::lock_guard lock(cleanup_mutex);
-  if (--slots_in_use == 0) remove_cleanup();
-}
-
-// Holds the cleanup signals back from the calling thread while a new file is made and
-// registered, so that none comes between the two.
-struct CleanupSignalsHeld {
-  sigset_t before{};
-  CleanupSignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : CLEANUP_SIGNALS) sigaddset(&held, signal_number);
-    ::pthread_sigmask(SIG_BLOCK, &held, &before);
+ private:
+  static constexpr std::array<int, 2> WRITE_FAULTS = {SIGPIPE, SIGXFSZ};
+  static sigset_t set_of(std::span<const int> signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal_number : signals) sigaddset(&set, signal_number);
+    return set;
   }
-  ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before, nullptr); }
-  CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
-  CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+  sigset_t before_{};
 };
 
-// The renames of one set, which no signal may cut in two: held back on this thread, left by
-// the others' handlers, and handled once the set is whole.
-struct RenamesUnderWay {
-  CleanupSignalsHeld held;
-  RenamesUnderWay() { renames_under_way.fetch_add(1, std::memory_order_seq_cst); }
-  ~RenamesUnderWay() {
-    renames_under_way.fetch_sub(1, std::memory_order_seq_cst);
-    // Raised on this thread, it comes once `held` lets it through.
-    if (const int signal_number = deferred_signal.exchange(0); signal_number != 0) ::raise(signal_number);
-  }
-  RenamesUnderWay(const RenamesUnderWay&) = delete;
-  RenamesUnderWay& operator=(const RenamesUnderWay&) = delete;
-};
-
-// A new file beside a target, removed when dropped unless its name no longer holds it.
+// A new file beside a target, removed when dropped unless it has been renamed.
 struct Temporary {
   fs::path path;
   int fd = -1;
-  TemporarySlot* slot = nullptr;
-  bool renamed = false;
+  // In `writing.live_temporaries` while the path holds the new file.
+  Listing<std::string> listing;
 
   Temporary() = default;
   Temporary(Temporary&& other) noexcept
-      : path(std::move(other.path)),
-        fd(std::exchange(other.fd, -1)),
-        slot(std::exchange(other.slot, nullptr)),
-        renamed(std::exchange(other.renamed, true)) {}
+      : path(std::move(other.path)), fd(std::exchange(other.fd, -1)), listing(std::move(other.listing)) {}
   Temporary& operator=(Temporary&&) = delete;
+  // Never under a step of its own thread.
   ~Temporary() {
     if (fd >= 0) ::close(fd);
-    // Removed before its slot is freed: a signal in between finds it either way.
-    if (!renamed) ::unlink(path.c_str());
-    release_temporary(slot);
+    if (!listing.at) return;
+    const WritingStep step;
+    ::unlink(path.c_str());
+    listing.leave(writing.live_temporaries);
   }
 };
 
@@ -394,25 +428,24 @@ struct Temporary {
 bool refuses_new_files(int error_number) {
   return error_number == EACCES || error_number == EPERM || error_number == EROFS;
 }
-
 // Makes a new, empty file beside `target`; the error number when none can be made.
-std::expected<Temporary, int> open_temporary(const fs::path& target) {
+std::expected<Temporary, int> open_temporary(const fs::path& target, const SetUnderWay& set) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const CleanupSignalsHeld held;
   Temporary temporary;
   for (;;) {
     // A fixed-length name: the target's own name may already be as long as a name can be.
     temporary.path = dir / temporary_name();
+    temporary.listing.own.assign(1, temporary.path.native());
+    const WritingStep step;
+    if (set.undone()) return std::unexpected(EINTR);
     temporary.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (temporary.fd >= 0) break;
-    if (errno != EEXIST) {
-      const int error_number = errno;
-      temporary.renamed = true;  // nothing of ours to remove
-      return std::unexpected(error_number);
+    if (temporary.fd >= 0) {
+      // Listed as it is made: no signal's cleanup comes between.
+      temporary.listing.enter(writing.live_temporaries);
+      return temporary;
     }
+    if (errno != EEXIST) return std::unexpected(errno);
   }
-  temporary.slot = register_temporary(temporary.path);
-  return temporary;
 }
 
 // The bytes into the new file, flushed; it takes the permissions of the file it replaces.
@@ -425,7 +458,6 @@ Result<void> fill_temporary(Temporary& temporary, std::span<const std::uint8_t> 
   if (::close(fd) != 0) return fail(os_error_text(errno));
   return {};
 }
-
 // The error number a rename of a new file over `target` would meet, where it can be known
 // before: an immutable or append-only target or folder, a sticky folder where neither the
 // target nor the folder belongs to the writer, a mount on the target. The new file lies in the
@@ -448,42 +480,48 @@ std::optional<int> foreseen_rename_error(const fs::path& target) {
     return EPERM;
   return std::nullopt;
 }
-
-// A new file renamed over its target. The file it replaced, if any, waits under `aside` until
-// the whole set is in place.
-struct Placement {
-  fs::path target;
-  std::optional<fs::path> aside;
+// A new file to be renamed over its target; once it is, the file it replaced (if any) waits under
+// `aside` until the whole set is in place.
+struct Renaming {
+  std::size_t index = 0;  // of the output
+  Temporary* temporary = nullptr;
+  const fs::path* target = nullptr;
+  fs::path spare;  // where the replaced file steps aside on a file system that cannot exchange two names
+  const fs::path* aside = nullptr;
+  bool placed = false;
 };
 
-Result<Placement> put_in_place(Temporary& temporary, const fs::path& target) {
+// Under the step of the renames: the new file in its target's place; the error number when it
+// cannot be.
+int put_in_place(Renaming& renaming) {
+  Temporary& temporary = *renaming.temporary;
   const char* from = temporary.path.c_str();
-  if (::renameat2(AT_FDCWD, from, AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-    temporary.renamed = true;  // its name holds the replaced file now
-    return Placement{target, temporary.path};
+  const char* to = renaming.target->c_str();
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+    renaming.aside = &temporary.path;  // its name holds the replaced file now
+  } else if (errno == ENOENT) {        // nothing to replace
+    if (::rename(from, to) != 0) return errno;
+  } else if (errno != EINVAL && errno != ENOSYS) {
+    return errno;
+  } else {
+    // A file system that cannot exchange two names: the replaced file steps aside first.
+    if (::rename(to, renaming.spare.c_str()) != 0) return errno;
+    if (::rename(from, to) != 0) {
+      const int error_number = errno;
+      (void)::rename(renaming.spare.c_str(), to);
+      return error_number;
+    }
+    renaming.aside = &renaming.spare;
   }
-  if (errno == ENOENT) {  // nothing to replace
-    if (::rename(from, target.c_str()) != 0) return fail(os_error_text(errno));
-    temporary.renamed = true;
-    return Placement{target, std::nullopt};
-  }
-  if (errno != EINVAL && errno != ENOSYS) return fail(os_error_text(errno));
-  // A file system that cannot exchange two names: the replaced file steps aside first.
-  fs::path aside = temporary.path.parent_path() / temporary_name();
-  if (::rename(target.c_str(), aside.c_str()) != 0) return fail(os_error_text(errno));
-  if (::rename(from, target.c_str()) != 0) {
-    const int error_number = errno;
-    (void)::rename(aside.c_str(), target.c_str());
-    return fail(os_error_text(error_number));
-  }
-  temporary.renamed = true;
-  return Placement{target, std::move(aside)};
+  temporary.listing.leave(writing.live_temporaries);
+  renaming.placed = true;
+  return 0;
 }
 
 // The replaced file back in its place, or the new one removed where it replaced nothing.
-bool take_back(const Placement& placement) {
-  if (placement.aside) return ::rename(placement.aside->c_str(), placement.target.c_str()) == 0;
-  return ::unlink(placement.target.c_str()) == 0;
+bool take_back(const Renaming& renaming) {
+  if (renaming.aside) return ::rename(renaming.aside->c_str(), renaming.target->c_str()) == 0;
+  return ::unlink(renaming.target->c_str()) == 0;
 }
 
 // How the bytes for a path are written.
@@ -522,17 +560,16 @@ Result<Destination> destination_of(const fs::path& path) {
     return Destination{Way::in_place, path};
   return Destination{Way::replace, std::move(*target), info.st_mode & 07777};
 }
-
 // The new file for a destination, holding the bytes; none when the destination is written
 // otherwise, as a regular file is whose directory takes no new file (unless
 // `may_write_in_place` is false, which makes that a failure).
 Result<std::optional<Temporary>> prepare_temporary(Destination& destination, std::span<const std::uint8_t> bytes,
-                                                   bool may_write_in_place) {
+                                                   bool may_write_in_place, const SetUnderWay& set) {
   if (destination.way != Way::replace) {
     if (!may_write_in_place) return fail(os_error_text(EEXIST));
     return std::nullopt;
   }
-  auto temporary = open_temporary(destination.target);
+  auto temporary = open_temporary(destination.target, set);
   if (!temporary) {
     if (!may_write_in_place || !destination.replaced_mode || !refuses_new_files(temporary.error()))
       return fail(os_error_text(temporary.error()));
@@ -559,6 +596,11 @@ std::expected<void, OutputFailure> write_outputs(std::span<const FileOutput> out
     std::optional<InPlaceFile> in_place;
   };
   auto failure = [](std::size_t index, Error error) { return std::unexpected(OutputFailure{index, std::move(error)}); };
+  auto os_failure = [](std::size_t index, int error_number) {
+    return std::unexpected(OutputFailure{index, Error{os_error_text(error_number), {}}});
+  };
+  const WriteFaultsHeld faults_held;
+  const SetUnderWay set = begin_set();
   std::vector<Planned> planned;
   planned.reserve(outputs.size());
   for (std::size_t i = 0; i < outputs.size(); ++i) {
@@ -566,10 +608,10 @@ std::expected<void, OutputFailure> write_outputs(std::span<const FileOutput> out
     if (!destination) return failure(i, std::move(destination.error()));
     // Before a new file is made: in a folder that refuses the rename, it could not be removed either.
     if (destination->way == Way::replace) {
-      if (auto refused = foreseen_rename_error(destination->target)) return failure(i, Error{os_error_text(*refused), {}});
+      if (auto refused = foreseen_rename_error(destination->target)) return os_failure(i, *refused);
     }
     // Bytes that must pass a check first go nowhere they cannot be taken back from.
-    auto temporary = prepare_temporary(*destination, outputs[i].bytes, !check);
+    auto temporary = prepare_temporary(*destination, outputs[i].bytes, !check, set);
     if (!temporary) return failure(i, std::move(temporary.error()));
     Planned& plan = planned.emplace_back(std::move(*destination), std::move(*temporary));
     if (plan.temporary && check) {
@@ -589,49 +631,80 @@ std::expected<void, OutputFailure> write_outputs(std::span<const FileOutput> out
     if (destination.way == Way::device) written = write_to_device(destination.target, outputs[i].bytes);
     if (!written) return failure(i, std::move(written.error()));
   }
-  auto put_back_in_place = [&planned] {
+
+  // The files written in place are listed for a signal's cleanup before the first of them
+  // changes, and stay listed until the set is whole or they have what they held again.
+  for (Planned& plan : planned) {
+    if (plan.in_place) plan.in_place->listing.own.assign(1, &*plan.in_place);
+  }
+  {
+    const WritingStep step;
     for (Planned& plan : planned) {
-      if (plan.in_place) put_back(*plan.in_place);
+      if (plan.in_place) plan.in_place->listing.enter(writing.files_in_place);
+    }
+  }
+  // Under a step.
+  auto release_in_place = [&planned](bool whole) {
+    for (Planned& plan : planned) {
+      if (!plan.in_place) continue;
+      if (!whole) put_back(*plan.in_place);
+      plan.in_place->listing.leave(writing.files_in_place);
     }
   };
   for (std::size_t i = 0; i < planned.size(); ++i) {
     if (!planned[i].in_place) continue;
-    if (auto written = write_in_place(*planned[i].in_place, outputs[i].bytes); !written) {
-      put_back_in_place();
-      return failure(i, std::move(written.error()));
+    if (const int error_number = write_in_place(*planned[i].in_place, outputs[i].bytes, set); error_number != 0) {
+      {
+        const WritingStep step;
+        release_in_place(false);
+      }
+      return os_failure(i, error_number);
     }
   }
 
-  std::optional<OutputFailure> failed;
+  // The renames, all in one step; what they need is made before it.
+  std::vector<Renaming> renamings;
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    Planned& plan = planned[i];
+    if (!plan.temporary) continue;
+    renamings.push_back({i, &*plan.temporary, &plan.destination.target,
+                         plan.temporary->path.parent_path() / temporary_name()});
+  }
+  std::optional<std::size_t> first_index;
+  if (!renamings.empty()) first_index = renamings.front().index;
+  const Renaming* failed = nullptr;
+  int failed_error = 0;
+  std::vector<const Renaming*> kept_aside;  // replaced files that could not go back
+  kept_aside.reserve(renamings.size());
+  const bool undoable = !renamings.empty() || std::ranges::any_of(planned, [](const Planned& plan) {
+    return plan.in_place.has_value();
+  });
   {
-    const RenamesUnderWay under_way;
-    std::vector<Placement> placed;
-    for (std::size_t i = 0; i < planned.size() && !failed; ++i) {
-      if (!planned[i].temporary) continue;
-      auto placement = put_in_place(*planned[i].temporary, planned[i].destination.target);
-      if (placement) {
-        placed.push_back(std::move(*placement));
-      } else {
-        failed = OutputFailure{i, std::move(placement.error())};
-      }
+    const WritingStep step;
+    if (undoable && set.undone()) failed_error = EINTR;
+    for (Renaming& renaming : renamings) {
+      if (failed_error != 0) break;
+      failed_error = put_in_place(renaming);
+      if (failed_error != 0) failed = &renaming;
     }
-    for (auto placement = placed.rbegin(); failed && placement != placed.rend(); ++placement) {
-      // A file that cannot go back is kept, and the error says where.
-      if (!take_back(*placement) && placement->aside) {
-        failed->error.message += fmt::format(" (nội dung cũ của {} vẫn nằm ở {})",
-                                             unicode::repair_utf8(placement->target.native()),
-                                             unicode::repair_utf8(placement->aside->native()));
-      }
+    for (auto renaming = renamings.rbegin(); failed_error != 0 && renaming != renamings.rend(); ++renaming) {
+      if (renaming->placed && !take_back(*renaming) && renaming->aside) kept_aside.push_back(&*renaming);
     }
-    for (const Placement& placement : placed) {
-      if (!failed && placement.aside) ::unlink(placement.aside->c_str());
+    for (const Renaming& renaming : renamings) {
+      if (failed_error == 0 && renaming.aside) ::unlink(renaming.aside->c_str());
     }
+    release_in_place(failed_error == 0);
   }
-  if (failed) {
-    put_back_in_place();
-    return std::unexpected(std::move(*failed));
+  if (failed_error == 0) return {};
+  OutputFailure failure_of_set{failed ? failed->index : first_index.value_or(0),
+                               Error{os_error_text(failed_error), {}}};
+  for (const Renaming* renaming : kept_aside) {
+    // A file that cannot go back is kept, and the error says where.
+    failure_of_set.error.message += fmt::format(" (nội dung cũ của {} vẫn nằm ở {})",
+                                                unicode::repair_utf8(renaming->target->native()),
+                                                unicode::repair_utf8(renaming->aside->native()));
   }
-  return {};
+  return std::unexpected(std::move(failure_of_set));
 }
 
 // Where a path leads once links (dangling ones too), "." and ".." are resolved; empty when
@@ -669,6 +742,15 @@ Result<void> write_files_replacing(std::span<const FileOutput> outputs) {
   return fail(fmt::format("ghi {}: {}",
                           output.name.empty() ? unicode::repair_utf8(output.path.native()) : std::string(output.name),
                           written.error().error.text()));
+}
+
+bool is_terminal_output(const fs::path& path) {
+  if (auto fd = descriptor_behind(path)) return ::isatty(*fd) == 1;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  // Opened without waiting and without becoming the process's terminal.
+  const FileDescriptor device{::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)};
+  return device.fd >= 0 && ::isatty(device.fd) == 1;
 }
 
 bool outputs_collide(const fs::path& a, const fs::path& b) {

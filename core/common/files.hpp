@@ -42,8 +42,11 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 // link to one) is written to the descriptor as it is, wherever it leads: a file behind it is
 // appended to at its offset, never replaced. Anything else (a pipe, a device, a terminal),
 // and a regular file whose directory cannot take the new file, is opened and written in
-// place; such a file gets back what it held when its write fails. The error is the
-// operating system's text.
+// place; such a file gets back what it held when its write fails (it is read into memory
+// first: a file that cannot be read whole is not written, unless this user may only write it).
+// The error is the operating system's text; a write past the size this process may write
+// (RLIMIT_FSIZE) or into a pipe that nobody reads is such an error ("File too large", "Broken
+// pipe"), not the end of the program.
 //
 // A `check`, when given, examines the new file under its temporary name before the rename;
 // its failure is returned as it is, the new file is removed and the target stays as it was.
@@ -51,11 +54,12 @@ Result<std::vector<std::uint8_t>> read_file_content(const std::filesystem::path&
 // may free them. Bytes under a check are never written in place: where no new file can be
 // made beside the target, the write fails.
 //
-// The new file is named ".orvane-{pid}-{n}.tmp" in the target's directory. While it exists,
-// a signal that ends the program (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ)
-// removes it first and then takes the action it had before: the default one, or a handler
-// the program had set. A signal the program ignores stays ignored. The renames are made with
-// these signals held back, and one that comes meanwhile is handled once they are done.
+// The new file is named ".orvane-{pid}-{n}.tmp" in the target's directory. A signal that ends
+// the program (see ending_signals.hpp), whichever thread it reaches, first removes the new files
+// that exist and gives every file being written in place what it held, then takes the action it
+// had: the default one, or a handler the program had set. A signal the program ignores stays
+// ignored. A set's renames are not cut in two: a signal that comes meanwhile waits until they
+// are all done, and then finds the set whole.
 using FileCheck = std::function<Result<void>(const std::filesystem::path&)>;
 Result<void> write_file_replacing(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                   const FileCheck& check = {});
@@ -79,10 +83,15 @@ struct FileOutput {
 //    last rename has succeeded.
 // A failure at any step leaves every file as it was: the new files are removed, the files
 // written in place get back what they held (when they could be read), and the replaced files
-// are put back; what went to a descriptor, pipe or device stays sent. The error names the
-// output: "ghi {name}: {the operating system's text}", with a path as given (bytes that are
-// not UTF-8 shown as U+FFFD).
+// are put back; what went to a descriptor, pipe or device stays sent. A signal that ends the
+// program before the last rename leaves every file as it was too; after it, the set is whole.
+// The error names the output: "ghi {name}: {the operating system's text}", with a path as given
+// (bytes that are not UTF-8 shown as U+FFFD).
 Result<void> write_files_replacing(std::span<const FileOutput> outputs);
+
+// Whether writing to the path would write to a terminal: a name of a descriptor that is one,
+// or a path (links followed) that opens one.
+bool is_terminal_output(const std::filesystem::path& path);
 
 // Whether two outputs of one task would end in one file, the later replacing the earlier:
 // the same file once symbolic links (dangling ones too), "." and ".." are resolved, or, where

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "core/common/test_support.hpp"
+#include "core/common/test_tracing.hpp"
 
 namespace orvane {
 namespace {
@@ -29,6 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::read_file;
 using testing::ScratchDir;
+using testing::text_in;
+using testing::wait_status_traced;
 using testing::write_file;
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
@@ -58,50 +63,16 @@ int status_as_unprivileged_child(const std::function<int()>& work) {
   });
 }
 
-// The text at `address` in a traced process.
-std::string text_in(pid_t pid, std::uint64_t address) {
-  char buffer[PATH_MAX] = {};
-  const int memory = ::open(fmt::format("/proc/{}/mem", pid).c_str(), O_RDONLY | O_CLOEXEC);
-  if (memory < 0) return {};
-  const ssize_t got = ::pread(memory, buffer, sizeof buffer - 1, static_cast<off_t>(address));
-  ::close(memory);
-  return got > 0 ? std::string(buffer) : std::string();
-}
-
-// Runs `work` in a child process traced by this one: at the start of each rename the child
-// makes, `at_rename` sees the child, the renamed path and its new name, and may act before
-// the rename runs. Gives the child's wait status, or none when it cannot be traced.
+// The renames a traced child makes, each as it starts: the child, the renamed path and its new name.
 using RenameHook = std::function<void(pid_t child, const std::string& from, const std::string& to)>;
-std::optional<int> wait_status_traced(const std::function<int()>& work, const RenameHook& at_rename) {
-  constexpr int untraceable = 99;
-  pid_t child = ::fork();
-  if (child == 0) {
-    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(untraceable);
-    ::raise(SIGSTOP);
-    ::_exit(work());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status)) return std::nullopt;
-  ::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  long signal_to_deliver = 0;
-  for (;;) {
-    ::ptrace(PTRACE_SYSCALL, child, nullptr, signal_to_deliver);
-    signal_to_deliver = 0;
-    ::waitpid(child, &status, 0);
-    if (WIFEXITED(status) || WIFSIGNALED(status)) return status;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      signal_to_deliver = WSTOPSIG(status);  // a signal the child gets: passed on
-      continue;
-    }
-    __ptrace_syscall_info info{};
-    if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_ENTRY)
-      continue;
-    const auto& args = info.entry.args;
-    if (info.entry.nr == SYS_rename) at_rename(child, text_in(child, args[0]), text_in(child, args[1]));
-    if (info.entry.nr == SYS_renameat || info.entry.nr == SYS_renameat2)
-      at_rename(child, text_in(child, args[1]), text_in(child, args[3]));
-  }
+std::function<void(const testing::SyscallStop&)> at_renames(const RenameHook& at_rename) {
+  return [at_rename](const testing::SyscallStop& stop) {
+    if (stop.returning) return;
+    const auto& args = stop.args;
+    if (stop.number == SYS_rename) at_rename(stop.child, text_in(stop.child, args[0]), text_in(stop.child, args[1]));
+    if (stop.number == SYS_renameat || stop.number == SYS_renameat2)
+      at_rename(stop.child, text_in(stop.child, args[1]), text_in(stop.child, args[3]));
+  };
 }
 
 // Sets or clears an inode flag such as FS_IMMUTABLE_FL; false where the file system or the
@@ -304,17 +275,58 @@ TEST(WriteFilesReplacing, AFailureLeavesEveryTargetAsItWas) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.wav", "link.srt", "new.json", "pipe", "real.srt"}));
 }
 
+// A thread of a child process that does nothing, as the threads of a runtime do, so that a signal
+// for the whole process may go to it; and how a signal is sent: to the writing thread, to that
+// other thread, or to the process.
+enum class SentTo { writer, other_thread, process };
+struct IdleThread {
+  std::atomic<pid_t> id{0};
+  std::jthread thread{[this](std::stop_token stop) {
+    id.store(static_cast<pid_t>(::syscall(SYS_gettid)));
+    while (!stop.stop_requested()) ::pause();
+  }};
+  IdleThread() {
+    while (id.load() == 0) std::this_thread::yield();
+  }
+  // The child ends with _exit: no joining a thread that sleeps in pause().
+  ~IdleThread() { thread.detach(); }
+  void send(SentTo to, int signal_number) const {
+    if (to == SentTo::writer) std::raise(signal_number);
+    if (to == SentTo::other_thread) ::syscall(SYS_tgkill, ::getpid(), id.load(), signal_number);
+    if (to == SentTo::process) ::kill(::getpid(), signal_number);
+  }
+};
+
+// Sleeps in a child that a signal is about to end, for at most that many fifths of a second.
+void wait_for_the_end(int fifths) {
+  const timespec fifth{0, 200'000'000};
+  for (int i = 0; i < fifths; ++i) ::nanosleep(&fifth, nullptr);
+}
+
+std::string name_of(int signal_number, SentTo to) {
+  static constexpr const char* names[] = {"to the writer", "to another thread", "to the process"};
+  return fmt::format("{}, {}", strsignal(signal_number), names[static_cast<int>(to)]);
+}
+
 // A signal that ends the program while a new file exists removes it first, then takes the
-// action the program had for it; an ignored signal stays ignored. The check runs while the
-// new file exists: there the signal comes.
+// action the program had for it, whichever thread it reaches; an ignored signal stays ignored.
+// A handler that returns leaves the program going on: the set the signal undid fails, and the
+// next one is written. The check runs while the new file exists: there the signal comes, and the
+// writer waits for it.
+volatile std::sig_atomic_t handled = 0;
 TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
-  enum class Before { default_action, handler, ignored };
+  enum class Before { default_action, handler, returning_handler, ignored };
   struct Case {
     int signal_number;
     Before before;
+    SentTo to;
   };
-  for (const Case& c : {Case{SIGTERM, Before::default_action}, Case{SIGINT, Before::default_action},
-                        Case{SIGHUP, Before::handler}, Case{SIGTERM, Before::ignored}}) {
+  for (const Case& c : {Case{SIGTERM, Before::default_action, SentTo::writer},
+                        Case{SIGINT, Before::default_action, SentTo::other_thread},
+                        Case{SIGPIPE, Before::default_action, SentTo::process},
+                        Case{SIGHUP, Before::handler, SentTo::other_thread},
+                        Case{SIGQUIT, Before::returning_handler, SentTo::writer},
+                        Case{SIGTERM, Before::ignored, SentTo::process}}) {
     ScratchDir dir;
     const fs::path target = dir / "out.wav";
     write_file(target, "old");
@@ -322,17 +334,26 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
       // A shell may start the tests with SIGINT ignored.
       if (c.before == Before::default_action) std::signal(c.signal_number, SIG_DFL);
       if (c.before == Before::handler) std::signal(c.signal_number, [](int) { ::_exit(7); });
+      if (c.before == Before::returning_handler) std::signal(c.signal_number, [](int) { handled = 1; });
       if (c.before == Before::ignored) std::signal(c.signal_number, SIG_IGN);
+      const IdleThread idle;
       auto written = write_file_replacing(target, bytes_of("new"), [&](const fs::path&) -> Result<void> {
-        std::raise(c.signal_number);
+        idle.send(c.to, c.signal_number);
+        // Taken, the signal ends the program meanwhile; else the write goes on.
+        const bool ends = c.before == Before::default_action || c.before == Before::handler;
+        wait_for_the_end(ends ? 50 : 1);
         return {};
       });
+      if (c.before == Before::returning_handler) {
+        const bool undone = !written && written.error().text() == "Interrupted system call";
+        return undone && handled == 1 && write_file_replacing(target, bytes_of("again")) ? 0 : 1;
+      }
       // Ignored, the signal changed nothing: the file is written and the signal still ignored.
       struct sigaction after {};
       ::sigaction(c.signal_number, nullptr, &after);
       return written && after.sa_handler == SIG_IGN ? 0 : 1;
     });
-    const std::string name = strsignal(c.signal_number);
+    const std::string name = name_of(c.signal_number, c.to);
     switch (c.before) {
       case Before::default_action:
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << name;
@@ -342,11 +363,57 @@ TEST(WriteFileReplacing, ASignalThatEndsTheProgramRemovesTheNewFile) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << name;
         EXPECT_EQ(read_file(target), "old") << name;
         break;
+      case Before::returning_handler:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_EQ(read_file(target), "again") << name;
+        break;
       case Before::ignored:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
         EXPECT_EQ(read_file(target), "new") << name;
         break;
     }
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.wav"}) << name;
+  }
+}
+
+// A signal that comes as a new file is made, to the process or to a thread that does not write,
+// removes it all the same: the writer lists it as it makes it. The check holds the writer after
+// that, so that the signal finds the file there.
+TEST(WriteFileReplacing, ASignalAsTheNewFileIsMadeRemovesIt) {
+  for (const SentTo to : {SentTo::process, SentTo::other_thread}) {
+    ScratchDir dir;
+    const fs::path target = dir / "out.wav";
+    write_file(target, "old");
+    bool sent = false;
+    const auto status = wait_status_traced(
+        [&] {
+          std::signal(SIGTERM, SIG_DFL);
+          const IdleThread idle;
+          (void)write_file_replacing(target, bytes_of("new"), [](const fs::path&) -> Result<void> {
+            wait_for_the_end(50);
+            return {};
+          });
+          return 1;
+        },
+        [&](const testing::SyscallStop& stop) {
+          if (!stop.returning || stop.number != SYS_openat || stop.result < 0 || sent) return;
+          if (!fs::path(text_in(stop.child, stop.args[1])).filename().string().starts_with(".orvane-")) return;
+          if (to == SentTo::process) ::kill(stop.child, SIGTERM);
+          // The child's idle thread: the one that is neither its first nor its signal thread.
+          if (to == SentTo::other_thread) {
+            for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", stop.child))) {
+              const pid_t id = std::stoi(task.path().filename().string());
+              if (id != stop.child && read_file(task.path() / "comm") != "orvane-signals\n")
+                ::syscall(SYS_tgkill, stop.child, id, SIGTERM);
+            }
+          }
+          sent = true;
+        });
+    if (!status) GTEST_SKIP() << "this process may not trace its child";
+    const std::string name = name_of(SIGTERM, to);
+    EXPECT_TRUE(sent) << name;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << name;
+    EXPECT_EQ(read_file(target), "old") << name;
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.wav"}) << name;
   }
 }
@@ -418,7 +485,6 @@ TEST(WriteFilesReplacing, AFileWrittenInPlaceIsWrittenLastAndPutBackOnFailure) {
 
   // The file written in place passes the size a process may write: what it held comes back.
   EXPECT_EQ(status_as_unprivileged_child([&] {
-              std::signal(SIGXFSZ, SIG_IGN);
               const rlimit limit{1024, 1024};
               if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
               const FileOutput outputs[] = {{open / "a.wav", a}, {locked / "x.wav", large}};
@@ -440,6 +506,56 @@ TEST(WriteFilesReplacing, AFileWrittenInPlaceIsWrittenLastAndPutBackOnFailure) {
   EXPECT_EQ(read_file(locked / "x.wav"), "new x");
   EXPECT_EQ(read_file(open / "a.wav"), "new a");
   EXPECT_EQ(names_in(open), std::vector<std::string>{"a.wav"});
+}
+
+// A signal while a file is written in place (here as its first piece has been written) gives
+// it back what it held and leaves the rest of its set as it was. Sent to the writer, it comes
+// before the next piece; sent to the process, it may find the set already whole. Never is one
+// file new and another old, nor a file half new.
+TEST(WriteFilesReplacing, ASignalWhileAFileIsWrittenInPlacePutsBackWhatItHeld) {
+  ScratchDir dir;
+  const fs::path locked = dir / "locked";
+  const fs::path open = dir / "open";
+  const std::string old_x(300'000, 'o');
+  const std::vector<std::uint8_t> x(800'000, 'n');
+  const auto a = bytes_of("new a");
+  for (const SentTo to : {SentTo::writer, SentTo::process}) {
+    write_file(locked / "x.wav", old_x);
+    write_file(open / "a.wav", "old a");
+    fs::permissions(locked / "x.wav", fs::perms(0666));
+    fs::permissions(open, fs::perms(0777));
+    fs::permissions(locked, fs::perms(0555));
+    bool sent = false;
+    const auto status = wait_status_traced(
+        [&] {
+          if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) return 2;
+          std::signal(SIGTERM, SIG_DFL);
+          const IdleThread idle;
+          const FileOutput outputs[] = {{open / "a.wav", a}, {locked / "x.wav", x}};
+          return write_files_replacing(outputs) ? 0 : 1;
+        },
+        [&](const testing::SyscallStop& stop) {
+          if (sent || !stop.returning || stop.result <= 0) return;
+          if (stop.number != SYS_write && stop.number != SYS_pwrite64) return;
+          if (testing::descriptor_target(stop.child, stop.args[0]) != locked / "x.wav") return;
+          if (to == SentTo::writer) ::syscall(SYS_tgkill, stop.child, stop.child, SIGTERM);
+          if (to == SentTo::process) ::kill(stop.child, SIGTERM);
+          sent = true;
+        });
+    fs::permissions(locked, fs::perms::owner_all);
+    if (!status) GTEST_SKIP() << "this process may not trace its child";
+    const std::string name = name_of(SIGTERM, to);
+    EXPECT_TRUE(sent) << name;
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << name;
+    const std::string x_now = read_file(locked / "x.wav");
+    const std::string a_now = read_file(open / "a.wav");
+    const bool old_set = x_now == old_x && a_now == "old a";
+    const bool new_set = x_now == std::string(x.begin(), x.end()) && a_now == "new a";
+    EXPECT_TRUE(to == SentTo::writer ? old_set : old_set || new_set)
+        << name << ": x.wav has " << x_now.size() << " bytes, a.wav holds " << a_now;
+    EXPECT_EQ(names_in(open), std::vector<std::string>{"a.wav"}) << name;
+    EXPECT_EQ(names_in(locked), std::vector<std::string>{"x.wav"}) << name;
+  }
 }
 
 // A rename that the system would refuse is found before any file changes: a sticky folder
@@ -509,9 +625,9 @@ TEST(WriteFilesReplacing, AFailedRenamePutsBackTheFilesAlreadyReplaced) {
         auto written = write_files_replacing(outputs);
         return !written && written.error().text() == "ghi " + b.string() + ": No such file or directory" ? 0 : 1;
       },
-      [&](pid_t, const std::string& from, const std::string& to) {
+      at_renames([&](pid_t, const std::string& from, const std::string& to) {
         if (to == b.string()) ::unlink(from.c_str());
-      });
+      }));
   if (!status) GTEST_SKIP() << "this process may not trace its child";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
   EXPECT_EQ(read_file(dir / "a.wav"), "old a");
@@ -523,6 +639,8 @@ TEST(WriteFilesReplacing, AFailedRenamePutsBackTheFilesAlreadyReplaced) {
 // A signal that comes between two renames of a set waits until the set is whole, then ends
 // the program as it would have: the files are all new, and no new file is left behind. So
 // too when another thread of the program (as the terminal UI has) is the one that receives it.
+// (The writer waits after the set: a program that ends on its own as the set is whole may end
+// before the signal does.)
 TEST(WriteFilesReplacing, ASignalBetweenTwoRenamesWaitsForTheWholeSet) {
   for (const bool other_thread : {false, true}) {
     for (const int signal_number : {SIGTERM, SIGINT}) {
@@ -541,14 +659,15 @@ TEST(WriteFilesReplacing, ASignalBetweenTwoRenamesWaitsForTheWholeSet) {
             });
             const FileOutput outputs[] = {{dir / "a.wav", content}, {b, content}, {dir / "c.vtt", content}};
             const int outcome = write_files_replacing(outputs) ? 0 : 1;
+            wait_for_the_end(50);
             if (idle) ::_exit(outcome);  // no joining a thread that sleeps in pause()
             return outcome;
           },
-          [&](pid_t child, const std::string&, const std::string& to) {
+          at_renames([&](pid_t child, const std::string&, const std::string& to) {
             if (to != b.string() || sent) return;
             ::kill(child, signal_number);
             sent = true;
-          });
+          }));
       if (!status) GTEST_SKIP() << "this process may not trace its child";
       const std::string name = std::string(strsignal(signal_number)) + (other_thread ? ", other thread" : "");
       EXPECT_TRUE(sent) << name;

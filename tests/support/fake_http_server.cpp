@@ -62,6 +62,19 @@ bool send_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// Sends the bytes in pieces of a mebibyte, or a byte at a time `pace` apart, until the
+// server stops.
+bool send_paced(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> pace,
+                const std::atomic<bool>& stopping) {
+  const std::size_t piece = pace ? 1 : 1 << 20;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    if (stopping) return false;
+    if (pace) std::this_thread::sleep_for(*pace);
+    if (!send_all(fd, bytes.substr(at, piece))) return false;
+  }
+  return true;
+}
+
 // Reads one request: head up to the blank line, then a body of the announced length.
 std::optional<FakeRequest> read_request(int fd, const std::atomic<bool>& stopping) {
   std::string data;
@@ -215,8 +228,8 @@ struct FakeHttpServer::State {
   }
 
   void answer(int fd, const FakeReply& reply) {
-    if (reply.interim &&
-        !send_all(fd, fmt::format("HTTP/1.1 {} {}\r\n\r\n", *reply.interim, reason_of(*reply.interim))))
+    if (reply.interim && !send_paced(fd, fmt::format("HTTP/1.1 {} {}\r\n\r\n", *reply.interim, reason_of(*reply.interim)),
+                                     reply.head_pace, stopping))
       return;
     if (reply.silent) return hold(fd);
     std::string body = reply.gzip ? gzip_compress(reply.body) : reply.body;
@@ -238,14 +251,10 @@ struct FakeHttpServer::State {
       body = framed + "0\r\n\r\n";
     }
     head += "\r\n";
-    if (!send_all(fd, head)) return;
+    if (!send_paced(fd, head, reply.head_pace, stopping)) return;
     std::string_view sent = body;
     if (reply.send_only) sent = sent.substr(0, *reply.send_only);
-    const std::size_t piece = reply.pace ? 1 : 1 << 20;
-    for (std::size_t at = 0; at < sent.size() && !stopping; at += piece) {
-      if (reply.pace) std::this_thread::sleep_for(*reply.pace);
-      if (!send_all(fd, sent.substr(at, piece))) return;
-    }
+    if (!send_paced(fd, sent, reply.pace, stopping)) return;
     if (reply.hold_open) hold(fd);
   }
 

@@ -52,6 +52,8 @@ struct FakeReply {
   std::optional<int> interim;
   // The body goes out a byte at a time, this long apart: an answer that is slow but moving.
   std::optional<std::chrono::milliseconds> pace;
+  // The head goes out a byte at a time, this long apart (the interim answer's too).
+  std::optional<std::chrono::milliseconds> head_pace;
 };
 
 using FakeHandler = std::function<FakeReply(const FakeRequest&)>;

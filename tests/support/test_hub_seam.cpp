@@ -25,7 +25,7 @@ const bool waits_shortened = [] {
   int seconds = 0;
   if (text == nullptr || std::from_chars(text, text + std::strlen(text), seconds).ec != std::errc()) return false;
   const std::chrono::seconds bound(seconds);
-  orvane::hub::set_process_wait_bounds({.connect = bound, .answer = bound, .silence = bound});
+  orvane::hub::set_process_wait_bounds({.connect = bound, .answer = bound, .head = bound, .silence = bound});
   return true;
 }();
 

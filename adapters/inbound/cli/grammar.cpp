@@ -538,6 +538,26 @@ void refuse_shared_outputs(const CliCommand& command) {
   }
 }
 
+// An output on a terminal would put the WAV's bytes there, or draw over the terminal UI's own
+// screen: refused before anything is loaded. The subtitles of `synth` and `stream` are text,
+// which a terminal shows.
+void refuse_terminal_outputs(const CliCommand& command) {
+  const bool terminal_ui = std::holds_alternative<TuiCliArgs>(command);
+  for (const OutputFile& file : output_files(command)) {
+    if ((!terminal_ui && file.option != "--output") || !is_terminal_output(file.target)) continue;
+    const std::string given = unicode::repair_utf8(file.given.native());
+    if (terminal_ui)
+      throw CLI::ValidationError(fmt::format(
+          "{} {} là terminal, giao diện terminal không ghi file vào đó; hãy đặt tên file", file.option, given));
+    if (file.given == "-")
+      throw CLI::ValidationError(fmt::format(
+          "{} -: đầu ra chuẩn là terminal, không ghi WAV vào đó; hãy chuyển hướng nó (> out.wav) hoặc đặt tên file",
+          file.option));
+    throw CLI::ValidationError(
+        fmt::format("{} {} là terminal, không ghi WAV vào đó; hãy đặt tên file", file.option, given));
+  }
+}
+
 // The parser's answer to a command line that does not fit (or asks for help or the
 // version), printed as every console text is.
 ParseExit answer_parse_error(const CLI::App& app, const CLI::Error& error) {
@@ -619,6 +639,7 @@ std::variant<Cli, ParseExit> parse_command_line(const std::vector<std::string>& 
     if (!tree.top.sub) return Cli{};
     CliCommand command = read_command(*tree.top.sub);
     refuse_shared_outputs(command);
+    refuse_terminal_outputs(command);
     return Cli{std::move(command)};
   } catch (const CLI::ExtrasError&) {
     // The parser joins the arguments it did not expect last first, after leaving them, as

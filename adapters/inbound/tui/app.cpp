@@ -446,14 +446,16 @@ void TuiApp::finish_job(JobResult result) {
     std::string content = {};
   };
   Subtitle subtitles[] = {{srt, "SRT", text::render_srt}, {vtt, "VTT", text::render_vtt_karaoke}};
-  std::vector<FileOutput> outputs{{output, result.wav, "WAV"}};
+  std::vector<FileOutput> outputs{{output, result.wav}};
   for (Subtitle& subtitle : subtitles) {
     if (!subtitle.path || !result.karaoke) continue;
     subtitle.content = subtitle.render(*result.karaoke);
-    outputs.push_back({*subtitle.path, bytes_of(subtitle.content), subtitle.kind});
+    outputs.push_back({*subtitle.path, bytes_of(subtitle.content)});
   }
+  // The error names the file that failed; it shows once, on the error line, not in the log too.
   if (auto written = effects.write_files(outputs); !written) {
-    fail_job(written.error().text());
+    status = "Lỗi";
+    last_error = written.error().text();
     return;
   }
   status = fmt::format("Xong · {} ms · {}", result.elapsed_ms, shown(output));

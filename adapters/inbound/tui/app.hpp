@@ -69,7 +69,7 @@ std::string_view mode_name(TuiMode mode);  // "Local" or "Remote"
 // What the UI thread's handling reaches outside the state through.
 struct TuiEffects {
   // Writes a finished job's files as one set, all new or all old; the error names the
-  // output that failed ("ghi {name}: {the operating system's text}").
+  // file that failed ("ghi {path}: {the operating system's text}").
   std::function<Result<void>(std::span<const FileOutput>)> write_files;
   // Runs a remote job on threads of its own; its one event (`Done` or `Failed`) arrives in
   // the inbox.

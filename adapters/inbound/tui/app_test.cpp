@@ -61,7 +61,8 @@ struct Harness {
         // A set as the real writer writes it: all files, or none.
         .write_files = [this](std::span<const FileOutput> outputs) -> Result<void> {
           for (const FileOutput& output : outputs) {
-            if (unwritable.contains(output.path)) return fail(fmt::format("ghi {}: Permission denied", output.name));
+            if (unwritable.contains(output.path))
+              return fail(fmt::format("ghi {}: Permission denied", output.path.string()));
           }
           for (const FileOutput& output : outputs) files[output.path] = std::string(output.bytes.begin(), output.bytes.end());
           return {};
@@ -473,8 +474,8 @@ TEST(FinishedJob, WritesTheWavAndTheSubtitlesItCan) {
 }
 
 // A file that cannot be written fails the job: nothing of the set is written, the status says
-// "Lỗi" instead of "Xong", and the error names the kind of file. Missing timings leave the
-// WAV written and say which file could not be made.
+// "Lỗi" instead of "Xong", and the error, shown once on the error line and not in the log,
+// names the file. Missing timings leave the WAV written and say which file could not be made.
 TEST(FinishedJob, AFailedWriteIsTheJobsErrorAndMissingTimingsAreShown) {
   TuiArgs args = test_args();
   args.srt = "out.srt";
@@ -493,8 +494,8 @@ TEST(FinishedJob, AFailedWriteIsTheJobsErrorAndMissingTimingsAreShown) {
   EXPECT_FALSE(unwritable.app.busy);
   EXPECT_EQ(unwritable.app.status, "Lỗi");
   EXPECT_TRUE(unwritable.files.empty());
-  EXPECT_EQ(unwritable.app.last_error, "ghi VTT: Permission denied");
-  EXPECT_EQ(unwritable.app.log, std::deque<std::string>{"Lỗi: ghi VTT: Permission denied"});
+  EXPECT_EQ(unwritable.app.last_error, "ghi out.vtt: Permission denied");
+  EXPECT_TRUE(unwritable.app.log.empty());
 
   Harness remote(test_args());
   remote.app.handle_event(event::Done{JobResult{{'R', 'I'}, std::nullopt, 5, true}});
@@ -502,7 +503,8 @@ TEST(FinishedJob, AFailedWriteIsTheJobsErrorAndMissingTimingsAreShown) {
   remote.unwritable = {"out.wav"};
   remote.app.handle_event(event::Done{JobResult{{'R', 'I'}, std::nullopt, 5, true}});
   EXPECT_EQ(remote.app.status, "Lỗi");
-  EXPECT_EQ(remote.app.last_error, "ghi WAV: Permission denied");
+  EXPECT_EQ(remote.app.last_error, "ghi out.wav: Permission denied");
+  EXPECT_EQ(remote.app.log, std::deque<std::string>{"remote: đã ghi out.wav (2 B)"});
 }
 
 TEST(WorkerEvents, StatusReadyAndFailed) {

@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "core/common/ending_signals.hpp"
 #include "core/common/files.hpp"
 #include "core/common/unicode.hpp"
 
@@ -62,9 +63,10 @@ volatile std::sig_atomic_t alternate_screen_on = 0;
 std::array<char, 64> input_modes_off{};
 volatile std::sig_atomic_t input_modes_off_length = 0;
 
-constexpr std::array<int, 10> restoring_signals = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL, SIGABRT,
-                                                   SIGTRAP, SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-std::array<struct sigaction, restoring_signals.size()> previous_actions{};
+// The crashes after which the terminal is put back; the signals that end the program from
+// outside put it back through the work they do before their action (ending_signals.hpp).
+constexpr std::array<int, 6> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+std::array<struct sigaction, crash_signals.size()> previous_actions{};
 
 void write_all_raw(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -75,29 +77,33 @@ void write_all_raw(std::string_view bytes) {
   }
 }
 
-// Async-signal-safe: the terminal back to how the shell left it, then the signal's own action.
-void restore_on_signal(int signal_number) {
+// Async-signal-safe: the terminal back to how the shell left it.
+void restore_terminal(int) {
   if (input_modes_off_length != 0)
     write_all_raw(std::string_view(input_modes_off.data(), static_cast<std::size_t>(input_modes_off_length)));
   if (raw_mode_on != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_settings);
   if (alternate_screen_on != 0) write_all_raw(leave_alternate);
   write_all_raw(cursor_shown);
+}
+
+void restore_after_crash(int signal_number) {
+  restore_terminal(signal_number);
   // The handler was reset on entry, so the signal raised again takes its default action.
   std::raise(signal_number);
 }
 
 void install_signal_restore() {
   struct sigaction action {};
-  action.sa_handler = restore_on_signal;
+  action.sa_handler = restore_after_crash;
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < restoring_signals.size(); ++i)
-    ::sigaction(restoring_signals[i], &action, &previous_actions[i]);
+  for (std::size_t i = 0; i < crash_signals.size(); ++i) ::sigaction(crash_signals[i], &action, &previous_actions[i]);
+  (void)add_ending_cleanup({restore_terminal});
 }
 
 void remove_signal_restore() {
-  for (std::size_t i = 0; i < restoring_signals.size(); ++i)
-    ::sigaction(restoring_signals[i], &previous_actions[i], nullptr);
+  remove_ending_cleanup({restore_terminal});
+  for (std::size_t i = 0; i < crash_signals.size(); ++i) ::sigaction(crash_signals[i], &previous_actions[i], nullptr);
 }
 
 Result<void> write_all(std::string_view bytes) {

@@ -212,12 +212,18 @@ struct HttpResponse::State {
   // A status line has come since the last request went out: the server has begun to answer,
   // be it with an interim answer or a redirect, and may not fall silent for long any more.
   bool answer_begun = false;
+  // When the head now arriving began, that is when its status line came; none outside a
+  // head. libcurl hands over a head line only once it is whole, so the status line is the
+  // first the client sees of a head.
+  std::optional<Clock::time_point> head_since;
 
   // Since when the transfer has waited without a byte: a byte of any answer, head or body,
   // compressed or not, starts the wait afresh.
   Clock::time_point quiet_since = Clock::now();
   curl_off_t received_so_far = 0;
-  std::optional<std::chrono::seconds> stalled_after;  // the bound that ended the transfer
+  // The wait that ended the transfer, and its bound.
+  enum class Wait { answer, head, silence };
+  std::optional<std::pair<Wait, std::chrono::seconds>> stalled;
   char curl_error[CURL_ERROR_SIZE] = {};
 
   ByteBuffer pending;         // body bytes received and not yet handed out
@@ -255,6 +261,7 @@ struct HttpResponse::State {
     state.quiet_since = Clock::now();
     if (line.starts_with("HTTP/")) {
       state.answer_begun = true;
+      state.head_since = state.quiet_since;
       state.headers.clear();
       state.head_complete = false;
       const auto space = line.find(' ');
@@ -267,6 +274,7 @@ struct HttpResponse::State {
       // held to the bound for silence until the next request goes out.
       const bool redirect = state.status / 100 == 3 && state.header("Location");
       if (state.status >= 200 && !redirect) state.head_complete = true;
+      state.head_since.reset();
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
       state.headers.emplace_back(std::string(line.substr(0, colon)), std::string(trim_blanks(line.substr(colon + 1))));
     }
@@ -278,6 +286,7 @@ struct HttpResponse::State {
   static int on_request(void* user, char*, char*, int, int) {
     auto& state = *static_cast<State*>(user);
     state.answer_begun = false;
+    state.head_since.reset();
     state.quiet_since = Clock::now();
     return CURL_PREREQFUNC_OK;
   }
@@ -334,9 +343,19 @@ struct HttpResponse::State {
     return std::nullopt;
   }
 
-  // The wait bound that holds now: for the answer to begin, then for each next byte.
-  std::optional<std::chrono::seconds> wait_bound() const {
-    return answer_begun ? std::optional(request.bounds.silence) : request.bounds.answer;
+  // The wait that holds now and when it runs out: for the answer to begin, then for the
+  // rest of a head that has begun, else for each next byte.
+  struct Deadline {
+    Wait wait;
+    std::chrono::seconds bound;
+    Clock::time_point at;
+  };
+  std::optional<Deadline> deadline() const {
+    const WaitBounds& bounds = request.bounds;
+    if (head_since) return Deadline{Wait::head, bounds.head, *head_since + bounds.head};
+    if (answer_begun) return Deadline{Wait::silence, bounds.silence, quiet_since + bounds.silence};
+    if (bounds.answer) return Deadline{Wait::answer, *bounds.answer, quiet_since + *bounds.answer};
+    return std::nullopt;
   }
 
   // Drives the transfer until `ready` holds or the transfer has ended. Only the time spent
@@ -366,11 +385,11 @@ struct HttpResponse::State {
       }
       if (ready() || finished) return;
       std::chrono::milliseconds wait = MAX_POLL;
-      if (const auto bound = wait_bound()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(quiet_since + *bound - Clock::now());
+      if (const auto until = deadline()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until->at - Clock::now());
         if (left <= std::chrono::milliseconds::zero()) {
           finished = true;
-          stalled_after = bound;
+          stalled.emplace(until->wait, until->bound);
           result = CURLE_OPERATION_TIMEDOUT;
           return;
         }
@@ -391,7 +410,12 @@ struct HttpResponse::State {
     if (cancelled) return "cancelled";
     if (stopped_at_limit) return body_limit_message(request.body_limit);
     if (out_of_memory) return "io: " + os_error_text(ENOMEM);
-    if (stalled_after) return fmt::format("không nhận được dữ liệu từ {} trong {} s", host(), stalled_after->count());
+    if (stalled) {
+      const auto& [wait, bound] = *stalled;
+      if (wait == Wait::head)
+        return fmt::format("không nhận đủ phần đầu (header) của câu trả lời từ {} trong {} s", host(), bound.count());
+      return fmt::format("không nhận được dữ liệu từ {} trong {} s", host(), bound.count());
+    }
     // No other time limit is set: a time-out is the connection's.
     if (result == CURLE_OPERATION_TIMEDOUT)
       return fmt::format("không kết nối được tới {} trong {} s", host(), request.bounds.connect.count());
@@ -542,7 +566,7 @@ Result<HttpResponse> http_send(HttpRequest request) {
   // answer: its status counts, and the failure comes when its body is read. (libcurl refuses
   // there a Content-Length that is not a number, before any header reaches this client.)
   const bool answered =
-      s.head_complete || (!s.cancelled && !s.stalled_after && s.status >= 200 && s.status / 100 != 3);
+      s.head_complete || (!s.cancelled && !s.stalled && s.status >= 200 && s.status / 100 != 3);
   if (!answered) return fail(s.failure_text());
   if (s.status >= 400 && s.status <= 599) return fail(fmt::format("http status: {}", s.status));
   return HttpResponse(std::move(state));

@@ -42,17 +42,21 @@ inline constexpr std::uint64_t DEFAULT_BODY_LIMIT = 10485760;
 // compressed is read whole and parsed from memory; any other is parsed while it arrives.
 inline constexpr std::uint64_t WHOLE_JSON_BODY_LIMIT = 3495253;
 
-// How long a call waits, so that a silent server cannot hold it for ever: for the connection
-// (10 s); for the answer to begin, that is for its status line, when the call has such a
-// bound (60 s); and, once the answer has begun, for each next byte (60 s). A body that keeps
-// arriving is never cut, however long it takes. An interim answer or a redirect is an answer
-// begun as well: whatever comes after it is held to the bound for silence until the request
-// that follows a redirect goes out, whose answer is then waited for as the first one was.
-// "không kết nối được tới {host} trong {n} s" and "không nhận được dữ liệu từ {host} trong
-// {n} s" name the host (with its port when the address gives one) and the bound.
+// How long a call waits, so that a silent or dribbling server cannot hold it for ever: for
+// the connection (10 s); for the answer to begin, that is for its status line, when the call
+// has such a bound (60 s); for the rest of a head once its status line has come, the head as
+// a whole (60 s: a server that sends its head a byte at a time cannot stretch it without
+// end); and, outside a head once the answer has begun, for each next byte (60 s). A body that
+// keeps arriving is never cut, however long it takes. An interim answer or a redirect is an
+// answer begun as well: whatever comes after its head is held to the bound for silence until
+// the request that follows a redirect goes out, whose answer is then waited for as the first
+// one was. "không kết nối được tới {host} trong {n} s", "không nhận được dữ liệu từ {host}
+// trong {n} s" and "không nhận đủ phần đầu (header) của câu trả lời từ {host} trong {n} s"
+// name the host (with its port when the address gives one) and the bound.
 struct WaitBounds {
   std::chrono::seconds connect{10};
   std::optional<std::chrono::seconds> answer{std::chrono::seconds(60)};  // none: unbounded
+  std::chrono::seconds head{60};
   std::chrono::seconds silence{60};
 };
 

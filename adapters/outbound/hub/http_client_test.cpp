@@ -288,6 +288,31 @@ TEST(HttpClient, WaitsForASilentServerOnlyAsLongAsItsBounds) {
   }
 }
 
+// A head is held to one bound as a whole from its status line (libcurl shows no byte of a
+// line before the line is whole). One that comes a byte every 150 ms, each of its lines
+// within the bound for silence, ends at the bound for the head and says so, even on a call
+// that waits for its answer without a bound; a slow head that completes within it is read
+// with its body.
+TEST(HttpClient, BoundsAHeadAsAWhole) {
+  FakeReply dribbled = reply_with(200, "body");
+  dribbled.head_pace = milliseconds(150);  // 57 bytes, none of its lines longer than 19
+  FakeReply slow = dribbled;
+  slow.head_pace = milliseconds(20);
+  FakeHttpServer server([&](const FakeRequest& request) { return request.target == "/dribbled" ? dribbled : slow; });
+  const WaitBounds bounds{.connect = seconds(1), .answer = std::nullopt, .head = seconds(2), .silence = seconds(3)};
+
+  const Timed cut = timed_get(server.base() + "/dribbled", bounds);
+  EXPECT_EQ(cut.outcome,
+            fmt::format("không nhận đủ phần đầu (header) của câu trả lời từ 127.0.0.1:{} trong 2 s", server.port()));
+  // The status line took 17 bytes, 2.55 s; then the rest of the head had 2 s.
+  EXPECT_GE(cut.took, milliseconds(4500));
+  EXPECT_LT(cut.took, seconds(8));
+
+  const Timed read = timed_get(server.base() + "/slow", bounds);
+  EXPECT_EQ(read.outcome, "body body");
+  EXPECT_GE(read.took, milliseconds(1100));
+}
+
 // A connection that is never accepted ends at the connection's bound: the listener's queue is
 // full, so the system drops the call's connection request unanswered.
 TEST(HttpClient, GivesUpOnAConnectionAtItsBound) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/domain/text/chunking.hpp"
+#include "core/domain/text/clean.hpp"
 
 namespace orvane::engine {
 
@@ -24,11 +25,13 @@ SynthOptions SynthOptions::defaults() {
 }
 
 Result<std::vector<std::string>> split_text_into_chunks(std::string_view text, const SynthOptions& options) {
-  auto chunks = options.fixed_pauses ? text::chunk_by_phrase(text, options.max_chars)
-                                     : text::chunk_text(text, options.max_chars);
-  if (!chunks) return std::unexpected(std::move(chunks.error()));
-  if (chunks->empty()) return fail("Không có nội dung để đọc");
-  return chunks;
+  // The errors the chunkers give for the text itself, before it is read: a phrase is never
+  // shorter than one character, so with fixed pauses 0 fails for any text that is not blank.
+  const bool blank = text::strip_whitespace(text).empty();
+  if (options.max_chars == 0 && !(options.fixed_pauses && blank)) return fail("max_chars phải > 0");
+  if (blank) return fail("Không có nội dung để đọc");
+  return text::chunk_reading(options.frontend, text, options.frontend.read(text), options.max_chars,
+                             options.fixed_pauses);
 }
 
 float chunk_gate(const SynthOptions& options) { return options.fixed_pauses ? fixed_pauses_gate : options.gate; }
@@ -73,20 +76,24 @@ Result<SynthSession> SynthSession::create(std::string_view text, SynthOptions op
 }
 
 std::optional<ChunkPlan> SynthSession::next_chunk() {
-  while (next_index < chunks.size()) {
-    const std::size_t index = next_index++;
-    std::vector<text::SyllableToken> tokens = options.frontend.process(chunks[index]);
-    if (tokens.empty()) continue;
-    ChunkPlan plan;
-    plan.text = chunks[index];
-    plan.features = encode_tokens(tokens);
-    plan.tokens = std::move(tokens);
-    plan.gate = chunk_gate(options);
-    // Only the list's last chunk goes without pause; one followed by skipped chunks keeps it.
-    plan.pause_after = index + 1 == chunks.size() ? 0.0 : pause_after_chunk(plan.text, options);
-    return plan;
+  while (std::optional<ChunkPlan> plan = next_any_chunk()) {
+    if (!plan->tokens.empty()) return plan;
   }
   return std::nullopt;
+}
+
+std::optional<ChunkPlan> SynthSession::next_any_chunk() {
+  if (next_index >= chunks.size()) return std::nullopt;
+  const std::size_t index = next_index++;
+  ChunkPlan plan;
+  plan.text = chunks[index];
+  plan.tokens = options.frontend.tokenize_chunk(chunks, index);
+  plan.features = encode_tokens(plan.tokens);
+  plan.gate = chunk_gate(options);
+  // Only the list's last chunk goes without pause; one followed by skipped chunks keeps it.
+  // The pause follows the chunk's own last character, whatever marks the next one hands over.
+  plan.pause_after = index + 1 == chunks.size() ? 0.0 : pause_after_chunk(plan.text, options);
+  return plan;
 }
 
 }  // namespace orvane::engine

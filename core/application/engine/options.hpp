@@ -47,15 +47,19 @@ struct SynthOptions {
 
 // One chunk ready for inference.
 struct ChunkPlan {
-  std::string text;
-  std::vector<text::SyllableToken> tokens;  // never empty
+  std::string text;                         // the chunk of the text's reading
+  std::vector<text::SyllableToken> tokens;  // its share of the reading's tokens
   std::vector<text::FeatureRow> features;   // one row per token
   double pause_after = 0.0;                 // seconds
   float gate = 0.5f;
 };
 
+// The plan of one text, chunk by chunk, for both synthesis paths. The text is read once,
+// whole, and the chunks cut its reading: every chunk's tokens are its share of the whole
+// reading's, so no reading depends on where a chunk was cut, and only one chunk's tokens are
+// held at a time.
 struct SynthSession {
-  std::vector<std::string> chunks;  // never empty
+  std::vector<std::string> chunks;  // of the reading; none when the text reads as nothing
   SynthOptions options;             // the session's own copy
   std::size_t next_index = 0;
 
@@ -64,12 +68,15 @@ struct SynthSession {
   // The next chunk that yields tokens; none once every chunk is used. Chunks without tokens
   // are skipped together with their pause.
   std::optional<ChunkPlan> next_chunk();
+  // The next chunk in order, one without tokens too (its plan has no tokens and no rows).
+  std::optional<ChunkPlan> next_any_chunk();
 };
 
 // The rules both synthesis paths share.
 
-// The chunks of a text: one per phrase with fixed pauses, else packed greedily; the
-// chunker's error, or "Không có nội dung để đọc" when there is none.
+// The chunks of a text's reading (the options' front end reads the whole text once): one per
+// phrase with fixed pauses, else packed greedily. "max_chars phải > 0", or "Không có nội dung
+// để đọc" for a text of blanks only; a text that reads as nothing has no chunks.
 Result<std::vector<std::string>> split_text_into_chunks(std::string_view text, const SynthOptions& options);
 
 // The gate of every chunk: 1.01 with fixed pauses, else the options' gate.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "core/domain/text/reading_test_support.hpp"
 
 namespace orvane::engine {
 namespace {
@@ -36,6 +39,8 @@ TEST(SynthSessionCreate, RefusesTextsWithoutChunksAndAZeroChunkSize) {
       {"", 300, true, "Không có nội dung để đọc"},
       {"   ", 0, false, "max_chars phải > 0"},
       {"   ", 0, true, "Không có nội dung để đọc"},
+      {"xin chào", 0, false, "max_chars phải > 0"},
+      {"xin chào", 0, true, "max_chars phải > 0"},
   };
   for (const Case& c : cases) {
     SynthOptions options = SynthOptions::defaults();
@@ -107,6 +112,111 @@ TEST(SynthSessionNextChunk, ASingleChunkHasNoPauseWhateverItsEnd) {
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->pause_after, 0.0) << text;
   }
+}
+
+// The options a user's synthesis reads with (unknown-word reading on), cut one way.
+SynthOptions cut_options(bool fixed_pauses, std::size_t max_chars) {
+  SynthOptions options = SynthOptions::defaults();
+  options.frontend = text::testing::reading_frontend(text::Dialect::north);
+  options.fixed_pauses = fixed_pauses;
+  options.max_chars = max_chars;
+  return options;
+}
+
+// Every chunk of the text planned, those without tokens too.
+std::vector<ChunkPlan> every_plan(std::string_view text, const SynthOptions& options) {
+  auto session = SynthSession::create(text, options);
+  EXPECT_TRUE(session.has_value()) << session.error().text();
+  std::vector<ChunkPlan> plans;
+  if (!session) return plans;
+  while (auto plan = session->next_any_chunk()) plans.push_back(std::move(*plan));
+  return plans;
+}
+
+std::vector<text::SyllableToken> joined_tokens(const std::vector<ChunkPlan>& plans) {
+  std::vector<text::SyllableToken> tokens;
+  for (const ChunkPlan& plan : plans) tokens.insert(tokens.end(), plan.tokens.begin(), plan.tokens.end());
+  return tokens;
+}
+
+// The everyday sentences of the reading snapshot, joined into paragraphs of eight: wherever
+// the chunks are cut, with fixed pauses or without, the chunks' tokens joined are the tokens
+// of the whole paragraph read at once.
+TEST(SynthSessionNextChunk, TheChunksTokensAreTheWholeTextsWhereverTheCutsFall) {
+  const std::vector<std::string> sentences =
+      text::testing::read_snapshot(std::string(ORVANE_SOURCE_DIR) + "/core/domain/text/testdata/everyday_sentences.txt")
+          .texts;
+  ASSERT_GT(sentences.size(), 100u);
+  std::vector<std::string> paragraphs;
+  for (std::size_t i = 0; i < sentences.size(); ++i) {
+    if (i % 8 == 0) paragraphs.emplace_back();
+    paragraphs.back() += (paragraphs.back().empty() ? "" : " ") + sentences[i];
+  }
+  for (const bool fixed_pauses : {false, true}) {
+    for (const std::size_t max_chars : {50u, 120u, 300u}) {
+      const SynthOptions options = cut_options(fixed_pauses, max_chars);
+      for (const std::string& paragraph : paragraphs) {
+        const std::vector<ChunkPlan> plans = every_plan(paragraph, options);
+        ASSERT_FALSE(plans.empty()) << paragraph;
+        EXPECT_EQ(joined_tokens(plans), options.frontend.process(paragraph))
+            << (fixed_pauses ? "fixed pauses, " : "") << max_chars << ": " << paragraph;
+      }
+    }
+  }
+}
+
+// Texts whose reading once changed where a chunk was cut: lists and ranges of numbers that
+// one rule reads, an abbreviation's stop. Cut as small as the chunker goes, with fixed pauses
+// or without, each reads as the whole text does, and what one rule read stays in one chunk.
+TEST(SynthSessionNextChunk, ListsRangesAndAbbreviationsReadAsInTheWholeText) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> runs;  // each within one chunk
+  };
+  const std::vector<Case> cases{
+      {"Dịp 30-4, 1-5 năm nay, nhiều người về quê.", {"ba mươi tháng tư", "một tháng năm"}},
+      {"Tay vợt thắng 7-5, 6-2 ở chung kết.", {"bảy năm", "sáu hai"}},
+      {"Trường học ở P. 7, Q. 3 mở cửa lại.", {"phường bảy", "quận ba"}},
+      {"Anh ấy làm việc tại TX. Sơn Tây từ năm ngoái.", {"thị xã Sơn"}},
+      {"Gọi tổng đài 113, 114 hoặc 115 khi cần.", {"một một ba", "một một bốn hoặc một một năm"}},
+      {"Chương trình khuyến mãi kéo dài từ 01/07 đến 31/07 tại mọi cửa hàng.",
+       {"từ một tháng bảy đến ba mươi mốt tháng bảy"}},
+      {"Ưu đãi dành cho khách hàng đăng ký đến hết ngày 3/3/2026 trên ứng dụng.",
+       {"ngày ba tháng ba năm hai nghìn không trăm hai mươi sáu"}},
+      {"Ông Nguyễn Văn A., GS. TS. Trần B. và PGS. H. Đức dự họp ở TP. HCM.", {"giáo sư tiến sĩ Trần", "B và", "phó giáo sư H Đức", "thành phố hồ chí minh"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<text::SyllableToken> whole = text::testing::reading_frontend(text::Dialect::north).process(c.text);
+    for (const bool fixed_pauses : {false, true}) {
+      for (const std::size_t max_chars : {1u, 10u, 20u, 50u}) {
+        const std::vector<ChunkPlan> plans = every_plan(c.text, cut_options(fixed_pauses, max_chars));
+        const std::string where = (fixed_pauses ? "fixed pauses, " : "") + std::to_string(max_chars) + ": " + c.text;
+        EXPECT_EQ(joined_tokens(plans), whole) << where;
+        for (const std::string& run : c.runs) {
+          EXPECT_TRUE(std::ranges::any_of(plans, [&](const ChunkPlan& plan) {
+            return plan.text.find(run) != std::string::npos;
+          })) << where << " / " << run;
+        }
+      }
+    }
+  }
+}
+
+// The marks a cut leaves at the start of a chunk join the token before it, as in the whole
+// text; the pause after a chunk still follows the chunk's own last character.
+TEST(SynthSessionNextChunk, MarksOpeningAChunkJoinTheOneBeforeWhichKeepsItsPause) {
+  SynthOptions options = SynthOptions::defaults();
+  options.fixed_pauses = true;
+  const std::vector<ChunkPlan> plans = every_plan("Anh nói: «Đi thôi», rồi đi.", options);
+  ASSERT_EQ(plans.size(), 3u);
+  ASSERT_EQ(plans[0].text, "Anh nói:");
+  EXPECT_EQ(plans[0].tokens.back().punctuation, ":«");
+  EXPECT_TRUE(plans[0].tokens.back().phrase_end);
+  EXPECT_EQ(plans[0].pause_after, options.clause_pause);
+  ASSERT_EQ(plans[1].text, "«Đi thôi»,");
+  EXPECT_EQ(plans[1].tokens.front().punctuation, std::nullopt);
+  EXPECT_EQ(plans[1].tokens.back().punctuation, "»,");
+  EXPECT_EQ(plans[1].pause_after, options.clause_pause);
 }
 
 TEST(TokenPieces, CutsIntoTheFewestPiecesOfNearlyEqualSizeWithinTheCap) {

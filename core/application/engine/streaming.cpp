@@ -76,21 +76,19 @@ namespace {
 // What a chunk hands on piece by piece; false stops the chunk after that piece.
 using PieceTaker = std::function<bool(ChunkResult piece)>;
 
-// The chunk spoken piece by piece (no piece holds more than `max_chunk_tokens` tokens), each
-// piece's units placed right after the samples of the piece before it, from `start_sample`
-// on. A chunk without tokens gives no piece.
-Result<void> speak_chunk(const ort::Engine& engine, const SynthOptions& options, std::string_view chunk,
-                         std::uint64_t start_sample, const PieceTaker& take) {
-  const std::vector<text::SyllableToken> tokens = options.frontend.process(chunk);
-  if (tokens.empty()) return {};
-  const std::vector<text::FeatureRow> features = encode_tokens(tokens);
+// The tokens of a chunk spoken piece by piece (no piece holds more than `max_chunk_tokens`
+// tokens), each piece's units placed right after the samples of the piece before it, from
+// `start_sample` on. No tokens give no piece.
+Result<void> speak_tokens(const ort::Engine& engine, const SynthOptions& options,
+                          std::span<const text::SyllableToken> tokens, std::span<const text::FeatureRow> features,
+                          std::uint64_t start_sample, const PieceTaker& take) {
   for (const TokenPiece& piece : token_pieces(tokens.size())) {
     const std::size_t length = piece.end - piece.begin;
-    auto audio = infer_chunk(engine, std::span(features).subspan(piece.begin, length), chunk_gate(options), options);
+    auto audio = infer_chunk(engine, features.subspan(piece.begin, length), chunk_gate(options), options);
     if (!audio) return std::unexpected(std::move(audio.error()));
     ChunkResult result;
     if (audio->slot_durations) {
-      result.units = build_timed_units(std::span(tokens).subspan(piece.begin, length), *audio->slot_durations,
+      result.units = build_timed_units(tokens.subspan(piece.begin, length), *audio->slot_durations,
                                        engine.info.hop_length, engine.info.sample_rate, audio->samples.size(),
                                        start_sample);
     }
@@ -105,8 +103,9 @@ Result<void> speak_chunk(const ort::Engine& engine, const SynthOptions& options,
 
 Result<ChunkResult> synthesize_chunk(const ort::Engine& engine, const SynthOptions& options,
                                      std::string_view chunk, std::uint64_t start_sample) {
+  const std::vector<text::SyllableToken> tokens = options.frontend.process(chunk);
   ChunkResult whole;
-  auto spoken = speak_chunk(engine, options, chunk, start_sample, [&whole](ChunkResult piece) {
+  auto spoken = speak_tokens(engine, options, tokens, encode_tokens(tokens), start_sample, [&whole](ChunkResult piece) {
     whole.samples.insert(whole.samples.end(), piece.samples.begin(), piece.samples.end());
     whole.units.insert(whole.units.end(), std::make_move_iterator(piece.units.begin()),
                        std::make_move_iterator(piece.units.end()));
@@ -119,29 +118,29 @@ Result<ChunkResult> synthesize_chunk(const ort::Engine& engine, const SynthOptio
 Result<StreamSummary> synthesize_stream(const ort::Engine& engine, std::string_view text,
                                         const SynthOptions& options, StreamCallback callback) {
   if (options.peak_normalize) return fail("peak_normalize chưa hỗ trợ streaming");
-  auto chunks = split_text_into_chunks(text, options);
-  if (!chunks) return std::unexpected(std::move(chunks.error()));
+  auto session = SynthSession::create(text, options);
+  if (!session) return std::unexpected(std::move(session.error()));
 
   const std::uint32_t sample_rate = engine.info.sample_rate;
   StreamSink sink = StreamSink::create(sample_rate, std::move(callback));
   std::uint64_t total_samples = 0;
-  for (std::size_t index = 0; index < chunks->size(); ++index) {
-    // A stop during the previous pause ends the stream here: no chunk is synthesized for a
-    // callback that will not take its audio.
-    if (sink.stopped) break;
-    const std::string& chunk = (*chunks)[index];
+  // Unlike the blocking synthesis, a chunk without tokens keeps its pause here.
+  // A stop during the previous pause ends the stream here: no chunk is planned or synthesized
+  // for a callback that will not take its audio.
+  while (!sink.stopped) {
+    const std::optional<ChunkPlan> plan = session->next_any_chunk();
+    if (!plan) break;
     // Each piece of a long chunk goes out as soon as it exists, its units before its audio.
-    auto spoken = speak_chunk(engine, options, chunk, total_samples, [&](ChunkResult piece) {
-      if (!piece.units.empty()) sink.callback(StreamUnits{std::move(piece.units)});
-      total_samples = saturating_add(total_samples, piece.samples.size());
-      sink.push(piece.samples);
-      return !sink.stopped;
-    });
+    auto spoken = speak_tokens(engine, session->options, plan->tokens, plan->features, total_samples,
+                               [&](ChunkResult piece) {
+                                 if (!piece.units.empty()) sink.callback(StreamUnits{std::move(piece.units)});
+                                 total_samples = saturating_add(total_samples, piece.samples.size());
+                                 sink.push(piece.samples);
+                                 return !sink.stopped;
+                               });
     if (!spoken) return std::unexpected(std::move(spoken.error()));
     if (sink.stopped) break;
-    if (index + 1 == chunks->size()) break;
-    // Unlike the blocking synthesis, a chunk without tokens keeps its pause here.
-    const std::size_t pause = pause_sample_count(pause_after_chunk(chunk, options), sample_rate);
+    const std::size_t pause = pause_sample_count(plan->pause_after, sample_rate);
     if (pause > 0) {
       sink.push(std::vector<float>(pause, 0.0f));
       total_samples = saturating_add(total_samples, pause);

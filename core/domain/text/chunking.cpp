@@ -1,8 +1,13 @@
 #include "core/domain/text/chunking.hpp"
 
-#include "core/domain/text/clean.hpp"
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/clean.hpp"
+#include "core/domain/text/oov.hpp"
+#include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
 
@@ -89,7 +94,141 @@ std::vector<std::string> chunk_units(std::string_view collapsed, std::size_t max
   return units;
 }
 
+// A word without the marks at its ends, and whether a full stop is among those after it.
+struct WordCore {
+  std::string_view core;
+  bool stop_after = false;
+};
+
+WordCore word_core(std::string_view word) {
+  const auto [begin, end] = word_core_bounds(word);
+  if (begin == end) return {};
+  return {word.substr(begin, end - begin), word.find('.', end) != std::string_view::npos};
+}
+
+bool letters_only(std::string_view core) {
+  std::size_t pos = 0;
+  while (pos < core.size()) {
+    const char32_t cp = unicode::next_code_point(core, pos);
+    if (!is_letter(cp) && (cp < 0x80 || !unicode::is_alphabetic(cp))) return false;
+  }
+  return !core.empty();
+}
+
+std::vector<std::string_view> words_between_blanks(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t start = 0;
+  std::size_t pos = 0;
+  bool in_word = false;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    if (next_is_whitespace(text, pos)) {
+      if (in_word) words.push_back(text.substr(start, at - start));
+      in_word = false;
+    } else if (!in_word) {
+      start = at;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(text.substr(start));
+  return words;
+}
+
+// Stands for a blank that no cut may take while a reading is chunked; used only on a reading
+// that does not hold it.
+constexpr char glue = '\x01';
+
+// The reading with every blank glued but those after a mark and those between the readings of
+// two words that stand side by side in the text, each read as the front end reads it alone:
+// so every blank within what one rule read from the text, or after a word's stop, is glued.
+// The text's words are found in the reading in order; after words the reading says otherwise
+// (a number, an abbreviation read in context), the next is looked for no further ahead than
+// those words can have become.
+std::string glue_unbreakable_blanks(const TextFrontend& frontend, std::string_view text, std::string_view reading) {
+  const std::vector<std::string_view> spoken = words_between_blanks(reading);
+  std::vector<std::string_view> cores;
+  cores.reserve(spoken.size());
+  std::unordered_map<std::string_view, std::vector<std::size_t>> places;  // in order
+  for (std::size_t at = 0; at < spoken.size(); ++at) {
+    cores.push_back(word_core(spoken[at]).core);
+    places[cores.back()].push_back(at);
+  }
+  // Where the words of `said` stand in the reading one after another, first at `from` or
+  // later and before `reach`; the place of the first and of the last.
+  const auto find_said = [&](std::string_view said, std::size_t from,
+                             std::size_t reach) -> std::optional<std::pair<std::size_t, std::size_t>> {
+    const std::vector<std::string_view> words = words_between_blanks(said);
+    if (words.empty()) return std::nullopt;
+    const auto place = places.find(word_core(words[0]).core);
+    if (place == places.end()) return std::nullopt;
+    for (auto first = std::ranges::lower_bound(place->second, from); first != place->second.end() && *first < reach;
+         ++first) {
+      std::size_t word = 1;
+      while (word < words.size() && *first + word < cores.size() &&
+             cores[*first + word] == word_core(words[word]).core) {
+        ++word;
+      }
+      if (word == words.size()) return std::pair(*first, *first + words.size() - 1);
+    }
+    return std::nullopt;
+  };
+
+  std::vector<bool> cuttable(spoken.size(), false);  // the blank after each spoken word
+  std::size_t next = 0;                              // the first spoken word not yet matched
+  std::size_t skipped_bytes = 0;                     // of the text since the last word found
+  std::optional<std::size_t> previous;               // where the word before ends in the reading
+  bool previous_stop = false;
+  for (const std::string_view written : words_between_blanks(text)) {
+    const WordCore word = word_core(written);
+    std::optional<std::pair<std::size_t, std::size_t>> found;
+    if (letters_only(word.core)) {
+      if (next < cores.size() && cores[next] == word.core) {
+        found = std::pair(next, next);
+      } else {
+        // A digit reads as up to four words of up to eight bytes, their blanks included.
+        found = find_said(read_word(word.core, frontend), next, next + 16 + 8 * skipped_bytes);
+      }
+    }
+    if (!found) {
+      skipped_bytes += written.size() + 1;
+      previous.reset();
+      continue;
+    }
+    if (previous && *previous + 1 == found->first && !previous_stop) cuttable[*previous] = true;
+    previous = found->second;
+    previous_stop = word.stop_after;
+    next = found->second + 1;
+    skipped_bytes = 0;
+  }
+
+  std::string glued;
+  glued.reserve(reading.size());
+  for (std::size_t at = 0; at < spoken.size(); ++at) {
+    if (at > 0) {
+      const bool after_mark = !is_word_character(code_point_before(spoken[at - 1], spoken[at - 1].size()));
+      glued += cuttable[at - 1] || after_mark ? ' ' : glue;
+    }
+    glued += spoken[at];
+  }
+  return glued;
+}
+
 }  // namespace
+
+Result<std::vector<std::string>> chunk_reading(const TextFrontend& frontend, std::string_view text,
+                                               std::string_view reading, std::size_t max_chars, bool by_phrase) {
+  const auto chunk = [&](std::string_view what) {
+    return by_phrase ? chunk_by_phrase(what, max_chars) : chunk_text(what, max_chars);
+  };
+  // A reading that fits one chunk, or already holds the glue, is cut as it stands.
+  if (max_chars == 0 || unicode::char_count(reading) <= max_chars || reading.find(glue) != std::string_view::npos) {
+    return chunk(reading);
+  }
+  auto chunks = chunk(glue_unbreakable_blanks(frontend, text, reading));
+  if (!chunks) return chunks;
+  for (std::string& piece : *chunks) std::ranges::replace(piece, glue, ' ');
+  return chunks;
+}
 
 std::vector<std::string> split_after_marks(std::string_view text, std::u32string_view marks) {
   std::vector<std::string> pieces;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/error.hpp"
+#include "core/domain/text/frontend.hpp"
 
 namespace orvane::text {
 
@@ -21,6 +22,15 @@ Result<std::vector<std::string>> chunk_text(std::string_view text, std::size_t m
 
 // One chunk per phrase; a phrase longer than `max_chars` is cut by `chunk_text`.
 Result<std::vector<std::string>> chunk_by_phrase(std::string_view text, std::size_t max_chars);
+
+// The chunks of a text's reading (its words as `frontend` reads them, joined by single blanks):
+// cut by `chunk_by_phrase` with `by_phrase`, else by `chunk_text`, except that a group of words
+// is cut only at a blank between two words of the text that stand side by side and read as
+// they read alone. So no cut falls within what one rule read from the text (a number, a date,
+// a range), nor after a word's stop; such a run stands whole even when it is longer than
+// `max_chars`, as a long word does.
+Result<std::vector<std::string>> chunk_reading(const TextFrontend& frontend, std::string_view text,
+                                               std::string_view reading, std::size_t max_chars, bool by_phrase);
 
 // Cuts after every mark that is followed by whitespace; pieces are trimmed, never empty,
 // and keep their mark.

@@ -1,5 +1,6 @@
 #include "core/domain/text/chunking.hpp"
 #include "core/domain/text/clean.hpp"
+#include "core/domain/text/oov.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,50 @@ TEST(ChunkByPhrase, OneChunkPerPhrase) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
   const auto zero = chunk_by_phrase("a", 0);
+  ASSERT_FALSE(zero);
+  EXPECT_EQ(zero.error().text(), "max_chars phải > 0");
+}
+
+// A reading is cut as the chunkers cut it, but a group of words only between two words of the
+// text that it says as they are written: never within what one rule read, nor after a stop.
+TEST(ChunkReading, CutsWordGroupsOnlyBetweenWordsReadAsWritten) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  struct Case {
+    std::string_view text;
+    std::string_view reading;
+    std::size_t max_chars;
+    bool by_phrase;
+    Chunks chunks;
+  };
+  const std::vector<Case> cases{
+      {"ab cd ef", "ab cd ef", 5, false, {"ab cd", "ef"}},
+      {"đến hết ngày 3/3/2026 trên ứng dụng", "đến hết ngày ba tháng ba năm hai nghìn không trăm hai mươi sáu trên ứng dụng",
+       10, false, {"đến hết", "ngày ba tháng ba năm hai nghìn không trăm hai mươi sáu trên", "ứng dụng"}},
+      {"kéo dài từ 01/07 đến 31/07.", "kéo dài từ một tháng bảy đến ba mươi mốt tháng bảy.", 1, false,
+       {"kéo", "dài", "từ một tháng bảy đến ba mươi mốt tháng bảy."}},
+      {"tại TX. Sơn Tây", "tại thị xã Sơn Tây", 1, false, {"tại thị xã Sơn", "Tây"}},
+      {"Nguyễn Văn A. và (B)", "Nguyễn Văn A và (B)", 1, false, {"Nguyễn", "Văn", "A và", "(B)"}},
+      // Phrases are cut at every mark as before; within one, the same rule holds.
+      {"Dịp 30-4, 1-5 năm nay", "Dịp ba mươi tháng tư, một tháng năm năm nay", 8, true,
+       {"Dịp ba mươi tháng tư,", "một tháng năm năm nay"}},
+      {"Xin chào, bạn khỏe không?", "Xin chào, bạn khỏe không?", 300, true, {"Xin chào,", "bạn khỏe không?"}},
+      // A reading that fits, or that holds the character standing for a kept blank, is cut as it stands.
+      {"7 7", "bảy bảy", 7, false, {"bảy bảy"}},
+      {"7 \x01 7", "bảy \x01 bảy", 1, false, {"bảy", "\x01", "bảy"}},
+  };
+  for (const Case& c : cases) {
+    const auto chunks = chunk_reading(frontend, c.text, c.reading, c.max_chars, c.by_phrase);
+    ASSERT_TRUE(chunks) << c.text;
+    EXPECT_EQ(*chunks, c.chunks) << c.text;
+  }
+  // A word read as several stands whole between its neighbours, which are cut from it.
+  const std::string reading = frontend.read("họp UBND mới");
+  const auto chunks = chunk_reading(frontend, "họp UBND mới", reading, 1, false);
+  ASSERT_TRUE(chunks);
+  EXPECT_EQ(*chunks, (Chunks{"họp", read_word("UBND", frontend), "mới"})) << reading;
+  EXPECT_NE(read_word("UBND", frontend).find(' '), std::string::npos);
+
+  const auto zero = chunk_reading(frontend, "a b", "a b", 0, false);
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error().text(), "max_chars phải > 0");
 }

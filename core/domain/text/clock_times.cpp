@@ -1,5 +1,6 @@
 #include "core/domain/text/clock_times.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -33,6 +34,55 @@ std::optional<std::string> read_clock_side(const Match& match, std::size_t hour_
   return read_integer(match[hour_group], dialect);
 }
 
+// A time of day after an hour written with a bare g or a capital H makes it an hour («6g
+// sáng», «21H TỐI NAY»; «6g đường» is six grams), unless it is the first syllable of a word
+// of its own («6g tối đa», «chiều cao», «sáng kiến»).
+constexpr std::array<std::string_view, 6> TIMES_OF_DAY = {"sáng", "trưa", "chiều", "tối", "đêm", "khuya"};
+constexpr std::array<std::string_view, 25> SECOND_SYLLABLES = {
+    "kiến", "tạo", "lập", "tác", "chế", "suốt", "giá", "bóng", "sủa", "cao", "dài", "rộng", "sâu",
+    "ngang", "dọc", "chuộng", "đa", "thiểu", "ưu", "tân", "thượng", "hậu", "mật", "kỵ", "kị"};
+constexpr std::array<std::string_view, 1> CLOCK_WORDS = {"lúc"};
+
+bool time_of_day_at(std::string_view text, std::size_t at) {
+  if (at >= text.size() || text[at] != ' ') return false;
+  const std::string_view word = word_after(text, at);
+  if (!is_one_of(lower_case(word), TIMES_OF_DAY)) return false;
+  const std::size_t end = static_cast<std::size_t>(word.data() - text.data()) + word.size();
+  return end == text.size() || text[end] != ' ' || !is_one_of(lower_case(word_after(text, end)), SECOND_SYLLABLES);
+}
+
+// An hour written with h, g or H (groups: hour, minutes after h, p or m, seconds, minutes
+// after g, minutes after H); none when it is no time.
+std::optional<std::string> read_lettered_hour(const Match& match, Dialect dialect) {
+  const auto hour = parse_u32(match[1]);
+  if (!hour) return std::nullopt;
+  if (match[0][match[1].size()] == 'h') {
+    if (!match.matched(2)) return read_clock_time(*hour, 0, dialect);
+    const auto minute = parse_u32(match[2]);
+    // One digit of minutes needs its p or m («7h5p»); with one, the minutes are checked.
+    if (!minute || (!match.matched(3) && match[2].size() < 2) || (match.matched(3) && *minute > 59)) {
+      return std::nullopt;
+    }
+    std::string out = read_clock_time(*hour, *minute, dialect);
+    if (!match.matched(4)) return out;
+    const auto second = parse_u32(match[4]);
+    if (!second || *second > 59) return std::nullopt;
+    if (*second > 0) out += fmt::format(" {} giây", read_small_number(*second, dialect));
+    return out;
+  }
+  // g and H: the hour of a day, with its minutes or in the words of a clock.
+  const std::size_t minute_group = match[0][match[1].size()] == 'g' ? 5 : 6;
+  if (!match.matched(minute_group)) {
+    const bool clock = time_of_day_at(match.subject, match.end()) ||
+                       follows_phrase(match.subject, match.begin(), CLOCK_WORDS);
+    if (*hour > 24 || !clock) return std::nullopt;
+    return read_clock_time(*hour, 0, dialect);
+  }
+  const auto minute = parse_u32(match[minute_group]);
+  if (*hour > 23 || !minute || *minute > 59) return std::nullopt;
+  return read_clock_time(*hour, *minute, dialect);
+}
+
 }  // namespace
 
 // A dash between two clock times, or between a number and a clock time, is a span of time:
@@ -51,29 +101,50 @@ void read_clock_ranges(std::string& text, Dialect dialect) {
   });
 }
 
-// «7h30», «12h», «21h26p»; and «7g30», «14g05», «21g26p» as written in the south, where the
-// g needs its minutes and a clock's range («5g» is five grams).
+// «7h30», «12h», «21h26p»; «7h5p», «9h5m10s», «8h15p30s» with their minutes and seconds;
+// «7g30», «14g05», «21g26p» as written in the south; a bare g and a capital H after lúc or
+// before a time of day («lúc 6g», «6g sáng», «21H TỐI NAY»; «5g muối» is five grams, «bút chì
+// 2H» keeps its letter), and a capital H with its minutes («18H30»).
 void read_clock_times_with_h(std::string& text, Dialect dialect) {
-  if (!mark_after_digit(text, {"h"}) && !mark_between_digits(text, {"g"})) return;
-  static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_])(\d{1,2})(?:h(?:(\d{2})p?)?|g(\d{2})p?)(?![\p{L}\p{N}_]))");
+  if (!mark_after_digit(text, {"h", "g", "H"})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(\d{1,2})(?:h(?:(\d{1,2})(?:([pm])(?:(\d{1,2})s)?)?)?|g(?:(\d{2})p?)?|H(\d{2})?))"
+      R"((?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const auto hour = parse_u32(match[1]);
-    if (!hour) return std::string(match[0]);
-    if (match.matched(3)) {
-      const auto minute = parse_u32(match[3]);
-      if (*hour > 23 || !minute || *minute > 59) return std::string(match[0]);
-      return read_clock_time(*hour, *minute, dialect);
-    }
-    const std::uint32_t minute = match.matched(2) ? parse_u32(match[2]).value_or(0) : 0;
-    return read_clock_time(*hour, minute, dialect);
+    return read_lettered_hour(match, dialect).value_or(std::string(match[0]));
   });
 }
 
+namespace {
+
+// A race's result with parts of a second: «3:45,27» is "ba phút bốn mươi lăm phẩy hai mươi
+// bảy giây", «2:09:35,5» "hai giờ chín phút ba mươi lăm phẩy năm giây"; the parts of a second
+// read as a number, digit by digit after a leading zero; a "giây" or "s" written after is
+// said once. Never after lúc, where a comma glued to a clock time is a typing slip («lúc
+// 8:30,15 người»).
+void read_race_times(std::string& text, Dialect dialect) {
+  if (!mark_between_digits(text, {","}) && !mark_between_digits(text, {"."})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_:.,])(?<!lúc |Lúc |LÚC )(?:(\d{1,2}):)?(\d{1,2}):([0-5]\d)[,.](\d{1,3}))"
+      R"((?![\p{L}\p{N}_:]|[.,]\d)(?:\s*(?:giây|s)(?![\p{L}\p{N}_]))?)");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto minute = parse_u32(match[2]);
+    if (!minute || *minute > 59) return std::string(match[0]);
+    std::string out;
+    if (match.matched(1)) out = fmt::format("{} giờ ", read_integer(match[1], dialect));
+    if (*minute > 0) out += fmt::format("{} phút ", read_small_number(*minute, dialect));
+    return fmt::format("{}{} phẩy {} giây", out, read_integer(match[3], dialect),
+                       read_integer_or_digits(match[4], dialect));
+  });
+}
+
+}  // namespace
+
 // «8:05» is a clock time; «2:09:35», a time or a race's result, reads its seconds too: "hai
-// giờ chín phút ba mươi lăm giây".
+// giờ chín phút ba mươi lăm giây", and «3:45,27» its parts of a second.
 void read_colon_times(std::string& text, Dialect dialect) {
   if (!mark_after_digit(text, {":"})) return;
+  read_race_times(text, dialect);
   static const Regex& with_seconds = rule(R"((?<![\d:.,])(\d{1,2}):([0-5]\d):([0-5]\d)(?![\d:]|[.,]\d))");
   rewrite(text, with_seconds, [dialect](const Match& match) {
     const auto hour = parse_u32(match[1]);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -78,10 +79,9 @@ constexpr std::string_view DATE_WORD =
     R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|đường|phố|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
     R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)))";
 
-// The word that may stand between a date word and a date in brackets: «Sáng nay (28-5)»,
-// «Hôm qua (14-7)», «Tối hôm qua (2-9)».
-constexpr std::string_view DATE_NEIGHBOUR =
-    R"((?:\s+(?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia))(?=\s*\())?)";
+// The word that may stand between a date word and a date: in brackets («Sáng nay (28-5)»,
+// «Hôm qua (14-7)», «Tối hôm qua (2-9)») or one that its clause ends with («Chiều nay 2/9, …»).
+constexpr std::string_view DATE_NEIGHBOUR = R"((?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia)))";
 
 // Places named by a day and month written with a dash or a dot, beyond the streets above:
 // «Đại lộ 3-2», «Sân vận động 19-5», «Trường 19-5», «Nông trường 19-8» (a school, not a
@@ -89,6 +89,94 @@ constexpr std::string_view DATE_NEIGHBOUR =
 constexpr std::string_view DASH_DATE_PLACE =
     R"((?i:đại\s+lộ|sân\s+vận\s+động|bệnh\s+viện|(?:nhà|cung)\s+văn\s+h(?:óa|oá)|công\s+ty|xí\s+nghiệp|ấp|xã)"
     R"(|phường|(?<!thị |môi |chiến |lập |hiện |sân |phi |thương |đấu |trực |ngư |hậu )trường))";
+
+// Words that never stand inside a holiday's name: with one between «Ngày» and a pair, the
+// pair is a share or a score («Ngày Hà Nội có 2/3 …», «Ngày Arsenal thắng 2-1»).
+constexpr std::string_view NO_NAME_WORDS =
+    "có|là|được|bị|đã|sẽ|đang|và|với|của|ở|tại|trong|chỉ|còn|chiếm|khoảng|gần|hơn|thì|mà|này|nay|đó|cho|"
+    "những|các|người|số|từ|đến|tới|hết|thắng|thua|hòa|hoà|gặp|đấu|dẫn|ghi|tỉ|tỷ";
+
+// What stands before a day and month, beyond a date word right before it, that makes it a
+// date, as named groups: a date word and a comma, or a date word and its neighbour, before a
+// date that its clause ends with or that "và", "đến" or "tới" joins to more («Thứ Bảy,
+// 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Chiều nay 2/9, …»); a holiday named after
+// ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà giáo Việt Nam 20/11», «Tết Trung
+// thu 15/8»); days listed before the one that carries the month («ngày 8 và 9/10»); the
+// first day of a span («từ 6 đến 12-7»).
+const Regex& date_context_before() {
+  static const Regex& pattern = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+{2})?|CN)\s*,|{0}\s+{2}))"
+      R"(|(?<holiday>(?<!hằng |hàng |mỗi )(?i:ngày|lễ|tết|giỗ)\s+\p{{Lu}}\p{{L}}*(?:\s+(?!(?:{1})(?!\p{{L}}))\p{{L}}+){{0,6}}))"
+      R"(|(?i:(?<!hằng |hàng |mỗi )(?:ngày|mùng|mồng))\s+(?<days>[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*)\s+(?:và|đến|tới))"
+      R"(|(?i:từ)\s+(?<first>[0-9]{{1,2}})\s*(?:đến|tới))\s*(?:\(\s*)?\z)",
+      DATE_WORD, NO_NAME_WORDS, DATE_NEIGHBOUR));
+  return pattern;
+}
+
+// Whether the words around a chain of dates make it dates: what stands before its first
+// date (`date_context_before`, with the checks each kind asks for), or a lunar or solar
+// calendar named after it («(tức 15/8 âm lịch)»). The first date's day and month are given.
+bool dated_by_context(std::string_view text, std::size_t first, std::size_t end, std::uint32_t day,
+                      std::uint32_t month) {
+  static const Regex& calendar_after =
+      rule(R"(\A\s*(?:\(\s*)?(?:(?i:âm|dương)\s+lịch|ÂL)(?![\p{L}\p{N}_]))");
+  static const Regex& clause_ends = rule(R"(\A\s*(?:[,.;:!?)\]"”’»…]|\z|(?:và|đến|tới)(?![\p{L}\p{N}_])))");
+  static const Regex& year_after = rule(R"(\A\s*năm(?![\p{L}\p{N}_]))");
+  static const Regex& counted_after = rule(fmt::format(
+      R"(\A\s*(?:%|(?i:{}|số|phần)(?![\p{{L}}\p{{N}}_])))", COUNTED_NOUNS));
+  const std::string_view after = text.substr(end);
+  if (calendar_after.is_match(after)) return true;
+  const std::optional<Match> before = match_before(date_context_before(), text, first);
+  if (!before) return false;
+  if (!before->named("comma").empty()) return clause_ends.is_match(after);
+  // After a holiday's name a day below its month, which a share or a range has, is a date
+  // only where the clause ends or its year follows: «Ngày Quốc tế Thiếu nhi 1/6.».
+  if (!before->named("holiday").empty()) {
+    return !counted_after.is_match(after) && (day >= month || clause_ends.is_match(after) || year_after.is_match(after));
+  }
+  // Listed days rise to the day that carries the month: «ngày 8 và 9/10», «ngày 28, 29 và 30/4».
+  if (const std::string_view days = before->named("days"); !days.empty()) {
+    std::uint32_t last = 0;
+    for (std::size_t pos = 0; pos < days.size();) {
+      const std::size_t start = days.find_first_of("0123456789", pos);
+      pos = days.find_first_not_of("0123456789", start);
+      const auto listed = parse_u32(days.substr(start, pos - start));
+      if (!is_day(listed) || *listed <= last) return false;
+      last = *listed;
+    }
+    return last < day && !counted_after.is_match(after);
+  }
+  // A span from a day to a later day past its month, which no range of numbers is.
+  const auto first_day = parse_u32(before->named("first"));
+  return is_day(first_day) && *first_day < day && day > month && !counted_after.is_match(after);
+}
+
+// A list of dates joined by commas, followed through one pass of a rule: once its first
+// member is read as a date, every member after a comma is one («Những ngày 27-7, 19-8 vừa
+// qua», «tháng 3/2023, 4/2023»).
+struct DateList {
+  std::size_t end = std::string_view::npos;  // where the list's last date ends; npos: no list
+
+  // Whether the chain of dates that starts at `first` goes on the list: a comma alone between.
+  bool continued_at(std::string_view text, std::size_t first) const {
+    if (end == std::string_view::npos || first < end) return false;
+    const std::string_view gap = text.substr(end, first - end);
+    return gap.find(',') != std::string_view::npos && gap.find_first_not_of(" ,") == std::string_view::npos &&
+           std::ranges::count(gap, ',') == 1;
+  }
+
+  // Called for every chain of days and months read as dates: a list of them starts only after
+  // a plural noun («những ngày», «các dịp»), as «Ngày 20-11, 5-6 xe» counts.
+  void read(std::string_view text, std::size_t first, std::size_t chain_end) {
+    static const Regex& plural_before =
+        rule(R"((?<![\p{L}\p{N}_])(?i:những|các)\s+(?i:ngày|dịp|hôm|đêm)\s*(?:\(\s*)?\z)");
+    if (continued_at(text, first) || match_before(plural_before, text, first)) {
+      end = chain_end;
+    } else {
+      end = std::string_view::npos;
+    }
+  }
+};
 
 // A date item in ASCII digits: day/month/year with one separator, a span of days in one
 // month, or day/month; without the year only with slashes («ngày 2-3 lần» is a range). A
@@ -106,12 +194,13 @@ constexpr std::string_view DATE_ITEM =
 // «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}{2}|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
+      R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}(?:\s+{2}(?=\s*\())?|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
       R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
       DATE_ITEM, DATE_WORD, DATE_NEIGHBOUR);
   static const Regex& chain = rule(chain_pattern);
   static const Regex& item = rule(fmt::format(R"((?<!\d){})", DATE_ITEM));
-  rewrite(text, chain, [dialect](const Match& match) {
+  DateList list;
+  rewrite(text, chain, [dialect, &list](const Match& match) {
     const std::string_view dates = match[0];
     const auto items = item.find_all(dates);
     if (!items || items->empty()) return std::string(dates);
@@ -136,7 +225,13 @@ void read_short_dates(std::string& text, Dialect dialect) {
       dated = dated || (parsed.back().has_year && parsed.back().valid()) ||
               (after_time_word && day_past_month(parsed.back()));
     }
+    const std::size_t first = match.begin() + items->front().begin();
+    if (!dated && parsed.front().valid()) {
+      dated = list.continued_at(match.subject, first) ||
+              dated_by_context(match.subject, first, match.end(), *parsed.front().day, *parsed.front().month);
+    }
     if (!dated) return std::string(dates);
+    list.read(match.subject, first, match.end());
     std::string out;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
@@ -161,6 +256,12 @@ void read_short_dates(std::string& text, Dialect dialect) {
   });
 }
 
+// The day and month of a pair written with a dash or a dot: «20-11», «1.6», «3–5».
+std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>> split_pair(std::string_view pair) {
+  return {parse_u32(pair.substr(0, pair.find_first_not_of("0123456789"))),
+          parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1))};
+}
+
 // A day and month written with a dash or a dot, after a word of days and times or a place
 // named by a date, a list of days between («các ngày 14, 15 và 16-2»): «Ngày 20-11, …»,
 // «Sáng 1.6», «đường 30-4», «Sáng nay (28-5)», chained by
@@ -181,39 +282,56 @@ void read_dash_dates(std::string& text, Dialect dialect) {
       R"(|,\s*{1}(?=\s*(?:[,.;:!?)]|\z)|\s+(?:năm|và|đến|tới)(?![\p{{L}}\p{{N}}_])))*)",
       DATE_WORD, item_pattern));
   static const Regex& item = rule(item_pattern);
-  // The date word may stand before a list of days that the date ends: «các ngày 14, 15 và 16-2».
+  // The date word may stand before a list of days that the date ends: «các ngày 14, 15 và 16-2»;
+  // an acronym may stand between a place and its date: «Trường THCS 8-3».
   static const Regex& date_word_before = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?:{}{}(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?|{})\s*(?:\(\s*)?\z)",
+      R"((?<![\p{{L}}\p{{N}}_])(?:{}(?:\s+{}(?=\s*\())?(?:\s+[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*\s+(?:và|đến|tới))?)"
+      R"(|{}(?:\s+\p{{Lu}}{{2,6}})?)\s*(?:\(\s*)?\z)",
       DATE_WORD, DATE_NEIGHBOUR, DASH_DATE_PLACE));
   const auto read_pair = [dialect](std::string_view pair) -> std::optional<std::string> {
-    const auto day = parse_u32(pair.substr(0, pair.find_first_not_of("0123456789")));
-    const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
+    const auto [day, month] = split_pair(pair);
     if (!is_day(day) || !is_month(month)) return std::nullopt;
     return fmt::format("{} tháng {}", read_small_number(*day, dialect), read_month(*month, dialect));
   };
-  // Whether the chain is a span of dates after "từ": every item a valid date with a dash,
-  // one with its day above its month.
+  // Whether the chain is a span of dates after "từ": every item a valid date, one with its
+  // day above its month, which no range has. Written with dots, every item is DD.MM, which no
+  // decimal is once a day has its leading zero: «từ 02.01 đến 28.02», «từ 01.03 đến 05.03».
   const auto dated_span = [](std::string_view dates, const std::vector<Match>& items) {
     if (items.size() < 2 || dates.find(',') != std::string_view::npos) return false;
+    const bool dotted = items.front()[0].find('.') != std::string_view::npos;
     bool reversed = false;
+    bool zero_led = false;
     for (const Match& found : items) {
       const std::string_view pair = found[0];
       const std::size_t mark = pair.find_first_not_of("0123456789");
-      if (pair[mark] == '.') return false;
-      const auto day = parse_u32(pair.substr(0, mark));
-      const auto month = parse_u32(pair.substr(pair.find_last_not_of("0123456789") + 1));
+      if ((pair[mark] == '.') != dotted || (dotted && (mark != 2 || pair.size() != 5))) return false;
+      const auto [day, month] = split_pair(pair);
       if (!is_day(day) || !is_month(month)) return false;
       reversed = reversed || *day > *month;
+      zero_led = zero_led || pair[0] == '0';
     }
-    return reversed;
+    return reversed || (dotted && zero_led);
   };
+  // Whether a chain without a date word or a place right before it is dates: a span after
+  // "từ", a list after a plural noun going on, or the words around (`dated_by_context`).
+  const auto dated_otherwise = [&](const Match& match, const DateList& list) {
+    const std::string_view dates = match[0];
+    if (lower_case(word_before(match.subject, match.begin())) == "từ") {
+      const auto items = item.find_all(dates);
+      if (items && dated_span(dates, *items)) return true;
+    }
+    if (list.continued_at(match.subject, match.begin())) return true;
+    const std::size_t month_start = dates.find_first_of("0123456789", dates.find_first_not_of("0123456789"));
+    const auto [day, month] = split_pair(dates.substr(0, dates.find_first_not_of("0123456789", month_start)));
+    return is_day(day) && is_month(month) && dated_by_context(match.subject, match.begin(), match.end(), *day, *month);
+  };
+  DateList list;
   rewrite(text, chain, [&](const Match& match) {
     const std::string_view dates = match[0];
-    if (!match_before(date_word_before, match.subject, match.begin())) {
-      if (lower_case(word_before(match.subject, match.begin())) != "từ") return std::string(dates);
-      const auto items = item.find_all(dates);
-      if (!items || !dated_span(dates, *items)) return std::string(dates);
+    if (!match_before(date_word_before, match.subject, match.begin()) && !dated_otherwise(match, list)) {
+      return std::string(dates);
     }
+    list.read(match.subject, match.begin(), match.end());
     return regex::replace_all(item, dates, [&](const Match& found) {
              return read_pair(found[0]).value_or(std::string(found[0]));
            }).text;
@@ -241,45 +359,104 @@ bool year_after_slash(std::string_view text) {
   return false;
 }
 
+// The word before byte `at`, an opening bracket between skipped: «hoàn thành (9/2024)».
+std::string_view word_before_bracket(std::string_view text, std::size_t at) {
+  while (at > 0 && text[at - 1] == ' ') --at;
+  if (at > 0 && text[at - 1] == '(') --at;
+  return word_before(text, at);
+}
+
+// A month and its year: "M năm Y", April "tư".
+std::string read_month_of_year(std::uint32_t month, std::string_view year, Dialect dialect) {
+  return fmt::format("{} năm {}", read_month(month, dialect), read_integer(year, dialect));
+}
+
+bool is_year_of_dates(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
+
+// A month and its year after "tháng" («tháng 11/2024»), or M/YYYY with a slash after any
+// other word, which reads "tháng M năm YYYY" («thành lập từ 11/2015», «hoàn thành
+// 9/2024»), unless the word measures a share («tỷ lệ 1/2000», «khoảng 1/2000») or numbers a
+// house («số 5/2024»). A bare «12/2024» stays a fraction, unless a range or a list makes it
+// a month: «03/2024 - 06/2025» (the later month after the earlier) and «tháng 3/2023,
+// 4/2023 và 5/2023» (after a comma, once the month before is read). Months of one year
+// «01-06/2024» read "từ tháng một đến tháng sáu năm …".
+void read_months_of_years(std::string& text, Dialect dialect) {
+  if (year_after_slash(text)) {
+    static const Regex& months = rule(fmt::format(
+        R"((?<![\p{{L}}\p{{N}}_.,/-])([0-9]{{1,2}})\s*[-–]\s*([0-9]{{1,2}})/([0-9]{{4}})(?![\d/]|[.,-]\d))"
+        R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
+        COUNTED_NOUNS));
+    rewrite(text, months, [dialect](const Match& match) {
+      const auto first = parse_u32(match[1]);
+      const auto last = parse_u32(match[2]);
+      const std::string word = lower_case(word_before_bracket(match.subject, match.begin()));
+      if (!is_month(first) || !is_month(last) || *first >= *last || !is_year_of_dates(parse_u32(match[3])) ||
+          is_one_of(word, NO_MONTH_WORDS)) {
+        return std::string(match[0]);
+      }
+      const bool spans = word == "từ" || word == "tháng" || word == "trong";
+      return fmt::format("{}{}{} đến tháng {}", spans ? "" : "từ ", word == "tháng" ? "" : "tháng ",
+                         read_month(*first, dialect), read_month_of_year(*last, match[3], dialect));
+    });
+  }
+  // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
+  static const Regex& month_year = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
+      R"((?:\s*[-–]\s*([0-9]{{1,2}})/([0-9]{{4}})(?![\d/]|[.,-]\d))?)"
+      R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
+      COUNTED_NOUNS));
+  DateList list;
+  rewrite(text, month_year, [dialect, &list](const Match& match) {
+    const std::string_view word = word_before_bracket(match.subject, match.begin());
+    const auto month = parse_u32(match[1]);
+    const auto year = parse_u32(match[3]);
+    const bool after_month = word == "tháng" || word == "Tháng";
+    const bool slash_year = match[2] == "/" && is_year_of_dates(year);
+    const bool shares = is_one_of(lower_case(word), NO_MONTH_WORDS);
+    const auto last_month = parse_u32(match[4]);
+    const auto last_year = parse_u32(match[5]);
+    const bool span = match.matched(4) && slash_year && !shares && is_month(month) && is_month(last_month) &&
+                      is_year_of_dates(last_year) && std::pair(*last_year, *last_month) > std::pair(*year, *month);
+    const bool listed = list.continued_at(match.subject, match.begin());
+    const bool read = is_month(month) && (after_month || (slash_year && !shares && (!word.empty() || span || listed)));
+    list.end = read ? match.end() : std::string_view::npos;
+    if (!read) return std::string(match[0]);
+    const std::string first =
+        fmt::format("{}{}", after_month ? "" : "tháng ", read_month_of_year(*month, match[3], dialect));
+    if (span) return fmt::format("{} đến tháng {}", first, read_month_of_year(*last_month, match[5], dialect));
+    return first + std::string(match.subject.substr(match.groups[3].end, match.end() - match.groups[3].end));
+  });
+}
+
 }  // namespace
 
 void read_dates(std::string& text, Dialect dialect) {
-  if (!mark_after_digit(text, {"/", ".", "-", "–"})) return;
+  // «15 - 8 - 1990»: blanks between the digits and the marks (a mark first in its needle
+  // keeps the search quick).
+  const bool spaced = mark_after_digit(text, {"- ", "– ", "/ "}, true);
+  if (!spaced && !mark_after_digit(text, {"/", ".", "-", "–"})) return;
   if (mark_after_digit(text, {"/"})) read_short_dates(text, dialect);
-  static const Regex& pattern =
-      rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
-  rewrite(text, pattern, [dialect](const Match& match) {
+  const auto read_date = [dialect](const Match& match) {
     const auto day = parse_u32(match[1]);
     const auto month = parse_u32(match[3]);
     if (!is_day(day) || !is_month(month)) return std::string(match[0]);
     return fmt::format("ngày {} tháng {} năm {}", read_small_number(*day, dialect), read_month(*month, dialect),
                        read_integer(match[4], dialect));
-  });
-  if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);
-  // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY with a slash after any
-  // other word, which reads "tháng M năm YYYY" («thành lập từ 11/2015», «hoàn thành
-  // 9/2024»), unless the word measures a share («tỷ lệ 1/2000», «khoảng 1/2000») or numbers a
-  // house («số 5/2024»). A bare «12/2024» stays a fraction.
-  if (text.find("háng") != std::string::npos || year_after_slash(text)) {
-    // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
-    static const Regex& month_year = rule(fmt::format(
-        R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
-        R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
+  };
+  static const Regex& pattern =
+      rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
+  rewrite(text, pattern, read_date);
+  if (spaced) {
+    // The same mark between blanks twice, no more numbers joined on either side, and no
+    // counted noun after: «từ 5 - 8 - 2000 người» is numbers.
+    static const Regex& spaced_date = rule(fmt::format(
+        R"((?<![\d/.,–-])(?<![\d/–-]\s)(?:[Nn]gày\s+)?(\d{{1,2}})\s+([/–-])\s+(\d{{1,2}})\s+\2\s+(\d{{4}}))"
+        R"((?!\d|\s*[/–-]\s*\d|\s*(?i:{})(?![\p{{L}}\p{{N}}_])))",
         COUNTED_NOUNS));
-    rewrite(text, month_year, [dialect](const Match& match) {
-      const std::string_view word = word_before(match.subject, match.begin());
-      const auto month = parse_u32(match[1]);
-      const auto year = parse_u32(match[3]);
-      if (word.empty() || !is_month(month)) return std::string(match[0]);
-      const std::string reading =
-          fmt::format("{} năm {}", read_month(*month, dialect), read_integer(match[3], dialect));
-      if (word == "tháng" || word == "Tháng") return reading;
-      if (match[2] != "/" || *year < 1900 || *year > 2099 || is_one_of(lower_case(word), NO_MONTH_WORDS)) {
-        return std::string(match[0]);
-      }
-      return fmt::format("tháng {}", reading);
-    });
+    rewrite(text, spaced_date, read_date);
   }
+  if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);
+  if (text.find("háng") != std::string::npos || year_after_slash(text)) read_months_of_years(text, dialect);
 }
 
 // «quý 3/2024», «quý IV/2023»: the quarter and its year.

@@ -1,13 +1,11 @@
 #include "core/domain/text/digit_strings.hpp"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "core/common/unicode.hpp"
 #include "core/domain/text/normalizer.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
@@ -33,9 +31,9 @@ struct DigitStringRule {
 // Codes after the word that names them (postal codes too: «mã bưu chính 700000»), codes of
 // 4-8 digits after "mã" or "OTP" and "là" or ":" further on in the clause («Mã OTP của bạn
 // là 482913»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
-// service numbers, card numbers in four groups of four, and numbers in groups that start
-// with 0 (or +84), in this order.
-constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
+// service numbers, card numbers in four groups of four, numbers in groups that start with 0
+// (or +84), and numbers of another country's code in groups, in this order.
+constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
     {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng)"
      R"(|bưu chính|bưu điện))?|OTP|STK|số tài khoản|số thẻ|zip(?:\s*code)?|postal\s+code)(?:\s+là)?\s*:?\s*))"
      R"(\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d)(?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
@@ -62,31 +60,44 @@ constexpr std::array<DigitStringRule, 6> DIGIT_STRING_RULES = {{
        return text.find("+84") != std::string_view::npos || digit_group_before(text, " .-", 1, 5, true);
      },
      10, 11},
+    // Another country's code, its groups apart: a plus that follows no word, then three groups
+    // or more, not all of three digits after the first (an amount's: «+1.500.000»).
+    {R"((?<![\p{L}\p{N}_.,/+-])\+(?!84)(?!\d{1,3}(?:[ .-]\d{3})+(?!\d|[ .-]\d)))"
+     R"(\d{1,3}(?:[ .-]\d{1,4}){2,5}(?![\p{L}\p{N}_]|[.,-]\d))",
+     [](std::string_view text) {
+       for (std::size_t at = text.find('+'); at != std::string_view::npos; at = text.find('+', at + 1)) {
+         if (at + 1 < text.size() && is_ascii_digit(text[at + 1])) return true;
+       }
+       return false;
+     },
+     8, 15},
 }};
 
-// The digits of a phone number as dialled at home, by which its length is judged: +84, the
-// country code, stands for the number's own first digit 0.
+// The digits of a phone number as dialled at home: +84, the country code, stands for the
+// number's own first digit 0. Another country's number keeps every digit.
 std::string national_digits(std::string_view number) {
   std::string digits = keep_ascii_digits(number);
-  if (number.starts_with('+')) digits = fmt::format("0{}", std::string_view(digits).substr(2));
+  if (number.starts_with("+84")) digits = fmt::format("0{}", std::string_view(digits).substr(2));
   return digits;
 }
 
-// A number's digits one by one, a leading plus read "cộng": «+84 912…» is "cộng tám bốn chín
-// một hai…".
+// A number's digits one by one as dialled at home: «+84 912…» is "không chín một hai…"; the
+// plus of another country's code reads "cộng": «+1 202…» is "cộng một hai không hai…".
 std::string spoken_digits(std::string_view number) {
-  const std::string digits = join_digit_words(keep_ascii_digits(number));
-  return number.starts_with('+') ? fmt::format("cộng {}", digits) : digits;
+  const std::string digits = join_digit_words(national_digits(number));
+  return number.starts_with('+') && !number.starts_with("+84") ? fmt::format("cộng {}", digits) : digits;
 }
 
 // Emergency and switchboard numbers after the word that calls them, alone or in a list: «gọi
-// 114», «Tổng đài 113, 114, 115», «Tổng đài 1022», «đường dây nóng 1080». A four-digit
-// number starts with 1; a counted noun after the number makes it a count («gọi 115 lần»,
-// «tổng đài 1000 nhân viên»), and another group of digits a longer number.
+// 114», «Tổng đài 113, 114, 115», «Tổng đài 1022», «đường dây nóng 1080», the service called
+// between («gọi cứu hỏa 114», «gọi ngay công an 113»). A four-digit number starts with 1; a
+// counted noun after the number makes it a count («gọi 115 lần», «tổng đài 1000 nhân viên»),
+// and another group of digits a longer number.
 void read_service_numbers(std::string& text) {
   static const Regex& pattern = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline))"
-      R"((?:\s+(?:ngay|số|đến|tới|cho))?\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
+      R"((?:\s+(?:ngay|số|đến|tới|cho|(?i:cứu\s+h(?:ỏa|oả)|công\s+an|cảnh\s+sát|cấp\s+cứu|cứu\s+thương|cứu\s+nạn))){{0,3}})"
+      R"(\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s+(?i:{}|cuộc|cuộc gọi|nhân viên|lao động|năm)(?![\p{{L}}\p{{N}}_])))",
       COUNTED_NOUNS));
@@ -100,21 +111,71 @@ void read_service_numbers(std::string& text) {
   });
 }
 
-// A vehicle's plate after "biển số", "biển kiểm soát" or "BKS": the province's two digits as
-// a number, the series' letters by their names (a digit after them by its word), and the
-// serial digit by digit, its dot silent, as plates are read aloud: «51A-123.45» is "năm
-// mươi mốt a một hai ba bốn năm", «29-B1 123.45» "hai mươi chín bê một một hai ba bốn năm".
-void read_vehicle_plates(std::string& text, Dialect dialect) {
+// A short code that a text message is sent to, after gửi in a clause that asks to write one
+// («Soạn tin DK gửi 8079», «nhắn tin … gửi đến 1543»); a counted noun or money after the
+// number makes it an amount («nhắn tin gửi 500 người»).
+void read_short_codes(std::string& text) {
+  static const Regex& pattern = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:soạn|nhắn)(?![\p{{L}}\p{{N}}_])[^.;!?]{{0,60}}?(?<![\p{{L}}\p{{N}}_]))"
+      R"((?i:gửi|gởi)(?:\s+(?i:tới|đến|về))?(?:\s+(?i:số|đầu\s+số))?\s*:?\s*)\d{{3,5}})"
+      R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
+      R"((?!\s*(?:%|\$|(?i:{}|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ|tin|lần|bạn|khách)(?![\p{{L}}\p{{N}}_]))))",
+      COUNTED_NOUNS));
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    return fmt::format("{}{}", lead, join_digit_words(match[0].substr(lead.size())));
+  });
+}
+
+// A room numbered by its floor and a dot after "phòng": «phòng 2.07» is "phòng hai không
+// bảy". An amount after it is a price («giá phòng 2.50 triệu»).
+void read_dotted_rooms(std::string& text) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(?<lead>(?i:biển\s+(?:số|kiểm\s+soát)|BKS)(?:\s+xe)?\s*:?\s*))"
-      R"(([0-9]{2})\s*-?\s*(\p{Lu}{1,2})([0-9])?\s*[-.]?\s*([0-9]{3}\.[0-9]{2}|[0-9]{4,5}))"
-      R"((?![\p{L}\p{N}_]|[.,]\d))");
-  rewrite(text, pattern, [dialect](const Match& match) {
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:phòng)(?:\s+(?i:số))?\s+)[0-9]{1,2}\.[0-9]{2}(?![\p{L}\p{N}_]|[.,]\d))"
+      R"((?!\s*(?:%|\$|(?i:trăm|nghìn|ngàn|triệu|tỷ|tỉ|đồng|đ|đô|usd|vnd|euro|k)(?![\p{L}\p{N}_]))))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    return fmt::format("{}{}", lead, join_digit_words(match[0].substr(lead.size())));
+  });
+}
+
+// Whether a plate's own shape stands in the text: a dash, three digits, a dot and two digits
+// («51B-234.56»).
+bool holds_plate_shape(std::string_view text) {
+  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
+    if (at >= 4 && at + 2 < text.size() && text[at - 4] == '-' && is_ascii_digit(text[at - 3]) &&
+        is_ascii_digit(text[at - 2]) && is_ascii_digit(text[at - 1]) && is_ascii_digit(text[at + 1]) &&
+        is_ascii_digit(text[at + 2])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A vehicle's plate after "biển số", "biển kiểm soát" or "BKS", or without them in a plate's
+// own shape («xe khách 51B-234.56»): the province's two digits as a number, the series'
+// letters by their names (a digit after them by its word), and the serial digit by digit,
+// its dot silent, as plates are read aloud: «51A-123.45» is "năm mươi mốt a một hai ba bốn
+// năm", «29-B1 123.45» "hai mươi chín bê một một hai ba bốn năm".
+void read_vehicle_plates(std::string& text, Dialect dialect) {
+  const auto read_plate = [dialect](const Match& match) {
     std::string out =
         fmt::format("{}{} {}", match.named("lead"), read_integer(match[2], dialect), spell_letters(match[3]));
     if (match.matched(4)) out += fmt::format(" {}", join_digit_words(match[4]));
     return fmt::format("{} {}", out, join_digit_words(keep_ascii_digits(match[5])));
-  });
+  };
+  if (holds_any(text, {"biển", "Biển", "BIỂN", "BKS"})) {
+    static const Regex& pattern = rule(
+        R"((?<![\p{L}\p{N}_])(?<lead>(?i:biển\s+(?:số|kiểm\s+soát)|BKS)(?:\s+xe)?\s*:?\s*))"
+        R"(([0-9]{2})\s*-?\s*(\p{Lu}{1,2})([0-9])?\s*[-.]?\s*([0-9]{3}\.[0-9]{2}|[0-9]{4,5}))"
+        R"((?![\p{L}\p{N}_]|[.,]\d))");
+    rewrite(text, pattern, read_plate);
+  }
+  if (holds_plate_shape(text)) {
+    static const Regex& shape = rule(
+        R"((?<![\p{L}\p{N}_.,/-])()([0-9]{2})(\p{Lu}{1,2})([0-9])?-([0-9]{3}\.[0-9]{2})(?![\p{L}\p{N}_]|[.,]\d))");
+    rewrite(text, shape, read_plate);
+  }
 }
 
 // One piece of an address's local part: a syllable in its canonical form, else the word
@@ -154,7 +215,8 @@ void read_letter_codes(std::string& text, Dialect dialect) {
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
-  if (holds_any(text, {"biển", "Biển", "BIỂN", "BKS"})) read_vehicle_plates(text, dialect);
+  read_vehicle_plates(text, dialect);
+  if (holds_any(text, {"phòng", "Phòng", "PHÒNG"}) && mark_between_digits(text, {"."})) read_dotted_rooms(text);
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
@@ -172,6 +234,10 @@ void read_digit_strings(std::string& text, Dialect dialect) {
   }
   if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"})) {
     read_service_numbers(text);
+  }
+  if (holds_any(text, {"gửi", "Gửi", "GỬI", "gởi", "Gởi", "GỞI"}) &&
+      holds_any(text, {"soạn", "Soạn", "SOẠN", "nhắn", "Nhắn", "NHẮN"})) {
+    read_short_codes(text);
   }
 }
 
@@ -259,86 +325,6 @@ void read_mail_addresses(std::string& text, const TextFrontend& frontend) {
       }
     }
     return fmt::format("{} a còng {}", local, domain);
-  });
-}
-
-namespace {
-
-// Districts and wards written short before their number or name, in address order.
-struct PlaceAbbreviation {
-  std::string_view letters;
-  std::string_view word;
-  bool before_number;  // also before a number («P.12»), not only before a name
-};
-
-constexpr std::array<PlaceAbbreviation, 5> PLACE_ABBREVIATIONS = {{
-    {"Q", "quận", true},
-    {"P", "phường", true},
-    {"TX", "thị xã", true},
-    {"TT", "thị trấn", true},
-    {"H", "huyện", false},
-}};
-
-// Whether one of the abbreviations with its dot stands in the text.
-bool holds_place_abbreviation(std::string_view text) {
-  for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
-    if (at > 0 && std::string_view("QPXTH").find(text[at - 1]) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
-// The words that may stand capitalised right before an address («Ở P.12»); any other
-// capitalised word there makes the letter a name's initial («Trần Q. Huy»).
-constexpr std::array<std::string_view, 4> ADDRESS_LEADS = {"ở", "tại", "thuộc", "và"};
-
-// People and their roles: a letter with its dot after one is a name's initial («cầu thủ H.
-// Đức», «ông N. Văn Thanh»), never a district.
-constexpr std::array<std::string_view, 30> PERSON_WORDS = {
-    "ông",     "bà",      "anh",     "chị",       "em",       "cô",       "chú",    "bác",
-    "cụ",      "cháu",    "thầy",    "bạn",       "cầu thủ",  "tiền vệ",  "tiền đạo", "hậu vệ",
-    "trung vệ", "thủ môn", "thủ thành", "hlv",     "huấn luyện viên", "vđv", "vận động viên", "ca sĩ",
-    "diễn viên", "nhà báo", "tác giả", "luật sư",  "bác sĩ",   "đồng chí"};
-
-// Rooms: «phòng P.12» is the room "pê mười hai", not a ward.
-constexpr std::array<std::string_view, 5> ROOM_WORDS = {"phòng", "căn", "căn hộ", "tầng", "lầu"};
-
-// Whether the capitalised word at byte `at` stands alone: no capitalised word follows it.
-// District names have two syllables or more («Q.Tân Bình», «H.Củ Chi»); an initial stands
-// before a given name of one («Q. Hải»).
-bool lone_name_at(std::string_view text, std::size_t at) {
-  const std::string_view name = word_after(text, at);
-  const std::size_t end = static_cast<std::size_t>(name.data() - text.data()) + name.size();
-  if (end >= text.size() || text[end] != ' ') return true;
-  const std::string_view next = word_after(text, end);
-  std::size_t first = 0;
-  return next.empty() || !unicode::is_uppercase(unicode::next_code_point(next, first));
-}
-
-}  // namespace
-
-// Q., P., TX., TT. before a number or a capitalised name, and H. before a name, are the
-// address's quận, phường, thị xã, thị trấn, huyện («P.12, Q.Tân Bình», «H.Củ Chi», «TX. Sơn
-// Tây»). The letter stays a letter, read by its name, where it is a person's initial or a
-// room: after a capitalised word that is no address lead (a family name: «Trần Q. Huy»),
-// after a person or role word («cầu thủ H. Đức»), when one letter stands before one
-// capitalised name and no second one follows («của Q. Hải»), or after a room word («phòng
-// P.12»).
-void read_place_abbreviations(std::string& text) {
-  if (!holds_place_abbreviation(text)) return;
-  static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_.])(Q|P|TX|TT|H)\.\s*(?=(\d)|\p{Lu}))");
-  rewrite(text, pattern, [](const Match& match) {
-    const auto place = std::ranges::find(PLACE_ABBREVIATIONS, match[1], &PlaceAbbreviation::letters);
-    const std::string_view before = word_before(match.subject, match.begin());
-    std::size_t first = 0;
-    const bool after_name = !before.empty() && unicode::is_uppercase(unicode::next_code_point(before, first)) &&
-                            !is_one_of(lower_case(before), ADDRESS_LEADS);
-    const bool number = match.matched(2);
-    const bool initial = !number && (follows_phrase(match.subject, match.begin(), PERSON_WORDS) ||
-                                     (match[1].size() == 1 && lone_name_at(match.subject, match.end())));
-    const bool room = number && follows_phrase(match.subject, match.begin(), ROOM_WORDS);
-    if (after_name || initial || room || (number && !place->before_number)) return std::string(match[0]);
-    return fmt::format("{} ", place->word);
   });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Numbers that are no quantities and addresses: codes and phone numbers said digit by digit,
-// house and document numbers with "trên", districts and wards written short, and e-mail
-// addresses.
+// house and document numbers with "trên", and e-mail addresses.
 
 #include <string>
 #include <string_view>
@@ -12,14 +11,11 @@ namespace orvane::text {
 
 // Vehicle plates after their word («biển số 51A-123.45»), codes after their word (postal
 // codes too), codes of capitals and digits («L1-07»), area codes, service, emergency and
-// switchboard numbers and lists of them, card numbers, and numbers in groups that start
-// with 0 (or +84, read "cộng tám bốn"), read digit by digit.
+// switchboard numbers and lists of them, card numbers, numbers in groups that start with 0
+// (or +84, read as the 0 it stands for) and numbers of another country's code in groups (its
+// plus read "cộng"), read digit by digit.
 void read_digit_strings(std::string& text, Dialect dialect);
-// Districts and wards written short: «Q.Tân Bình» is "quận Tân Bình", «P.12» "phường 12";
-// Q., P., TX. and TT. before a number or a capitalised name, H. before a name only; never a
-// person's initial («cầu thủ H. Đức», «của Q. Hải») nor a room («phòng P.12»).
-void read_place_abbreviations(std::string& text);
-// A phone number written whole: «0912345678», «+84912345678» ("cộng tám bốn chín…").
+// A phone number written whole: «0912345678», «+84912345678» (both "không chín một…").
 void read_phone_numbers(std::string& text);
 // «an.binh@gmail.com» is "an chấm binh a còng gmail chấm com".
 void read_mail_addresses(std::string& text, const TextFrontend& frontend);

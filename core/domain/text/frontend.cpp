@@ -79,8 +79,18 @@ void attach_punctuation(SyllableToken& token, std::string_view mark) {
   }
 }
 
+// Marks joined one by one, as those after a word: the last sentence or clause mark decides.
+void attach_marks(SyllableToken& token, std::string_view marks) {
+  std::size_t pos = 0;
+  while (pos < marks.size()) {
+    const std::size_t at = pos;
+    unicode::next_code_point(marks, pos);
+    attach_punctuation(token, marks.substr(at, pos - at));
+  }
+}
+
 void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned depth, OovBudget* budget,
-                   std::vector<SyllableToken>& out);
+                   std::vector<SyllableToken>& out, std::string* leading_marks = nullptr);
 
 // Appends the tokens of one word. `budget` is that of the word being read through the
 // out-of-vocabulary path one level up, or null at the level where the reading starts.
@@ -121,14 +131,15 @@ void read_word_piece(const TextFrontend& frontend, std::string_view word, unsign
   }
 }
 
+// With `leading_marks`, the marks before the first word go there instead of to that word.
 void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned depth, OovBudget* budget,
-                   std::vector<SyllableToken>& out) {
+                   std::vector<SyllableToken>& out, std::string* leading_marks) {
   const std::size_t start = out.size();
   std::string pending;  // marks before the first word
   auto take_word = [&](std::string_view word) {
     const std::size_t first = out.size();
     read_word_piece(frontend, word, depth, budget, out);
-    if (out.size() == first || pending.empty()) return;
+    if (out.size() == first || pending.empty() || leading_marks != nullptr) return;
     auto& punctuation = out[first].punctuation;
     punctuation = punctuation ? pending + *punctuation : pending;
     pending.clear();
@@ -157,6 +168,29 @@ void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned
     }
   }
   if (in_word) take_word(text.substr(word_start));
+  if (leading_marks != nullptr) *leading_marks = std::move(pending);
+}
+
+// The marks of a text before its first word, and whether a word follows them.
+struct OpeningMarks {
+  std::string marks;
+  bool word_follows = false;
+};
+
+OpeningMarks opening_marks(std::string_view text) {
+  OpeningMarks opening;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(text, pos);
+    if (is_word_char(cp)) {
+      opening.word_follows = true;
+      break;
+    }
+    if (!is_white_space_char(cp)) opening.marks += text.substr(at, pos - at);
+  }
+  return opening;
 }
 
 }  // namespace
@@ -180,15 +214,47 @@ TextFrontend TextFrontend::create(Dialect dialect, const std::optional<TextMap>&
   return frontend;
 }
 
-std::vector<SyllableToken> TextFrontend::process(std::string_view text) const {
-  const std::string normalized = normalize_text(apply_custom_readings(text, custom_readings), dialect, this);
-  return tokenize(normalized, 0);
+std::string TextFrontend::read(std::string_view text) const {
+  return normalize_text(apply_custom_readings(text, custom_readings), dialect, this);
 }
+
+std::vector<SyllableToken> TextFrontend::process(std::string_view text) const { return tokenize(read(text), 0); }
 
 std::vector<SyllableToken> TextFrontend::tokenize(std::string_view normalized, unsigned depth) const {
   std::vector<SyllableToken> tokens;
   tokens.reserve(normalized.size() / 4);
   tokenize_into(*this, normalized, depth, nullptr, tokens);
+  return tokens;
+}
+
+std::vector<SyllableToken> TextFrontend::tokenize_chunk(std::span<const std::string> chunks,
+                                                        std::size_t index) const {
+  std::vector<SyllableToken> tokens;
+  std::string leading;
+  tokenize_into(*this, chunks[index], 0, nullptr, tokens, &leading);
+  // A chunk without words has no share: its marks join its neighbours' tokens.
+  if (tokens.empty()) return tokens;
+  // Marks before the chunk's first word join the last token of the chunks before it; only
+  // before the reading's first word do they, and those of the chunks before, join that word.
+  bool first_words = true;
+  for (std::size_t before = index; before-- > 0;) {
+    OpeningMarks opening = opening_marks(chunks[before]);
+    if (opening.word_follows) {
+      first_words = false;
+      break;
+    }
+    leading.insert(0, opening.marks);
+  }
+  if (first_words && !leading.empty()) {
+    auto& punctuation = tokens.front().punctuation;
+    punctuation = punctuation ? leading + *punctuation : leading;
+  }
+  // Marks that open the chunks after it, up to the next word, join its last token.
+  for (std::size_t after = index + 1; after < chunks.size(); ++after) {
+    const OpeningMarks opening = opening_marks(chunks[after]);
+    attach_marks(tokens.back(), opening.marks);
+    if (opening.word_follows) break;
+  }
   return tokens;
 }
 

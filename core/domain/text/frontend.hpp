@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,13 +44,21 @@ struct TextFrontend {
   static TextFrontend create(Dialect dialect, const std::optional<TextMap>& first = std::nullopt,
                              const std::optional<TextMap>& second = std::nullopt);
 
-  // The whole front end on one text: custom readings, the normaliser, the tokeniser.
-  // Never fails; an empty text gives no tokens.
+  // The reading of a text, what the tokeniser cuts: custom readings, then the normaliser.
+  std::string read(std::string_view text) const;
+  // The whole front end on one text: `tokenize` of its reading. Never fails; an empty text
+  // gives no tokens.
   std::vector<SyllableToken> process(std::string_view text) const;
   // Cuts a normalised text into words and marks; every word gives at least one token, and
   // marks join the token before them (those before the first word join the first word).
   // `depth` counts how often a word's out-of-vocabulary reading has been read again.
   std::vector<SyllableToken> tokenize(std::string_view normalized, unsigned depth) const;
+  // The share of chunk `index` of one reading cut at blanks into `chunks`: the tokens of all
+  // chunks, joined, are those of the whole reading. Where tokenising a chunk alone would
+  // differ, the marks before a chunk's first word (an opening bracket or quote after a cut)
+  // join the last token of the chunks before it, as in the whole reading. A chunk without
+  // words has no tokens.
+  std::vector<SyllableToken> tokenize_chunk(std::span<const std::string> chunks, std::size_t index) const;
 };
 
 // The token of a word without a reading: the word itself as its nucleus, labels NONE, NONE,

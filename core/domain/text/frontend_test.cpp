@@ -214,6 +214,80 @@ TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
   EXPECT_TRUE(tokens.back().sentence_end);
 }
 
+// The tokens of every chunk of a reading cut at blanks, joined.
+std::vector<SyllableToken> chunk_shares(const TextFrontend& frontend, const std::vector<std::string>& chunks) {
+  std::vector<SyllableToken> joined;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    for (SyllableToken& token : frontend.tokenize_chunk(chunks, i)) joined.push_back(std::move(token));
+  }
+  return joined;
+}
+
+TEST(TokenizeChunk, TheSharesOfAllChunksAreTheWholeReadingsTokens) {
+  TextFrontend frontend = TextFrontend::create(Dialect::north);
+  frontend.resolve_oov = true;
+  const std::vector<std::vector<std::string>> cuts{
+      {"anh nói:", "\"đi thôi.\"", "rồi đi."},
+      {"xin chào", "(các bạn)", "và", "« thầy cô »,", "hẹn gặp lại"},
+      // Chunks without words, first, between and last; marks that end a sentence after a cut.
+      {"...", "« xin", "chào", ". ,", "— (", "bạn", "khỏe", "không? »", "!", ")"},
+      {"(", "[", "xin"},
+      {"xin", "...", "...", "chào"},
+      {"XKCD", "(USB", "12)", "computer"},
+      {"...", "?"},
+  };
+  for (const auto& chunks : cuts) {
+    std::string whole;
+    for (const std::string& chunk : chunks) whole += (whole.empty() ? "" : " ") + chunk;
+    EXPECT_EQ(chunk_shares(frontend, chunks), frontend.tokenize(whole, 0)) << whole;
+  }
+}
+
+TEST(TokenizeChunk, MarksOpeningAChunkJoinTheTokenBeforeIt) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::vector<std::string> chunks{"anh nói", ". (", "\"đi", "thôi"};
+  const auto said = frontend.tokenize_chunk(chunks, 0);
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[1].punctuation, ".(\"");
+  EXPECT_TRUE(said[1].phrase_end && said[1].sentence_end);
+  EXPECT_TRUE(frontend.tokenize_chunk(chunks, 1).empty());
+  const auto going = frontend.tokenize_chunk(chunks, 2);
+  ASSERT_EQ(going.size(), 1u);
+  EXPECT_FALSE(going[0].punctuation);
+  // Alone, a chunk keeps the marks before its first word on that word.
+  EXPECT_EQ(frontend.tokenize(chunks[2], 0)[0].punctuation, "\"");
+}
+
+// A reading of the user's that holds numbers is read like text: no digit reaches the encoder,
+// and the reading's own words stay as it says them, even where one is the key itself.
+TEST(Process, ReadingsOfTheUserThatHoldNumbersAreReadLikeText) {
+  struct Case {
+    TextMap readings;
+    std::string_view text;
+    std::string_view words;
+  };
+  const std::vector<Case> cases{
+      {{{"Nam", "123 Nam"}}, "Chào Nam!", "chào một trăm hai mươi ba nam"},
+      {{{"abc", "số 2, lầu 3"}}, "ABC.", "số hai lầu ba"},
+      {{{"xyz", "ngày 1/5"}}, "Gặp xyz", "gặp ngày một tháng năm"},
+      {{{"Q", "quận 10"}}, "Q", "quận mười"},
+  };
+  for (const Case& c : cases) {
+    for (const bool custom : {false, true}) {
+      TextFrontend frontend = TextFrontend::create(Dialect::north, custom ? std::nullopt : std::optional(c.readings));
+      frontend.resolve_oov = true;
+      if (custom) frontend.custom_readings = c.readings;
+      std::string spoken;
+      for (const SyllableToken& token : frontend.process(c.text)) {
+        EXPECT_EQ(token.origin, TokenOrigin::parsed) << c.text << ": " << token.text;
+        EXPECT_EQ(token.text.find_first_of("0123456789"), std::string::npos) << c.text << ": " << token.text;
+        spoken += (spoken.empty() ? "" : " ") + token.normalized;
+      }
+      EXPECT_EQ(spoken, c.words) << c.text << (custom ? " (custom reading)" : " (override)");
+    }
+  }
+}
+
 // Formulas, units and numbers glued to letters: every word they give the model is a syllable,
 // none a fallback token, and every digit is spoken.
 TEST(Process, FormulasUnitsAndGluedNumbersGiveOnlySyllables) {

@@ -1,5 +1,6 @@
 #include "core/domain/text/karaoke.hpp"
 
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -27,6 +28,34 @@ void write_timed_unit(const TimedUnit& unit, json::Writer& writer) {
   writer.member("sentence_end", unit.sentence_end);
   writer.member("phrase_end", unit.phrase_end);
   writer.end_object();
+}
+
+// Cue text as WebVTT reads it: "&", "<" and ">" as character references, so that a mark
+// the reading kept can neither open a tag nor make a line that reads as a timing line ("-->").
+void append_webvtt_text(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+}
+
+// Cue text as SRT holds it: SRT has no escapes, and readers take a line holding "-->" for a
+// timing line, so every "-->" is written as the arrow it stands for, "→"; the rest is kept
+// as it is, tags that players read included.
+std::string srt_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t at = 0;;) {
+    const std::size_t arrow = text.find("-->", at);
+    out += text.substr(at, arrow - at);
+    if (arrow == std::string_view::npos) return out;
+    out += "→";
+    at = arrow + 3;
+  }
 }
 
 // The WebVTT text of a document, each cue's body written by `body`.
@@ -108,13 +137,17 @@ std::string render_srt(const KaraokeDocument& document) {
   std::size_t number = 0;
   for (const KaraokeLine& line : document.lines) {
     if (!is_cue(line)) continue;
-    out += fmt::format("{}\n{}\n{}\n\n", ++number, cue_timing(line, ','), line.text);
+    out += fmt::format("{}\n{}\n{}\n\n", ++number, cue_timing(line, ','), srt_text(line.text));
   }
   return out;
 }
 
 std::string render_vtt(const KaraokeDocument& document) {
-  return render_webvtt(document, [](const KaraokeLine& line) { return line.text; });
+  return render_webvtt(document, [](const KaraokeLine& line) {
+    std::string body;
+    append_webvtt_text(body, line.text);
+    return body;
+  });
 }
 
 std::string render_vtt_karaoke(const KaraokeDocument& document) {
@@ -125,8 +158,8 @@ std::string render_vtt_karaoke(const KaraokeDocument& document) {
       body += '<';
       body += format_subtitle_time(unit.start_ms, '.');
       body += '>';
-      body += unit.text;
-      body += unit.punctuation.value_or("");
+      append_webvtt_text(body, unit.text);
+      append_webvtt_text(body, unit.punctuation.value_or(""));
     }
     return body;
   });

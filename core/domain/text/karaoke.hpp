@@ -63,6 +63,9 @@ KaraokeDocument build_karaoke_document(std::vector<TimedUnit> units, std::uint32
 // `line_limit` characters; units without duration are left out.
 std::vector<KaraokeLine> group_karaoke_lines(const std::vector<TimedUnit>& units, std::size_t line_limit);
 
+// Cue text is written so that subtitle readers take it as text: in SRT every "-->" becomes
+// "→" and nothing else changes; in WebVTT "&", "<" and ">" are written "&amp;", "&lt;" and
+// "&gt;" (the karaoke timestamps stay tags).
 std::string render_srt(const KaraokeDocument& document);
 std::string render_vtt(const KaraokeDocument& document);
 // WebVTT with the start time of every unit as an inline timestamp.

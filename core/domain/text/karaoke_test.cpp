@@ -96,6 +96,33 @@ TEST(Subtitles, RenderCues) {
             "<00:00:00.120>Xin <00:00:00.480>chào, <00:00:00.900>bạn.\n\n");
 }
 
+// Marks the reading keeps reach a player as text: WebVTT writes "&", "<" and ">" as
+// references, SRT loses only "-->" (to "→") and keeps the tags its players read.
+TEST(Subtitles, CueTextStaysText) {
+  struct Case {
+    std::string text, srt, vtt;
+  };
+  const Case cases[] = {
+      {"Hà Nội --> Huế", "Hà Nội → Huế", "Hà Nội --&gt; Huế"},
+      {"a--->b-->-->", "a-→b→→", "a---&gt;b--&gt;--&gt;"},
+      {"<i>nghiêng</i>", "<i>nghiêng</i>", "&lt;i&gt;nghiêng&lt;/i&gt;"},
+      {"A & B &amp; <3 >", "A & B &amp; <3 >", "A &amp; B &amp;amp; &lt;3 &gt;"},
+      {"-- > -> --", "-- > -> --", "-- &gt; -&gt; --"},
+  };
+  for (const auto& [text, srt, vtt] : cases) {
+    const KaraokeDocument document = build_karaoke_document({unit(text, 0, 500)}, 24000, 500, 80);
+    EXPECT_EQ(render_srt(document), "1\n00:00:00,000 --> 00:00:00,500\n" + srt + "\n\n") << text;
+    EXPECT_EQ(render_vtt(document), "WEBVTT\n\n00:00:00.000 --> 00:00:00.500\n" + vtt + "\n\n") << text;
+  }
+
+  // Karaoke WebVTT escapes each unit's text and punctuation; its timestamps stay tags.
+  const KaraokeDocument karaoke = build_karaoke_document(
+      {unit("Nội", 0, 100, "-->"), unit("<b>", 100, 200), unit("&", 200, 300, ">")}, 24000, 300, 80);
+  EXPECT_EQ(render_vtt_karaoke(karaoke),
+            "WEBVTT\n\n00:00:00.000 --> 00:00:00.300\n"
+            "<00:00:00.000>Nội--&gt; <00:00:00.100>&lt;b&gt; <00:00:00.200>&amp;&gt;\n\n");
+}
+
 TEST(KaraokeJson, DocumentWritersKeepTheRecordOrder) {
   std::vector<TimedUnit> units = {unit("chào", 0, 420, ","), unit("bạn", 420, 800, std::nullopt, true, true)};
   units[1].kind = TimedUnitKind::word;

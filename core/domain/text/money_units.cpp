@@ -70,7 +70,9 @@ void read_per_slashes(std::string& text) {
     const bool per_unit = lookup_unit_reading(per).has_value();
     const bool unit_noun = lookup_unit_reading(noun).has_value();
     if (unit_noun && is_one_of(per, TIME_UNITS) && !match.matched(4) && !match.matched(5)) {
-      return fmt::format("{}{} trên {}", match[1], unit_phrase(noun, ""), per);
+      // Set apart from a number glued to it, whose decimal mark then stays one («1,8m/giây»).
+      const bool glued = is_ascii_digit(match[1].back());
+      return fmt::format("{}{}{} trên {}", match[1], glued ? " " : "", unit_phrase(noun, ""), per);
     }
     const bool ratio = unit_noun && (per_unit || is_one_of(per, TIME_UNITS));
     const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);
@@ -155,9 +157,9 @@ std::optional<std::string> read_short_amount(const Match& match, std::size_t gro
 }
 
 // Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
-// word or before what it counts: «500K lượt nghe»; «373K» and «nhiệt độ 300K» stay kelvin),
-// «12,5tr» "mười hai phẩy năm triệu", and the digits after "tr" are the thousands that
-// follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
+// word, before what it counts or in a sale: «500K lượt nghe», «giảm tối đa 40K»; «373K» and
+// «nhiệt độ 300K» stay kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after
+// "tr" are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
 // reads "đến" between its bounds: «20-25k» "hai mươi đến hai mươi lăm nghìn". km, kg, kW,
 // kWh keep their units: a letter follows the k.
 void read_money_shorthand(std::string& text, Dialect dialect) {
@@ -167,15 +169,23 @@ void read_money_shorthand(std::string& text, Dialect dialect) {
       R"((\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)(?![\p{L}\p{N}_]))");
   static const Regex& temperature_before =
       rule(R"((?<![\p{L}\p{N}_])(?i:nhiệt|lạnh|nóng|sôi|kelvin|tuyệt đối)(?![\p{L}\p{N}_])[^.;!?]*\z)");
+  // The words of a sale anywhere in the clause; giảm and đơn từ right before the amount
+  // («giảm tối đa 40K», not «giảm cân nhờ chạy 5K»).
+  static const Regex& sale_before = rule(
+      R"((?<![\p{L}\p{N}_])(?:(?i:khuyến\s+m[ãạ]i|ưu\s+đãi|miễn\s+phí|giao\s+hàng|đơn\s+hàng|voucher|hoàn\s+tiền|)"
+      R"(chiết\s+khấu|sale|cước)(?![\p{L}\p{N}_])[^.;!?]*|(?i:giảm|đơn\s+từ)(?:\s+(?i:giá|tối\s+đa|ngay|thêm|đến|tới|)"
+      R"(còn|chỉ))*\s*)\z)");
   rewrite(text, pattern, [dialect](const Match& match) {
-    // A capital K is a thousand after a price word, or before the words of what it counts
-    // («500K lượt nghe», «200K một tháng») outside a talk of temperatures.
-    const auto counts = [&match] {
-      return !word_after(match.subject, match.end()).empty() &&
+    // A capital K is a thousand after a price word, before the words of what it counts
+    // («500K lượt nghe», «200K một tháng»), or in a clause of a sale («Khuyến mãi giảm tối
+    // đa 40K.», «miễn phí giao hàng đơn từ 150K»), each outside a talk of temperatures.
+    const auto counts_or_sells = [&match] {
+      const bool counts = !word_after(match.subject, match.end()).empty();
+      return (counts || match_before(sale_before, match.subject, match.begin())) &&
              !match_before(temperature_before, match.subject, match.begin());
     };
     const bool capital_k = match[2] == "K" || match[6] == "K";
-    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS) && !counts()) {
+    if (capital_k && !follows_phrase(match.subject, match.begin(), PRICE_WORDS) && !counts_or_sells()) {
       return std::string(match[0]);
     }
     const auto amount = read_short_amount(match, 5, dialect);
@@ -187,27 +197,75 @@ void read_money_shorthand(std::string& text, Dialect dialect) {
   });
 }
 
-// «35oC» and «35ºC» are written for «35°C».
+// «35oC», «35ºC», «30°c» and «30° C» are written for «35°C».
 void mark_degrees(std::string& text) {
-  if (!holds_any(text, {"oC", "ºC"})) return;
-  static const Regex& pattern = rule(R"((?<=\d)( ?)[oº]C(?![\p{L}\p{N}_]))");
+  if (!holds_any(text, {"oC", "º", "°"})) return;
+  static const Regex& pattern = rule(R"((?<=\d)( ?)(?:[oº]C|[°º] ?[Cc])(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [](const Match& match) { return fmt::format("{}°C", match[1]); });
 }
 
+// «pha 3 l nước», «1,5l» are written for «3 L»: a small l alone after a number is a litre,
+// but in an equation it is a length («P = 2l + 2w»).
+void mark_litres(std::string& text) {
+  if (!mark_after_digit(text, {"l"}, true)) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,])(\d+(?:[.,]\d+)?\s?)l(?![\p{L}\p{N}_]))");
+  static const Regex& equation_before = rule(R"(=[^.;!?]*\z)");
+  static const Regex& equation_after = rule(R"(^[^.;!?]*=)");
+  rewrite(text, pattern, [](const Match& match) {
+    if (match_before(equation_before, match.subject, match.begin()) ||
+        equation_after.is_match(match.subject.substr(match.end()))) {
+      return std::string(match[0]);
+    }
+    return fmt::format("{}L", match[1]);
+  });
+}
+
+// «300₫», «12€» and «€12» are written for «300 đồng» and «12 euro»: read as money, and before
+// a slash per what follows it («300₫/kg» is "300 đồng một ki lô gam», «12€/ngày» "12 euro
+// một ngày").
+void write_currency_signs(std::string& text) {
+  if (!holds_any(text, {"₫", "€"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,])(\d+(?:[.,]\d+)*)\s*(₫|€)|€\s*(\d+(?:[.,]\d+)*)(?![\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) {
+    if (match.matched(3)) return fmt::format("{} euro", match[3]);
+    return fmt::format("{} {}", match[1], match[2] == "₫" ? "đồng" : "euro");
+  });
+}
+
+// A road's chainage, the kilometre and the metres after it: «Km 27+300» is "ki lô mét hai
+// mươi bảy cộng ba trăm", «Km 15» "ki lô mét mười lăm". KM and km read so only before the
+// metres after a plus: KM is also "khuyến mãi", and in «3 km 500 m» km is the unit of the
+// length before it.
+void read_chainages(std::string& text, Dialect dialect) {
+  if (!holds_any(text, {"Km", "KM", "km"})) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(Km|KM|km)\s*(\d+)(?:\s*\+\s*(\d{1,3}))?(?![\p{L}\p{N}_]|[.,]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    if (match[1] != "Km" && !match.matched(3)) return std::string(match[0]);
+    std::string out = fmt::format("ki lô mét {}", read_integer(match[2], dialect));
+    if (match.matched(3)) out += fmt::format(" cộng {}", read_integer(match[3], dialect));
+    return out;
+  });
+}
+
 // What a length in metres and centimetres measures: after one, «7m05» is "bảy mét không
-// năm" and «1m2» "một mét hai".
-constexpr std::array<std::string_view, 4> HEIGHT_WORDS = {"cao", "dâng", "sâu", "xa"};
+// năm", «1m2» "một mét hai", an athlete's «15m20» "mười lăm mét hai mươi".
+constexpr std::array<std::string_view, 13> LENGTH_WORDS = {
+    "cao",     "dâng",    "sâu",     "xa",      "thành tích", "nhảy",  "ném",
+    "ném đĩa", "ném lao", "ném búa", "ném tạ",  "đẩy tạ",     "nhảy sào"};
 
 // A height in metres and centimetres: «1m68» is "một mét sáu mươi tám", «1m7» "một mét
-// bảy"; after cao, dâng, sâu or xa any such length («nhảy xa 7m05», «dâng cao 1m2»). «5m2»
-// and «1m3» elsewhere are areas and volumes, left to the unit readers.
+// bảy"; after a word of LENGTH_WORDS any such length («nhảy xa 7m05», «dâng cao 1m2»,
+// «thành tích 15m20»). «5m2» and «1m3» elsewhere are areas and volumes, left to the unit
+// readers.
 void read_heights(std::string& text, Dialect dialect) {
   if (!mark_between_digits(text, {"m"})) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_.,])([0-9]{1,2})m([0-9]{1,2})(?![\p{L}\p{N}_]|[.,]\d))");
   static const Regex& person_height = rule(R"([12]m(?:[0-9]{2}|[014-9]))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    if (!person_height.full_match(match[0]) && !follows_phrase(match.subject, match.begin(), HEIGHT_WORDS)) {
+    if (!person_height.full_match(match[0]) && !follows_phrase(match.subject, match.begin(), LENGTH_WORDS)) {
       return std::string(match[0]);
     }
     return fmt::format("{} mét {}", read_integer(match[1], dialect), read_digit_run(match[2], dialect));
@@ -237,10 +295,13 @@ void read_blood_pressures(std::string& text, Dialect dialect) {
 void read_number_shorthands(std::string& text, Dialect dialect) {
   read_heights(text, dialect);
   read_blood_pressures(text, dialect);
+  write_currency_signs(text);
   read_per_slashes(text);
   read_letters_after_numbers(text, dialect);
   read_money_shorthand(text, dialect);
   mark_degrees(text);
+  mark_litres(text);
+  read_chainages(text, dialect);
 }
 
 // A unit symbol standing alone after mỗi, một, từng, per or trên is the unit: «50.000 đồng

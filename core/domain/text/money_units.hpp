@@ -1,6 +1,7 @@
 #pragma once
 // Money and units: currencies, money written short («150k», «1tr5»), a slash meaning per,
-// letters after the number of a place or a screen, and degrees written with an o.
+// letters after the number of a place or a screen, degrees and litres written otherwise, and
+// a road's chainage («Km 27+300»).
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "core/domain/text/normalizer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/overrides.hpp"
+#include "core/domain/text/places.hpp"
 #include "core/domain/text/plain_numbers.hpp"
 #include "core/domain/text/reading_tables.hpp"
 #include "core/domain/text/rule_support.hpp"
@@ -102,6 +104,7 @@ bool phrase_key_in(std::string_view text, const TextMap& readings) {
 void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   const Dialect dialect = frontend.dialect;
   if (holds_decimal_digit(text)) {
+    mark_english_thousands(text);
     read_clock_ranges(text, dialect);
     read_clock_times_with_h(text, dialect);
     // Before the STEM pass, whose thousands separators would join their groups.
@@ -203,15 +206,25 @@ void read_words_in_context(std::string& text, const TextFrontend& frontend) {
   read_place_names(text);
   join_hyphenated_words(text, frontend);
   split_dotted_titles(text);
+  drop_abbreviation_stops(text);
   read_units_after_per_words(text);
+}
+
+// Whether the letters are capitals, two or more: the series a model's number ends with.
+bool is_model_series(std::string_view letters) {
+  return letters.size() >= 2 && std::ranges::all_of(letters, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // A word that glues letters and digits together ("16GB", "QL1A", "PM2.5"), read piece by
 // piece where each piece stands, the pieces set apart by blanks: every digit is spoken and
-// no reading fuses with a number. A "." or "," between two digits is a decimal mark.
-std::string read_glued_word(std::string_view word, const TextFrontend& frontend) {
+// no reading fuses with a number. A "." or "," between two digits is a decimal mark. In a
+// model's name (`model`: the word goes on a name after a hyphen, «Su-27MK», or begins with
+// letters, «A320NEO»), the capitals after its number are its series, never an abbreviation
+// of the tables («MK» is no "mật khẩu").
+std::string read_glued_word(std::string_view word, const TextFrontend& frontend, bool model) {
   std::string out;
   std::size_t pos = 0;
+  model = model || !is_ascii_digit(word[0]);
   while (pos < word.size()) {
     const std::size_t start = pos;
     const bool number = is_ascii_digit(word[pos]);
@@ -219,7 +232,9 @@ std::string read_glued_word(std::string_view word, const TextFrontend& frontend)
     while (pos < word.size() && (is_ascii_digit(word[pos]) || word[pos] == '.' || word[pos] == ',') == number) ++pos;
     const std::string_view piece = word.substr(start, pos - start);
     if (!out.empty()) out += ' ';
-    if (!number) {
+    if (!number && model && start > 0 && is_model_series(piece)) {
+      out += read_model_series(piece, frontend);
+    } else if (!number) {
       out += read_glued_letters(piece, frontend);
     } else if (piece.find_first_of(".,") != std::string_view::npos) {
       out += read_decimal(piece, frontend.dialect);
@@ -270,7 +285,8 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
     }
     // Set apart from a word character beside it (a digit of another script, "_").
     if (start > 0 && is_word_character(code_point_before(text, start))) out += ' ';
-    out += read_glued_word(word, frontend);
+    const bool after_name = start > 1 && text[start - 1] == '-' && letter_byte_at(text, start - 2);
+    out += read_glued_word(word, frontend, after_name);
     if (std::size_t after = pos; pos < text.size() && is_word_character(unicode::next_code_point(text, after))) {
       out += ' ';
     }

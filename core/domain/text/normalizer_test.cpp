@@ -49,7 +49,7 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
       {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
       {"31/2/2024", "ngày ba mươi mốt tháng hai năm hai nghìn không trăm hai mươi tư"},
       {"12.05.2024", "ngày mười hai tháng năm năm hai nghìn không trăm hai mươi tư"},
-      {"Gọi +84912345678", "Gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "Gọi không chín một hai ba bốn năm sáu bảy tám"},
       {"0912345678", "không chín một hai ba bốn năm sáu bảy tám"},
       {"0912 345 678", "không chín một hai ba bốn năm sáu bảy tám"},
       {"Giá 50.000 VND", "Giá năm mươi nghìn đồng"},
@@ -184,6 +184,33 @@ TEST_F(NormalizeTextTest, DashBetweenClockTimesIsASpan) {
       // Dates and number ranges are untouched.
       {"5-6-2024", "ngày năm tháng sáu năm hai nghìn không trăm hai mươi tư"},
       {"5-10", "năm đến mười"},
+  });
+}
+
+// The full stop that closes a title, a city or a name's initial is no sentence end: it is
+// dropped before the words that go on, and stays where the sentence truly ends.
+TEST_F(NormalizeTextTest, TheStopOfAnAbbreviationOrAnInitialEndsNoSentence) {
+  expect_all({
+      {"Tại TP. Đà Nẵng, trời mưa.", "Tại thành phố Đà Nẵng, trời mưa."},
+      {"PGS. TS. Trần Văn C và GS. Trần Văn Thọ cho biết.",
+       "phó giáo sư tiến sĩ Trần Văn C và giáo sư Trần Văn Thọ cho biết."},
+      {"Cầu thủ H. Đức ghi bàn.", "Cầu thủ H Đức ghi bàn."},
+      {"H. Đức lập cú đúp.", "H Đức lập cú đúp."},
+      {"Ông Trần Q. Huy, ông N. V. Thanh và chị L. cho biết.", "Ông Trần Q Huy, ông N V Thanh và chị L cho biết."},
+      {"Anh Nguyễn Văn T. (30 tuổi) bị thương.", "Anh Nguyễn Văn T (ba mươi tuổi) bị thương."},
+      {"(Th.S. Lê B), \"BS. Lan\" và Tp.Vinh.", "(thạc sĩ Lê B), \"bác sĩ Lan\" và thành phố Vinh."},
+      {"TP. Vinh, Nghệ An", "thành phố Vinh, Nghệ An"},
+      // Kept: a stop that ends the text or a sentence, after a middle name or a word that is
+      // no name, before a list's heading, and a letter with no person's word before it.
+      {"Nhà tôi ở TP.", "Nhà tôi ở thành phố."},
+      {"Nhà tôi ở TP. Tôi ở TP. Hồ Chí Minh.", "Nhà tôi ở thành phố. Tôi ở thành phố Hồ Chí Minh."},
+      {"Đối tượng là Nguyễn Văn A. Công an đã bắt.", "Đối tượng là Nguyễn Văn A. Công an đã bắt."},
+      {"Nhóm máu A. Sau đó anh về.", "Nhóm máu A. Sau đó anh về."},
+      {"Theo lời anh H. Sau đó anh về.", "Theo lời anh H. Sau đó anh về."},
+      {"A. Đặt vấn đề. B. Kết quả.", "A. Đặt vấn đề. B. Kết quả."},
+      {"Anh Nguyễn Văn A. (Ảnh: TTXVN)", "Anh Nguyễn Văn A. (Ảnh: thông tấn xã việt nam)"},
+      {"Đường chuyền của Q. Hải", "Đường chuyền của Q. Hải"},
+      {"Mục H.12, U.S. Army", "Mục H.mười hai, U.S. Army"},
   });
 }
 

@@ -360,7 +360,7 @@ TEST(NumberReadings, ColonsBetweenOtherNumbersLeaveNoneUnread) {
 TEST(NumberReadings, PhoneServiceAndCodeNumbersReadDigitByDigit) {
   expect_readings({
       {"Gọi 091 234 5678 ngay", "Gọi không chín một hai ba bốn năm sáu bảy tám ngay"},
-      {"Gọi +84 912 345 678", "Gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84 912 345 678", "Gọi không chín một hai ba bốn năm sáu bảy tám"},
       {"0912-345-678", "không chín một hai ba bốn năm sáu bảy tám"},
       {"Số 0912.345.678", "Số không chín một hai ba bốn năm sáu bảy tám"},
       {"Liên hệ (028) 3823 4567", "Liên hệ không hai tám ba tám hai ba bốn năm sáu bảy"},

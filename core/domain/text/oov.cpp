@@ -11,6 +11,7 @@
 
 #include "core/common/unicode.hpp"
 #include "core/domain/text/clean.hpp"
+#include "core/domain/text/normalizer.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/reading_tables.hpp"
 #include "core/domain/text/stem_chemistry.hpp"
@@ -119,17 +120,61 @@ std::optional<std::string> unmarked_ascii(std::u32string_view letters) {
 }
 
 // A loanword table's reading of a word written with foreign marks, or of a plural whose
-// singular the table holds («Games» is read as game).
+// singular the table holds («Games» is read as game, «sizes» as size and the syllable of its
+// -es, «fixes» as fix and that syllable).
 std::optional<std::string> loanword_reading(std::u32string_view letters, bool written_in_ascii) {
   const auto ascii = unmarked_ascii(letters);
   if (!ascii) return std::nullopt;
   if (!written_in_ascii) {
     if (auto reading = lookup_english_reading(*ascii)) return reading;
   }
-  if (ascii->size() >= 4 && ascii->ends_with('s') && !ascii->ends_with("ss")) {
-    return lookup_english_reading(std::string_view(*ascii).substr(0, ascii->size() - 1));
+  if (ascii->size() < 4 || !ascii->ends_with('s') || ascii->ends_with("ss")) return std::nullopt;
+  const std::string_view word(*ascii);
+  const auto syllable = ascii->size() >= 5 ? hissing_plural_syllable(unicode::to_u32(word)) : std::nullopt;
+  if (!syllable) return lookup_english_reading(word.substr(0, word.size() - 1));
+  for (const std::size_t ending : {1, 2}) {
+    if (auto reading = lookup_english_reading(word.substr(0, word.size() - ending))) {
+      return *reading + ' ' + std::string(*syllable);
+    }
   }
   return std::nullopt;
+}
+
+// The plain letter of a Vietnamese vowel written with a mark, in either case (ề is e, Ợ is o),
+// which a writer draws it out with («vềeee» is về); 0 for another character, and for ư: ưu is
+// a vowel pair of its own (lưu, cứu).
+char plain_letter_of_marked_vowel(char32_t cp) {
+  if (cp >= U'Ạ' && cp <= U'ỹ') {  // the block of Vietnamese letters, by vowel: ạ … ặ, ẹ … ệ, …
+    constexpr std::pair<char32_t, char> BLOCK[] = {
+        {U'ặ', 'a'}, {U'ệ', 'e'}, {U'ị', 'i'}, {U'ợ', 'o'}, {U'ủ', 'u'}, {U'ự', 0}, {U'ỹ', 'y'}};
+    return std::ranges::find_if(BLOCK, [cp](const auto& last) { return cp <= last.first; })->second;
+  }
+  constexpr std::u32string_view OTHERS = U"àáâãèéêìíòóôõùúýăĩũơÀÁÂÃÈÉÊÌÍÒÓÔÕÙÚÝĂĨŨƠ";
+  constexpr std::string_view LETTERS = "aaaaeeeiioooouuyaiuoaaaaeeeiioooouuyaiuo";
+  const std::size_t at = OTHERS.find(cp);
+  return at == std::u32string_view::npos ? 0 : LETTERS[at];
+}
+
+// A Vietnamese syllable whose last vowel, written with a mark, a writer drew out with its
+// plain letter («vềeee», «béeee», «khóoo», «cảaa»): the word without them. No Vietnamese word
+// ends so, though the parser takes some of these shapes (khóoo). None for another word.
+std::optional<std::string_view> without_drawn_out_marked_vowel(std::string_view word) {
+  if (word.empty()) return std::nullopt;
+  const char plain = static_cast<char>(word.back() | 0x20);
+  if (plain != 'a' && plain != 'e' && plain != 'i' && plain != 'o' && plain != 'u' && plain != 'y') return std::nullopt;
+  std::size_t end = word.size();
+  while (end > 0 && (word[end - 1] | 0x20) == plain) --end;
+  if (end == 0 || static_cast<unsigned char>(word[end - 1]) < 0x80) return std::nullopt;
+  // The letter before them, decoded here for the two lengths Vietnamese vowels are written in.
+  const auto byte = [&](std::size_t back) { return end >= back ? static_cast<unsigned char>(word[end - back]) : 0u; };
+  char32_t before = 0;
+  if (byte(2) >= 0xC3 && byte(2) <= 0xC6) before = ((byte(2) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+  if (byte(3) == 0xE1) before = ((byte(3) & 0x0Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(1) & 0x3Fu);
+  if (plain_letter_of_marked_vowel(before) != plain) return std::nullopt;
+  const std::string_view syllable = word.substr(0, end);
+  const auto token = parse_syllable(syllable);
+  if (!token || token->punctuation || !spelled_as_vietnamese(*token)) return std::nullopt;
+  return syllable;
 }
 
 // The word without the repeats of its last letter when a writer drew it out: three or more
@@ -279,11 +324,26 @@ std::optional<std::uint32_t> read_roman_numeral_characters(std::string_view char
 
 namespace {
 
+// A reading of the front end's maps as the text gets it. The user's readings may hold numbers
+// («Nam» read «123 Nam»): those are read as in any text, the words beside them as the reading
+// has them; the user's maps are not asked again, so a reading never reads itself.
+std::string map_reading(const std::string& reading, const TextFrontend& frontend) {
+  std::size_t pos = 0;
+  while (pos < reading.size()) {
+    const auto byte = static_cast<unsigned char>(reading[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(reading, pos);
+    if (cp < 0x80 ? (cp >= '0' && cp <= '9') : !is_letter(cp) && unicode::is_numeric(cp)) {
+      return normalize_text(reading, frontend.dialect);
+    }
+  }
+  return reading;
+}
+
 // The readings keyed by the word exactly as written: the user's, acronyms, brands.
 std::optional<std::string> exact_case_reading(std::string_view word, const TextFrontend& frontend) {
   if (!frontend.readings.empty()) {
     auto found = frontend.readings.find(std::string(word));
-    if (found != frontend.readings.end()) return found->second;
+    if (found != frontend.readings.end()) return map_reading(found->second, frontend);
   }
   if (auto reading = lookup_acronym_reading(word)) return reading;
   return lookup_brand_reading(word);
@@ -294,7 +354,7 @@ std::optional<std::string> exact_case_reading(std::string_view word, const TextF
 std::optional<std::string> lower_case_reading(std::string_view word, const TextFrontend& frontend) {
   if (!frontend.read_english_words) return std::nullopt;
   auto found = frontend.readings_lower.find(unicode::to_lower(word));
-  if (found != frontend.readings_lower.end()) return found->second;
+  if (found != frontend.readings_lower.end()) return map_reading(found->second, frontend);
   return lookup_english_reading(word);
 }
 
@@ -391,6 +451,9 @@ std::string read_word(std::string_view word, const TextFrontend& frontend, std::
     if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
     return spell_letters(word);
   }
+  if (const auto syllable = without_drawn_out_marked_vowel(word)) {
+    return frontend.respell_syllables ? *respell_syllable(*syllable) : std::string(*syllable);
+  }
   if (auto respelled = respell_syllable(word)) {
     return frontend.respell_syllables ? std::move(*respelled) : std::string(word);
   }
@@ -461,6 +524,7 @@ std::optional<std::string> read_oov_word(std::string_view word) {
   if (auto reading = lookup_acronym_reading(word)) return reading;
   if (auto reading = lookup_brand_reading(word)) return reading;
   if (auto reading = lookup_english_reading(word)) return reading;
+  if (const auto syllable = without_drawn_out_marked_vowel(word)) return std::string(*syllable);
 
   const std::u32string chars = fold_latin_letters(unicode::to_u32(word));
   std::u32string letters;

@@ -108,7 +108,7 @@ TEST(ReadOovWord, FoldsLettersAndFindsTableWordsWrittenOtherwise) {
       // Capitals with a tone mark are syllables; without, an acronym.
       {"ĐẮK", "đắc"},
       {"HÀNỘI", "hà nội"},
-      {"ĐHQG", "đê hát quy giê"},
+      {"ĐKX", "đê ca ích"},
   };
   for (const auto& [word, reading] : cases) EXPECT_EQ(read_oov_word(word), reading) << word;
 }

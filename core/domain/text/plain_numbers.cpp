@@ -1,5 +1,6 @@
 #include "core/domain/text/plain_numbers.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include <fmt/format.h>
@@ -16,6 +17,35 @@ namespace orvane::text {
 
 using regex::Match;
 using regex::Regex;
+
+namespace {
+
+// Gate of `mark_english_thousands`: a digit, then two groups of three digits, each after a comma.
+bool holds_comma_groups(std::string_view text) {
+  const auto digits = [&](std::size_t at, std::size_t count) {
+    return at + count <= text.size() && std::all_of(text.begin() + at, text.begin() + at + count, is_ascii_digit);
+  };
+  for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
+    if (at > 0 && is_ascii_digit(text[at - 1]) && digits(at + 1, 3) && at + 4 < text.size() && text[at + 4] == ',' &&
+        digits(at + 5, 3)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void mark_english_thousands(std::string& text) {
+  if (!holds_comma_groups(text)) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,])(\d{1,3}(?:,\d{3}){2,})(?:\.(\d+))?(?!\d|[.,]\d))");
+  rewrite(text, pattern, [](const Match& match) {
+    std::string number(match[1]);
+    std::ranges::replace(number, ',', '.');
+    if (match.matched(2)) number += fmt::format(",{}", match[2]);
+    return number;
+  });
+}
 
 void join_thousands(std::string& text) {
   if (mark_after_digit(text, {"."})) {

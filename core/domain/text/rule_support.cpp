@@ -8,8 +8,10 @@
 #include "core/common/unicode.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
+#include "core/domain/text/reading_tables.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/transliteration.hpp"
 
 namespace orvane::text {
 
@@ -208,6 +210,15 @@ void rewrite_clauses(std::string& text, const std::function<void(std::string& cl
     start = i + 1;
   }
   text = std::move(out);
+}
+
+std::string read_model_series(std::string_view letters, const TextFrontend& frontend) {
+  if (auto found = frontend.readings.find(std::string(letters)); found != frontend.readings.end()) return found->second;
+  if (const auto token = parse_syllable(letters); token && spelled_as_vietnamese(*token)) {
+    if (auto respelled = respell_syllable(letters)) return std::move(*respelled);
+  }
+  if (auto reading = lookup_english_reading(letters)) return std::move(*reading);
+  return spell_letters(letters);
 }
 
 std::string read_glued_letters(std::string_view letters, const TextFrontend& frontend) {

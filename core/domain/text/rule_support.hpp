@@ -87,6 +87,11 @@ std::string join_digit_words(std::string_view digits);
 // names of the letters ("PM" is "pê em", "k" is "ca").
 std::string read_glued_letters(std::string_view letters, const TextFrontend& frontend);
 
+// The capitals after a model's number, its series («Su-27MK», «A320NEO», «iPhone14PRO»): the
+// user's reading, else a syllable Vietnamese writes so, an English word, or the letters'
+// names; never an abbreviation the tables expand («MK» is no "mật khẩu", «KS» no "kỹ sư").
+std::string read_model_series(std::string_view letters, const TextFrontend& frontend);
+
 // The match of `ending` (a pattern that ends in "\z") in the text just before byte `at`, or
 // none: the words that say what a number means, looked for only where a number stands
 // rather than at every byte of the text.

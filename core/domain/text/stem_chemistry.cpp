@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <initializer_list>
@@ -64,7 +65,90 @@ bool holds_known_symbol_only_as_ion(std::string_view formula, std::string_view s
   return pair && std::ranges::find(diatomic, symbol) != std::end(diatomic);
 }
 
+// Units a digit glued to them raises to its power: lengths and the second («5m2», «m/s2»).
+constexpr std::array<std::string_view, 6> UNITS_WITH_GLUED_POWERS = {"m", "km", "cm", "mm", "μm", "s"};
+
+// Whether the power in group `power` of a measure, if any, is one: written with a caret or
+// as a superscript, or glued to a unit that takes one. «lớp 11A3» holds no cube of amperes.
+bool power_fits(const regex::Match& match, std::size_t unit, std::size_t power) {
+  if (!match.matched(power)) return true;
+  const std::size_t at = match.groups[power].begin;
+  const bool glued = match.subject[at] >= '0' && match.subject[at] <= '9' && match.subject[at - 1] != '^';
+  return !glued || std::ranges::find(UNITS_WITH_GLUED_POWERS, match[unit]) != UNITS_WITH_GLUED_POWERS.end();
+}
+
+// The usual oxidation states of the elements written with one capital, which tell a compound
+// written in capitals («CO2», «NH3», «HNO3») from a code that only looks like one («PS3»).
+struct OxidationStates {
+  char symbol;
+  std::array<std::int8_t, 6> states;
+  std::size_t count;
+};
+
+constexpr std::array<OxidationStates, 10> OXIDATION_STATES = {{
+    {'H', {1, -1}, 2},
+    {'B', {3}, 1},
+    {'C', {-4, 2, 4}, 3},
+    {'N', {-3, 1, 2, 3, 4, 5}, 6},
+    {'O', {-2}, 1},
+    {'F', {-1}, 1},
+    {'P', {-3, 3, 5}, 3},
+    {'S', {-2, 4, 6}, 3},
+    {'K', {1}, 1},
+    {'I', {-1, 1, 5, 7}, 4},
+}};
+
+// Counts larger than this belong to a code («KC135»), not to a formula written in capitals.
+constexpr int LARGEST_COUNT = 20;
+
+struct ElementCount {
+  const OxidationStates* element;
+  int count;
+};
+
+// Whether one state for each element makes the charges sum to zero.
+bool charges_balance(const std::vector<ElementCount>& elements, std::size_t next, int sum) {
+  if (next == elements.size()) return sum == 0;
+  const OxidationStates& element = *elements[next].element;
+  for (std::size_t i = 0; i < element.count; ++i) {
+    if (charges_balance(elements, next + 1, sum + elements[next].count * element.states[i])) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool reads_as_compound(std::string_view formula) {
+  const std::size_t digits = formula.find_first_of("0123456789");
+  if (digits == std::string_view::npos || digits < 2 ||
+      formula.find_first_not_of("0123456789", digits) != std::string_view::npos ||
+      !std::ranges::all_of(formula.substr(0, digits), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return true;
+  }
+  int last = 0;
+  const std::errc error = std::from_chars(formula.data() + digits, formula.data() + formula.size(), last).ec;
+  if (error != std::errc() || last > LARGEST_COUNT) return false;
+  std::vector<ElementCount> elements;
+  for (std::size_t at = 0; at < digits; ++at) {
+    const auto* element = std::ranges::find(OXIDATION_STATES, formula[at], &OxidationStates::symbol);
+    if (element == OXIDATION_STATES.end()) return false;
+    const int count = at + 1 == digits ? last : 1;
+    const auto same = std::ranges::find(elements, element, &ElementCount::element);
+    if (same != elements.end()) {
+      same->count += count;
+    } else {
+      elements.push_back({element, count});
+    }
+  }
+  return charges_balance(elements, 0, 0);
+}
+
+bool speaks_of_chemistry(std::string_view text) {
+  static const regex::Regex words = compile_stem_regex(
+      "(?<![\\p{L}\\p{N}_])(?i:axit|a xít|bazơ|ba zơ|oxit|ô xít|ion|mol|hoá học|hóa học|hoá chất|hóa chất|hợp chất|"
+      "dung dịch|nguyên tố|nguyên tử|phân tử|kết tủa|điện phân)(?![\\p{L}\\p{N}_])");
+  return words.is_match(text);
+}
 
 std::optional<std::string_view> lookup_element_name(std::string_view symbol) {
   for (const auto& element : ELEMENTS) {
@@ -191,6 +275,7 @@ std::string read_stem_number(std::string_view number, const NumberReader& reader
 }
 
 std::string read_measure(const regex::Match& match, const NumberReader& reader) {
+  if (!power_fits(match, 2, 3) || !power_fits(match, 4, 5)) return std::string(match[0]);
   std::string units = unit_phrase(match[2], match[3]);
   if (match.matched(4)) units += " trên " + unit_phrase(match[4], match[5]);
   return fmt::format("{} {}", read_stem_number(match[1], reader), units);

@@ -35,7 +35,7 @@ struct UnitReading {
 };
 
 // In this order: the unit alternation keeps it among symbols of equal length.
-inline constexpr std::array<UnitReading, 45> UNITS = {{
+inline constexpr std::array<UnitReading, 46> UNITS = {{
     {"m", "mét"},          {"km", "ki lô mét"},   {"cm", "xen ti mét"},   {"mm", "mi li mét"},
     {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
     {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
@@ -51,6 +51,7 @@ inline constexpr std::array<UnitReading, 45> UNITS = {{
     {"μm", "mi cờ rô mét"}, {"μg", "mi cờ rô gam"}, {"μs", "mi cờ rô giây"},
     {"μl", "mi cờ rô lít"}, {"μL", "mi cờ rô lít"},
     {"°F", "độ ép"},  // ℉ folds to it
+    {"°", "độ"},      // an angle, or a temperature without its scale
 }};
 
 // Exact, case-sensitive lookups of the whole text.
@@ -76,6 +77,15 @@ const std::string& unit_with_power();
 // (H5N1). A formula that is not read comes back trimmed, without "_{" and "}".
 std::string read_chemistry(std::string_view formula, const NumberReader& reader, bool standalone);
 
+// Whether a formula found in running text is read as one even where the text does not speak
+// of chemistry: a formula in capitals whose only count ends it («CO2», «PS3», «KC135») only
+// when usual oxidation states of its elements balance (CO2, NH3, HNO3; not PS3) and its count
+// is small; every other formula always.
+bool reads_as_compound(std::string_view formula);
+
+// Whether the text speaks of chemistry: axit, oxit, ion, mol, hoá học, dung dịch and the like.
+bool speaks_of_chemistry(std::string_view text);
+
 // The words that are chemical formulas with a charge written in superscripts («Fe³⁺»,
 // «SO₄²⁻», «Na⁺», «OH⁻»; the clean-up has made digits of the subscripts), read as
 // `read_chemistry` reads a standalone formula; a word it does not read as one stays as written.
@@ -88,6 +98,8 @@ const regex::Regex& measure_pattern();
 // A unit over a unit without a number: 1 unit, 2 power, 3 unit, 4 power.
 const regex::Regex& composite_pattern();
 
+// A digit glued to a unit that takes no power («11A3») makes the match no measure: it comes
+// back as written.
 std::string read_measure(const regex::Match& match, const NumberReader& reader);
 std::string read_unit_ratio(const regex::Match& match);
 

@@ -10,7 +10,7 @@ namespace {
 const NumberReader north = stem_number_reader(Dialect::north);
 
 TEST(UnitAlternation, LongestSymbolsFirstInTableOrder) {
-  EXPECT_EQ(unit_alternation(), "Mbps|mmHg|inch|kHz|MHz|GHz|kPa|°C|mol|kWh|mAh|bar|μm|μg|μs|μl|μL|°F|km|cm|mm|ms|Hz|kg|Pa|kW|Ω|mL|ml|mg|ha|MW|GW|m|s|h|g|N|J|W|V|A|C|K|L");
+  EXPECT_EQ(unit_alternation(), "Mbps|mmHg|inch|kHz|MHz|GHz|kPa|°C|mol|kWh|mAh|bar|μm|μg|μs|μl|μL|°F|km|cm|mm|ms|Hz|kg|Pa|kW|Ω|mL|ml|mg|ha|MW|GW|°|m|s|h|g|N|J|W|V|A|C|K|L");
 }
 
 TEST(Lookups, AreExactAndCaseSensitive) {
@@ -56,6 +56,20 @@ TEST(ReadChemistry, FormulasAndIons) {
   for (const auto& c : cases) {
     EXPECT_EQ(read_chemistry(c.formula, north, c.standalone), c.reading) << c.formula;
   }
+}
+
+// A formula in capitals with its count at the end is a compound only where usual oxidation
+// states balance; every other written formula counts as one.
+TEST(ReadChemistry, CompoundsWrittenInCapitalsAreToldFromCodes) {
+  for (const char* compound : {"CO2", "NO2", "SO3", "NH3", "CH4", "HNO3", "KNO3", "CS2", "H2O", "Ca(OH)2", "NaCl"}) {
+    EXPECT_TRUE(reads_as_compound(compound)) << compound;
+  }
+  for (const char* code : {"PS3", "PS4", "PS5", "PC1", "KC135", "PCB2", "SO4", "CO99"}) {
+    EXPECT_FALSE(reads_as_compound(code)) << code;
+  }
+  EXPECT_TRUE(speaks_of_chemistry("Gốc SO4 trong dung dịch"));
+  EXPECT_TRUE(speaks_of_chemistry("AXIT mạnh"));
+  EXPECT_FALSE(speaks_of_chemistry("Máy PS4 và phản ứng của khán giả"));
 }
 
 TEST(ReadStemNumber, DecimalMarkAndSign) {

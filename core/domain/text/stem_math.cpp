@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "core/common/unicode.hpp"
@@ -466,8 +467,23 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   if (holds(out, "\\sqrt")) out = replace(root, out, read_whole);
   // A vulgar fraction before a unit is a measured number too («½ kg»).
   if (holds_decimal_digit(out) || holds_number_form(out)) {
+    // A word in capitals that is no compound is read as a formula only where the text speaks of
+    // chemistry: «PS3» is a games console.
+    std::optional<bool> chemistry;
     out = replace_in_words(formula, out, LONGEST_FORMULA_WORD, may_hold_formula, [&](const regex::Match& m) {
-      return read_chemistry(std::string(m[1]) + std::string(m[2]), reader, true);
+      // Closing brackets the formula did not open close the text around it: «(H2O)».
+      std::string_view written = m[1];
+      while (written.ends_with(')') && std::ranges::count(written, ')') > std::ranges::count(written, '(')) {
+        written.remove_suffix(1);
+      }
+      const std::string_view closing = m[1].substr(written.size());
+      if (m[2].empty() && !reads_as_compound(written)) {
+        if (!chemistry) chemistry = speaks_of_chemistry(text);
+        if (!*chemistry) return std::string(m[0]);
+      }
+      const std::string formula = fmt::format("{}{}", written, m[2]);
+      const std::string words = read_chemistry(formula, reader, true);
+      return words == formula ? std::string(m[0]) : fmt::format("{}{}", words, closing);
     });
     out = join_measured_numbers(out, reader);
     out = replace(measure_pattern(), out, [&](const regex::Match& m) { return read_measure(m, reader); });

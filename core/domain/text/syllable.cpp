@@ -291,23 +291,6 @@ VowelGroup plain_nucleus(std::string_view text, std::string_view label, std::str
   return VowelGroup{std::string(text), std::move(medial), std::move(medial_text), std::string(label)};
 }
 
-// Byte range of the core of a word: from its first to the end of its last word character.
-std::pair<std::size_t, std::size_t> word_core_bounds(std::string_view text) {
-  std::size_t begin = text.size();
-  std::size_t end = text.size();
-  std::size_t pos = 0;
-  bool seen = false;
-  while (pos < text.size()) {
-    const std::size_t at = pos;
-    if (is_word_character(unicode::next_code_point(text, pos))) {
-      if (!seen) begin = at;
-      seen = true;
-      end = pos;
-    }
-  }
-  if (!seen) return {text.size(), text.size()};
-  return {begin, end};
-}
 
 struct OnsetSplit {
   std::string_view onset;
@@ -391,6 +374,23 @@ std::string upper_first(std::string_view text) {
 }
 
 }  // namespace
+
+std::pair<std::size_t, std::size_t> word_core_bounds(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = text.size();
+  std::size_t pos = 0;
+  bool seen = false;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    if (is_word_character(unicode::next_code_point(text, pos))) {
+      if (!seen) begin = at;
+      seen = true;
+      end = pos;
+    }
+  }
+  if (!seen) return {text.size(), text.size()};
+  return {begin, end};
+}
 
 std::string_view tone_label(Tone tone) {
   for (const auto& row : kTones) {

@@ -3,10 +3,12 @@
 // tone with their vocabulary labels, and writing a syllable back from its parts with the
 // tone mark on the vowel that carries it.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/common/error.hpp"
 
@@ -48,6 +50,10 @@ struct SyllableToken {
 
 // Alphabetic, general category Nd, Nl or No, or "_": what a word is made of.
 bool is_word_character(char32_t cp);
+
+// Byte range of the core of a word: from its first word character to the end of its last;
+// (size, size) for a word without any.
+std::pair<std::size_t, std::size_t> word_core_bounds(std::string_view text);
 
 Result<SyllableToken> parse_syllable(std::string_view word);
 

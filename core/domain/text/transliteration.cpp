@@ -13,8 +13,9 @@ namespace {
 
 // ---- the word's letters ---------------------------------------------------------------------
 
-// One letter, lower-cased: a-z, đ or a Vietnamese vowel (ă â ê ô ơ ư), with the tone its
-// mark gives. Marks of other languages carry no sound here (ü is u, ñ is n).
+// One letter, lower-cased: a-z, đ, a Vietnamese vowel (ă â ê ô ơ ư), or the ç and ñ that
+// French, Portuguese and Spanish say as s and nh, with the tone its mark gives. Other marks of
+// other languages carry no sound here (ü is u).
 struct Letter {
   char32_t base = 0;
   Tone tone = Tone::NGANG;
@@ -44,6 +45,8 @@ bool fold_letter(char32_t cp, Letters& out) {
     if (parts.empty() || !((parts[0] >= U'a' && parts[0] <= U'z') || parts[0] == U'đ')) return false;
     Letter letter{parts[0]};
     for (char32_t mark : std::u32string_view(parts).substr(1)) {
+      if (letter.base == U'c' && mark == U'\u0327') letter.base = U'ç';
+      if (letter.base == U'n' && mark == U'\u0303') letter.base = U'ñ';
       if (!is_vowel(letter.base)) continue;
       switch (mark) {
         case U'\u0300': letter.tone = Tone::HUYEN; break;
@@ -70,6 +73,9 @@ bool fold_letter(char32_t cp, Letters& out) {
   }
   return true;
 }
+
+// ă â ê ô ơ ư and đ: letters that only Vietnamese writes here.
+bool vietnamese_letter(char32_t base) { return base >= 0x80 && base != U'ç' && base != U'ñ'; }
 
 bool plain(const Letters& letters, std::size_t at, char32_t base) {
   return at < letters.size() && letters[at].base == base && letters[at].tone == Tone::NGANG;
@@ -126,7 +132,8 @@ bool ngh_at(const Letters& letters, std::size_t at) {
 // (Mozambique, league); -tion, -sion, -ssion and -shion are said sần as the loanword tables
 // have them; a consonant and a final -le make a syllable of its own said ồ (Google is gu
 // gồ); a final e after one consonant, or after two said as one (cassette, dance, Melbourne),
-// is silent (mode). True when it drops a silent e.
+// is silent (mode), and a c or g between it and a lone vowel keeps its soft sound (place,
+// cage). True when it drops a silent e.
 bool rewrite_ending(Letters& letters) {
   const std::size_t n = letters.size();
   auto ends_with = [&](std::u32string_view tail) {
@@ -179,6 +186,10 @@ bool rewrite_ending(Letters& letters) {
   }
   if (!vowel_at(letters, n - 2 - consonants)) return false;
   letters.pop_back();
+  if (consonants == 1 && !vowel_at(letters, n - 4)) {
+    if (last == U'c') letters.back().base = U's';
+    if (last == U'g') letters.back().base = U'j';
+  }
   return true;
 }
 
@@ -240,6 +251,8 @@ constexpr Consonant CONSONANTS[] = {
     GLIDE_W,
     {U"x", "x", "c", Sound::stop, "x"},
     {U"z", "d", "t", Sound::sibilant},
+    {U"ç", "x", "t", Sound::sibilant},
+    {U"ñ", "nh", "nh", Sound::nasal},
 };
 
 // c and g before e, i and y are soft (city, Nigeria); qu before a vowel is the Vietnamese qu;
@@ -345,6 +358,13 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
     word.runs.emplace_back();
     return end;
   }
+  // English -ight is said ai, its gh silent (night is nai); eight and straight say their
+  // vowels otherwise.
+  if (end == at + 1 && matches(letters, at, U"ight")) {
+    word.vowels.push_back({.nucleus = "ai", .before_r = "ai", .glide = true});
+    word.runs.emplace_back();
+    return at + 3;
+  }
   const bool at_word_end = end == letters.size();
   for (std::size_t i = at; i < end;) {
     const VowelSpelling* vietnamese = nullptr;
@@ -367,6 +387,15 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
           found = &group;
           break;
         }
+      }
+      // After l or z a final oe is two syllables, ô and i (Chloe, Zoe; Joe and Monroe say one).
+      if (found != nullptr && found->written == U"oe" && i > 0 &&
+          (plain(letters, i - 1, U'l') || plain(letters, i - 1, U'z'))) {
+        word.vowels.push_back({.nucleus = "ô", .before_r = "ô"});
+        word.runs.emplace_back();
+        word.vowels.push_back({.nucleus = "i", .before_r = "ơ"});
+        word.runs.emplace_back();
+        break;
       }
     }
     if (found == nullptr && i + 1 < end) {
@@ -628,12 +657,37 @@ std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
 // The longest Vietnamese syllable written (nghiêng, khuếch).
 constexpr std::size_t LONGEST_SYLLABLE = 7;
 
+Letters fold_letters(std::u32string_view written) {
+  Letters letters;
+  letters.reserve(written.size());
+  for (char32_t cp : written) {
+    if (!fold_letter(cp, letters)) return {};
+  }
+  return letters;
+}
+
+// One Vietnamese syllable written without its marks that the parser does not take as it
+// stands: vowels that only Vietnamese writes so (Nguyen, Duong, Tuyet), or a closing stop
+// without the tone it needs (Quoc, Duc): the syllable as the transliteration says it.
+std::optional<std::string> unmarked_syllable(std::u32string_view lower) {
+  Word word = scan_word(fold_letters(lower));
+  const bool one_onset = word.runs[0].size() <= 1 || (word.runs[0].size() == 2 && is_t_then_r(word.runs[0], 0));
+  if (word.vowels.size() != 1 || !one_onset || word.runs[1].size() > 1) return std::nullopt;
+  const bool closing_stop = lower.ends_with(U"c") || lower.ends_with(U"t") || lower.ends_with(U"p");
+  if (!word.vowels[0].written && !closing_stop) return std::nullopt;
+  std::string syllable = spell_syllable(place_consonants(word)[0], false);
+  const auto token = parse_syllable(syllable);
+  if (!token || !spelled_as_vietnamese(*token)) return std::nullopt;
+  return syllable;
+}
+
 // The word as Vietnamese syllables written together, when its Vietnamese marks (Việtnam,
 // BìnhDương) or inner capitals (HoChiMinh) show them, or, without either, an nh or ngh that
 // opens or closes one of them, which no other language here writes so (Thanhhoa,
 // Nhatrang). Every piece must be a syllable written as Vietnamese writes it; an inner
-// capital always begins one. Without marks, a piece after the first begins with a consonant
-// (Mourinho is no mo u ri nho).
+// capital always begins one, and what lies between two capitals may be one syllable
+// written without its marks (NguyenThiAnh). Without marks, a piece after the first begins
+// with a consonant (Mourinho is no mo u ri nho).
 std::optional<std::string> joined_syllables(std::u32string_view written, const Letters& letters) {
   std::u32string lower;
   std::vector<std::size_t> starts;  // where an inner capital begins a piece, in `lower`
@@ -648,15 +702,18 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
   }
   // Acute and grave accents are French, Spanish and Portuguese too (Pelé is pê lê).
   const bool marked = std::ranges::any_of(letters, [](const Letter& letter) {
-    return letter.base >= 0x80 || (letter.tone != Tone::NGANG && letter.tone != Tone::SAC && letter.tone != Tone::HUYEN);
+    return vietnamese_letter(letter.base) ||
+           (letter.tone != Tone::NGANG && letter.tone != Tone::SAC && letter.tone != Tone::HUYEN);
   });
   const bool nh = lower.find(U"nh") != std::u32string::npos || lower.find(U"ngh") != std::u32string::npos;
-  if (!marked && starts.empty() && !nh) return std::nullopt;
+  const bool inner_capitals = !starts.empty();
+  if (!marked && !inner_capitals && !nh) return std::nullopt;
   starts.push_back(lower.size());
 
   std::vector<std::string> pieces;
   std::vector<bool> dead_end(lower.size(), false);  // no split of the rest from here
   bool shows_nh = false;
+  std::size_t unmarked_pieces = 0;
   auto split_from = [&](auto& self, std::size_t at) -> bool {
     if (at == lower.size()) return true;
     if (dead_end[at]) return false;
@@ -675,25 +732,28 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
       }
       pieces.pop_back();
     }
+    if (inner_capitals && starts_part) {
+      if (auto syllable = unmarked_syllable(std::u32string_view(lower).substr(at, limit - at))) {
+        pieces.push_back(std::move(*syllable));
+        ++unmarked_pieces;
+        if (self(self, limit)) return true;
+        --unmarked_pieces;
+        pieces.pop_back();
+      }
+    }
     dead_end[at] = true;
     return false;
   };
   if (!split_from(split_from, 0) || (!marked && starts.size() == 1 && !shows_nh)) return std::nullopt;
+  // A name written without marks is one syllable between capitals (NguyenThiAnh); a word
+  // whose capitals hold longer parts is a foreign one (TopCare is no tốp ca re).
+  if (unmarked_pieces > 0 && pieces.size() != starts.size()) return std::nullopt;
   std::string out;
   for (const std::string& piece : pieces) {
     if (!out.empty()) out += ' ';
     out += piece;
   }
   return out;
-}
-
-Letters fold_letters(std::u32string_view written) {
-  Letters letters;
-  letters.reserve(written.size());
-  for (char32_t cp : written) {
-    if (!fold_letter(cp, letters)) return {};
-  }
-  return letters;
 }
 
 }  // namespace
@@ -711,25 +771,79 @@ bool carries_tone_mark(std::u32string_view letters) {
   return std::ranges::any_of(fold_letters(letters), [](const Letter& letter) { return letter.tone != Tone::NGANG; });
 }
 
+std::optional<std::string_view> hissing_plural_syllable(std::u32string_view word) {
+  const std::size_t n = word.size();
+  if (n < 4 || !word.ends_with(U"es")) return std::nullopt;
+  switch (word[n - 3]) {
+    case U'x':
+    case U'c': return "xét";
+    case U's': return word[n - 4] == U's' ? std::nullopt : std::optional<std::string_view>("xét");
+    case U'z': return "dét";
+    case U'g': return "giét";
+    default: return std::nullopt;
+  }
+}
+
 std::optional<std::string> transliterate(std::u32string_view letters_in) {
   Letters letters = fold_letters(letters_in);
   if (letters.empty()) return std::nullopt;
   if (auto syllables = joined_syllables(letters_in, letters)) return syllables;
+  // The plural of a word of one syllable that ends in a vowel, a hissing consonant and a
+  // silent e: the singular said as it is alone, then the -es (taxes is tếch xét, cases kết xét).
+  if (const std::size_t n = letters.size(); n >= 5 && vowel_groups(letters) == 2 && vowel_at(letters, n - 4)) {
+    std::u32string ending;
+    for (std::size_t at = n - 4; at < n; ++at) ending += letters[at].tone == Tone::NGANG ? letters[at].base : U'\0';
+    if (const auto plural = hissing_plural_syllable(ending)) {
+      if (auto singular = transliterate(letters_in.substr(0, letters_in.size() - 1))) {
+        return *singular + ' ' + std::string(*plural);
+      }
+    }
+  }
+  // Spanish, shown by its ñ: an acute accent marks the stress, no tone, and j is said h
+  // (Núñez is nu nhét, jalapeño ha la pê nhô).
+  if (std::ranges::any_of(letters, [](const Letter& letter) { return letter.base == U'ñ'; })) {
+    for (Letter& letter : letters) {
+      if (letter.tone == Tone::SAC) letter.tone = Tone::NGANG;
+      if (letter.base == U'j') letter.base = U'h';
+    }
+  }
+  // Greek names write an i as oe after ph, and say their final e as i (Phoebe is phi bi,
+  // Phoenix phi ních).
+  if (letters.size() > 4 && matches(letters, 0, U"phoe")) {
+    letters.erase(letters.begin() + 2);
+    letters[2].base = U'i';
+    if (plain(letters, letters.size() - 1, U'e') && !vowel_at(letters, letters.size() - 2)) letters.back().base = U'i';
+  }
   const std::size_t written_letters = letters.size();
   const bool silent_e = rewrite_ending(letters);
   Word word = scan_word(letters);
   if (word.vowels.empty()) return std::nullopt;
   // Before one consonant and a silent e a lone vowel is long (Kate is kết, Mike mai, Steve
-  // xờ típ), unless an r colours it (care, fire).
+  // xờ típ), unless an r colours it (care, fire). A long u is iu after the consonants English
+  // says a y before it after (mute, cube, huge), and stays u after others (tune, June, rule).
   const bool one_consonant = letters.size() >= 2 && vowel_at(letters, letters.size() - 2);
   if (Vowel& vowel = word.vowels[0]; silent_e && one_consonant && word.vowels.size() == 1 &&
                                      (word.runs[1].empty() || word.runs[1][0].sound != Sound::r)) {
+    // x, two sounds, keeps e, i and u short (mixes is mích xét); English a before it is said ê,
+    // as before one consonant (taxes is tếch xét).
+    const bool short_before_x = letters.back().base == U'x';
     if (vowel.single == U'a') vowel.nucleus = "ê";
-    if (vowel.single == U'e') vowel.nucleus = "i";
-    if (vowel.single == U'i' || vowel.single == U'y') {
-      vowel.nucleus = "ai";
+    if (vowel.single == U'e' && !short_before_x) vowel.nucleus = "i";
+    const ConsonantRun& onset = word.runs[0];
+    const bool u_after_y_sound = vowel.single == U'u' && !short_before_x && onset.size() == 1 &&
+                                 onset[0].written.size() == 1 && is_one_of(onset[0].written[0], U"ckfhmpv");
+    if (((vowel.single == U'i' || vowel.single == U'y') && !short_before_x) || u_after_y_sound) {
+      vowel.nucleus = u_after_y_sound ? "iu" : "ai";
       vowel.glide = true;
     }
+    vowel.single = 0;
+  }
+  // Before -ight a first syllable of one consonant and e or o is unstressed, said i or u
+  // (delight is đi lai, tonight tu nai).
+  if (Vowel& vowel = word.vowels[0]; word.vowels.size() == 2 && word.runs[0].size() == 1 && word.runs[1].size() == 1 &&
+                                     (vowel.single == U'e' || vowel.single == U'o') && letters.size() > 4 &&
+                                     matches(letters, letters.size() - 4, U"ight")) {
+    vowel.nucleus = vowel.single == U'e' ? "i" : "u";
     vowel.single = 0;
   }
   // Three letters or fewer: one vowel among a e i o u, or Vietnamese letters, between single

@@ -21,6 +21,12 @@ namespace orvane::text {
 // (Việtnam, BìnhDương, HoChiMinh, Thanhhoa) are read as those syllables.
 std::optional<std::string> transliterate(std::u32string_view letters);
 
+// The syllable English says for the plural ending -es after a hissing sound, where the
+// singular ends in s, x, z, ce or ge (taxes, sizes, cases, cages), by the sound that opens it:
+// xét, dét or giét. None for another word of lower-case letters: the -es of Gates and James
+// is silent, and -sses, -shes and -ches are read as written.
+std::optional<std::string_view> hissing_plural_syllable(std::u32string_view word);
+
 // Whether the syllable is written as Vietnamese writes it: k, gh and ngh before e, ê, i and
 // y, and c, g and ng elsewhere (CEO and KAO are no Vietnamese syllables).
 bool spelled_as_vietnamese(const SyllableToken& token);

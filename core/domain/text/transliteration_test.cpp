@@ -151,6 +151,78 @@ TEST(Transliteration, VietnameseDigraphsNamesAndEnglishSpelling) {
   expect_said(cases);
 }
 
+TEST(Transliteration, PluralsInEsLongVowelsAndTheLettersOfOtherLanguages) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      // After a hissing sound -es is a syllable, after the singular said as it is alone.
+      {"taxes", "tếch xét"},
+      {"cases", "kết xét"},
+      {"roses", "rốt xét"},
+      {"cages", "kết giét"},
+      {"places", "pờ lết xét"},
+      {"mixes", "mích xét"},  // x keeps i short
+      {"Moses", "mốt xét"},
+      // Kept: a silent -es after other sounds, -shes, -ches and -sses, longer words.
+      {"Gates", "ghết"},
+      {"James", "giêm"},
+      {"Jones", "giôn"},
+      {"wishes", "uy sét"},
+      {"watches", "oa chét"},
+      {"classes", "cờ la xét"},
+      {"Mercedes", "mơ xê đét"},
+      // c and g before a silent e stay soft; two consonants before it keep the word's reading.
+      {"Grace", "gờ rết"},
+      {"Alice", "a lít"},
+      {"dance", "đan"},
+      {"bridge", "bờ rít"},
+      // -ight is ai, and an open e or o before it is unstressed.
+      {"might", "mai"},
+      {"tonight", "tu nai"},
+      {"daylight", "đây lai"},
+      {"delight", "đi lai"},
+      {"Wright", "rai"},
+      {"midnight", "mít nai"},
+      {"flight", "phờ lai"},
+      {"eight", "ây"},  // kept
+      // A long u is iu after c, f, h, m, p and v; u after others.
+      {"mute", "miu"},
+      {"cube", "kiu"},
+      {"mule", "miu"},
+      {"huge", "hiu"},
+      {"fuse", "phiu"},
+      {"cubes", "kiu"},
+      {"tune", "tun"},
+      {"June", "giun"},
+      {"Luke", "lúc"},
+      // ç is s; ñ is nh, and in a Spanish word an acute accent is stress and j is h.
+      {"Barça", "ba xa"},
+      {"garçon", "ga xôn"},
+      {"façade", "pha xát"},
+      {"jalapeño", "ha la pê nhô"},
+      {"Núñez", "nu nhét"},
+      {"Peña", "pê nha"},
+      {"España", "ét pa nha"},
+      {"Málaga", "má la ga"},  // kept: no ñ
+      // A final oe after l or z is two syllables; Greek oe after ph is i, with a final e said.
+      {"Chloe", "cờ lô i"},
+      {"Zoe", "dô i"},
+      {"Phoebe", "phi bi"},
+      {"Phoenix", "phi ních"},
+      {"Joe", "giô"},
+      {"Monroe", "môn rô"},
+      {"Noel", "nô en"},
+      // Vietnamese names written together without marks: each capital begins a syllable.
+      {"NguyenThiAnh", "nguyên thi anh"},
+      {"TranVanBinh", "tran van binh"},
+      {"TruongQuocHuy", "trương quốc huy"},
+      {"NguyenTuyetNhung", "nguyên tuyết nhung"},
+      {"PayPal", "pây pan"},  // kept: parts that are no Vietnamese syllable
+      {"FedEx", "phê đéc"},
+      {"CocCoc", "cốc cốc"},
+      {"TopCare", "tốp ca"},  // kept: a part of two syllables between capitals is no name's
+  };
+  expect_said(cases);
+}
+
 TEST(Transliteration, SpellingAsVietnameseWritesIt) {
   for (std::string_view syllable : {"ca", "ke", "ki", "ga", "ghe", "gì", "già", "nga", "nghi", "quy", "ky"}) {
     EXPECT_TRUE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;

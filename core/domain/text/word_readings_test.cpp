@@ -79,6 +79,17 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"AIDS, COVID, SEA Games, đèn LED, OLED", "ết cô vít xi gêm đèn lét ô lét"},
       {"CEO, CIA, FBI, GE, KA", "xi i ô xi ai ây ép bi ai giê e ca a"},
       {"CHO, NAM, TIN, KEO, ceo", "cho nam tin keo ceo"},  // written as Vietnamese writes a syllable
+      // Acronyms of the news: services, courts and procuracies, universities, clubs, cooperatives,
+      // publishers, regions; acronyms said as words; kept spelled: acronyms of several meanings.
+      {"Lực lượng PCCC, Sở TNMT, ngành CNTT, TTYT huyện, BQL dự án, VĐV, SGK, LĐLĐ tỉnh.",
+       "lực lượng phòng cháy chữa cháy sở tài nguyên và môi trường ngành công nghệ thông tin trung tâm y tế huyện "
+       "ban quản lý dự án vận động viên sách giáo khoa liên đoàn lao động tỉnh"},
+      {"TAND tỉnh, VKSND tối cao, HĐXX, CQĐT, ĐHQG-HCM, CLB, HLV, HTX, NXB Trẻ, vùng ĐBSCL.",
+       "tòa án nhân dân tỉnh viện kiểm sát nhân dân tối cao hội đồng xét xử cơ quan điều tra đại học quốc gia "
+       "hồ chí minh câu lạc bộ huấn luyện viên hợp tác xã nhà xuất bản trẻ vùng đồng bằng sông cửu long"},
+      {"NASDAQ, INTERPOL, FIDE, RADAR, TOEFL, FIBA, file ZIP", "nát đác in tơ pôn phi đê ra đa tô phồ phi ba phai díp"},
+      {"AFC, VFF, BTC, GĐ, TT, QH", "a ép xê vê ép ép bê tê xê giê đê tê tê quy hát"},
+      {"PS3, PS4", "pê ét ba pê ét bốn"},  // a console's code, no formula
       // An expansion does not say again the words right before it.
       {"Tổ chức WHO cho biết.", "tổ chức y tế thế giới cho biết"},
       {"Ủy ban nhân dân UBND họp, thuế VAT, 10 đồng VND.", "uỷ ban nhân dân họp thuế giá trị gia tăng mười đồng"},
@@ -88,10 +99,14 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"Hue, Hoi An, Da Nang, Ha Long, Nha Trang, Phu Quoc, Can Tho, Vung Tau, Quang Ninh, Sapa, Da Lat.",
        "huế hội an đà nẵng hạ long nha trang phú quốc cần thơ vũng tàu quảng ninh sa pa đà lạt"},
       {"Hanoi, Saigon, Danang, Halong, Dalat, Buon Ma Thuot", "hà nội sài gòn đà nẵng hạ long đà lạt buôn ma thuột"},
+      {"Dong Ha, Dong Xoai, Vi Thanh, Tan An, Ky Anh, Bim Son, Go Vap, Hai Ba Trung, Nam Tu Liem, Truong Sa.",
+       "đông hà đồng xoài vị thanh tân an kỳ anh bỉm sơn gò vấp hai bà trưng nam từ liêm trường sa"},
+      {"Thu Dau Mot, Dongxoai, Phan Rang Thap Cham", "thủ dầu một đồng xoài phan rang tháp chàm"},
       {"Anh Nam, chị Lan, Hoi, An, hue.", "anh nam chị lan hoi an hát u e"},  // not a name, or not written as one
+      {"Tan, Long, Ba Na, Thanh Oai", "tan long ba na thanh oai"},  // a word alone, an ethnic group, no marks
       // Capitals with Vietnamese tone marks are words; without, an acronym.
       {"TỈNH ĐẮK LẮK, HÀ NỘI", "tỉnh đắc lắc hà nội"},
-      {"ĐHQG, NSƯT", "đê hát quy giê nghệ sĩ ưu tú"},
+      {"ĐKX, NSƯT", "đê ca ích nghệ sĩ ưu tú"},
       // Latin letters of other languages folded.
       {"Ødegaard, Højlund, Straße, Łukasz, İstanbul, Æsir", "ô đê gát hốt lun xờ trát lu cát ít tan bun ê xơ"},
       // English spelling: a silent e and its plural, a long vowel before it, -dle, wor.
@@ -103,6 +118,29 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       // Kept: -es said, vowels that are not long, an r that colours the vowel.
       {"Cannes, Forbes, Buenos Aires, Mercedes, Andes", "ca nét pho bét bu ê nốt ai rét mơ xê đét an đét"},
       {"mode, Singapore, care, Stockholm", "mốt xinh ga po ca xờ tốc khôm"},
+  });
+}
+
+// English plurals, drawn-out marked vowels and the spelling habits of English, French,
+// Spanish and Greek names; each with the look-alikes that keep their reading.
+TEST(WordReadings, PluralsDrawnOutVowelsAndSpellingHabits) {
+  expect_readings({
+      // -es after a hissing sound is a syllable, whether the table or the rules read the singular.
+      {"Các sizes áo đều hết.", "các sai dét áo đều hết"},
+      {"taxes, fixes, sizes, cases, boxes, faces", "tếch xét phích xét sai dét kết xét bốc xét phây xét"},
+      {"Bill Gates, Games, James, Apples", "biu ghết gêm giêm áp pồ"},
+      {"wishes, watches, classes", "uy sét oa chét cờ la xét"},
+      // A marked vowel drawn out with its plain letter is the syllable; ưu is a vowel pair.
+      {"Về nhà đi, vềeee! Béeee ơi, khóoo quá, cảaa nhà mãiii.", "về nhà đi về bé ơi khó quá cả nhà mãi"},
+      {"VỀEEE, khóo, cùuu", "về khó cù"},
+      {"lưu, cứu, thành tựu, lưuuu, mèoo", "lưu cứu thành tựu lưu mèo"},
+      // -ight, a long u, ç and ñ, a final oe and Greek oe.
+      {"Tonight, might, daylight, delight, light, right", "tu nai mai đây lai đi lai lai rai"},
+      {"mute, cube, mule, huge; tune, June", "miu kiu miu hiu tun giun"},
+      {"François, Barça, Barca, jalapeño, Núñez, Peña", "phờ răng xoa bác xa bác xa ha la pê nhô nu nhét pê nha"},
+      {"Chloe, Phoebe, Joe", "cờ lô i phi bi giô"},
+      // Unmarked Vietnamese names written together read as their parts.
+      {"TranVanBinh và NguyenThiAnh", "tran van binh và nguyên thi anh"},
   });
 }
 
@@ -134,6 +172,31 @@ TEST(WordReadings, MoneyShorthand) {
   });
 }
 
+// Two or more comma groups of three digits are thousands, never a decimal; a K in a sale is
+// a thousand.
+TEST(WordReadings, EnglishThousandsAndKInASale) {
+  expect_readings({
+      {"Giá 4,250,000 VND", "giá bốn triệu hai trăm năm mươi nghìn đồng"},
+      {"Giá 4,250,000 VNĐ", "giá bốn triệu hai trăm năm mươi nghìn vê en đê"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm nghìn sáu trăm bảy mươi tám đồng"},
+      {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm ngàn sáu trăm bảy mươi tám đồng", Dialect::south},
+      {"Có 4,250,000 km đường", "có bốn triệu hai trăm năm mươi nghìn ki lô mét đường"},
+      {"Giá 1,234,567.89 USD", "giá một triệu hai trăm ba mươi bốn ngàn năm trăm sáu mươi bảy phẩy tám chín đô la mỹ",
+       Dialect::south},
+      {"Khuyến mãi giảm tối đa 40K.", "khuyến mãi giảm tối đa bốn mươi nghìn"},
+      {"MIỄN PHÍ GIAO HÀNG ĐƠN TỪ 150K", "miễn phí giao hàng đơn từ một trăm năm mươi nghìn"},
+      {"Voucher giảm 24K.", "vao chơ giảm hai mươi bốn ngàn", Dialect::south},
+      {"Giá chỉ 45K.", "giá chỉ bốn mươi lăm nghìn"},
+      // Kept: one comma group is a decimal; kelvin where temperatures are talked of.
+      {"Hệ số 1,000 và 3,141", "hệ số một phẩy không không không và ba phẩy một bốn một"},
+      {"Điểm 8,5, 9,25", "điểm tám phẩy năm chín phẩy hai năm"},
+      {"Nhiệt độ giảm 40K.", "nhiệt độ giảm bốn mươi ken vin"},
+      {"Làm lạnh giảm 40K.", "làm lạnh giảm bốn mươi ken vin"},
+      {"Nước sôi ở 373K.", "nước sôi ở ba trăm bảy mươi ba ken vin"},
+      {"Giảm cân nhờ chạy 5K.", "giảm cân nhờ chạy năm ken vin"},
+  });
+}
+
 TEST(WordReadings, SlashMeaningPer) {
   expect_readings({
       {"Vé 15.000 đồng/lượt", "vé mười lăm nghìn đồng một lượt"},
@@ -149,6 +212,22 @@ TEST(WordReadings, SlashMeaningPer) {
       {"9,8 m/s2", "chín phẩy tám mét trên giây bình phương"},
       {"Ghi ngày/tháng/năm", "ghi ngày tháng năm"},
       {"1 và/hoặc 2", "một và hoặc hai"},
+  });
+}
+
+// A decimal glued to its unit before a slash and a time word keeps its decimal mark.
+TEST(WordReadings, DecimalGluedToAUnitOverATimeWord) {
+  expect_readings({
+      {"Dòng chảy đạt 1,8m/giây.", "dòng chảy đạt một phẩy tám mét trên giây"},
+      {"Tốc độ 6,25km/giờ", "tốc độ sáu phẩy hai năm ki lô mét trên giờ"},
+      {"Nước dâng 0,5m/phút", "nước dâng không phẩy năm mét trên phút"},
+      {"Gió 2.5m/giây", "gió hai phẩy năm mét trên giây"},
+      {"Tốc độ 24,5km/giờ", "tốc độ hai mươi bốn phẩy năm ki lô mét trên giờ", Dialect::south},
+      // Kept: apart from the number, an integer, another divisor, money per a unit.
+      {"Dòng chảy 1,8 m/giây", "dòng chảy một phẩy tám mét trên giây"},
+      {"Xe chạy 60km/giờ", "xe chạy sáu mươi ki lô mét trên giờ"},
+      {"Chạy 1,8m/s, 1,8km/h", "chạy một phẩy tám mét trên giây một phẩy tám ki lô mét trên giờ"},
+      {"Giá 1.500đ/kg", "giá một nghìn năm trăm đồng một ki lô gam"},
   });
 }
 
@@ -244,6 +323,24 @@ TEST(WordReadings, InitialsAndRoomsAreNoDistricts) {
   });
 }
 
+TEST(WordReadings, AddressesInSmallLettersDistrictNumbersAndListsOfRooms) {
+  expect_readings({
+      {"Ở q.Ba Đình, p.Bến Nghé, h.Đông Anh, tx.Hương Trà, x.Tân Lập, kp.3.",
+       "ở quận ba đình phường bến nghé huyện đông anh thị xã hương trà xã tân lập khu phố ba"},
+      {"Ở kp.24", "ở khu phố hai mươi bốn", Dialect::south},
+      {"Nhà ở P.5, Q7 gần chợ.", "nhà ở phường năm quận bảy gần chợ"},
+      {"Số 12 Nguyễn Hữu Thọ, Q7, TP.HCM", "số mười hai nguyễn hữu thọ quận bảy thành phố hồ chí minh"},
+      {"Căn hộ ở Q10.", "căn hộ ở quận mười"},
+      {"UBND H.Thạch Thất họp, X. Tân Lập", "ủy ban nhân dân huyện thạch thất họp xã tân lập"},
+      {"phòng P.3 và P.4, tầng P.5, P.6", "phòng pê ba và pê bốn tầng pê năm pê sáu"},
+      // Kept: a brand's model, a Q with no address around it or beyond the districts'
+      // numbers, small letters before a number set apart, an initial after a family name.
+      {"Xe Audi Q7 mới ở Q1, Q7 ra mắt.", "xe ô đi quy bảy mới ở quận một quy bảy ra mắt"},
+      {"Chuẩn h.264, x.5, p. 5, Q13 ở đâu", "chuẩn hát hai trăm sáu mươi tư ích năm pê năm quy mười ba ở đâu"},
+      {"Ông Nguyễn X. Phúc", "ông nguyễn ích phúc"},
+  });
+}
+
 TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
   expect_readings({
       // A date in brackets after a date word and its neighbour.
@@ -293,6 +390,125 @@ TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
   });
 }
 
+TEST(WordReadings, DatesAfterAWeekdayAndACommaAHolidayOrBeforeACalendar) {
+  expect_readings({
+      // A weekday or a day word, a comma, and a date its clause ends with.
+      {"Thứ Bảy, 23/11", "thứ bảy hai mươi ba tháng mười một"},
+      {"Thứ Bảy, 24/11", "thứ bảy hai mươi bốn tháng mười một", Dialect::south},
+      {"(thứ Hai, 2/12), trời rét.", "thứ hai hai tháng mười hai trời rét"},
+      {"Vào thứ Sáu, 29/11, tại Hà Nội.", "vào thứ sáu hai mươi chín tháng mười một tại hà nội"},
+      {"Chủ nhật, 24/11.", "chủ nhật hai mươi tư tháng mười một"},
+      {"Hôm qua, 12-4, trời mưa.", "hôm qua mười hai tháng tư trời mưa"},
+      {"Chiều qua, 12.4, trời mưa.", "chiều qua mười hai tháng tư trời mưa"},
+      {"Chiều nay 2/9, trời mưa.", "chiều nay hai tháng chín trời mưa"},
+      {"Sáng mai 8-10.", "sáng mai tám tháng mười"},
+      {"Hôm qua, 12-4, 13-4 và 14-4", "hôm qua mười hai tháng tư mười ba tháng tư và mười bốn tháng tư"},
+      {"Thứ Bảy, 23/11 và Chủ nhật, 24/11.", "thứ bảy hai mươi ba tháng mười một và chủ nhật hai mươi tư tháng mười một"},
+      {"\"Hôm qua, 12-4\"", "hôm qua mười hai tháng tư"},
+      // A holiday's name, its first word a capital; a lunar or solar calendar after the date.
+      {"Ngày Nhà giáo Việt Nam 20/11", "ngày nhà giáo việt nam hai mươi tháng mười một"},
+      {"Ngày Nhà giáo Việt Nam (20-11) năm nay", "ngày nhà giáo việt nam hai mươi tháng mười một năm nay"},
+      {"Ngày Nhà giáo Việt Nam 24-11", "ngày nhà giáo việt nam hai mươi bốn tháng mười một", Dialect::south},
+      {"Ngày Quốc tế Thiếu nhi 1/6.", "ngày quốc tế thiếu nhi một tháng sáu"},
+      {"Tết Trung thu 15/8 âm lịch", "tết trung thu mười lăm tháng tám âm lịch"},
+      {"(tức 15/8 âm lịch)", "tức mười lăm tháng tám âm lịch"},
+      {"Giỗ Tổ Hùng Vương 10-3 âm lịch", "giỗ tổ hùng vương mười tháng ba âm lịch"},
+      // Kept: an ordinal, a count or a share after the comma or the name, a clause that goes
+      // on, a verb or a score in the name, a holiday's day below its month before a noun.
+      {"Lần thứ hai, 1/3 số phiếu.", "lần thứ hai một phần ba số phiếu"},
+      {"Thứ Bảy, 2-3 người đến.", "thứ bảy hai đến ba người đến"},
+      {"Sáng nay, 1/6 trẻ em vui chơi.", "sáng nay một phần sáu trẻ em vui chơi"},
+      {"Hôm nay 2/3 học sinh nghỉ.", "hôm nay hai phần ba học sinh nghỉ"},
+      {"Hôm qua, 12-4 trời mưa.", "hôm qua mười hai đến bốn trời mưa"},
+      {"Sáng nay, 5-6 xe bị hỏng", "sáng nay năm đến sáu xe bị hỏng"},
+      {"Ngày Hà Nội có 2/3 dân số mắc bệnh.", "ngày hà nội có hai phần ba dân số mắc bệnh"},
+      {"Ngày Hà Nội đón 2/3 lượng khách", "ngày hà nội đón hai phần ba lượng khách"},
+      {"Ngày Arsenal thắng 2-1, cả thành phố vui.", "ngày a xen nan thắng hai một cả thành phố vui"},
+      {"Ngày Quốc tế Lao động 1/5 người lao động được nghỉ",
+       "ngày quốc tế lao động một phần năm người lao động được nghỉ"},
+      {"Uống 1/3 âm lượng", "uống một phần ba âm lượng"},
+  });
+}
+
+TEST(WordReadings, DayListsSpansAndListsOfDatesWhoseLastOrFirstIsADate) {
+  expect_readings({
+      // Days listed before the day that carries the month, and a span from a day.
+      {"ngày 8 và 9/10", "ngày tám và chín tháng mười"},
+      {"(ngày 8 và 9/10).", "ngày tám và chín tháng mười"},
+      {"ngày 28, 29 và 30/4", "ngày hai mươi tám hai mươi chín và ba mươi tháng tư"},
+      {"ngày 23 và 24/10", "ngày hai mươi ba và hai mươi bốn tháng mười", Dialect::south},
+      {"mùng 1 và 2/1", "mùng một và hai tháng một"},
+      {"(từ 6 đến 12-7)", "từ sáu đến mười hai tháng bảy"},
+      {"từ 6 tới 12-7, trời nắng.", "từ sáu tới mười hai tháng bảy trời nắng"},
+      // Lists after a plural noun, and spans of dates written with dots.
+      {"Những ngày 27-7, 19-8 vừa qua", "những ngày hai mươi bảy tháng bảy mười chín tháng tám vừa qua"},
+      {"những ngày 27/7, 19/8, 2/9 và 30/4",
+       "những ngày hai mươi bảy tháng bảy mười chín tháng tám hai tháng chín và ba mươi tháng tư"},
+      {"những ngày 24/7, 14/8 vừa qua", "những ngày hai mươi bốn tháng bảy mười bốn tháng tám vừa qua", Dialect::south},
+      {"Các dịp 30-4, 1-5, 2-9 đều đông khách", "các dịp ba mươi tháng tư một tháng năm hai tháng chín đều đông khách"},
+      {"từ 02.01 đến 28.02", "từ hai tháng một đến hai mươi tám tháng hai"},
+      {"Từ 02.01 đến 28.02, trời lạnh.", "từ hai tháng một đến hai mươi tám tháng hai trời lạnh"},
+      {"từ 01.03 tới 05.03.", "từ một tháng ba tới năm tháng ba"},
+      // Kept: listed days that do not rise, a count, ranges whose last pair may be a range,
+      // a count in a list, decimals not written DD.MM or before a word of magnitude.
+      {"ngày 9 và 8/10", "ngày chín và tám phần mười"},
+      {"ngày 2 và 3/4 cốc", "ngày hai và ba phần tư cốc"},
+      {"(từ 6 đến 8-9)", "từ sáu đến tám đến chín"},
+      {"Từ 5 đến 7-8 độ.", "từ năm đến bảy đến tám độ"},
+      {"Những ngày 27-7, 5-6 người đến", "những ngày hai mươi bảy tháng bảy năm đến sáu người đến"},
+      {"từ 1.2 đến 3.4", "từ một phẩy hai đến ba phẩy bốn"},
+      {"từ 12.5 đến 15.3", "từ mười hai phẩy năm đến mười lăm phẩy ba"},
+      {"từ 2.01 đến 28.02", "từ hai phẩy không một đến hai mươi tám phẩy không hai"},
+      {"từ 02.01 đến 28.02 triệu", "từ hai phẩy không một đến hai mươi tám phẩy không hai triệu"},
+  });
+}
+
+TEST(WordReadings, MonthRangesMonthListsSpacedDatesAndSchoolsNamedByADate) {
+  expect_readings({
+      // Ranges and lists of months with their years, months of one year.
+      {"từ 03/2024 - 06/2025",
+       "từ tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"(03/2024 – 06/2025).",
+       "tháng ba năm hai nghìn không trăm hai mươi tư đến tháng sáu năm hai nghìn không trăm hai mươi lăm"},
+      {"tháng 3/2023 - 4/2023",
+       "tháng ba năm hai nghìn không trăm hai mươi ba đến tháng tư năm hai nghìn không trăm hai mươi ba"},
+      {"01-06/2024", "từ tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư"},
+      {"01-04/2024", "từ tháng một đến tháng tư năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      {"Trong 01-06/2024 có 5 vụ.", "trong tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư có năm vụ"},
+      {"tháng 1-6/2024, doanh thu tăng", "tháng một đến tháng sáu năm hai nghìn không trăm hai mươi tư doanh thu tăng"},
+      {"Tháng 3/2023, 4/2023 và 5/2023.",
+       "tháng ba năm hai nghìn không trăm hai mươi ba tháng tư năm hai nghìn không trăm hai mươi ba "
+       "và tháng năm năm hai nghìn không trăm hai mươi ba"},
+      {"(Tháng 3/2024, 4/2024)",
+       "tháng ba năm hai ngàn không trăm hai mươi bốn tháng tư năm hai ngàn không trăm hai mươi bốn", Dialect::south},
+      {"Dự án hoàn thành (9/2024).", "dự án hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư"},
+      {"hoàn thành 9/2024, 10/2024",
+       "hoàn thành tháng chín năm hai nghìn không trăm hai mươi tư tháng mười năm hai nghìn không trăm hai mươi tư"},
+      // A whole date with blanks around its marks.
+      {"15 - 8 - 1990", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi"},
+      {"Sinh ngày 15 - 8 - 1990 tại Huế.", "sinh ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi tại huế"},
+      {"(15 / 8 / 1990), trời mưa", "ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi trời mưa"},
+      {"Hôm qua, 15 - 8 - 1990, trời mưa",
+       "hôm qua ngày mười lăm tháng tám năm một nghìn chín trăm chín mươi trời mưa"},
+      {"15 - 8 - 2024", "ngày mười lăm tháng tám năm hai ngàn không trăm hai mươi tư", Dialect::central},
+      // An acronym between a place and its date.
+      {"Trường THCS 8-3", "trường trung học cơ sở tám tháng ba"},
+      {"Trường THPT 26-3, Trường THCS 8-3.",
+       "trường trung học phổ thông hai mươi sáu tháng ba trường trung học cơ sở tám tháng ba"},
+      {"Trường THCS 8-3 có 2/3 học sinh giỏi", "trường trung học cơ sở tám tháng ba có hai phần ba học sinh giỏi"},
+      // Kept: shares, a count after the list, years alone, a count after a spaced date, a
+      // share after a school, a market.
+      {"tỷ lệ 1/2000 - 1/5000", "tỷ lệ một phần hai nghìn một phần năm nghìn"},
+      {"tỷ lệ (1/2000)", "tỷ lệ một phần hai nghìn"},
+      {"Tháng 3/2023, 1/2000 trường hợp",
+       "tháng ba năm hai nghìn không trăm hai mươi ba một phần hai nghìn trường hợp"},
+      {"Năm 1990 - 2000", "năm một nghìn chín trăm chín mươi đến hai nghìn"},
+      {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
+      {"Trường THCS 2/3 số học sinh", "trường trung học cơ sở hai phần ba số học sinh"},
+      {"Thị trường ABC 3-4", "thị trường a bê xê ba đến bốn"},
+  });
+}
+
 TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   expect_readings({
       {"Tàu chạy lúc 7g30", "tàu chạy lúc bảy giờ ba mươi phút"},
@@ -313,6 +529,80 @@ TEST(WordReadings, HoursWithGAndTimesWithSeconds) {
   });
 }
 
+// Hours, minutes and seconds written compact, an hour written with a bare g or a capital H
+// among the words of a clock, and a race's result with parts of a second.
+TEST(WordReadings, CompactTimesAndRaceResults) {
+  expect_readings({
+      {"Thời gian 9h5m10s", "thời gian chín giờ năm phút mười giây"},
+      {"Về đích lúc 21h30m15s, kỷ lục 8h15p30s.",
+       "về đích lúc hai mươi mốt giờ ba mươi phút mười lăm giây kỷ lục tám giờ mười lăm phút ba mươi giây"},
+      {"Hẹn 7h5p nhé", "hẹn bảy giờ năm phút nhé"},
+      {"Về đích 24h24m24s", "về đích hai mươi bốn giờ hai mươi bốn phút hai mươi bốn giây", Dialect::south},
+      {"Dậy lúc 6g sáng", "dậy lúc sáu giờ sáng"},
+      {"Hẹn lúc 6g", "hẹn lúc sáu giờ"},
+      {"21H TỐI NAY", "hai mươi mốt giờ tối nay"},
+      {"Lúc 18H30", "lúc mười tám giờ ba mươi phút"},
+      {"Về đích với 3:45,27", "về đích với ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Kỷ lục 2:09:35,5 và 0:45,05.",
+       "kỷ lục hai giờ chín phút ba mươi lăm phẩy năm giây và bốn mươi lăm phẩy không năm giây"},
+      {"Cán đích 3:45.27 giây", "cán đích ba phút bốn mươi lăm phẩy hai mươi bảy giây"},
+      {"Chạy 3:24,24", "chạy ba phút hai mươi bốn phẩy hai mươi bốn giây", Dialect::south},
+      // Kept: grams, a g or H with no clock around, minutes or seconds past 59, one digit of
+      // minutes with no p or m, a clock time before a comma, a ratio.
+      {"Mua 6g đường, 5g muối, 6g tối đa mỗi ngày.",
+       "mua sáu gam đường năm gam muối sáu gam tối đa mỗi ngày"},
+      {"Thêm 5g sáng kiến", "thêm năm gam sáng kiến"},
+      {"Bút chì 2H và 2B", "bút chì hai hát và hai bê"},
+      {"Hạn 9h5m70s", "hạn chín hát năm em bảy mươi ét"},
+      {"Hẹn 7h5 thì muộn", "hẹn bảy hát năm thì muộn"},
+      {"Họp lúc 8:30, 15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Họp lúc 8:30,15 người dự", "họp lúc tám giờ ba mươi phút mười lăm người dự"},
+      {"Tỷ lệ 1:2,5", "tỷ lệ một trên hai phẩy năm"},
+  });
+}
+
+// Phone numbers with a country code: +84 stands for the 0 dialled at home; another
+// country's plus reads "cộng" and every digit is read.
+TEST(WordReadings, PhoneNumbersWithACountryCode) {
+  expect_readings({
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84 912 345 678 hoặc +84.912.345.678",
+       "gọi không chín một hai ba bốn năm sáu bảy tám hoặc không chín một hai ba bốn năm sáu bảy tám"},
+      {"Liên hệ +1 202 555 0143", "liên hệ cộng một hai không hai năm năm năm không một bốn ba"},
+      {"Số +65.6123.4567 và +1.800.555.0199.",
+       "số cộng sáu năm sáu một hai ba bốn năm sáu bảy và cộng một tám không không năm năm năm không một chín chín"},
+      {"Gọi +44 20 7946 0958 nhé", "gọi cộng bốn bốn hai không bảy chín bốn sáu không chín năm tám nhé",
+       Dialect::central},
+      // Kept: amounts and numbers with a plus.
+      {"Lãi +1.500.000 đồng, tăng +5 000 000", "lãi một triệu năm trăm nghìn đồng tăng năm triệu"},
+      {"Tăng +2.5 điểm, T+2", "tăng hai phẩy năm điểm tê cộng hai"},
+  });
+}
+
+// Numbers said digit by digit: an emergency service's number with the service named, a text
+// message's short code, a plate in its own shape, a room with its floor and a dot.
+TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
+  expect_readings({
+      {"Hãy gọi cứu hỏa 114", "hãy gọi cứu hoả một một bốn"},
+      {"Gọi công an 113 ngay", "gọi công an một một ba ngay"},
+      {"Gọi ngay cấp cứu 115 hoặc 114.", "gọi ngay cấp cứu một một năm hoặc một một bốn"},
+      {"Soạn tin DK gửi 8079", "soạn tin dê ca gửi tám không bảy chín"},
+      {"Soạn tin DK V90 gửi 9123 để đăng ký.", "soạn tin dê ca vê chín mươi gửi chín một hai ba để đăng ký"},
+      {"Xe khách 51B-234.56 bỏ chạy", "xe khách năm mươi mốt bê hai ba bốn năm sáu bỏ chạy"},
+      {"Xe 29B1-123.45 và 30A-123.45.", "xe hai mươi chín bê một một hai ba bốn năm và ba mươi a một hai ba bốn năm"},
+      {"Ở phòng 2.07 tầng hai", "ở phòng hai không bảy tầng hai"},
+      {"Phòng 12.05, phòng số 3.10", "phòng một hai không năm phòng số ba một không"},
+      // Kept: counts and money after the number, numbers with no calling or texting word, a
+      // price after a room, decimals.
+      {"Gọi cấp cứu 115 lần", "gọi cấp cứu một trăm mười lăm lần"},
+      {"Nhắn tin gửi 500 người", "nhắn tin gửi năm trăm người"},
+      {"Soạn tin gửi 2000 đồng", "soạn tin gửi hai nghìn đồng"},
+      {"Đã gửi 8074 hồ sơ", "đã gửi tám ngàn không trăm bảy mươi bốn hồ sơ", Dialect::south},
+      {"Giá phòng 2.50 triệu", "giá phòng hai phẩy năm không triệu"},
+      {"Điểm 2.07, giá 234.56", "điểm hai phẩy không bảy giá hai trăm ba mươi tư phẩy năm sáu"},
+  });
+}
+
 TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
   expect_readings({
       {"Tổng đài 113, 114, 115 hoạt động", "tổng đài một một ba một một bốn một một năm hoạt động"},
@@ -328,8 +618,8 @@ TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
       {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
       {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
       {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
-      {"Gọi +84 912 345 678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám"},
-      {"Gọi +84912345678", "gọi cộng tám bốn chín một hai ba bốn năm sáu bảy tám", Dialect::central},
+      {"Gọi +84 912 345 678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
+      {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám", Dialect::central},
       // Kept: counts after the calling word, numbers with no calling word, a plate's look-alike
       // elsewhere, and phone numbers dialled at home.
       {"Gọi 115 lần", "gọi một trăm mười lăm lần"},
@@ -396,6 +686,50 @@ TEST(WordReadings, FormulasOnlyOfKnownElements) {
       {"HNO3", "hi đờ rô ni tơ ô xi ba"},
       {"H2O", "hi đờ rô hai ô xi"},
       {"MP3, U23", "em pê ba u hai mươi ba"},
+  });
+}
+
+// A class's or a model's code is no unit and no formula: a digit glued to a unit is a power
+// only after a length or a second, the capitals after a model's number are its series, and a
+// word of capitals is a formula where its elements balance or the text speaks of chemistry.
+TEST(WordReadings, ClassAndModelCodesAreNoUnitsNorFormulas) {
+  expect_readings({
+      {"Học sinh lớp 11A3 và 10A2 đạt giải.", "học sinh lớp mười một a ba và mười a hai đạt giải"},
+      {"Máy bay Su-27MK, Su-30MK2 và F-16CJ", "máy bay su hai mươi bảy em ca su ba mươi em ca hai và ép mười sáu xê giây"},
+      {"Máy bay Su-24MK", "máy bay su hai mươi bốn em ca", Dialect::south},
+      {"Su-30KS và A320NEO", "su ba mươi ca ét và a ba trăm hai mươi neo"},  // no kỹ sư; a syllable stays one
+      {"Máy chơi game PS3, PS4 và PS5.", "máy chơi gêm pê ét ba pê ét bốn và pê ét năm"},
+      {"Công ty PC1, máy bay KC135", "công ty pê xê một máy bay ca xê một trăm ba mươi lăm"},
+      {"Gốc SO4 trong dung dịch, ion NO3", "gốc lưu huỳnh ô xi bốn trong dung dịch i on ni tơ ô xi ba"},
+      {"Nước (H2O), máy (PS4)", "nước hi đờ rô hai ô xi máy pê ét bốn"},  // the bracket closes no formula
+      // Kept: formulas of compounds, the phrase table's formulas, powers of lengths and
+      // seconds, a unit before its power's caret, abbreviations after a count.
+      {"Khí CO2, axit H2SO4, muối NaCl", "khí xê ô hai a xít hát hai ét ô bốn muối en a xê lờ"},
+      {"Khí NO2, SO2, NH3, CH4 và HNO3", "khí ni tơ ô xi hai lưu huỳnh ô xi hai ni tơ hi đờ rô ba các bon hi đờ rô "
+                                         "bốn và hi đờ rô ni tơ ô xi ba"},
+      {"Nhà 50m2, bể 5m3, 9,8 m/s2, 3 A^2", "nhà năm mươi mét bình phương bể năm mét lập phương chín phẩy tám mét trên "
+                                            "giây bình phương ba am pe bình phương"},
+      {"RAM 16GB, lớp có 30HS", "ram mười sáu gi ga bai lớp có ba mươi học sinh"},
+  });
+}
+
+// Units written otherwise than their symbols, and lengths of sport.
+TEST(WordReadings, DegreesLitresCurrencySignsSportLengthsAndChainages) {
+  expect_readings({
+      {"Trời 30°c, 30° C, góc 90°, nhiệt độ -5°.", "trời ba mươi độ xê ba mươi độ xê góc chín mươi độ nhiệt độ âm năm độ"},
+      {"Giá 300₫/kg, thuê 12€/ngày, vé €5.", "giá ba trăm đồng một ki lô gam thuê mười hai ơ rô một ngày vé năm ơ rô"},
+      {"Giá 1.500.000₫", "giá một triệu năm trăm ngàn đồng", Dialect::south},
+      {"Pha 3 l nước, chai 1,5l.", "pha ba lít nước chai một phẩy năm lít"},
+      {"Thành tích 15m20, ném đĩa 60m20, nhảy 2m05.",
+       "thành tích mười lăm mét hai mươi ném đĩa sáu mươi mét hai mươi nhảy hai mét không năm"},
+      {"Tai nạn ở Km 27+300 quốc lộ 1A, tại Km15.",
+       "tai nạn ở ki lô mét hai mươi bảy cộng ba trăm quốc lộ một a tại ki lô mét mười lăm"},
+      {"Sạt lở tại km 24+050", "sạt lở tại ki lô mét hai mươi bốn cộng năm mươi", Dialect::south},
+      // Kept: a length in an equation, kilometres after a number, KM that is no chainage,
+      // lengths of metres elsewhere.
+      {"Chu vi P = 2l + 2w", "chu vi pê bằng hai lờ cộng hai vê kép"},
+      {"Đi 3 km 500 m, KM 50%", "đi ba ki lô mét năm trăm mét ca em năm mươi phần trăm"},
+      {"Chạy 15m20 mất", "chạy mười lăm em hai mươi mất"},
   });
 }
 

@@ -1,0 +1,196 @@
+#pragma once
+// What the tests of readings share (never the system itself): sentences built by crossing the
+// forms the reading rules look for with the text around them. Each form stands at the start,
+// in the middle and at the end of a sentence, before a comma, in brackets, before a counted
+// noun, after each kind of word that tells what a number means, and in lists and ranges of
+// its own family. The tables hold the examples a rule was written for; these sentences hold
+// its neighbours, so a rule that breaks a reading it never meant to touch shows in the
+// snapshot of their readings. Deterministic: no randomness, the same sentences in the same
+// order on every run.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::text::testing {
+
+// A family of forms, the words that give them their meaning, and whether a range of two of
+// them is a thing a text writes («từ 7h đến 9h»; a range of codes is not).
+struct SentenceFamily {
+  std::vector<std::string> forms;
+  std::vector<std::string_view> context;  // words written before a form of this family ("{}" for one around it)
+  bool ranges = true;
+};
+
+// Where a form stands: the text before it and the text after it.
+struct Placement {
+  std::string_view before;
+  std::string_view after;
+};
+
+inline constexpr std::array<Placement, 10> PLACEMENTS = {{
+    {"", " được ghi nhận hôm qua."},             // the start of the text
+    {"Tin vắn. ", " vừa được cập nhật."},         // the start of a later sentence
+    {"Báo cáo ghi ", " trong mục cuối."},          // the middle
+    {"Báo cáo ghi ", "."},                          // the end, a full stop after
+    {"Theo số liệu ", ", mọi việc vẫn ổn."},       // before a comma
+    {"Số liệu mới (", ") đã được công bố."},       // in brackets
+    {"Có ", " người tham gia."},                   // before a counted noun
+    {"Bạn đã thấy ", " chưa?"},                    // before a question mark
+    {"Ghi chú: ", ""},                              // after a colon, at the end without a mark
+    {"Ngoài ra, ", " và nhiều thứ khác nữa."},     // after a comma, before a conjunction
+}};
+
+// Words that tell what a number means, of every kind the rules look for: dates, times,
+// prices, calls, places, measures, scores and ratios, sections and versions, people, and
+// chemistry. Each family's forms go after some of these too, not only after their own.
+inline constexpr std::array<std::string_view, 32> CONTEXT_WORDS = {
+    "Ngày",    "Sáng nay",  "Thứ Bảy,",   "Lễ",       "lúc",      "từ",        "đến",         "khoảng",
+    "Giá",     "chỉ còn",   "giảm tối đa", "gọi",      "tổng đài", "soạn tin gửi", "phòng",    "lớp",
+    "tại",     "số",        "xe khách",   "cao",      "nhảy xa",  "nhiệt độ",  "tốc độ",      "thắng",
+    "tỷ số",   "tỷ lệ",     "điều",       "phiên bản", "ông",      "cầu thủ",   "axit",        "Mã",
+};
+
+// Forms of one shape written with each of several separators: «23/11», «23-11», «23.11».
+inline std::vector<std::string> with_separators(std::initializer_list<std::string_view> shapes) {
+  std::vector<std::string> forms;
+  for (const std::string_view separator : {"/", "-", "."}) {
+    for (std::string_view shape : shapes) {
+      std::string form;
+      for (const char c : shape) form += c == '~' ? std::string(separator) : std::string(1, c);
+      forms.push_back(std::move(form));
+    }
+  }
+  return forms;
+}
+
+// An amount over a divisor, crossed: every unit over every unit and time word, glued to its
+// number or apart from it, the amount taking turns between an integer and both decimal marks.
+inline std::vector<std::string> per_slash_forms() {
+  constexpr std::array<std::string_view, 5> AMOUNTS = {"60", "1,8", "6,25", "0,5", "2.5"};
+  constexpr std::array<std::string_view, 3> UNITS = {"m", "km", "kg"};
+  constexpr std::array<std::string_view, 8> DIVISORS = {"giây", "giờ", "phút", "h", "s", "ngày", "người", "kg"};
+  std::vector<std::string> forms;
+  std::size_t turn = 0;
+  for (const std::string_view unit : UNITS) {
+    for (const std::string_view divisor : DIVISORS) {
+      if (divisor == unit) continue;
+      for (const std::string_view gap : {"", " "}) {
+        forms.push_back(std::string(AMOUNTS[turn++ % AMOUNTS.size()]) + std::string(gap) + std::string(unit) + "/" +
+                        std::string(divisor));
+      }
+    }
+  }
+  return forms;
+}
+
+inline std::vector<SentenceFamily> sentence_families() {
+  std::vector<SentenceFamily> families;
+  // Integers, both decimal marks, thousands groups of both writings, signs.
+  families.push_back({{"7", "15", "21", "24", "105", "2024", "1.500", "2.345.678", "10 000", "1 234 567", "3,5",
+                       "3.5", "0,25", "12,75", "3.141", "1,000", "4,250,000", "2,345,678", "-5", "-0,5", "007",
+                       "0912", "1.000.000", "12.000.000.000"},
+                      {"khoảng", "gần", "hơn", "tổng cộng", "đạt", "còn"}});
+  // Units glued and apart, and a slash meaning per or over.
+  families.push_back({{"5km", "5 km", "1,8m", "2.5 kg", "500g", "3 l", "30°C", "35oC", "30°c", "50m2", "1m68",
+                       "15m20", "12 ha", "100 Mbps", "4000mAh", "220V", "3 A", "373 K", "2 GW", "5 ml"},
+                      {"Dòng chảy đạt", "tốc độ", "nặng", "pha", "thành tích", "dài"}});
+  families.push_back({per_slash_forms(), {"Dòng chảy đạt", "tốc độ", "xe chạy", "gió", "uống", "thịt"}});
+  families.push_back({{"80.000đ/kg", "15.000 đồng/lượt", "150k/người", "7,5%/năm", "37%/GDP", "2 viên/ngày",
+                       "300.000 đồng/m2/tháng", "1,2%/tháng", "500 kWh/năm", "9,8 m/s2", "4 người/m2", "60 km/h"},
+                      {"giá", "lãi suất", "tăng"},
+                      false});
+  // Dates in every separator: day and month, a full date, month and year.
+  {
+    SentenceFamily dates{with_separators({"23~11", "2~9", "30~4", "15~8", "8~10", "12~05~2024", "1~5~2024",
+                                          "9~2024", "03~2024"}),
+                         {"ngày", "Sáng", "Chiều nay", "Thứ Bảy,", "(thứ Hai, {})", "Lễ", "tức", "Hôm qua,",
+                          "Trường THCS", "kể từ", "Ngày Nhà giáo Việt Nam", "hạn chót"}};
+    dates.forms.push_back("15 - 8 - 1990");
+    dates.forms.push_back("15/8 âm lịch");
+    families.push_back(std::move(dates));
+  }
+  // Times in h, g, H and colon forms, with minutes and seconds.
+  families.push_back({{"7h", "7h30", "7h05", "21H", "18H30", "7g30", "6g", "14g05", "21h26p", "8:30", "08:05",
+                       "2:09:35", "9h5m10s", "21h30m15s", "8h15p30s", "7h5p", "3:45,27", "0h", "23h59", "6g sáng"},
+                      {"lúc", "từ", "khoảng", "trước", "về đích sau", "thời gian"}});
+  // Money, written whole and short.
+  families.push_back({{"150k", "40K", "150K", "45K", "1tr5", "12,5tr", "50.000 VND", "4,250,000 VNĐ",
+                       "2,345,678 đồng", "50000d", "$5", "20$", "1.000.000đ", "3,2 tỷ đồng", "500 nghìn", "2.000đ"},
+                      {"giá", "chỉ", "giảm tối đa", "đơn từ", "lương", "miễn phí giao hàng đơn từ"}});
+  // Codes of letters and digits, formulas and plates.
+  families.push_back({{"11A3", "10A1", "Su-27MK", "PS3", "CO2", "H2SO4", "NaCl", "L1-07", "B2-05", "Q7", "U23",
+                       "RON92", "MP3", "4G", "5G", "PM2.5", "51B-234.56", "30G-678.90", "H5N1", "COVID-19", "A4",
+                       "F1", "T+2", "Km 27+300", "15/2020/NĐ-CP", "123/QĐ-UBND", "2.07", "iPhone 15"},
+                      {"lớp", "máy bay", "máy chơi game", "khí", "phòng", "xe", "quận", "dòng"},
+                      false});
+  // Abbreviations and initials with their stops.
+  families.push_back({{"TP. Đà Nẵng", "TP.HCM", "PGS. TS. Trần Văn C", "GS.TS Nguyễn Văn A", "GS. Trần Văn Thọ",
+                       "TX. Hương Thủy", "H. Đức", "Q.Tân Bình", "P.12", "Q.3", "q.Ba Đình", "p.Bến Nghé",
+                       "h.Đông Anh", "kp.3", "Trần Q. Huy", "ThS. Lê B", "TS.BS Trần C", "Tp. Huế", "TAND H.Thạch Thất",
+                       "P.5, Q7"},
+                      {"tại", "ở", "ông", "cầu thủ", "thuộc", "phòng"},
+                      false});
+  // Phone, service and code numbers, and numbers with signs.
+  families.push_back({{"+84912345678", "+84 912 345 678", "+84 91 234 5678", "+1 202 555 0143", "+65.6123.4567",
+                       "+1.800.555.0199", "0912 345 678", "0912345678", "091.234.5678", "(028) 3829 1234",
+                       "1900 6789", "114", "113", "8079", "+5", "5 + 3", "2 × 3", "x = 2", "a ≥ 5", "50%",
+                       "5-10%", "1/2", "3/4", "24/7", "2/3 %"},
+                      {"gọi", "gọi cứu hỏa", "gọi công an", "hotline", "liên hệ", "soạn tin DK gửi"},
+                      false});
+  // Pairs and runs of numbers: scores, ratios, ranges and sequences.
+  families.push_back({{"3-1", "2-3", "5:3", "1:2", "4-3-3", "12-34-56", "28-32", "1:1", "102:99", "0-0"},
+                      {"thắng", "hòa", "tỷ số", "tỷ lệ", "sơ đồ", "nhiệt độ"},
+                      false});
+  return families;
+}
+
+// A form after a word of meaning; a word holding "{}" is written around the form instead.
+inline std::string after_word(std::string_view word, std::string_view form) {
+  const std::size_t slot = word.find("{}");
+  if (slot == std::string_view::npos) return std::string(word) + " " + std::string(form);
+  return std::string(word.substr(0, slot)) + std::string(form) + std::string(word.substr(slot + 2));
+}
+
+// The sentences, each once, in a fixed order: every form in three placements and after two
+// words of meaning of its own family and one of any kind, both taken in turn; then lists of
+// three forms and ranges of two within each family.
+inline std::vector<std::string> generated_sentences() {
+  std::vector<std::string> sentences;
+  std::set<std::string, std::less<>> seen;
+  const auto add = [&](std::string sentence) {
+    if (seen.insert(sentence).second) sentences.push_back(std::move(sentence));
+  };
+  const auto placed = [](const Placement& placement, std::string_view form) {
+    return std::string(placement.before) + std::string(form) + std::string(placement.after);
+  };
+  constexpr std::array<std::string_view, 3> ENDINGS = {".", ", rồi tiếp tục.", " trong tuần này."};
+  std::size_t turn = 0;  // goes on across families, so every family meets every word and placement
+  for (const SentenceFamily& family : sentence_families()) {
+    const std::vector<std::string>& forms = family.forms;
+    for (std::size_t i = 0; i < forms.size(); ++i, ++turn) {
+      for (std::size_t k = 0; k < 3; ++k) add(placed(PLACEMENTS[(turn + 3 * k) % PLACEMENTS.size()], forms[i]));
+      for (std::size_t k = 0; k < 2; ++k) {
+        const std::string_view word = family.context[(2 * i + k) % family.context.size()];
+        add(after_word(word, forms[i]) + std::string(ENDINGS[(i + k) % ENDINGS.size()]));
+      }
+      const std::string_view word = CONTEXT_WORDS[turn % CONTEXT_WORDS.size()];
+      add("Tin cho biết " + std::string(word) + " " + forms[i] + std::string(ENDINGS[turn % ENDINGS.size()]));
+    }
+    for (std::size_t i = 0; i + 2 < forms.size(); i += 3) {
+      add("Các mốc " + forms[i] + ", " + forms[i + 1] + " và " + forms[i + 2] + " đã được ghi lại.");
+    }
+    if (!family.ranges) continue;
+    for (std::size_t i = 0; i + 1 < forms.size(); i += 2) {
+      add("Dự kiến từ " + forms[i] + " đến " + forms[i + 1] + ".");
+      add("Mức " + forms[i] + " - " + forms[i + 1] + ", theo báo cáo.");
+    }
+  }
+  return sentences;
+}
+
+}  // namespace orvane::text::testing
