@@ -31,6 +31,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/bench_texts.hpp"
 #include "tests/fake_hub.hpp"
 #include "tests/http_client.hpp"
 #include "tests/support/process_memory.hpp"
@@ -108,10 +109,11 @@ std::vector<std::unique_ptr<HttpConnection>> clients_that_do_not_read(const Serv
   return clients;
 }
 
-void print_round(const std::string& what, int count, std::size_t idle, std::size_t peak, std::size_t settled) {
+void print_round(const std::string& what, int count, std::size_t idle, std::size_t peak, std::size_t settled,
+                 std::string_view note = {}) {
   const double growth = mib(peak) - mib(idle);
-  fmt::print("{:<8} N={:<3} idle {:7.1f} MiB  peak {:7.1f} MiB ({:+7.1f}, {:+6.1f} per client)  settled {:7.1f} MiB\n",
-             what, count, mib(idle), mib(peak), growth, growth / count, mib(settled));
+  fmt::print("{:<8} N={:<3} idle {:7.1f} MiB  peak {:7.1f} MiB ({:+7.1f}, {:+6.1f} per client)  settled {:7.1f} MiB{}\n",
+             what, count, mib(idle), mib(peak), growth, growth / count, mib(settled), note);
   std::fflush(stdout);
 }
 
@@ -125,8 +127,8 @@ void stalled_clients(const Setup& setup, const std::string& what, int count, con
 }
 
 // The answers are made one after the other while their clients stall; a client that reads
-// and asks last gets its answer once all of them are made. The peak is the server's VmHWM
-// meanwhile.
+// and asks last gets its answer once all of them are made, or 503 when they fill the answer
+// budget for longer than it waits for room. The peak is the server's VmHWM meanwhile.
 void stalled_answers(const Setup& setup, int count, const std::string& request) {
   auto server = start_server(setup);
   const std::size_t idle = idle_size(*server);
@@ -134,10 +136,11 @@ void stalled_answers(const Setup& setup, int count, const std::string& request) 
   auto clients = clients_that_do_not_read(*server, count, request);
   HttpConnection last(server->port());
   last.send(request);
-  if (last.read_reply(false, 60min).status != 200) throw std::runtime_error("the last answer failed");
+  const int status = last.read_reply(false, 60min).status;
+  if (status != 200 && status != 503) throw std::runtime_error(fmt::format("the last answer failed: {}", status));
   const std::size_t peak = resident_peak(server->pid());
   clients.clear();
-  print_round("answers", count, idle, peak, settled_size(*server));
+  print_round("answers", count, idle, peak, settled_size(*server), status == 503 ? "  (the last: 503)" : "");
 }
 
 void long_syntheses(const Setup& setup, const std::string& text) {
@@ -212,18 +215,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 3000; ++i) text += static_cast<char>('0' + (i * 7 + 3) % 10);
     return text;
   }();
-  const std::string prose = [] {
-    const std::string sentence = "Hà Nội là thủ đô của nước Cộng hòa Xã hội chủ nghĩa Việt Nam, một thành phố có "
-                                 "lịch sử hơn một nghìn năm. ";
-    std::string text;
-    while (text.size() < 4 * 3000) text += sentence;  // a character takes at most four bytes
-    // Cut before the 3,001st character (UTF-8: every byte but a continuation byte starts one).
-    std::size_t end = 0;
-    for (std::size_t characters = 0; end < text.size(); ++end)
-      if ((text[end] & 0xC0) != 0x80 && characters++ == 3000) break;
-    text.resize(end);
-    return text;
-  }();
+  const std::string prose = orvane::bench::text_3000();
   const auto synthesis_request = [](const std::string& route, const std::string& text) {
     return request_text("POST", route, {"Content-Type: application/json"}, "{\"text\":\"" + text + "\"}");
   };

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -90,10 +91,19 @@ class HttpConnection {
   // still reads.
   void shutdown_sending() { ::shutdown(fd_, SHUT_WR); }
   // Every later read takes at most `bytes` at a time, each after a pause: a reader that is
-  // slow but steady.
+  // slow but steady. Another thread may change the pace while a read goes on.
   void throttle(std::size_t bytes, std::chrono::milliseconds pause) {
     read_piece_ = bytes;
     read_pause_ = pause;
+  }
+
+  // Reads and drops whatever has arrived, without waiting: a client that has taken all it
+  // was sent closes its connection with an orderly end, not a reset.
+  void take_what_arrived() {
+    pending_.clear();
+    char scratch[65536];
+    while (::recv(fd_, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+    }
   }
 
   // False once the server has closed its side (or reset it).
@@ -199,9 +209,9 @@ class HttpConnection {
     if (left.count() <= 0) throw std::runtime_error("reply timed out");
     pollfd fds{fd_, POLLIN, 0};
     if (::poll(&fds, 1, static_cast<int>(left.count())) <= 0) throw std::runtime_error("reply timed out");
-    if (read_pause_.count() > 0) std::this_thread::sleep_for(read_pause_);
+    if (const auto pause = read_pause_.load(); pause.count() > 0) std::this_thread::sleep_for(pause);
     char buffer[65536];
-    ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, read_piece_), 0);
+    ssize_t got = ::recv(fd_, buffer, std::min(sizeof buffer, read_piece_.load()), 0);
     if (got <= 0) throw std::runtime_error("connection closed");
     pending_.append(buffer, static_cast<std::size_t>(got));
   }
@@ -227,8 +237,8 @@ class HttpConnection {
   }
 
   int fd_ = -1;
-  std::size_t read_piece_ = 65536;
-  std::chrono::milliseconds read_pause_{0};
+  std::atomic<std::size_t> read_piece_ = 65536;
+  std::atomic<std::chrono::milliseconds> read_pause_{std::chrono::milliseconds(0)};
   std::string pending_;
   std::string body_lines_;
   std::chrono::steady_clock::time_point deadline_;

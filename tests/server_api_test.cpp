@@ -178,6 +178,37 @@ TEST(ServerApi, ARequestThatDoesNotNameItsHostOnceGetsOne400AndAClose) {
   EXPECT_EQ(old.read_reply().status, 200);
 }
 
+// RFC 9110 section 7.2 and RFC 3986 section 3.2.2: a Host value that is no host (a
+// registered name or IPv4 address, or an IP literal in brackets) with optional port digits
+// gets the 400 and the close of a missing or doubled Host, whatever the version; an empty one,
+// which a client sends for a target without authority, passes.
+TEST(ServerApi, AHostThatIsNoHostAndPortGetsOne400AndAClose) {
+  ServerProcess server(joined({"--api-only"}, demo_models()));
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string next = "GET /api/config HTTP/1.1\r\nHost: x\r\n\r\n";
+  const auto first_status = [&](const std::string& version, const std::string& host, bool closed) {
+    HttpConnection connection(server.port());
+    connection.send("GET /api/config HTTP/" + version + "\r\nHost: " + host + "\r\n\r\n" + next);
+    const int status = connection.read_reply().status;
+    if (closed) {
+      EXPECT_EQ(connection.rest_until_closed(5s), std::string()) << host;
+    }
+    return status;
+  };
+  for (const std::string host :
+       {"a b@c", "user@example.com", "example.com/path", "exa mple.com", "ví-dụ.vn", "a\"b", "ex%zzample", "ex%2",
+        "example.com:80:90", "example.com:8o", "::1", "[::1", "[::1]x", "[::1]:8x", "[::g]", "[1:2:3:4:5:6:7:8:9]",
+        "[1::2::3]", "[1:2:3:4:5:6:7::8]", "[::1.2.3.256]", "[1.2.3.4::]", "[::1%25eth0]", "[v.x]", "[127.0.0.1]"}) {
+    EXPECT_EQ(first_status("1.1", host, true), 400) << host;
+    EXPECT_EQ(first_status("1.0", host, true), 400) << host;
+  }
+  for (const std::string host :
+       {"", "localhost", "127.0.0.1:8000", "example.com:", "xn--vd-fka.vn", "a%20b", "host_name.example",
+        "!$&'()*+,;=~", "999.1.1.1", "[::]", "[::1]", "[::1]:8000", "[::1]:", "[2001:db8::ff00:42:8329]", "[1:2:3:4:5:6:7:8]",
+        "[1:2:3:4:5:6:7::]", "[::ffff:192.0.2.1]", "[1:2:3:4:5:6:1.2.3.4]", "[v1.fe:80]"})
+    EXPECT_EQ(first_status("1.1", host, false), 200) << host;
+}
+
 // A body that no route reads is not read: the answer comes at once and closes the
 // connection, and what the client still pushes is dropped up to a megabyte, not to its end.
 TEST(ServerApi, ABodyNoRouteReadsIsCutOffByBytes) {

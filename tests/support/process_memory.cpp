@@ -1,6 +1,8 @@
 #include "tests/support/process_memory.hpp"
 
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -31,5 +33,18 @@ std::uint64_t reset_resident_peak(pid_t pid) {
 }
 
 std::uint64_t resident_peak(pid_t pid) { return status_bytes(pid, "VmHWM"); }
+
+std::uint64_t minor_faults(pid_t pid) {
+  // /proc/{pid}/stat: the command in parentheses, then the state and the fields after it;
+  // minflt is the tenth field of the line.
+  std::ifstream stat(proc_dir(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skipped;
+  for (int field = 3; field < 10; ++field) fields >> skipped;
+  std::uint64_t faults = 0;
+  if (!(fields >> faults)) throw std::runtime_error("no minor faults in " + proc_dir(pid) + "/stat");
+  return faults;
+}
 
 }  // namespace orvane::testing

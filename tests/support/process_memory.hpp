@@ -1,6 +1,7 @@
 #pragma once
 // The resident size of a process as Linux reports it, for tests that bound the memory a
-// call may take: its peak (VmHWM) can be reset to the present size, then read again.
+// call may take: its peak (VmHWM) can be reset to the present size, then read again; and the
+// page faults that bringing memory in took.
 
 #include <cstdint>
 #include <sys/types.h>
@@ -13,6 +14,10 @@ std::uint64_t resident_size(pid_t pid);
 std::uint64_t reset_resident_peak(pid_t pid);
 // The process's peak resident size since it started or since the last reset, in bytes.
 std::uint64_t resident_peak(pid_t pid);
+
+// The process's minor page faults so far: pages it touched for the first time since they
+// were mapped. A pid of 0 is this process.
+std::uint64_t minor_faults(pid_t pid);
 
 // How far `run` raised this process's peak resident size, in bytes.
 template <class F>

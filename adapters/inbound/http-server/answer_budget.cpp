@@ -109,17 +109,15 @@ AnswerShare::Take AnswerShare::try_take(std::size_t bytes) {
   return take_locked(bytes);
 }
 
-bool AnswerShare::take(std::size_t bytes) {
+AnswerShare::Take AnswerShare::take(std::size_t bytes, std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(budget_.mutex_);
   for (;;) {
-    switch (take_locked(bytes)) {
-      case Take::taken: return true;
-      case Take::closed: return false;
-      case Take::full: break;
-    }
+    const Take took = take_locked(bytes);
+    const auto now = AnswerBudget::Clock::now();
+    if (took != Take::full || now >= deadline) return took;
     // Stall ages and socket queues change without a call here: look at them again after a
     // while.
-    budget_.room_.wait_for(lock, budget_.look_again());
+    budget_.room_.wait_for(lock, std::min<AnswerBudget::Clock::duration>(budget_.look_again(), deadline - now));
   }
 }
 

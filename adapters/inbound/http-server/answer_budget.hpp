@@ -4,10 +4,12 @@
 // taken them, across all connections and under one bound. Without it, clients that ask and
 // never read make the server hold their answers until each one's write bound ends, and the
 // faster the model, the more pile up. An answer that would pass the bound waits for room;
-// to make it, the server closes the connections whose answers have made no progress for
-// longest, once they have made none for the stall age. A client that takes its answer, however
-// slowly, is never closed for this. A synthesis looks for room before it takes the engine, so
-// that no wait here holds up another request.
+// to make it, the server closes the connections whose clients have taken nothing for
+// longest, once they have taken nothing for the stall age, which is the write bound. A client
+// that takes its answer, however slowly, is never closed for this: at low rates its
+// acknowledgements come in steps (on loopback the window reopens about 64 KB at a time, every
+// 8 s at 8 KB/s), so a shorter quiet is no proof that it stopped. A synthesis looks for room
+// before it takes the engine, so that no wait here holds up another request.
 
 #include <chrono>
 #include <condition_variable>
@@ -78,9 +80,9 @@ class AnswerShare {
   // passes once nothing else is held); else closes stalled connections to make room and
   // holds nothing more.
   Take try_take(std::size_t bytes);
-  // Holds `bytes` more, waiting while the bound would be passed. False, holding nothing more,
-  // once the share is closed.
-  bool take(std::size_t bytes);
+  // Holds `bytes` more, waiting while the bound would be passed: full once `deadline` has
+  // passed without room, closed once the share is closed, holding nothing more either way.
+  Take take(std::size_t bytes, std::chrono::steady_clock::time_point deadline);
   // Holds `bytes` more at once, bound or not: the answer of a synthesis that found room
   // before it began.
   void hold(std::size_t bytes);

@@ -1,13 +1,16 @@
 #pragma once
 // Memory of its own for the megabytes a whole synthesis answer holds while it waits for its
 // client: mapped from the system when the answer is made and given back the moment it is
-// freed. From the C library's heaps, freed answers stay with the process: an answer is made
-// on one thread and freed on another, each blocking thread has a heap of its own, and a heap
-// gives back only what lies at its top, or everything once the server has rested
-// (memory_trim_delay); so answers of clients that were closed pile up beside the budget. A
-// lower mmap threshold for the whole process would do the same, but maps the synthesis's own
-// buffers anew every time: synthesis was 40 % slower with 1 MiB. Mapping costs about 1.5 %
-// of the synthesis of a 3,000-character answer, less for shorter ones.
+// freed, but for the last one freed, which the next answer takes over as it is, its pages
+// still there, until the server rests. From the C library's heaps, freed answers stay with
+// the process: an answer is made on one thread and freed on another, each blocking thread has
+// a heap of its own, and a heap gives back only what lies at its top, or everything once the
+// server has rested (memory_trim_delay); so answers of clients that were closed pile up beside
+// the budget. Mapped anew for every answer, each of its pages was faulted in again: 1,900
+// faults for the 7.8 MB WAV of a 3,000-character text, and 1.15 to 1.3 times the server's CPU
+// for it with the demo pair; taken over, it costs as much as an answer on the heap. A lower
+// mmap threshold for the whole process would map the synthesis's own buffers anew every time
+// too: synthesis was 40 % slower with 1 MiB.
 
 #include <cstddef>
 #include <string>
@@ -20,6 +23,8 @@ inline constexpr std::size_t answer_mapping_minimum = 256 << 10;
 // Throws std::bad_alloc when the system has no memory to give.
 void* allocate_answer_memory(std::size_t bytes);
 void free_answer_memory(void* block, std::size_t bytes) noexcept;
+// Gives back the memory kept for the next answer, once the server rests.
+void give_back_kept_answer_memory() noexcept;
 
 template <class T>
 struct AnswerAllocator {

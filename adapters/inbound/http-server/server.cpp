@@ -109,7 +109,7 @@ Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, Block
   ort::ModelInfo model = engine->info;
   auto state = std::shared_ptr<ServerState>(
       new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), std::move(model),
-                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.answer_stall_age)});
+                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.write_timeout)});
 
   auto site = std::make_shared<Site>();
   site->routes = api_routes();
@@ -171,6 +171,100 @@ Response preflight_answer() {
   return response;
 }
 
+// ---- The Host header (RFC 9110 section 7.2, RFC 3986 section 3.2.2) ----------------------
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_unreserved(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '.' || c == '_' ||
+         c == '~';
+}
+bool is_sub_delim(char c) { return std::string_view("!$&'()*+,;=").find(c) != std::string_view::npos; }
+
+// A registered name: unreserved characters, sub-delimiters and percent escapes; an IPv4
+// address is one too.
+bool is_reg_name(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_unreserved(text[i]) || is_sub_delim(text[i])) continue;
+    if (text[i] != '%' || i + 2 >= text.size() || !is_hex_digit(text[i + 1]) || !is_hex_digit(text[i + 2]))
+      return false;
+    i += 2;
+  }
+  return true;
+}
+
+// 0 to 255 without leading zeros.
+bool is_dec_octet(std::string_view text) {
+  if (text.empty() || text.size() > 3 || !std::ranges::all_of(text, is_digit)) return false;
+  if (text.size() > 1 && text[0] == '0') return false;
+  return text.size() < 3 || text <= "255";
+}
+
+bool is_ipv4(std::string_view text) {
+  for (int octet = 0; octet < 4; ++octet) {
+    const std::size_t dot = octet < 3 ? text.find('.') : text.size();
+    if (dot == std::string_view::npos || !is_dec_octet(text.substr(0, dot))) return false;
+    text.remove_prefix(std::min(dot + 1, text.size()));
+  }
+  return true;
+}
+
+// The 16-bit groups of one side of an IPv6 address, separated by single colons, the last
+// of them an IPv4 address where `may_end_in_ipv4` (it counts as two); none for an empty side.
+std::optional<int> ipv6_groups(std::string_view text, bool may_end_in_ipv4) {
+  if (text.empty()) return 0;
+  int groups = 0;
+  for (;;) {
+    const std::size_t colon = text.find(':');
+    const std::string_view group = text.substr(0, colon);
+    if (colon == std::string_view::npos && may_end_in_ipv4 && is_ipv4(group)) return groups + 2;
+    if (group.empty() || group.size() > 4 || !std::ranges::all_of(group, is_hex_digit)) return std::nullopt;
+    ++groups;
+    if (colon == std::string_view::npos) return groups;
+    text.remove_prefix(colon + 1);
+  }
+}
+
+// Eight groups, or fewer around one "::" that stands for at least one.
+bool is_ipv6(std::string_view text) {
+  const std::size_t gap = text.find("::");
+  if (gap == std::string_view::npos) return ipv6_groups(text, true) == 8;
+  const std::string_view after = text.substr(gap + 2);
+  if (after.find("::") != std::string_view::npos) return false;
+  const auto before_groups = ipv6_groups(text.substr(0, gap), false);
+  const auto after_groups = ipv6_groups(after, true);
+  return before_groups && after_groups && *before_groups + *after_groups <= 7;
+}
+
+// "v", a version in hex digits, ".", then unreserved characters, sub-delimiters and colons.
+bool is_ip_future(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  if (text.size() < 2 || (text[0] != 'v' && text[0] != 'V') || dot == std::string_view::npos || dot < 2 ||
+      dot + 1 == text.size())
+    return false;
+  return std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(dot), is_hex_digit) &&
+         std::all_of(text.begin() + static_cast<std::ptrdiff_t>(dot) + 1, text.end(),
+                     [](char c) { return is_unreserved(c) || is_sub_delim(c) || c == ':'; });
+}
+
+// host [ ":" port ]: a registered name or IPv4 address, or an IP literal in brackets; the
+// port digits only. Empty is a host too: a client sends it for a target without authority.
+bool is_host_value(std::string_view value) {
+  std::size_t host_end = 0;
+  if (value.starts_with('[')) {
+    host_end = value.find(']');
+    if (host_end == std::string_view::npos) return false;
+    const std::string_view literal = value.substr(1, host_end - 1);
+    if (!is_ipv6(literal) && !is_ip_future(literal)) return false;
+    ++host_end;
+  } else {
+    host_end = std::min(value.find(':'), value.size());
+    if (!is_reg_name(value.substr(0, host_end))) return false;
+  }
+  const std::string_view rest = value.substr(host_end);
+  return rest.empty() || (rest[0] == ':' && std::all_of(rest.begin() + 1, rest.end(), is_digit));
+}
+
 // ---- Connections -------------------------------------------------------------------------
 
 using Stream = beast::tcp_stream;
@@ -185,10 +279,11 @@ constexpr std::size_t file_piece_size = 64 * 1024;
 // Content-Length; a Content-Length only once, as one number (the parser itself refuses one
 // that conflicts with a coding read before it). And the target must be a path, the one form
 // the routes and the static files know. Section 3.2: an HTTP/1.1 request names its host once,
-// a request of any version at most once.
+// a request of any version at most once, and a host it names must be one.
 bool acceptable_head(const Parser::value_type& head) {
   const std::size_t hosts = head.count(bhttp::field::host);
   if (hosts > 1 || (hosts == 0 && head.version() >= 11)) return false;
+  if (hosts == 1 && !is_host_value(std_view(head[bhttp::field::host]))) return false;
   const std::size_t codings = head.count(bhttp::field::transfer_encoding);
   const std::size_t lengths = head.count(bhttp::field::content_length);
   if (codings > 0 && (codings > 1 || lengths > 0 || head.version() < 11 ||

@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HttpConnection;
+using testing::HttpReply;
 using testing::request_text;
 using testing::test_models_dir;
 using testing::reset_resident_peak;
@@ -183,8 +184,8 @@ TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
 }
 
 // Answers that nobody takes hold at most the budget: to make room the server closes the
-// connections whose answers have made no progress for longest, while a client that reads,
-// however slowly, gets its whole answer. Small socket buffers keep the kernel from taking
+// connections whose clients have taken nothing for the write bound, while a client that
+// reads, however slowly, gets its whole answer. Small socket buffers keep the kernel from taking
 // the answers off the server's hands, and large blocks go back to the system as soon as they
 // are freed, so that the peak counts what is in use rather than what the allocator kept of
 // earlier syntheses.
@@ -192,7 +193,7 @@ TEST(Server, AnswersThatNobodyTakesStayWithinTheBudget) {
   ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 << 10), 1);
   ServerLimits limits;
   limits.answer_budget_bytes = 2 << 20;
-  limits.answer_stall_age = 200ms;
+  limits.write_timeout = 200ms;
   limits.send_buffer_bytes = 16384;
   QuickServer server(limits);
   std::string text;
@@ -292,15 +293,80 @@ TEST(Server, ASteadySlowReaderGetsTheWholeAnswerWithTheKernelsOwnBuffers) {
   EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
 }
 
-// Answers that nobody takes fill the budget: a synthesis then waits for room before it takes
-// the engine, and after the bound it is answered 503 with Retry-After, every waiting request
-// on its own (a synthesis that waited for room holding the engine kept every later one
-// waiting too). Once room comes back, syntheses go on.
+// At low rates a reader's acknowledgements come in steps: on loopback its window reopens
+// about 64 KB at a time, every 4 s at 16 KB/s and every 8 s at 8 KB/s. Two such readers fill
+// the budget with answers larger than the kernel's buffers (its own sizes) while a small
+// synthesis waits for room: it is answered 503 after the room wait, no reader is closed to
+// make room, and each, once it speeds up, gets its whole answer.
+TEST(Server, AClientThatReadsSlowlyIsNeverClosedToMakeRoom) {
+  ServerLimits limits;
+  limits.answer_budget_bytes = 8 << 20;
+  limits.answer_room_wait = 12s;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  struct SlowReader {
+    std::unique_ptr<HttpConnection> connection;
+    std::future<HttpReply> reply;
+  };
+  std::vector<SlowReader> readers;
+  for (const std::size_t piece : {2048, 1024}) {
+    auto connection = std::make_unique<HttpConnection>(port);
+    connection->send(synthesis_request("/api/tts", 3000));
+    connection->throttle(piece, 125ms);
+    auto reply = std::async(std::launch::async, [client = connection.get()] { return client->read_reply(false, 300s); });
+    readers.push_back({std::move(connection), std::move(reply)});
+  }
+  std::this_thread::sleep_for(1s);
+  HttpConnection next(port);
+  next.send(synthesis_request("/api/tts", 100));
+  EXPECT_EQ(next.read_reply(false, 60s).status, 503) << "a reader was closed to make room";
+  for (SlowReader& reader : readers) {
+    reader.connection->throttle(65536, 0ms);
+    HttpReply reply;
+    ASSERT_NO_THROW(reply = reader.reply.get()) << "a reader was cut off";
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_GT(reply.body.size(), limits.answer_budget_bytes / 2);
+    EXPECT_EQ(reply.body.size(), std::stoul(reply.header("content-length")));
+  }
+}
+
+// A stream whose client stops reading lets the engine go while its lines wait for the
+// client: behind three such streams a small synthesis is answered at once, not after their
+// bounds one after the other; each of them still ends after the write bound.
+TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
+  ServerLimits limits;
+  limits.write_timeout = 8s;
+  limits.line_send_timeout = 8s;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  const std::string stream = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                                          "{\"text\": \"" + sentences(18000) + "\", \"max_chars\": 50}");
+  auto stalled = clients_that_do_not_read(port, 3, stream);
+  std::this_thread::sleep_for(1s);
+  const auto start = std::chrono::steady_clock::now();
+  HttpConnection next(port);
+  next.send(synthesis_request("/api/tts", 100));
+  EXPECT_EQ(next.read_reply(false, 120s).status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, limits.write_timeout / 2)
+      << "the synthesis waited for the streams' bounds";
+  // Cut off meanwhile, with what the buffers held and without the done line.
+  std::this_thread::sleep_for(limits.write_timeout + 3s - (std::chrono::steady_clock::now() - start));
+  for (auto& client : stalled) {
+    const auto rest = client->rest_until_closed(30s);
+    ASSERT_TRUE(rest) << "a stream whose client stopped reading was not cut off";
+    EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+  }
+}
+
+// Answers that nobody takes fill the budget: a synthesis, whole or streamed, then waits for
+// room before it takes the engine, and after the bound it is answered 503 with Retry-After,
+// every waiting request on its own (a synthesis that waited for room holding the engine kept
+// every later one waiting too; a stream had its head at once and its first line only once
+// room came, however late). Once room comes back, syntheses go on.
 TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
   ServerLimits limits;
   limits.answer_budget_bytes = 1 << 20;
-  limits.answer_stall_age = 60s;  // nothing closed to make room
-  limits.write_timeout = 60s;
+  limits.write_timeout = 60s;  // nothing closed to make room
   limits.answer_room_wait = 1500ms;
   limits.send_buffer_bytes = 16384;
   Runtime runtime{2, 8};
@@ -310,9 +376,9 @@ TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
   std::this_thread::sleep_for(3s);  // both answers made and held: the budget is full
 
   std::vector<std::unique_ptr<HttpConnection>> waiting;
-  for (int i = 0; i < 3; ++i) {
+  for (const char* route : {"/api/tts", "/api/tts/stream", "/api/tts"}) {
     waiting.push_back(std::make_unique<HttpConnection>(port));
-    waiting.back()->send(request);
+    waiting.back()->send(synthesis_request(route, 300));
   }
   const auto start = std::chrono::steady_clock::now();
   for (auto& client : waiting) {
@@ -321,6 +387,7 @@ TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
     EXPECT_EQ(reply.header("retry-after"), "60");
     EXPECT_EQ(reply.header("content-type"), "text/plain; charset=utf-8");
     EXPECT_EQ(reply.body, "Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau 60 giây");
+    EXPECT_FALSE(reply.has_header("transfer-encoding"));
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the 503s waited for each other";
 
@@ -331,8 +398,10 @@ TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
 }
 
 // A request whose client closed or reset its connection while it waited for the engine is
-// dropped unmade: behind a long synthesis, eight abandoned long ones cost nothing, one-shot
-// or streamed. A client that only shut its sending side still gets its answer.
+// dropped unmade: behind a long synthesis, twelve abandoned long ones cost nothing, one-shot
+// or streamed, whether their clients closed in order after taking what had come (a stream's
+// head, when it came at once) or reset. A client that only shut its sending side still gets
+// its answer, or its stream.
 TEST(Server, ARequestWhoseClientHasGoneIsNeverSynthesized) {
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, ServerLimits{});
@@ -354,27 +423,41 @@ TEST(Server, ARequestWhoseClientHasGoneIsNeverSynthesized) {
     holder.send(long_request);
     std::this_thread::sleep_for(200ms);  // the holder has the engine
     std::vector<std::unique_ptr<HttpConnection>> leaving;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 12; ++i) {
       leaving.push_back(std::make_unique<HttpConnection>(port));
       leaving.back()->send(synthesis_request(route, 4000));
     }
     HttpConnection half_closed(port);
-    half_closed.send(synthesis_request("/api/tts", 100));
+    half_closed.send(synthesis_request(route, 100));
     half_closed.shutdown_sending();
     std::this_thread::sleep_for(300ms);
     for (std::size_t i = 0; i < leaving.size(); ++i) {
-      if (i % 2 == 0) leaving[i]->close();
-      else leaving[i]->reset();
+      if (i % 3 == 0) {
+        leaving[i]->reset();
+      } else {
+        leaving[i]->take_what_arrived();
+        leaving[i]->close();
+      }
     }
-    // Eight more long syntheses would take eight times as long as one.
-    EXPECT_LT(timed_answer(half_closed), 3 * one_synthesis) << route;
+    // Twelve more long syntheses, or the first piece of eight streams, would take several
+    // times as long as one synthesis.
+    const auto start = std::chrono::steady_clock::now();
+    const auto head = half_closed.read_reply(std::string_view(route) == "/api/tts/stream", 300s);
+    EXPECT_EQ(head.status, 200) << route;
+    std::string last;
+    if (std::string_view(route) == "/api/tts/stream") {
+      for (std::string line; !(line = half_closed.read_body_line(300s)).empty();) last = line;
+      EXPECT_EQ(last.find("{\"cancelled\":false,"), 0u) << last.substr(0, 80);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3 * one_synthesis) << route;
     EXPECT_EQ(holder.read_reply(false, 300s).status, 200) << route;
   }
 }
 
 // Answers live in memory of their own: once their clients are gone, the system has it back
 // at once, not after the server has rested (the C library's heaps keep what is freed in
-// them, and each blocking thread has its own).
+// them, and each blocking thread has its own), but for the last one freed, which the next
+// answer takes over.
 TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
   ServerLimits limits;
   limits.send_buffer_bytes = 16384;

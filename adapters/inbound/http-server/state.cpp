@@ -15,6 +15,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include "adapters/inbound/http-server/answer_text.hpp"
+
 namespace orvane::http {
 
 namespace asio = boost::asio;
@@ -22,10 +24,10 @@ namespace asio = boost::asio;
 EngineLease::EngineLease(EngineLock* lock) : lock_(lock), exceptions_at_hold_(std::uncaught_exceptions()) {}
 
 EngineLease::EngineLease(EngineLease&& other) noexcept
-    : lock_(std::exchange(other.lock_, nullptr)), exceptions_at_hold_(std::uncaught_exceptions()) {}
+    : lock_(std::exchange(other.lock_, nullptr)), held_(other.held_), exceptions_at_hold_(std::uncaught_exceptions()) {}
 
 EngineLease::~EngineLease() {
-  if (lock_ != nullptr) lock_->release(std::uncaught_exceptions() > exceptions_at_hold_);
+  if (lock_ != nullptr && held_) lock_->release(std::uncaught_exceptions() > exceptions_at_hold_);
 }
 
 bool EngineLease::poisoned() const {
@@ -35,16 +37,12 @@ bool EngineLease::poisoned() const {
 
 ort::Engine& EngineLease::engine() const { return lock_->engine_; }
 
-bool EngineLease::release_while(const std::function<void()>& wait) {
+bool EngineLease::release_while(const std::function<bool()>& wait) {
   lock_->release(false);
-  {
-    // Held again however `wait` ends, so that the lease still releases it once.
-    struct TakeAgain {
-      EngineLock* lock;
-      ~TakeAgain() { lock->take_blocking(); }
-    } take_again{lock_};
-    wait();
-  }
+  held_ = false;
+  if (!wait()) return false;
+  lock_->take_blocking();
+  held_ = true;
   return !poisoned();
 }
 
@@ -115,13 +113,18 @@ void give_back_free_memory_when_idle(const ServerContext& context, const asio::a
     boost::system::error_code ec;
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     // A synthesis that ended since, or one still running, leaves the trim to its own end.
-    if (state->syntheses_ended == ended && state->engine.free()) pool->submit([](std::uint64_t) { malloc_trim(0); });
+    if (state->syntheses_ended == ended && state->engine.free()) {
+      pool->submit([](std::uint64_t) {
+        malloc_trim(0);
+        give_back_kept_answer_memory();
+      });
+    }
   };
   asio::co_spawn(executor, trim_when_idle(context.state, context.pool, ended), asio::detached);
 }
 
 asio::awaitable<RoomWait> wait_for_answer_room(AnswerBudget& budget, std::uint64_t place,
-                                               std::optional<std::chrono::steady_clock::time_point> deadline,
+                                               std::chrono::steady_clock::time_point deadline,
                                                std::function<bool()> client_gone) {
   // Room comes back as clients take their answers, which the budget does not announce: asking
   // again this often costs one lock and one comparison.
@@ -135,16 +138,29 @@ asio::awaitable<RoomWait> wait_for_answer_room(AnswerBudget& budget, std::uint64
     }
     if (budget.has_room(place)) break;
     const auto now = std::chrono::steady_clock::now();
-    if (deadline && now >= *deadline) {
+    if (now >= deadline) {
       outcome = RoomWait::timed_out;
       break;
     }
-    timer.expires_at(deadline ? std::min(now + ask_again, *deadline) : now + ask_again);
+    timer.expires_at(std::min(now + ask_again, deadline));
     boost::system::error_code ec;
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
   budget.stop_waiting(place);
   co_return outcome;
+}
+
+asio::awaitable<SynthesisTurn> take_synthesis_turn(const ServerContext& context, std::function<bool()> client_gone) {
+  ServerState& state = *context.state;
+  const auto deadline = std::chrono::steady_clock::now() + context.limits.answer_room_wait;
+  const std::uint64_t place = state.answers.take_place();
+  for (;;) {
+    const RoomWait waited = co_await wait_for_answer_room(state.answers, place, deadline, client_gone);
+    if (waited != RoomWait::room) co_return SynthesisTurn{std::nullopt, waited};
+    EngineLease lease = co_await state.engine.acquire();
+    if (client_gone()) co_return SynthesisTurn{std::nullopt, RoomWait::client_gone};
+    if (state.answers.has_room()) co_return SynthesisTurn{std::move(lease), RoomWait::room};
+  }
 }
 
 }  // namespace orvane::http

@@ -41,15 +41,18 @@ class EngineLease {
   // True once an earlier holder failed while holding the lock.
   bool poisoned() const;
   ort::Engine& engine() const;
-  // Lets the lock go while `wait` runs, on a thread that may block, then takes it again
-  // behind those who asked meanwhile: a stream that waits for room in the answer budget holds
-  // up no other synthesis. False when the lock was poisoned meanwhile.
-  bool release_while(const std::function<void()>& wait);
+  // Lets the lock go while `wait` runs, on a thread that may block: a stream that waits for
+  // its client, or for room in the answer budget, holds up no other synthesis. When `wait`
+  // answers true the lock is taken again, behind those who asked meanwhile, and the answer is
+  // whether it was not poisoned meanwhile. When it answers false the holder is done with the
+  // engine: the lock is not taken again, the lease no longer holds it, and the answer is false.
+  bool release_while(const std::function<bool()>& wait);
 
  private:
   friend class EngineLock;
   explicit EngineLease(EngineLock* lock);
   EngineLock* lock_;
+  bool held_ = true;
   int exceptions_at_hold_;
 };
 
@@ -94,13 +97,12 @@ struct ServerState {
 // requests on a kept-alive connection, and for an answer being written to make progress (the
 // client acknowledges bytes: however slowly it reads, it keeps its answer; once it stops, it
 // is cut off after the bound); how long a streamed synthesis waits for room in its full
-// channel while the client takes nothing; and how long, and how much of, the rest of a
-// refused request is read and dropped before its connection closes. A stream whose client
-// stops reading ends after these bounds, so it cannot hold the engine lock for ever. Answers
-// waiting for their clients hold at most the answer budget together; to make room,
-// connections whose answers have made no progress for the stall age are closed (see
-// AnswerBudget), and a whole synthesis that finds no room within `answer_room_wait` is
-// answered 503.
+// channel while the client takes nothing (letting the engine go meanwhile); and how long, and
+// how much of, the rest of a refused request is read and dropped before its connection
+// closes. Answers waiting for their clients hold at most the answer budget together; to make
+// room, the connections whose clients have taken nothing for the write bound are closed (see
+// AnswerBudget). A synthesis, whole or streamed, that finds no room within
+// `answer_room_wait` is answered 503, and a stream line that finds none ends its stream.
 struct ServerLimits {
   std::chrono::milliseconds request_timeout{30'000};
   std::chrono::milliseconds idle_timeout{60'000};
@@ -110,7 +112,6 @@ struct ServerLimits {
   std::size_t linger_bytes = 1 << 20;
   std::size_t header_limit = 16 * 1024;
   std::size_t answer_budget_bytes = 256 << 20;
-  std::chrono::milliseconds answer_stall_age{5'000};
   std::chrono::milliseconds answer_room_wait{30'000};
   // The kernel's send buffer of each connection; 0 leaves it to the system, which grows it
   // to megabytes. A small one lets a test see how answers are written to a slow reader.
@@ -125,12 +126,12 @@ struct ServerContext {
 };
 
 // How long the engine stays free after a synthesis before the memory that the C library
-// keeps in its free lists goes back to the system. A synthesis allocates hundreds of
-// megabytes in pieces and frees them at its end; kept, they leave the server far above its
-// idle size. Given back after every synthesis, the next one would fault all its pages in
-// again (a 300-character synthesis then takes two thirds longer), and after a second of
-// rest the next request's first audio came 50-70 ms later; a server that is asked again
-// within ten seconds keeps them.
+// keeps in its free lists, and the memory kept for the next answer, go back to the system. A
+// synthesis allocates hundreds of megabytes in pieces and frees them at its end; kept, they
+// leave the server far above its idle size. Given back after every synthesis, the next one
+// would fault all its pages in again (a 300-character synthesis then takes two thirds
+// longer), and after a second of rest the next request's first audio came 50-70 ms later; a
+// server that is asked again within ten seconds keeps them.
 inline constexpr std::chrono::milliseconds memory_trim_delay{10'000};
 
 // Called as a synthesis ends: once no synthesis has run for the delay, gives the free
@@ -139,9 +140,20 @@ void give_back_free_memory_when_idle(const ServerContext& context, const boost::
 
 enum class RoomWait { room, client_gone, timed_out };
 // Waits, without a thread, until the answer budget has room for `place` (AnswerBudget::
-// has_room), the client has gone, or the deadline (if any) has passed.
+// has_room), the client has gone, or the deadline has passed.
 boost::asio::awaitable<RoomWait> wait_for_answer_room(AnswerBudget& budget, std::uint64_t place,
-                                                      std::optional<std::chrono::steady_clock::time_point> deadline,
+                                                      std::chrono::steady_clock::time_point deadline,
                                                       std::function<bool()> client_gone);
+
+// A synthesis's turn: room in the answer budget, then the engine, its client still there.
+// The room is looked for again should answers made while it waited for the engine have taken
+// it. The lease comes with `room`; none when the client has gone, or when no room came within
+// `answer_room_wait`.
+struct SynthesisTurn {
+  std::optional<EngineLease> lease;
+  RoomWait outcome = RoomWait::room;
+};
+boost::asio::awaitable<SynthesisTurn> take_synthesis_turn(const ServerContext& context,
+                                                          std::function<bool()> client_gone);
 
 }  // namespace orvane::http

@@ -15,56 +15,85 @@ namespace orvane::http {
 
 namespace asio = boost::asio;
 
-LineChannel::LineChannel(std::chrono::milliseconds send_timeout, AnswerBudget& budget)
-    : send_timeout_(send_timeout), share_(budget) {}
+namespace {
+
+std::string line_of(const json::Value& event) { return json::dump_compact(event) + "\n"; }
+
+}  // namespace
+
+LineChannel::LineChannel(const ServerLimits& limits, AnswerBudget& budget)
+    : send_timeout_(limits.line_send_timeout),
+      room_wait_(limits.answer_room_wait),
+      busy_line_(line_of(json::Value{{"type", "error"}, {"message", busy_text(limits)}})),
+      share_(budget) {}
 
 bool LineChannel::has_room_for(std::size_t line_size) const {
   return lines_.size() < capacity && (lines_.empty() || queued_bytes_ + line_size <= byte_capacity);
 }
 
+void LineChannel::enqueue(std::string line, std::unique_lock<std::mutex>& lock) {
+  if (waiting_receiver_) {
+    auto receiver = std::exchange(waiting_receiver_, nullptr);
+    lock.unlock();
+    std::vector<std::string> taken;
+    taken.push_back(std::move(line));
+    receiver(std::move(taken));
+    return;
+  }
+  queued_bytes_ += line.size();
+  lines_.push_back(std::move(line));
+}
+
 bool LineChannel::send(std::string line, EngineLease* engine) {
   const std::size_t size = line.size();
+  bool held = false;
   switch (share_.try_take(size)) {
-    case AnswerShare::Take::taken: break;
+    case AnswerShare::Take::taken: held = true; break;
     case AnswerShare::Take::closed: return false;
-    case AnswerShare::Take::full: {
-      bool taken = false;
-      const auto wait = [&] { taken = share_.take(size); };
-      if (engine == nullptr) {
-        wait();
-      } else if (!engine->release_while(wait)) {
-        if (taken) share_.give_back(size);
-        return false;
-      }
-      if (!taken) return false;
-    }
+    case AnswerShare::Take::full: break;
   }
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    const std::uint64_t progress = progress_;
-    const bool woken = room_.wait_for(lock, send_timeout_, [&] {
-      return receiver_gone_ || has_room_for(size) || progress_ != progress;
-    });
-    if (!woken) break;
-    if (receiver_gone_) {
+  if (held) {
+    std::unique_lock lock(mutex_);
+    if (ended_ || receiver_gone_) {
       lock.unlock();
       share_.give_back(size);
       return false;
     }
     if (has_room_for(size)) {
-      if (waiting_receiver_) {
-        auto receiver = std::exchange(waiting_receiver_, nullptr);
-        lock.unlock();
-        std::vector<std::string> taken;
-        taken.push_back(std::move(line));
-        receiver(std::move(taken));
-        return true;
-      }
-      queued_bytes_ += size;
-      lines_.push_back(std::move(line));
+      enqueue(std::move(line), lock);
       return true;
     }
-    // The receiver is still writing what it took: wait anew.
+  }
+  const auto wait = [&] { return wait_to_send(line, held); };
+  return engine == nullptr ? wait() : engine->release_while(wait);
+}
+
+bool LineChannel::wait_to_send(std::string& line, bool held) {
+  const std::size_t size = line.size();
+  if (!held) {
+    switch (share_.take(size, std::chrono::steady_clock::now() + room_wait_)) {
+      case AnswerShare::Take::taken: break;
+      case AnswerShare::Take::closed: return false;
+      case AnswerShare::Take::full: end_for_want_of_room(); return false;
+    }
+  }
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (ended_ || receiver_gone_) {
+      lock.unlock();
+      share_.give_back(size);
+      return false;
+    }
+    if (has_room_for(size)) {
+      enqueue(std::move(line), lock);
+      return true;
+    }
+    // Waits anew while the receiver is still writing what it took.
+    const std::uint64_t progress = progress_;
+    const bool woken = room_.wait_for(lock, send_timeout_, [&] {
+      return receiver_gone_ || has_room_for(size) || progress_ != progress;
+    });
+    if (!woken) break;
   }
   // Full, and the receiver took nothing for the whole bound: the client stopped reading.
   // Give it up.
@@ -78,6 +107,31 @@ bool LineChannel::send(std::string line, EngineLease* engine) {
   share_.close();
   if (receiver) receiver({});
   return false;
+}
+
+void LineChannel::end_for_want_of_room() {
+  share_.hold(busy_line_.size());
+  std::unique_lock lock(mutex_);
+  if (receiver_gone_) {
+    lock.unlock();
+    share_.give_back(busy_line_.size());
+    return;
+  }
+  ended_ = true;
+  enqueue(busy_line_, lock);
+}
+
+bool LineChannel::push(std::string line) {
+  const std::size_t size = line.size();
+  share_.hold(size);
+  std::unique_lock lock(mutex_);
+  if (ended_ || receiver_gone_) {
+    lock.unlock();
+    share_.give_back(size);
+    return false;
+  }
+  enqueue(std::move(line), lock);
+  return true;
 }
 
 void LineChannel::note_progress() {
@@ -146,12 +200,6 @@ asio::awaitable<std::vector<std::string>> LineChannel::receive() {
 
 std::string pcm16_base64(std::span<const float> samples) { return base64_encode(audio::encode_pcm16_le(samples)); }
 
-namespace {
-
-std::string line_of(const json::Value& event) { return json::dump_compact(event) + "\n"; }
-
-}  // namespace
-
 engine::StreamControl send_audio_event(const LineSender& sender, std::span<const float> samples,
                                        std::uint32_t sample_rate) {
   std::string line =
@@ -160,45 +208,45 @@ engine::StreamControl send_audio_event(const LineSender& sender, std::span<const
 }
 
 void send_units_event(const LineSender& sender, const std::vector<text::TimedUnit>& units) {
-  (void)sender.send(line_of(json::Value{{"type", "units"}, {"units", text::timed_units_to_json(units)}}));
+  (void)sender.push(line_of(json::Value{{"type", "units"}, {"units", text::timed_units_to_json(units)}}));
 }
 
 void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text, LineSender& sender) {
-  EngineLease held = std::move(lease);
-  if (held.poisoned()) {
-    (void)sender.send(std::string(engine_lock_line));
-    return;
-  }
-  sender.hold_engine(held);
-  const engine::SynthOptions options = build_engine_options(request);
-  auto summary = engine::synthesize_stream(held.engine(), text, options, [&](engine::SynthStreamEvent event) {
-    if (auto* units = std::get_if<engine::StreamUnits>(&event)) {
-      send_units_event(sender, units->units);
-      return engine::StreamControl::go_on;
+  std::string last;
+  {
+    EngineLease held = std::move(lease);
+    if (held.poisoned()) {
+      (void)sender.push(std::string(engine_lock_line));
+      return;
     }
-    const auto& audio = std::get<engine::StreamAudio>(event);
-    return send_audio_event(sender, audio.samples, audio.sample_rate);
-  });
-  std::string last = summary ? line_of(json::Value{{"type", "done"},
-                                                   {"cancelled", summary->cancelled},
-                                                   {"chunks", summary->chunks},
-                                                   {"sample_rate", summary->sample_rate},
-                                                   {"samples", summary->samples}})
-                             : line_of(json::Value{{"type", "error"}, {"message", summary.error().text()}});
-  (void)sender.send(std::move(last));
+    sender.hold_engine(&held);
+    const engine::SynthOptions options = build_engine_options(request);
+    // After an audio line that cannot be sent the engine stops at once, without another
+    // run: so a lease that let the engine go for good is never used again.
+    auto summary = engine::synthesize_stream(held.engine(), text, options, [&](engine::SynthStreamEvent event) {
+      if (auto* units = std::get_if<engine::StreamUnits>(&event)) {
+        send_units_event(sender, units->units);
+        return engine::StreamControl::go_on;
+      }
+      const auto& audio = std::get<engine::StreamAudio>(event);
+      return send_audio_event(sender, audio.samples, audio.sample_rate);
+    });
+    sender.hold_engine(nullptr);
+    last = summary ? line_of(json::Value{{"type", "done"},
+                                         {"cancelled", summary->cancelled},
+                                         {"chunks", summary->chunks},
+                                         {"sample_rate", summary->sample_rate},
+                                         {"samples", summary->samples}})
+                   : line_of(json::Value{{"type", "error"}, {"message", summary.error().text()}});
+  }
+  (void)sender.push(std::move(last));
 }
 
 namespace {
 
-// Waits for room in the budget and for the lock without a thread, then streams on the
-// blocking pool; a client that has gone meanwhile costs no synthesis.
-asio::awaitable<void> produce_lines(ServerContext context, AdmittedTtsRequest admitted, LineSender sender) {
-  const std::function<bool()> receiver_gone = [&sender] { return sender.receiver_gone(); };
-  const std::uint64_t place = context.state->answers.take_place();
-  if (co_await wait_for_answer_room(context.state->answers, place, std::nullopt, receiver_gone) != RoomWait::room)
-    co_return;
-  EngineLease lease = co_await context.state->engine.acquire();
-  if (sender.receiver_gone()) co_return;
+// The stream on the blocking pool, with the engine its turn took.
+asio::awaitable<void> produce_lines(ServerContext context, EngineLease lease, AdmittedTtsRequest admitted,
+                                    LineSender sender) {
   auto stream = [lease = std::move(lease), admitted = std::move(admitted), sender = std::move(sender)]() mutable {
     stream_blocking(std::move(lease), admitted.request, admitted.text, sender);
     return true;
@@ -212,11 +260,16 @@ asio::awaitable<void> produce_lines(ServerContext context, AdmittedTtsRequest ad
 asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context) {
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
-  if (request.client_gone()) co_return ClientGone{};
   admitted->request.speed = clamp_speed(admitted->request.speed);
-  auto channel = std::make_shared<LineChannel>(context.limits.line_send_timeout, context.state->answers);
-  asio::co_spawn(co_await asio::this_coro::executor, produce_lines(context, std::move(*admitted), LineSender(channel)),
-                 asio::detached);
+  SynthesisTurn turn = co_await take_synthesis_turn(context, request.client_gone);
+  switch (turn.outcome) {
+    case RoomWait::room: break;
+    case RoomWait::client_gone: co_return ClientGone{};
+    case RoomWait::timed_out: co_return no_room_answer(context.limits);
+  }
+  auto channel = std::make_shared<LineChannel>(context.limits, context.state->answers);
+  auto producer = produce_lines(context, std::move(*turn.lease), std::move(*admitted), LineSender(channel));
+  asio::co_spawn(co_await asio::this_coro::executor, std::move(producer), asio::detached);
 
   Response head = make_response(bhttp::status::ok, "application/x-ndjson", {});
   head.set(bhttp::field::cache_control, "no-store");

@@ -31,24 +31,32 @@ namespace orvane::http {
 
 // The lines between one producer on a blocking thread and the answer body, bounded by count
 // and by bytes (one line longer than the byte bound still passes alone: an audio line of a
-// long chunk cannot be split). A send waits while the channel is full; when the receiver
-// makes no progress for `send_timeout` meanwhile, the send gives the receiver up, exactly as
-// if it had gone. Every line counts in the server's budget for answers waiting on their
-// clients from its send until the receiver has written it, and a send waits for room there
-// too, letting the engine go meanwhile: a line is never dropped while its stream goes on, and
-// no other synthesis waits for it.
+// long chunk cannot be split). Every line counts in the server's budget for answers waiting
+// on their clients from its send until the receiver has written it. An audio line waits while
+// the channel or the budget is full, letting the engine go meanwhile, so that no other
+// synthesis waits for this stream's client: when the receiver makes no progress for the send
+// timeout meanwhile, the send gives the receiver up, exactly as if it had gone; when the
+// budget has no room within the room wait, the stream ends with the busy line (its head is
+// sent: a line is the only way left to tell why). The lines that come between audio lines
+// (a chunk's units, the last line) are small and never wait: the audio line after them waits
+// in their place, and an audio line is what can stop the synthesis.
 class LineChannel {
  public:
   static constexpr std::size_t capacity = 64;
   static constexpr std::size_t byte_capacity = 4 << 20;
 
-  LineChannel(std::chrono::milliseconds send_timeout, AnswerBudget& budget);
+  LineChannel(const ServerLimits& limits, AnswerBudget& budget);
 
-  // False when the line cannot be sent: the receiver is gone, or took nothing too long, or
-  // the engine lock was poisoned while `engine` (the producer's lease, if any) let it go to
-  // wait for room in the budget. Lines stay in the C library's heap: mapped of their own,
-  // like whole answers, the first audio of a stream came 15 % later.
+  // An audio line, sent once there is room; `engine`, the producer's lease (if any), lets
+  // the engine go while the line waits and takes it again only once the line is sent. False
+  // when the line cannot be sent: the receiver is gone or took nothing too long, the stream
+  // has ended with the busy line, or the engine lock was poisoned while the line waited.
+  // Lines stay in the C library's heap: mapped of their own, like whole answers, the first
+  // audio of a stream came 15 % later.
   bool send(std::string line, EngineLease* engine = nullptr);
+  // A line that never waits, bound or not; false once the receiver is gone or the stream has
+  // ended.
+  bool push(std::string line);
   // The producer is done; the body ends once the queued lines are taken.
   void close_sender();
 
@@ -69,6 +77,12 @@ class LineChannel {
 
  private:
   bool has_room_for(std::size_t line_size) const;
+  // Under the lock, which it may let go: to the receiver waiting for lines, or to the queue.
+  void enqueue(std::string line, std::unique_lock<std::mutex>& lock);
+  // The waits of `send`, without the engine; `held` once the line's bytes are in the budget.
+  bool wait_to_send(std::string& line, bool held);
+  // No room in the budget within the room wait: the busy line is the stream's last.
+  void end_for_want_of_room();
 
   std::mutex mutex_;
   std::condition_variable room_;
@@ -77,8 +91,11 @@ class LineChannel {
   std::uint64_t progress_ = 0;
   std::move_only_function<void(std::vector<std::string>)> waiting_receiver_;
   std::chrono::milliseconds send_timeout_;
+  std::chrono::milliseconds room_wait_;
+  std::string busy_line_;
   bool sender_closed_ = false;
   bool receiver_gone_ = false;
+  bool ended_ = false;  // by the busy line
   AnswerShare share_;
 };
 
@@ -91,10 +108,10 @@ class LineSender {
     if (channel_) channel_->close_sender();
   }
   bool send(std::string line) const { return channel_->send(std::move(line), engine_); }
-  // From now on a send that waits for room in the budget lets the engine go meanwhile.
-  void hold_engine(EngineLease& lease) { engine_ = &lease; }
-  // True once the receiver is gone: nothing more is worth making.
-  bool receiver_gone() const { return channel_->receiver_gone(); }
+  bool push(std::string line) const { return channel_->push(std::move(line)); }
+  // From now on an audio line that waits lets the engine go meanwhile; none, from then on
+  // the engine is not held.
+  void hold_engine(EngineLease* lease) { engine_ = lease; }
 
  private:
   std::shared_ptr<LineChannel> channel_;
@@ -113,13 +130,15 @@ engine::StreamControl send_audio_event(const LineSender& sender, std::span<const
 // One units line; a line that cannot be sent is dropped.
 void send_units_event(const LineSender& sender, const std::vector<text::TimedUnit>& units);
 
-// On the blocking pool, holding the engine lock through the lease for the whole stream but
-// while a line waits for room in the answer budget.
+// On the blocking pool, holding the engine lock through the lease while the engine runs, but
+// not while an audio line waits for room, and not once a line could not be sent: the engine
+// then stops without running again.
 void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text, LineSender& sender);
 
-// The checks of both synthesis routes, then the answer at once while the synthesis waits for
-// room in the answer budget and for the engine lock on its own; a stream whose client has
-// gone meanwhile is dropped unmade.
+// The checks of both synthesis routes, then the synthesis's turn (room in the answer budget
+// and the engine) before the head: a client that closes or resets its connection meanwhile
+// is dropped unmade, and a stream that finds no room is answered 503 as a whole synthesis
+// is. Then the head, and the lines as they are made.
 boost::asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context);
 
 }  // namespace orvane::http

@@ -20,6 +20,14 @@ AnswerBudget& plenty() {
   return budget;
 }
 
+// How long a full channel waits for its receiver, and a line for room in the budget.
+ServerLimits waits(std::chrono::milliseconds send_timeout, std::chrono::milliseconds room_wait = 10s) {
+  ServerLimits limits;
+  limits.line_send_timeout = send_timeout;
+  limits.answer_room_wait = room_wait;
+  return limits;
+}
+
 TEST(StreamRoute, Pcm16ClampsAndRoundsTiesToEven) {
   const float samples[] = {1.5f, -1.5f, 0.5f, 0.0f};
   // 32767, -32767, 16384 (16383.5 to even), 0 as little-endian pairs.
@@ -36,7 +44,7 @@ std::vector<std::string> take_all(LineChannel& channel) {
 }
 
 TEST(StreamRoute, LinesHaveSortedKeysAndNoPunctuationKeyWhenThereIsNone) {
-  auto channel = std::make_shared<LineChannel>(1000ms, plenty());
+  auto channel = std::make_shared<LineChannel>(waits(1000ms), plenty());
   {
     LineSender sender(channel);
     text::TimedUnit bare{"chào", 10, 20, text::TimedUnitKind::syllable, std::nullopt, false, false};
@@ -56,7 +64,7 @@ TEST(StreamRoute, LinesHaveSortedKeysAndNoPunctuationKeyWhenThereIsNone) {
 }
 
 TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
-  LineChannel channel(200ms, plenty());
+  LineChannel channel(waits(200ms), plenty());
   for (std::size_t i = 0; i < LineChannel::capacity; ++i) ASSERT_TRUE(channel.send("x\n"));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel.send("one too many\n"));
@@ -64,7 +72,7 @@ TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
   EXPECT_TRUE(channel.receiver_gone());
   EXPECT_FALSE(channel.send("x\n"));  // at once from now on
 
-  LineChannel dropped(10s, plenty());
+  LineChannel dropped(waits(10s), plenty());
   std::thread reader_leaves([&] {
     std::this_thread::sleep_for(100ms);
     dropped.close_receiver();
@@ -76,13 +84,13 @@ TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
 
 TEST(StreamRoute, TheChannelIsBoundedByBytesAndWaitsWhileTheReceiverMakesProgress) {
   const std::string big(LineChannel::byte_capacity - 10, 'a');
-  LineChannel channel(200ms, plenty());
+  LineChannel channel(waits(200ms), plenty());
   // One line past the byte bound passes alone; a second waits for room.
   ASSERT_TRUE(channel.send(big + big));
   EXPECT_FALSE(channel.send("x\n"));
   EXPECT_TRUE(channel.receiver_gone());
 
-  LineChannel steady(200ms, plenty());
+  LineChannel steady(waits(200ms), plenty());
   ASSERT_TRUE(steady.send(big));
   ASSERT_TRUE(steady.send("small\n"));
   // The receiver writes slowly: progress every 100 ms for a second, then takes the lines.
@@ -98,6 +106,28 @@ TEST(StreamRoute, TheChannelIsBoundedByBytesAndWaitsWhileTheReceiverMakesProgres
   EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
   receiver.join();
   EXPECT_FALSE(steady.receiver_gone());
+}
+
+// Units and last lines never wait, bound or not; an audio line that finds no room in the
+// budget within the room wait ends the stream with the busy line, after which nothing more is
+// sent.
+TEST(StreamRoute, AnAudioLineThatFindsNoRoomInTheBudgetEndsTheStreamWithTheBusyLine) {
+  AnswerBudget budget(100, 5s);
+  AnswerShare others(budget);
+  others.hold(100);
+  LineChannel channel(waits(10s, 300ms), budget);
+  ASSERT_TRUE(channel.push("{\"type\":\"units\"}\n"));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(channel.send("{\"type\":\"audio\"}\n"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_FALSE(channel.push("{\"type\":\"done\"}\n"));
+  EXPECT_FALSE(channel.receiver_gone());
+  channel.close_sender();
+  const auto lines = take_all(channel);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1],
+            "{\"message\":\"Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau 30 giây\","
+            "\"type\":\"error\"}\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "adapters/inbound/http-server/tts_request.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -143,6 +145,25 @@ std::expected<AdmittedTtsRequest, Response> admit_tts_request(const Request& req
 }
 
 float clamp_speed(float speed) { return std::max(0.5f, std::min(2.0f, speed)); }
+
+namespace {
+
+std::int64_t retry_seconds(const ServerLimits& limits) {
+  return std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(limits.write_timeout).count());
+}
+
+}  // namespace
+
+std::string busy_text(const ServerLimits& limits) {
+  return fmt::format("Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau {} giây",
+                     retry_seconds(limits));
+}
+
+Response no_room_answer(const ServerLimits& limits) {
+  Response response = plain_text(bhttp::status::service_unavailable, busy_text(limits));
+  response.set(bhttp::field::retry_after, std::to_string(retry_seconds(limits)));
+  return response;
+}
 
 engine::SynthOptions build_engine_options(const HttpTtsRequest& request) {
   const text::Dialect dialect = text::parse_dialect(request.dialect).value_or(text::Dialect::north);

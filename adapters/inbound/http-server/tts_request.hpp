@@ -70,6 +70,12 @@ std::expected<AdmittedTtsRequest, Response> admit_tts_request(const Request& req
 
 float clamp_speed(float speed);
 
+// Why a synthesis found no room in the answer budget, and when to ask again: once stalled
+// answers may have been closed to make some, after the write bound.
+std::string busy_text(const ServerLimits& limits);
+// 503 with the text and Retry-After.
+Response no_room_answer(const ServerLimits& limits);
+
 // The options the request asks for, ranges clamped; an unknown dialect reads as north.
 engine::SynthOptions build_engine_options(const HttpTtsRequest& request);
 

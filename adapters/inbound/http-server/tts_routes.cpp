@@ -81,48 +81,27 @@ CountedResponse answer_under_lock(EngineLease lease, const AdmittedTtsRequest& a
   return answer;
 }
 
-// No room in the answer budget within the bound: asked again once stalled answers may have
-// been closed to make some.
-Response no_room_answer(const ServerLimits& limits) {
-  const auto seconds = std::max<std::int64_t>(
-      1, std::chrono::ceil<std::chrono::seconds>(limits.answer_stall_age).count());
-  Response response = plain_text(
-      bhttp::status::service_unavailable,
-      fmt::format("Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau {} giây", seconds));
-  response.set(bhttp::field::retry_after, std::to_string(seconds));
-  return response;
-}
-
 }  // namespace
 
 boost::asio::awaitable<Answer> handle_tts(Request& request, const ServerContext& context) {
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
   admitted->request.speed = clamp_speed(admitted->request.speed);
-  ServerState& state = *context.state;
-  const std::optional<std::chrono::steady_clock::time_point> deadline =
-      std::chrono::steady_clock::now() + context.limits.answer_room_wait;
-  const std::uint64_t place = state.answers.take_place();
-  for (;;) {
-    switch (co_await wait_for_answer_room(state.answers, place, deadline, request.client_gone)) {
-      case RoomWait::room: break;
-      case RoomWait::client_gone: co_return ClientGone{};
-      case RoomWait::timed_out: co_return no_room_answer(context.limits);
-    }
-    EngineLease lease = co_await state.engine.acquire();
-    if (request.client_gone()) co_return ClientGone{};
-    // The room may have gone to answers made while this one waited for the engine.
-    if (!state.answers.has_room()) continue;
-    // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
-    // twice.
-    auto synthesis = [lease = std::move(lease), admitted = std::move(*admitted), state = context.state]() mutable {
-      return answer_under_lock(std::move(lease), admitted, state->answers);
-    };
-    auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
-    give_back_free_memory_when_idle(context, co_await boost::asio::this_coro::executor);
-    if (!answer) co_return plain_text(bhttp::status::internal_server_error, std::move(answer.error()));
-    co_return std::move(*answer);
+  SynthesisTurn turn = co_await take_synthesis_turn(context, request.client_gone);
+  switch (turn.outcome) {
+    case RoomWait::room: break;
+    case RoomWait::client_gone: co_return ClientGone{};
+    case RoomWait::timed_out: co_return no_room_answer(context.limits);
   }
+  // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
+  // twice.
+  auto synthesis = [lease = std::move(*turn.lease), admitted = std::move(*admitted), state = context.state]() mutable {
+    return answer_under_lock(std::move(lease), admitted, state->answers);
+  };
+  auto answer = co_await run_blocking(*context.pool, std::move(synthesis));
+  give_back_free_memory_when_idle(context, co_await boost::asio::this_coro::executor);
+  if (!answer) co_return plain_text(bhttp::status::internal_server_error, std::move(answer.error()));
+  co_return std::move(*answer);
 }
 
 }  // namespace orvane::http
