@@ -253,7 +253,9 @@ TuiEvent run_hub_operation(hub::ModelHub hub, HubOperation operation) {
   if (!event) return TuiEvent{};
   std::visit(
       [](const auto& answer) {
-        if constexpr (requires { answer.call; }) EXPECT_EQ(answer.call, 7u);
+        if constexpr (requires { answer.call; }) {
+          EXPECT_EQ(answer.call, 7u);
+        }
       },
       *event);
   return std::move(*event);
