@@ -54,18 +54,21 @@ bool LineChannel::send(std::string line, EngineLease* engine) {
   }
   if (held) {
     std::unique_lock lock(mutex_);
-    if (ended_ || receiver_gone_) {
-      lock.unlock();
-      share_.give_back(size);
-      return false;
-    }
-    if (has_room_for(size)) {
-      enqueue(std::move(line), lock);
-      return true;
-    }
+    if (const auto settled = settle(line, lock)) return *settled;
   }
   const auto wait = [&] { return wait_to_send(line, held); };
   return engine == nullptr ? wait() : engine->release_while(wait);
+}
+
+std::optional<bool> LineChannel::settle(std::string& line, std::unique_lock<std::mutex>& lock) {
+  if (ended_ || receiver_gone_) {
+    lock.unlock();
+    share_.give_back(line.size());
+    return false;
+  }
+  if (!has_room_for(line.size())) return std::nullopt;
+  enqueue(std::move(line), lock);
+  return true;
 }
 
 bool LineChannel::wait_to_send(std::string& line, bool held) {
@@ -79,15 +82,7 @@ bool LineChannel::wait_to_send(std::string& line, bool held) {
   }
   std::unique_lock lock(mutex_);
   for (;;) {
-    if (ended_ || receiver_gone_) {
-      lock.unlock();
-      share_.give_back(size);
-      return false;
-    }
-    if (has_room_for(size)) {
-      enqueue(std::move(line), lock);
-      return true;
-    }
+    if (const auto settled = settle(line, lock)) return *settled;
     // Waits anew while the receiver is still writing what it took.
     const std::uint64_t progress = progress_;
     const bool woken = room_.wait_for(lock, send_timeout_, [&] {

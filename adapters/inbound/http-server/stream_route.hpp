@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <variant>
 #include <string>
@@ -79,6 +80,9 @@ class LineChannel {
   bool has_room_for(std::size_t line_size) const;
   // Under the lock, which it may let go: to the receiver waiting for lines, or to the queue.
   void enqueue(std::string line, std::unique_lock<std::mutex>& lock);
+  // Under the lock, with the line's bytes in the budget: false when the receiver is gone (the
+  // bytes go back), true once the line is queued, none while it must wait for room.
+  std::optional<bool> settle(std::string& line, std::unique_lock<std::mutex>& lock);
   // The waits of `send`, without the engine; `held` once the line's bytes are in the budget.
   bool wait_to_send(std::string& line, bool held);
   // No room in the budget within the room wait: the busy line is the stream's last.
