@@ -465,7 +465,9 @@ Result<VowelGroup> parse_vowel_group(std::string_view vowels, bool after_qu) {
   return fail(fmt::format("Cụm nguyên âm không hợp lệ hoặc chưa có quy tắc: {}", vowels));
 }
 
-Result<SyllableToken> parse_syllable(std::string_view word) {
+namespace {
+
+Result<SyllableToken> parse_written_word(std::string_view word) {
   // A word of Vietnamese letters only is clean already and all core: one pass lower-cases
   // it and takes its tone off.
   std::string normalized;
@@ -530,6 +532,29 @@ Result<SyllableToken> parse_syllable(std::string_view word) {
   token.tone = tone;
   token.punctuation = optional_text(punctuation);
   return token;
+}
+
+}  // namespace
+
+// Parsing is pure, and a few thousand syllables make up nearly all text, each read twice (by
+// the normaliser and by the tokeniser): every thread keeps its latest parses in a small table,
+// one slot per hash, a newer word taking its slot. Longer words, which no syllable is, are
+// parsed each time, so the table stays small whatever the text.
+Result<SyllableToken> parse_syllable(std::string_view word) {
+  constexpr std::size_t slots = 1024;
+  constexpr std::size_t longest_kept = 32;  // bytes
+  if (word.size() > longest_kept) return parse_written_word(word);
+  struct Slot {
+    std::string word;
+    std::optional<Result<SyllableToken>> parsed;
+  };
+  thread_local std::vector<Slot> kept(slots);
+  Slot& slot = kept[std::hash<std::string_view>{}(word) % slots];
+  if (!slot.parsed || slot.word != word) {
+    slot.word.assign(word);
+    slot.parsed = parse_written_word(word);
+  }
+  return *slot.parsed;
 }
 
 std::string lower_case(std::string_view text) {

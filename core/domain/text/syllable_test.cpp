@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -237,6 +238,33 @@ std::vector<std::string> precomposed_words() {
     }
   }
   return words;
+}
+
+// Parses are kept per thread: a word read again, after many others took the table's slots or
+// on a thread that never saw it, gets the parse (or the refusal) it got the first time.
+TEST(ParseSyllable, AWordReadAgainGetsTheSameParse) {
+  std::vector<std::string> words = precomposed_words();
+  for (const std::string word : {"xyz", "", "...", "bánh,", "(Hà", "tỉnhhh", "nghiêngggggggggggggggggggggggggggggg"}) {
+    words.push_back(word);
+  }
+  const auto texts = [&words] {
+    std::vector<std::string> parsed;
+    for (const std::string& word : words) {
+      const auto token = parse_syllable(word);
+      if (token) EXPECT_EQ(token->text, word);
+      parsed.push_back(token ? token->text + "|" + token->normalized + "|" + token->onset + "|" + token->medial + "|" +
+                                   token->nucleus + "|" + token->coda + "|" + std::string(tone_label(token->tone)) +
+                                   "|" + token->punctuation.value_or("")
+                             : "refused: " + token.error().text());
+    }
+    return parsed;
+  };
+  const std::vector<std::string> first = texts();
+  for (int i = 0; i < 5000; ++i) (void)parse_syllable("t" + std::to_string(i));
+  EXPECT_EQ(texts(), first);
+  std::vector<std::string> elsewhere;
+  std::thread([&] { elsewhere = texts(); }).join();
+  EXPECT_EQ(elsewhere, first);
 }
 
 TEST(ParseSyllable, PrecomposedWordsReadAsTheirDecomposedForms) {
