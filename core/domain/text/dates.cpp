@@ -98,11 +98,11 @@ constexpr std::string_view NO_NAME_WORDS =
 
 // What stands before a day and month, beyond a date word right before it, that makes it a
 // date, as named groups: a date word and a comma, or a date word and its neighbour, before a
-// date that its clause ends with or that "và", "đến" or "tới" joins to more («Thứ Bảy,
-// 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Chiều nay 2/9, …»); a holiday named after
-// ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà giáo Việt Nam 20/11», «Tết Trung
-// thu 15/8»); days listed before the one that carries the month («ngày 8 và 9/10»); the
-// first day of a span («từ 6 đến 12-7»).
+// date that its clause ends with, that "và", "đến" or "tới" joins to more, or whose day is
+// above its month («Thứ Bảy, 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Chiều nay 2/9,
+// …»); a holiday named after ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà giáo
+// Việt Nam 20/11», «Tết Trung thu 15/8»); days listed before the one that carries the month
+// («ngày 8 và 9/10»); the first day of a span («từ 6 đến 12-7»).
 const Regex& date_context_before() {
   static const Regex& pattern = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+{2})?|CN)\s*,|{0}\s+{2}))"
@@ -128,7 +128,11 @@ bool dated_by_context(std::string_view text, std::size_t first, std::size_t end,
   if (calendar_after.is_match(after)) return true;
   const std::optional<Match> before = match_before(date_context_before(), text, first);
   if (!before) return false;
-  if (!before->named("comma").empty()) return clause_ends.is_match(after);
+  // After a date word and a comma, a day above its month, which no share has, is a date
+  // wherever its clause goes on: «Thứ Bảy, 23/11 có mưa».
+  if (!before->named("comma").empty()) {
+    return clause_ends.is_match(after) || (day > month && !counted_after.is_match(after));
+  }
   // After a holiday's name a day below its month, which a share or a range has, is a date
   // only where the clause ends or its year follows: «Ngày Quốc tế Thiếu nhi 1/6.».
   if (!before->named("holiday").empty()) {

@@ -405,6 +405,11 @@ TEST(WordReadings, DatesAfterAWeekdayAndACommaAHolidayOrBeforeACalendar) {
       {"Hôm qua, 12-4, 13-4 và 14-4", "hôm qua mười hai tháng tư mười ba tháng tư và mười bốn tháng tư"},
       {"Thứ Bảy, 23/11 và Chủ nhật, 24/11.", "thứ bảy hai mươi ba tháng mười một và chủ nhật hai mươi tư tháng mười một"},
       {"\"Hôm qua, 12-4\"", "hôm qua mười hai tháng tư"},
+      // A day above its month is a date wherever the clause goes on.
+      {"Thứ Bảy, 23/11 có mưa.", "thứ bảy hai mươi ba tháng mười một có mưa"},
+      {"Chủ nhật, 30-11 trời lạnh.", "chủ nhật ba mươi tháng mười một trời lạnh"},
+      {"Hôm qua, 12-4 trời mưa.", "hôm qua mười hai tháng tư trời mưa"},
+      {"Thứ Bảy, 12/5 học sinh nghỉ.", "thứ bảy mười hai tháng năm học sinh nghỉ"},
       // A holiday's name, its first word a capital; a lunar or solar calendar after the date.
       {"Ngày Nhà giáo Việt Nam 20/11", "ngày nhà giáo việt nam hai mươi tháng mười một"},
       {"Ngày Nhà giáo Việt Nam (20-11) năm nay", "ngày nhà giáo việt nam hai mươi tháng mười một năm nay"},
@@ -419,7 +424,6 @@ TEST(WordReadings, DatesAfterAWeekdayAndACommaAHolidayOrBeforeACalendar) {
       {"Thứ Bảy, 2-3 người đến.", "thứ bảy hai đến ba người đến"},
       {"Sáng nay, 1/6 trẻ em vui chơi.", "sáng nay một phần sáu trẻ em vui chơi"},
       {"Hôm nay 2/3 học sinh nghỉ.", "hôm nay hai phần ba học sinh nghỉ"},
-      {"Hôm qua, 12-4 trời mưa.", "hôm qua mười hai đến bốn trời mưa"},
       {"Sáng nay, 5-6 xe bị hỏng", "sáng nay năm đến sáu xe bị hỏng"},
       {"Ngày Hà Nội có 2/3 dân số mắc bệnh.", "ngày hà nội có hai phần ba dân số mắc bệnh"},
       {"Ngày Hà Nội đón 2/3 lượng khách", "ngày hà nội đón hai phần ba lượng khách"},
