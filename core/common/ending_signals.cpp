@@ -39,12 +39,7 @@ std::size_t index_of(int signal_number) {
   return i;
 }
 
-sigset_t ending_set() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int signal_number : ENDING_SIGNALS) sigaddset(&set, signal_number);
-  return set;
-}
+sigset_t ending_set() { return signal_set(ENDING_SIGNALS); }
 
 bool is_ignored(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
@@ -88,9 +83,7 @@ void take(int signal_number) {
       to_resume[i] = resumes[i].load();
       clean(signal_number);
     }
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, signal_number);
+    const sigset_t one = signal_set({&signal_number, 1});
     ::sigaction(signal_number, &action, nullptr);
     ::raise(signal_number);
     // Let through, the signal takes its action now: the default one ends the program here.
@@ -147,6 +140,13 @@ void take_over() {
 }
 
 }  // namespace
+
+sigset_t signal_set(std::span<const int> signals) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : signals) sigaddset(&set, signal_number);
+  return set;
+}
 
 bool add_ending_cleanup(EndingCleanup cleanup) {
   std::lock_guard lock(registry_mutex);

@@ -9,10 +9,14 @@
 
 #include <array>
 #include <csignal>
+#include <span>
 
 namespace orvane {
 
 inline constexpr std::array<int, 6> ENDING_SIGNALS = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGXFSZ};
+
+// The set of the given signals. Async-signal-safe.
+sigset_t signal_set(std::span<const int> signals);
 
 // Work the signal thread does before a signal's action (`clean`), and after it when the program
 // goes on (`resume`, when given: a handler that returned). It runs while the thread the signal

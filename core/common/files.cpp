@@ -373,7 +373,7 @@ SetUnderWay begin_set() {
 class WriteFaultsHeld {
  public:
   WriteFaultsHeld() {
-    const sigset_t faults = set_of(WRITE_FAULTS);
+    const sigset_t faults = signal_set(WRITE_FAULTS);
     ::pthread_sigmask(SIG_BLOCK, &faults, &before_);
   }
   ~WriteFaultsHeld() {
@@ -382,8 +382,7 @@ class WriteFaultsHeld {
       // Held back by the caller already: what is pending is the caller's.
       if (sigismember(&before_, signal_number) || ::sigpending(&pending) != 0 || !sigismember(&pending, signal_number))
         continue;
-      const int taken[] = {signal_number};
-      const sigset_t one = set_of(taken);
+      const sigset_t one = signal_set({&signal_number, 1});
       const timespec now{0, 0};
       (void)::sigtimedwait(&one, nullptr, &now);
     }
@@ -394,12 +393,6 @@ class WriteFaultsHeld {
 
  private:
   static constexpr std::array<int, 2> WRITE_FAULTS = {SIGPIPE, SIGXFSZ};
-  static sigset_t set_of(std::span<const int> signals) {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal_number : signals) sigaddset(&set, signal_number);
-    return set;
-  }
   sigset_t before_{};
 };
 

@@ -111,6 +111,12 @@ void read_service_numbers(std::string& text) {
   });
 }
 
+// A match's "lead" as written, then every digit after it by its word.
+std::string lead_then_digit_words(const Match& match) {
+  const std::string_view lead = match.named("lead");
+  return fmt::format("{}{}", lead, join_digit_words(match[0].substr(lead.size())));
+}
+
 // A short code that a text message is sent to, after gửi in a clause that asks to write one
 // («Soạn tin DK gửi 8079», «nhắn tin … gửi đến 1543»); a counted noun or money after the
 // number makes it an amount («nhắn tin gửi 500 người»).
@@ -121,10 +127,7 @@ void read_short_codes(std::string& text) {
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s*(?:%|\$|(?i:{}|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ|tin|lần|bạn|khách)(?![\p{{L}}\p{{N}}_]))))",
       COUNTED_NOUNS));
-  rewrite(text, pattern, [](const Match& match) {
-    const std::string_view lead = match.named("lead");
-    return fmt::format("{}{}", lead, join_digit_words(match[0].substr(lead.size())));
-  });
+  rewrite(text, pattern, lead_then_digit_words);
 }
 
 // A room numbered by its floor and a dot after "phòng": «phòng 2.07» is "phòng hai không
@@ -133,10 +136,7 @@ void read_dotted_rooms(std::string& text) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_])(?<lead>(?i:phòng)(?:\s+(?i:số))?\s+)[0-9]{1,2}\.[0-9]{2}(?![\p{L}\p{N}_]|[.,]\d))"
       R"((?!\s*(?:%|\$|(?i:trăm|nghìn|ngàn|triệu|tỷ|tỉ|đồng|đ|đô|usd|vnd|euro|k)(?![\p{L}\p{N}_]))))");
-  rewrite(text, pattern, [](const Match& match) {
-    const std::string_view lead = match.named("lead");
-    return fmt::format("{}{}", lead, join_digit_words(match[0].substr(lead.size())));
-  });
+  rewrite(text, pattern, lead_then_digit_words);
 }
 
 // Whether a plate's own shape stands in the text: a dash, three digits, a dot and two digits
