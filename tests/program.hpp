@@ -47,6 +47,14 @@ inline std::vector<std::string> joined(std::vector<std::string> head, const std:
   return head;
 }
 
+// The options of a synthesis that writes every file it can, named `stem` and its extension
+// in `dir`: .wav, .srt, .vtt, .k.vtt (karaoke WebVTT) and .json (karaoke).
+inline std::vector<std::string> all_outputs(const std::filesystem::path& dir, const std::string& stem) {
+  const auto named = [&](const char* extension) { return (dir / (stem + extension)).string(); };
+  return {"--output", named(".wav"), "--srt",     named(".srt"),  "--vtt",
+          named(".vtt"), "--vtt-karaoke", named(".k.vtt"), "--karaoke", named(".json")};
+}
+
 // Runs the program through the shell so that its streams can go to files or devices (after
 // `setup`, a shell command such as a limit, and behind `launcher`, a command that runs it,
 // such as one that changes its user); the exit status (128 + the signal when one ended it).

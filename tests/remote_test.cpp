@@ -47,12 +47,6 @@ ProgramRun run_client(const std::vector<std::string>& args) {
   return run_program(args, options);
 }
 
-std::vector<std::string> outputs(const fs::path& dir, const std::string& stem) {
-  return {"--output",      (dir / (stem + ".wav")).string(),   "--srt",     (dir / (stem + ".srt")).string(),
-          "--vtt",         (dir / (stem + ".vtt")).string(),   "--vtt-karaoke", (dir / (stem + ".k.vtt")).string(),
-          "--karaoke",     (dir / (stem + ".json")).string()};
-}
-
 void expect_same_files(const fs::path& dir) {
   for (const std::string extension : {".wav", ".srt", ".vtt", ".k.vtt", ".json"}) {
     EXPECT_EQ(read_file(dir / ("remote" + extension)), read_file(dir / ("local" + extension))) << extension;
@@ -69,13 +63,13 @@ TEST(SynthServer, WritesTheFilesTheLocalSynthWrites) {
       "--text", "  Xin chào\tViệt Nam.\n HN có 104 người, trời đẹp.  ", "--speed", "1.2", "--alpha", "2",
       "--dialect", "south", "--max-chars", "60", "--fixed-pauses", "--peak-normalize", "--overrides",
       (dir / "overrides.json").string(), "--custom-reading", (dir / "custom.json").string()};
-  auto local = run_program(joined(joined(joined({"synth"}, options), outputs(dir, "local")), demo_models()));
+  auto local = run_program(joined(joined(joined({"synth"}, options), all_outputs(dir, "local")), demo_models()));
   ASSERT_EQ(local.status, 0) << local.err;
   // No local model is needed: the model options point nowhere.
   auto remote = run_client(joined(joined({"synth", "--server", server.url(), "--token", "s3cret", "--acoustic",
                                            "missing.onnx", "--obnd", "missing.obnd"},
                                           options),
-                                   outputs(dir, "remote")));
+                                   all_outputs(dir, "remote")));
   ASSERT_EQ(remote.status, 0) << remote.err;
   expect_same_files(dir);
   const auto document = nlohmann::json::parse(read_file(dir / "local.json"));
@@ -100,9 +94,9 @@ TEST(SynthServer, ALongKaraokeAnswerGivesTheLocalFilesToo) {
   auto dir = fresh_directory("synth-server-long");
   std::string text;
   for (int i = 0; i < 40; ++i) text += "Xin chào Việt Nam, hôm nay trời đẹp. ";
-  auto local = run_program(joined(joined({"synth", "--text", text}, outputs(dir, "local")), demo_models()));
+  auto local = run_program(joined(joined({"synth", "--text", text}, all_outputs(dir, "local")), demo_models()));
   ASSERT_EQ(local.status, 0) << local.err;
-  auto remote = run_client(joined({"synth", "--server", server.url(), "--text", text}, outputs(dir, "remote")));
+  auto remote = run_client(joined({"synth", "--server", server.url(), "--text", text}, all_outputs(dir, "remote")));
   ASSERT_EQ(remote.status, 0) << remote.err;
   ASSERT_GT(fs::file_size(dir / "remote.wav"), 3'495'253u * 3 / 4);
   expect_same_files(dir);
@@ -117,12 +111,12 @@ TEST(SynthServer, TheServerClampsAndReadsAnUnknownDialectAsNorth) {
   const std::string text = "Xin chào Việt Nam. Hôm nay có 104 người, trời đẹp lắm.";
   auto local = run_program(joined(joined({"synth", "--text", text, "--speed", "2", "--alpha", "3", "--max-chars", "50",
                                           "--dialect", "north"},
-                                         outputs(dir, "local")),
+                                         all_outputs(dir, "local")),
                                   demo_models()));
   ASSERT_EQ(local.status, 0) << local.err;
   auto remote = run_client(joined({"synth", "--server", server.url(), "--text", text, "--speed", "3", "--alpha", "10",
                                    "--max-chars", "10", "--dialect", "west"},
-                                  outputs(dir, "remote")));
+                                  all_outputs(dir, "remote")));
   ASSERT_EQ(remote.status, 0) << remote.err;
   expect_same_files(dir);
 }
@@ -154,9 +148,9 @@ TEST(SynthServer, AWordReadAsSeveralSyllablesIsOneUnitLocallyAndFromTheServer) {
   };
   for (const auto& [text, lines] : cases) {
     const std::vector<std::string> options = {"--text", text};
-    auto local = run_program(joined(joined(joined({"synth"}, options), outputs(dir, "local")), demo_models()));
+    auto local = run_program(joined(joined(joined({"synth"}, options), all_outputs(dir, "local")), demo_models()));
     ASSERT_EQ(local.status, 0) << local.err;
-    auto remote = run_client(joined(joined({"synth", "--server", server.url()}, options), outputs(dir, "remote")));
+    auto remote = run_client(joined(joined({"synth", "--server", server.url()}, options), all_outputs(dir, "remote")));
     ASSERT_EQ(remote.status, 0) << remote.err;
     expect_same_files(dir);
 

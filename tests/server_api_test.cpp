@@ -297,11 +297,8 @@ struct LocalSynthesis {
   std::string karaoke, srt, vtt, vtt_karaoke;
 };
 LocalSynthesis local_synthesis(const std::string& text, const fs::path& dir) {
-  auto run = run_program(joined({"synth", "--text", text, "--output", (dir / "a.wav").string(), "--karaoke",
-                                 (dir / "a.json").string(), "--srt", (dir / "a.srt").string(), "--vtt",
-                                 (dir / "a.vtt").string(), "--vtt-karaoke", (dir / "a.k.vtt").string(),
-                                 "--speed", "1.2"},
-                                demo_models()));
+  auto run = run_program(
+      joined(joined(joined({"synth", "--text", text}, all_outputs(dir, "a")), {"--speed", "1.2"}), demo_models()));
   EXPECT_EQ(run.status, 0) << run.err;
   return {read_file(dir / "a.wav"), read_file(dir / "a.json"), read_file(dir / "a.srt"), read_file(dir / "a.vtt"),
           read_file(dir / "a.k.vtt")};

@@ -127,10 +127,7 @@ void expect_marks_kept(const nlohmann::json& document) {
 
 TEST(Subtitles, PlayersReadTheFilesOfSynthAsWritten) {
   auto dir = fresh_directory("subtitles-synth");
-  auto run = run_program(joined({"synth", "--text", kMarkedText, "--output", (dir / "a.wav").string(), "--srt",
-                                 (dir / "a.srt").string(), "--vtt", (dir / "a.vtt").string(), "--vtt-karaoke",
-                                 (dir / "a.k.vtt").string(), "--karaoke", (dir / "a.json").string()},
-                                demo_models()));
+  auto run = run_program(joined(joined({"synth", "--text", kMarkedText}, all_outputs(dir, "a")), demo_models()));
   ASSERT_EQ(run.status, 0) << run.err;
   const auto document = nlohmann::json::parse(read_file(dir / "a.json"));
   expect_marks_kept(document);

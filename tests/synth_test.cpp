@@ -59,10 +59,7 @@ WavFacts wav_facts(const fs::path& path) { return wav_facts_of(read_text(path));
 
 TEST(Synth, WritesTheWavAndAllFourSubtitleFilesAndReportsOnStandardError) {
   auto dir = fresh_directory("synth-all");
-  auto run = run_program(joined({"synth", "--text", kSentence, "--output", (dir / "a.wav").string(), "--srt",
-                                 (dir / "a.srt").string(), "--vtt", (dir / "a.vtt").string(), "--vtt-karaoke",
-                                 (dir / "a.k.vtt").string(), "--karaoke", (dir / "a.json").string()},
-                                demo_models()));
+  auto run = run_program(joined(joined({"synth", "--text", kSentence}, all_outputs(dir, "a")), demo_models()));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   std::smatch match;
