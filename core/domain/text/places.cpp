@@ -258,7 +258,7 @@ void drop_abbreviation_stops(std::string& text) {
     while (next < text.size() && text[next] == ' ') ++next;
     if (next == text.size()) continue;  // the stop ends the text
     const Follower follower = follower_at(text, next, next == at + 1);
-    const std::string_view word = text.substr(start, at - start);
+    const std::string_view word = std::string_view(text).substr(start, at - start);
     bool drop = false;
     if (is_one_of(word, STOPPED_TITLES)) {
       drop = follower.capital || (follower.small && !follower.glued);
