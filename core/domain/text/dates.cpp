@@ -72,11 +72,13 @@ struct ShortDate {
 };
 
 // The words after which days and months are dates, as group 1: days and times (ngày, sáng,
-// chiều, lễ, a weekday…; not after hằng, hàng or mỗi, as «mỗi ngày 2/3 viên» counts), and the
-// streets and places named by a date («đường 2/9», «quảng trường 30-4»; not «nhu cầu»).
+// chiều, lễ, a weekday, tuần sau…; not after hằng, hàng or mỗi, as «mỗi ngày 2/3 viên»
+// counts), and the streets and places named by a date («đường 2/9», «đại lộ 30/4», «quảng
+// trường 30-4»; not «nhu cầu»).
 constexpr std::string_view DATE_WORD =
     R"((?i:(?<!hằng |hàng |mỗi )(ngày|mùng|mồng|sáng|trưa|chiều|tối|đêm|hôm|lễ|dịp|tết|khánh)"
-    R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|đường|phố|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
+    R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|tuần\s+(?:sau|tới|này|trước|qua))"
+    R"(|đường|phố|đại\s+lộ|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
     R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)))";
 
 // The word that may stand between a date word and a date: in brackets («Sáng nay (28-5)»,
@@ -84,10 +86,10 @@ constexpr std::string_view DATE_WORD =
 constexpr std::string_view DATE_NEIGHBOUR = R"((?i:nay|qua|mai|tới|này|kia|hôm\s+(?:nay|qua|kia)))";
 
 // Places named by a day and month written with a dash or a dot, beyond the streets above:
-// «Đại lộ 3-2», «Sân vận động 19-5», «Trường 19-5», «Nông trường 19-8» (a school, not a
+// «Sân vận động 19-5», «Trường 19-5», «Nông trường 19-8» (a school, not a
 // «thị trường» or «môi trường»). With a slash these words keep their fractions («xã 2/3 số hộ»).
 constexpr std::string_view DASH_DATE_PLACE =
-    R"((?i:đại\s+lộ|sân\s+vận\s+động|bệnh\s+viện|(?:nhà|cung)\s+văn\s+h(?:óa|oá)|công\s+ty|xí\s+nghiệp|ấp|xã)"
+    R"((?i:sân\s+vận\s+động|bệnh\s+viện|(?:nhà|cung)\s+văn\s+h(?:óa|oá)|công\s+ty|xí\s+nghiệp|ấp|xã)"
     R"(|phường|(?<!thị |môi |chiến |lập |hiện |sân |phi |thương |đấu |trực |ngư |hậu )trường))";
 
 // Words that never stand inside a holiday's name: with one between «Ngày» and a pair, the
@@ -96,18 +98,23 @@ constexpr std::string_view NO_NAME_WORDS =
     "có|là|được|bị|đã|sẽ|đang|và|với|của|ở|tại|trong|chỉ|còn|chiếm|khoảng|gần|hơn|thì|mà|này|nay|đó|cho|"
     "những|các|người|số|từ|đến|tới|hết|thắng|thua|hòa|hoà|gặp|đấu|dẫn|ghi|tỉ|tỷ";
 
+// Nouns a share or a range counts, beyond the counted nouns: before one a pair of a day below
+// its month after a date word stays a share or a range («Hôm qua, 2/3 học sinh», «Sáng nay,
+// 3-4 hộ»).
+constexpr std::string_view SHARED_NOUNS =
+    "hộ|học sinh|sinh viên|thí sinh|trẻ em|bệnh nhân|trường hợp|doanh nghiệp|diện tích|dân số";
+
 // What stands before a day and month, beyond a date word right before it, that makes it a
-// date, as named groups: a date word and a comma, or a date word and its neighbour, before a
-// date that its clause ends with, that "và", "đến" or "tới" joins to more, or whose day is
-// above its month («Thứ Bảy, 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Chiều nay 2/9,
-// …»); a holiday named after ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà giáo
-// Việt Nam 20/11», «Tết Trung thu 15/8»); days listed before the one that carries the month
-// («ngày 8 và 9/10»); the first day of a span («từ 6 đến 12-7»).
+// date, as named groups: a date word and a comma, or a date word and its neighbour («Thứ
+// Bảy, 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Tối mai 5/11 …»); a holiday named
+// after ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà giáo Việt Nam 20/11», «Tết
+// Trung thu 15/8»); days listed before the one that carries the month, joined by commas or
+// "và" («ngày 8 và 9/10», «các ngày 8, 9/7»); the first day of a span («từ 6 đến 12-7»).
 const Regex& date_context_before() {
   static const Regex& pattern = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+{2})?|CN)\s*,|{0}\s+{2}))"
       R"(|(?<holiday>(?<!hằng |hàng |mỗi )(?i:ngày|lễ|tết|giỗ)\s+\p{{Lu}}\p{{L}}*(?:\s+(?!(?:{1})(?!\p{{L}}))\p{{L}}+){{0,6}}))"
-      R"(|(?i:(?<!hằng |hàng |mỗi )(?:ngày|mùng|mồng))\s+(?<days>[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*)\s+(?:và|đến|tới))"
+      R"(|(?i:(?<!hằng |hàng |mỗi )(?:ngày|mùng|mồng))\s+(?<days>[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*)(?:\s+(?:và|đến|tới)|\s*,))"
       R"(|(?i:từ)\s+(?<first>[0-9]{{1,2}})\s*(?:đến|tới))\s*(?:\(\s*)?\z)",
       DATE_WORD, NO_NAME_WORDS, DATE_NEIGHBOUR));
   return pattern;
@@ -124,14 +131,18 @@ bool dated_by_context(std::string_view text, std::size_t first, std::size_t end,
   static const Regex& year_after = rule(R"(\A\s*năm(?![\p{L}\p{N}_]))");
   static const Regex& counted_after = rule(fmt::format(
       R"(\A\s*(?:%|(?i:{}|số|phần)(?![\p{{L}}\p{{N}}_])))", COUNTED_NOUNS));
+  static const Regex& shared_after = rule(fmt::format(R"(\A\s*(?i:{})(?![\p{{L}}\p{{N}}_]))", SHARED_NOUNS));
   const std::string_view after = text.substr(end);
   if (calendar_after.is_match(after)) return true;
   const std::optional<Match> before = match_before(date_context_before(), text, first);
   if (!before) return false;
-  // After a date word and a comma, a day above its month, which no share has, is a date
-  // wherever its clause goes on: «Thứ Bảy, 23/11 có mưa».
+  // After a date word and a comma, or a date word with its neighbour that names the day, a
+  // day and month are a date wherever its clause goes on, as without the comma: «Thứ Bảy,
+  // 23/11 có mưa», «Tối mai 5/11 có bắn pháo hoa», «Hôm nay, 5-11 trời rét». A day below its
+  // month, as a share's or a range's numbers are, before what a share counts is a share.
   if (!before->named("comma").empty()) {
-    return clause_ends.is_match(after) || (day > month && !counted_after.is_match(after));
+    return clause_ends.is_match(after) ||
+           (!counted_after.is_match(after) && (day > month || !shared_after.is_match(after)));
   }
   // After a holiday's name a day below its month, which a share or a range has, is a date
   // only where the clause ends or its year follows: «Ngày Quốc tế Thiếu nhi 1/6.».
@@ -226,8 +237,10 @@ void read_short_dates(std::string& text, Dialect dialect) {
       const std::size_t gap = i == 0 ? 0 : (*items)[i - 1].end();
       const bool after_time_word =
           i == 0 ? match.matched(3) : holds_any(dates.substr(gap, found.begin() - gap), {"đến", "tới", "-", "–"});
+      // A span of days in one month is no fraction: «từ 2-14/9».
+      const bool span = parsed.back().last_day && parsed.back().valid();
       dated = dated || (parsed.back().has_year && parsed.back().valid()) ||
-              (after_time_word && day_past_month(parsed.back()));
+              (after_time_word && (day_past_month(parsed.back()) || span));
     }
     const std::size_t first = match.begin() + items->front().begin();
     if (!dated && parsed.front().valid()) {

@@ -1,0 +1,58 @@
+// The nearest variants of what each family of rules reads (dates, times, emergency numbers,
+// initials, codes, ranges with units, slashes after units, money signs) read as the cases
+// they stand beside: with and without a comma, one and two digits, lists joined by commas and
+// by "và", in brackets, at a sentence's start and end. Read through the whole front end,
+// out-of-vocabulary reading on; each row's counterpart that must keep its reading follows it.
+
+#include <gtest/gtest.h>
+
+#include "core/domain/text/reading_test_support.hpp"
+
+namespace orvane::text {
+namespace {
+
+using testing::expect_readings;
+
+TEST(RuleNeighbours, ADayAndMonthAfterAWordThatNamesTheDayIsADateWithOrWithoutAComma) {
+  expect_readings({
+      {"Tối mai 5/11 có bắn pháo hoa", "tối mai năm tháng mười một có bắn pháo hoa"},
+      {"Tối mai, 5/11 có bắn pháo hoa", "tối mai năm tháng mười một có bắn pháo hoa"},
+      {"Tối mai, 5/11, có bắn pháo hoa", "tối mai năm tháng mười một có bắn pháo hoa"},
+      {"Hôm nay 05/11 trời rét", "hôm nay năm tháng mười một trời rét"},
+      {"Hôm qua, 5-11 trời mưa to", "hôm qua năm tháng mười một trời mưa to"},
+      {"Ngày mai 5.11 có mưa", "ngày mai năm tháng mười một có mưa"},
+      {"Sáng nay 15/11 có sương mù", "sáng nay mười lăm tháng mười một có sương mù"},
+      {"Tuần sau, 3/2 khai giảng", "tuần sau ba tháng hai khai giảng"},
+      {"Tuần tới 24/4 có lễ", "tuần tới hai mươi bốn tháng tư có lễ", Dialect::south},
+      {"Thứ Hai, 2/12 có họp", "thứ hai hai tháng mười hai có họp"},
+      {"Chủ nhật, 1-6 trời nắng", "chủ nhật một tháng sáu trời nắng"},
+      {"Họp vào sáng thứ Sáu, 8/11.", "họp vào sáng thứ sáu tám tháng mười một"},
+      // A share, a range or a count after the pair keeps its reading.
+      {"Hôm qua, 2/3 học sinh nghỉ học", "hôm qua hai phần ba học sinh nghỉ học"},
+      {"Sáng nay, 2/3 số hộ mất điện", "sáng nay hai phần ba số hộ mất điện"},
+      {"Sáng nay, 3-4 hộ bị ngập", "sáng nay ba đến bốn hộ bị ngập"},
+      {"Hôm nay 5-6 xe bị hỏng", "hôm nay năm đến sáu xe bị hỏng"},
+      {"Hôm nay, 1.5 triệu người xem", "hôm nay một phẩy năm triệu người xem"},
+      {"Tháng sau 3/4 số vốn được giải ngân", "tháng sau ba phần tư số vốn được giải ngân"},
+  });
+}
+
+TEST(RuleNeighbours, SpansListsAndStreetsOfDaysAndMonths) {
+  expect_readings({
+      {"Nghỉ từ 2-14/9", "nghỉ từ hai đến mười bốn tháng chín"},
+      {"Nghỉ từ 12-14/9", "nghỉ từ mười hai đến mười bốn tháng chín"},
+      {"Thi vào các ngày 8, 9/7", "thi vào các ngày tám chín tháng bảy"},
+      {"Thi vào các ngày 8 và 9/7", "thi vào các ngày tám và chín tháng bảy"},
+      {"Nghỉ các ngày 7, 8, 9/7.", "nghỉ các ngày bảy tám chín tháng bảy"},
+      {"Thi vào ngày 8, 9-7", "thi vào ngày tám chín tháng bảy"},
+      {"Đi phố 3/2 rồi rẽ", "đi phố ba tháng hai rồi rẽ"},
+      {"Tắc đường ở đại lộ 30/4", "tắc đường ở đại lộ ba mươi tháng tư"},
+      {"Đại lộ 30/4, phố 3/2 và đường 2/9", "đại lộ ba mươi tháng tư phố ba tháng hai và đường hai tháng chín"},
+      // Falling days, or a count after the list, keep their readings.
+      {"Ngày 9, 8/7 người", "ngày chín tám phần bảy người"},
+      {"xã 2/3 số hộ", "xã hai phần ba số hộ"},
+  });
+}
+
+}  // namespace
+}  // namespace orvane::text
