@@ -83,6 +83,35 @@ std::optional<std::string> read_lettered_hour(const Match& match, Dialect dialec
   return read_clock_time(*hour, *minute, dialect);
 }
 
+// Words after which a span of hours written with a bare g is a span of the clock: «mở cửa
+// từ 8g tới 17g» (a span of weights has none: «cân từ 5g đến 10g»).
+constexpr std::array<std::string_view, 6> OPENING_WORDS = {"lúc", "mở cửa", "đóng cửa", "làm việc", "trực",
+                                                           "nghỉ"};
+
+// A span of hours written with g, «8g-10g sáng», «từ 8g đến 10g tối», «mở cửa từ 8g tới 17g»,
+// «8g30-10g»: both ends are hours where one has its minutes, a time of day follows the
+// last, or "lúc" or a word of opening hours stands before the first; each hour at most 24.
+void read_hour_spans_with_g(std::string& text, Dialect dialect) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.,])(?:((?i:từ))\s+)?(\d{1,2})g(\d{2})?p?\s*([-–]|(?i:đến|tới))\s*(\d{1,2})g(\d{2})?p?)"
+      R"((?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const auto from = parse_u32(match[2]);
+    const auto to = parse_u32(match[5]);
+    const auto from_minute = parse_u32(match.matched(3) ? match[3] : "0");
+    const auto to_minute = parse_u32(match.matched(6) ? match[6] : "0");
+    const bool clock = match.matched(3) || match.matched(6) || time_of_day_at(match.subject, match.end()) ||
+                       follows_phrase(match.subject, match.begin(), OPENING_WORDS);
+    if (!clock || !from || !to || *from > 24 || *to > 24 || *from_minute > 59 || *to_minute > 59) {
+      return std::string(match[0]);
+    }
+    const std::string_view joiner = match[4] == "-" || match[4] == "–" ? std::string_view("đến") : match[4];
+    return fmt::format("{}{} {} {}", match.matched(1) ? fmt::format("{} ", match[1]) : std::string(),
+                       read_clock_time(*from, *from_minute, dialect), joiner,
+                       read_clock_time(*to, *to_minute, dialect));
+  });
+}
+
 }  // namespace
 
 // A dash between two clock times, or between a number and a clock time, is a span of time:
@@ -104,9 +133,11 @@ void read_clock_ranges(std::string& text, Dialect dialect) {
 // «7h30», «12h», «21h26p»; «7h5p», «9h5m10s», «8h15p30s» with their minutes and seconds;
 // «7g30», «14g05», «21g26p» as written in the south; a bare g and a capital H after lúc or
 // before a time of day («lúc 6g», «6g sáng», «21H TỐI NAY»; «5g muối» is five grams, «bút chì
-// 2H» keeps its letter), and a capital H with its minutes («18H30»).
+// 2H» keeps its letter), and a capital H with its minutes («18H30»); spans of hours with g
+// read "đến" between them («8g-10g sáng»).
 void read_clock_times_with_h(std::string& text, Dialect dialect) {
   if (!mark_after_digit(text, {"h", "g", "H"})) return;
+  if (mark_after_digit(text, {"g"})) read_hour_spans_with_g(text, dialect);
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_])(\d{1,2})(?:h(?:(\d{1,2})(?:([pm])(?:(\d{1,2})s)?)?)?|g(?:(\d{2})p?)?|H(\d{2})?))"
       R"((?![\p{L}\p{N}_]))");

@@ -88,19 +88,29 @@ std::string spoken_digits(std::string_view number) {
   return number.starts_with('+') && !number.starts_with("+84") ? fmt::format("cộng {}", digits) : digits;
 }
 
+// The services an emergency number calls.
+constexpr std::string_view EMERGENCY_SERVICE =
+    R"((?i:báo\s+cháy|chữa\s+cháy|cứu\s+h(?:ỏa|oả)|công\s+an|cảnh\s+sát|cấp\s+cứu|cứu\s+thương|cứu\s+nạn|cứu\s+hộ)"
+    R"(|khẩn\s+cấp))";
+
 // Emergency and switchboard numbers after the word that calls them, alone or in a list: «gọi
 // 114», «Tổng đài 113, 114, 115», «Tổng đài 1022», «đường dây nóng 1080», the service called
-// between («gọi cứu hỏa 114», «gọi ngay công an 113»). A four-digit number starts with 1; a
-// counted noun after the number makes it a count («gọi 115 lần», «tổng đài 1000 nhân viên»),
-// and another group of digits a longer number.
+// between («gọi cứu hỏa 114», «gọi ngay công an 113»); an emergency number 111-115 also after
+// the service alone («Báo cháy: 114», «cấp cứu 115», «số khẩn cấp 112») and after a line
+// named by its words («Tổng đài bảo vệ trẻ em 111», «đường dây nóng phòng dịch 115»). A
+// four-digit number starts with 1; a counted noun after the number makes it a count («gọi 115
+// lần», «tổng đài 1000 nhân viên», «cấp cứu 115 bệnh nhân»), and another group of digits a
+// longer number.
 void read_service_numbers(std::string& text) {
   static const Regex& pattern = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline))"
-      R"((?:\s+(?:ngay|số|đến|tới|cho|(?i:cứu\s+h(?:ỏa|oả)|công\s+an|cảnh\s+sát|cấp\s+cứu|cứu\s+thương|cứu\s+nạn))){{0,3}})"
+      R"((?<![\p{{L}}\p{{N}}_])(?<lead>(?:(?i:gọi|tổng\s+đài|đường\s+dây\s+nóng|hotline))"
+      R"((?:\s+(?:ngay|số|đến|tới|cho|{1})){{0,3}})"
+      R"(|(?:(?i:tổng\s+đài|đường\s+dây\s+nóng)(?:\s+\p{{Ll}}+){{1,5}}?|{1})(?=\s*:?\s*11[1-5](?!\d))))"
       R"(\s*:?\s*)(?:11[1-5]|1\d{{3}})(?:\s*(?:,|và|hoặc|/)\s*(?:11[1-5]|1\d{{3}}))*)"
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
-      R"((?!\s+(?i:{}|cuộc|cuộc gọi|nhân viên|lao động|năm)(?![\p{{L}}\p{{N}}_])))",
-      COUNTED_NOUNS));
+      R"((?!\s+(?i:{0}|cuộc|cuộc gọi|nhân viên|lao động|năm|bệnh nhân|nạn nhân|trường hợp|vụ|chiến sĩ|cán bộ))"
+      R"((?![\p{{L}}\p{{N}}_])))",
+      COUNTED_NOUNS, EMERGENCY_SERVICE));
   static const Regex& number = rule(R"(\d+)");
   rewrite(text, pattern, [](const Match& match) {
     const std::string_view lead = match.named("lead");
@@ -232,7 +242,8 @@ void read_digit_strings(std::string& text, Dialect dialect) {
       return fmt::format("{}{}{}", lead, glued ? " " : "", spoken_digits(number));
     });
   }
-  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"})) {
+  if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"}) ||
+      holds_any(text, {"111", "112", "113", "114", "115"})) {
     read_service_numbers(text);
   }
   if (holds_any(text, {"gửi", "Gửi", "GỬI", "gởi", "Gởi", "GỞI"}) &&
@@ -260,8 +271,8 @@ bool delivered_to_street(std::string_view text, std::size_t start, std::size_t e
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
 // số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại, địa chỉ, gửi or giao before
 // a street's name («ở 128/7 Trần Hưng Đạo»), or after tới or đến there when a delivery goes
-// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), and «24/7». «phân số 3/4», «ở 1/3 số
-// hộ», «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
+// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), and «24/7» and «24/24», round the clock.
+// «phân số 3/4», «ở 1/3 số hộ», «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
 void read_slash_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
@@ -271,7 +282,7 @@ void read_slash_numbers(std::string& text, Dialect dialect) {
     const std::string_view numbers = match[4];
     const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end())) ||
                        (match.matched(3) && delivered_to_street(match.subject, match.begin(), match.end()));
-    if (!house && numbers != "24/7") return std::string(match[0]);
+    if (!house && numbers != "24/7" && numbers != "24/24") return std::string(match[0]);
     const std::string reading = read_slash_joined(numbers, dialect);
     return fmt::format("{}{}", match[0].substr(0, numbers.data() - match[0].data()), reading);
   });

@@ -27,7 +27,7 @@ std::string read_slash_joined(std::string_view numbers, Dialect dialect);
 // đến 18/4 Nguyễn Trãi»).
 bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end);
 // House numbers after số, nhà, hẻm, ngõ, ngách or kiệt, before a street's name after ở, tại,
-// gửi, giao (or tới, đến after a delivery), and «24/7», with "trên".
+// gửi, giao (or tới, đến after a delivery), and «24/7» or «24/24», with "trên".
 void read_slash_numbers(std::string& text, Dialect dialect);
 // «15/2020/NĐ-CP», «123/QĐ-UBND»: the numbers with "trên", the code spelled.
 void read_document_numbers(std::string& text, Dialect dialect);

@@ -54,5 +54,36 @@ TEST(RuleNeighbours, SpansListsAndStreetsOfDaysAndMonths) {
   });
 }
 
+TEST(RuleNeighbours, SpansOfHoursWithGAndTimesAfterTheirWords) {
+  expect_readings({
+      {"Từ 8g đến 10g sáng", "từ tám giờ đến mười giờ sáng"},
+      {"Họp 8g-10g tối mai.", "họp tám giờ đến mười giờ tối mai"},
+      {"Mở cửa từ 8g tới 17g", "mở cửa từ tám giờ tới mười bảy giờ"},
+      {"Trực 7g30-11g", "trực bảy giờ ba mươi phút đến mười một giờ"},
+      {"Đến 8g tối nhé", "đến tám giờ tối nhé"},
+      {"Hẹn lúc 8g tối", "hẹn lúc tám giờ tối"},
+      // Weights keep their grams.
+      {"Cân từ 5g đến 10g muối", "cân từ năm gam đến mười gam muối"},
+      {"thêm 8g-10g đường", "thêm tám gam mười gam đường"},
+  });
+}
+
+TEST(RuleNeighbours, EmergencyNumbersAfterTheirServiceOrLineAndRoundTheClock) {
+  expect_readings({
+      {"Đường dây nóng 111 miễn phí", "đường dây nóng một một một miễn phí"},
+      {"Báo cháy: 114", "báo cháy một một bốn"},
+      {"Cứu hỏa 114, công an 113, cấp cứu 115.", "cứu hoả một một bốn công an một một ba cấp cứu một một năm"},
+      {"Số khẩn cấp 112 dùng được khi không có sóng", "số khẩn cấp một một hai dùng được khi không có sóng"},
+      {"Tổng đài bảo vệ trẻ em 111 hoạt động 24/7.",
+       "tổng đài bảo vệ trẻ em một một một hoạt động hai mươi tư trên bảy"},
+      {"Trực cấp cứu 24/24", "trực cấp cứu hai mươi tư trên hai mươi tư"},
+      {"Mở cửa 24/24 giờ", "mở cửa hai mươi bốn trên hai mươi bốn giờ", Dialect::south},
+      // Counts after a service word, and numbers after no service word, stay amounts.
+      {"Cấp cứu 115 bệnh nhân", "cấp cứu một trăm mười lăm bệnh nhân"},
+      {"Công an 113 người", "công an một trăm mười ba người"},
+      {"Có 114 người tham gia", "có một trăm mười bốn người tham gia"},
+  });
+}
+
 }  // namespace
 }  // namespace orvane::text
