@@ -87,10 +87,14 @@ std::string clean_text(std::string_view text) {
       pos = 0;
       continue;
     }
-    if (unicode::is_white_space(cp)) {
+    // A zero-width space breaks words as a blank does; the other invisible characters (a soft
+    // hyphen, joiners, a byte order mark) are dropped, so none of them parts a stop from the
+    // word after it or reaches a subtitle.
+    if (unicode::is_white_space(cp) || cp == U'\u200B') {
       blank_pending = !out.empty();
       continue;
     }
+    if (cp == U'\u00AD' || cp == U'\u200C' || cp == U'\u200D' || cp == U'\u2060' || cp == U'\uFEFF') continue;
     if (blank_pending) {
       out.push_back(' ');
       blank_pending = false;

@@ -14,7 +14,8 @@ namespace orvane::text {
 // numbers), modifier letters; number forms (number_forms.hpp) stay, but for the subscript
 // digits of a word that begins with a capital (a formula: «CO₂» is CO2), and so do ™ and ℠,
 // which nobody says. Then "…" becomes "..."; curly double quotes become '"' and curly single quotes
-// "'"; runs of Unicode white space become one blank, none at either end. Never fails.
+// "'"; runs of Unicode white space and zero-width spaces become one blank, none at either end;
+// soft hyphens, zero-width joiners, word joiners and byte order marks are dropped. Never fails.
 std::string clean_text(std::string_view text);
 
 // Decodes the character at `pos`, moves past it and tells whether it is Unicode white

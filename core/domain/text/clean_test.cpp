@@ -14,7 +14,9 @@ TEST(CleanText, CanonicalForm) {
       {"Chờ\u2026 xem", "Chờ... xem"},
       {"a\u0300 e\u0323\u0302", "à ệ"},
       {"một\u2003hai\u2028ba\u0085bốn", "một hai ba bốn"},
-      {"a\u200Bb", "a\u200Bb"},  // zero-width space is no white space
+      // A zero-width space parts words as a blank does; other invisible characters go.
+      {"a\u200Bb", "a b"},
+      {"H.\u200B Đức H.\u00AD Đức co\u00ADop a\u2060b\uFEFF \u200Dc", "H. Đức H. Đức coop ab c"},
   };
   for (const auto& [text, cleaned] : cases) EXPECT_EQ(clean_text(text), cleaned) << text;
 }

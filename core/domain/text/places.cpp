@@ -50,11 +50,12 @@ constexpr std::array<std::string_view, 4> ADDRESS_LEADS = {"ở", "tại", "thu�
 
 // People and their roles: a letter with its dot after one is a name's initial («cầu thủ H.
 // Đức», «ông N. Văn Thanh»), never a district.
-constexpr std::array<std::string_view, 30> PERSON_WORDS = {
+constexpr std::array<std::string_view, 36> PERSON_WORDS = {
     "ông",     "bà",      "anh",     "chị",       "em",       "cô",       "chú",    "bác",
     "cụ",      "cháu",    "thầy",    "bạn",       "cầu thủ",  "tiền vệ",  "tiền đạo", "hậu vệ",
     "trung vệ", "thủ môn", "thủ thành", "hlv",     "huấn luyện viên", "vđv", "vận động viên", "ca sĩ",
-    "diễn viên", "nhà báo", "tác giả", "luật sư",  "bác sĩ",   "đồng chí"};
+    "diễn viên", "nhà báo", "tác giả", "luật sư",  "bác sĩ",   "đồng chí", "nhà văn", "nhà thơ",
+    "nhạc sĩ",  "họa sĩ",  "hoạ sĩ",  "nghệ sĩ"};
 
 // Rooms: «phòng P.12» is the room "pê mười hai", not a ward.
 constexpr std::array<std::string_view, 5> ROOM_WORDS = {"phòng", "căn", "căn hộ", "tầng", "lầu"};
@@ -210,10 +211,27 @@ Follower follower_at(std::string_view text, std::size_t at, bool glued) {
   return {at, character, capital, letter && !capital, glued};
 }
 
+// Where the capitalised words that start at byte `at` end: the name after an initial.
+std::size_t name_end(std::string_view text, std::size_t at) {
+  for (std::size_t end = at;;) {
+    const std::string_view word = word_after(text, end);
+    std::size_t first = 0;
+    if (word.empty() || !unicode::is_uppercase(unicode::next_code_point(word, first))) return end;
+    end = static_cast<std::size_t>(word.data() - text.data()) + word.size();
+  }
+}
+
+// Whether the text between two names joins them in a list: a comma, "và", "hoặc" or "cùng".
+bool joins_names(std::string_view gap) {
+  constexpr std::array<std::string_view, 5> JOINERS = {",", "và", "hoặc", "cùng", ", và"};
+  return is_one_of(strip_whitespace(gap), JOINERS);
+}
+
 // Whether the stop after the lone capital at byte `start` closes a name's initial, so the
 // text goes on: before small letters («chị L. cho biết»); before a name that is no word
 // opening a sentence, after a family name («Trần Q. Huy»), a person's word («cầu thủ H.
-// Đức»), another initial (`chained`: «ông N. V. Thanh») or at a sentence's start where no
+// Đức»), another initial or the name after one in a list (`chained`: «ông N. V. Thanh»,
+// «cầu thủ V. Thanh, Q. Hải», «nhà văn T. Hoài và N. Tuân») or at a sentence's start where no
 // list is numbered; before an age or a year of birth in brackets after a name («Nguyễn Văn
 // T. (30 tuổi)»).
 bool closes_initial(std::string_view text, std::size_t start, const Follower& follower, bool chained) {
@@ -242,7 +260,8 @@ void read_place_abbreviations(std::string& text) {
 void drop_abbreviation_stops(std::string& text) {
   std::string out;
   std::size_t copied = 0;   // the text before this is in `out`
-  std::size_t initial = 0;  // where the last initial whose stop was dropped ends, after its stop
+  std::size_t initial = 0;    // where the last initial whose stop was dropped ends, after its stop
+  std::size_t named = 0;      // where the name after that initial ends
   for (std::size_t at = text.find('.'); at != std::string::npos; at = text.find('.', at + 1)) {
     std::size_t start = at;
     while (start > 0 && is_letter(code_point_before(text, start))) {
@@ -267,8 +286,14 @@ void drop_abbreviation_stops(std::string& text) {
     } else if (is_lone_capital(word)) {
       std::size_t before = start;
       while (before > 0 && text[before - 1] == ' ') --before;
-      drop = closes_initial(text, start, follower, initial != 0 && before == initial);
-      if (drop) initial = at + 1;
+      const bool chained =
+          initial != 0 && (before == initial || (named <= start && joins_names(std::string_view(text).substr(
+                                                                        named, start - named))));
+      drop = closes_initial(text, start, follower, chained);
+      if (drop) {
+        initial = at + 1;
+        named = name_end(text, next);
+      }
     }
     if (!drop) continue;
     out.append(text, copied, at - copied);

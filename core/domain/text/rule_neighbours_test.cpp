@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/domain/text/reading_test_support.hpp"
+#include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
 namespace {
@@ -83,6 +88,28 @@ TEST(RuleNeighbours, EmergencyNumbersAfterTheirServiceOrLineAndRoundTheClock) {
       {"Công an 113 người", "công an một trăm mười ba người"},
       {"Có 114 người tham gia", "có một trăm mười bốn người tham gia"},
   });
+}
+
+TEST(RuleNeighbours, EveryInitialOfAListIsOneAndInvisibleCharactersMakeNoSentenceEnd) {
+  expect_readings({
+      {"Nhà văn T. Hoài và N. Tuân", "nhà văn tê hoài và en tuân"},
+      {"các cầu thủ V. Thanh, Q. Hải", "các cầu thủ vê thanh quy hải"},
+      {"Cầu thủ V. Thanh, Q. Hải và T. Tùng lên tuyển.", "cầu thủ vê thanh quy hải và tê tùng lên tuyển"},
+      {"Nhà thơ X. Diệu, H. Cận", "nhà thơ ích diệu hát cận"},
+  });
+  for (const std::string_view text : {"cầu thủ H.\u200B Đức ghi bàn", "cầu thủ H.\u00AD Đức ghi bàn",
+                                      "cầu thủ V. Thanh, Q.\u2060 Hải ghi bàn", "TP.\u00ADHồ Chí Minh mưa"}) {
+    const std::vector<SyllableToken> tokens = testing::reading_frontend(Dialect::north).process(text);
+    for (const SyllableToken& token : tokens) {
+      EXPECT_FALSE(token.sentence_end) << text << ": " << token.text;
+      EXPECT_EQ(token.punctuation.value_or("").find_first_not_of(","), std::string::npos) << text << ": " << token.text;
+    }
+  }
+  // A stop before a word that opens a sentence stays a sentence end.
+  const std::vector<SyllableToken> tokens =
+      testing::reading_frontend(Dialect::north).process("cầu thủ V. Thanh. Sau đó, Q. Hải ghi bàn");
+  ASSERT_GE(tokens.size(), 4u);
+  EXPECT_TRUE(tokens[3].sentence_end) << tokens[3].text;
 }
 
 }  // namespace
