@@ -1,5 +1,6 @@
 #include "core/domain/text/digit_strings.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
@@ -222,11 +223,41 @@ void read_letter_codes(std::string& text, Dialect dialect) {
   });
 }
 
+// Whether a capital stands right before an ASCII digit.
+bool capital_before_digit(std::string_view text) {
+  for (std::size_t at = 1; at < text.size(); ++at) {
+    if (is_ascii_digit(text[at]) && text[at - 1] >= 'A' && text[at - 1] <= 'Z') return true;
+  }
+  return false;
+}
+
+// The code of a building, block, lot or carriage after its word: its capitals by their names
+// and each group of digits as a number, the dots and dashes between them silent: «tòa B3.12»
+// is "tòa bê ba mười hai", «lô A2-05» "lô a hai không năm", «tàu SE3» "tàu ét e ba", never a
+// decimal, a range or a word.
+void read_building_codes(std::string& text, Dialect dialect) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:(?:tòa|toà)(?:\s+nhà)?|tàu|toa|lô|block|dãy|khu|căn\s+hộ|căn)\s+))"
+      R"((\p{Lu}{1,3})([0-9]+(?:[.-][0-9]+)*)(?![\p{L}\p{N}_]|[.,-]\d))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    std::string groups(match[3]);
+    std::ranges::replace(groups, '.', '-');
+    return fmt::format("{}{} {}", match.named("lead"), spell_letters(match[2]),
+                       read_pieces(split_at(groups, '-'), " ",
+                                   [dialect](std::string_view digits) { return read_digit_run(digits, dialect); }));
+  });
+}
+
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
   read_vehicle_plates(text, dialect);
   if (holds_any(text, {"phòng", "Phòng", "PHÒNG"}) && mark_between_digits(text, {"."})) read_dotted_rooms(text);
+  if (capital_before_digit(text) && holds_any(text, {"òa", "oà", "ÒA", "OÀ", "tàu", "Tàu", "TÀU", "toa", "Toa", "TOA",
+                                                     "lô", "Lô", "LÔ", "lock", "LOCK", "dãy", "Dãy", "DÃY", "hu ",
+                                                     "HU ", "ăn", "ĂN"})) {
+    read_building_codes(text, dialect);
+  }
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;

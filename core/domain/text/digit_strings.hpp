@@ -10,7 +10,8 @@
 namespace orvane::text {
 
 // Vehicle plates after their word («biển số 51A-123.45»), codes after their word (postal
-// codes too), codes of capitals and digits («L1-07»), area codes, service, emergency and
+// codes too), codes of capitals and digits («L1-07»; «tòa B3.12», «tàu SE3» after their
+// building, lot or carriage), area codes, service, emergency and
 // switchboard numbers and lists of them, card numbers, numbers in groups that start with 0
 // (or +84, read as the 0 it stands for) and numbers of another country's code in groups (its
 // plus read "cộng"), read digit by digit.

@@ -112,5 +112,20 @@ TEST(RuleNeighbours, EveryInitialOfAListIsOneAndInvisibleCharactersMakeNoSentenc
   EXPECT_TRUE(tokens[3].sentence_end) << tokens[3].text;
 }
 
+TEST(RuleNeighbours, BuildingBlockLotAndCarriageCodesKeepTheirLettersAndReadTheirDigits) {
+  expect_readings({
+      {"Căn hộ ở tòa B3.12", "căn hộ ở toà bê ba mười hai"},
+      {"Tòa nhà B3.12, tầng 5", "toà nhà bê ba mười hai tầng năm"},
+      {"Bán lô A2-05 giá tốt", "bán lô a hai không năm giá tốt"},
+      {"Lô B12 đã bán.", "lô bê mười hai đã bán"},
+      {"Tàu SE3 đến ga lúc 4g50.", "tàu ét e ba đến ga lúc bốn giờ năm mươi phút"},
+      {"Khu B2 có 3 tòa", "khu bê hai có ba toà"},
+      {"căn hộ A1.05", "căn hộ a một không năm"},
+      {"Hành khách lên toa 7", "hành khách lên toa bảy"},
+      // Without a word of a building before it, a decimal keeps its reading.
+      {"Bụi PM2.5 tăng", "bụi pê em hai phẩy năm tăng"},
+  });
+}
+
 }  // namespace
 }  // namespace orvane::text
