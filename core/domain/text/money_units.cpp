@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/common/unicode.hpp"
 #include "core/domain/text/digit_strings.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
@@ -27,7 +28,7 @@ struct CurrencyRule {
 };
 
 constexpr std::array<CurrencyRule, 4> CURRENCY_RULES = {{
-    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*(?:đồng|đ|vnd|VND)(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"đ", "vnd", "VND"}},
+    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*(?:đồng|đ|vnd|VND|vnđ|VNĐ)(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"đ", "vn", "VN"}},
     {R"((?<![\p{L}\p{N}_])(\d{4,}(?:[,.]\d+)?)\s*d(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"d", "d", "d"}},
     {R"(\$\s*(\d+(?:[,.]\d+)?))", "{} đô la", {"$", "$", "$"}, true},
     {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*\$(?![A-Za-zÀ-ỹĐđ]))", "{} đô la", {"$", "$", "$"}},
@@ -52,6 +53,40 @@ constexpr std::array<std::string_view, 16> PERCENT_PERIODS = {"năm", "tháng", 
                                                               "đêm", "giờ",   "phút", "kỳ",   "kì",   "lần",
                                                               "lượt", "người", "vụ",  "đơn"};
 
+// Whether a slash stands between a letter or a percent sign and a digit, blanks between.
+bool slash_before_digit(std::string_view text) {
+  for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
+    std::size_t before = at;
+    while (before > 0 && text[before - 1] == ' ') --before;
+    std::size_t after = at + 1;
+    while (after < text.size() && text[after] == ' ') ++after;
+    if (before > 0 && after < text.size() && is_ascii_digit(text[after]) &&
+        (letter_byte_at(text, before - 1) || text[before - 1] == '%')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A slash between a number's unit or noun and another number reads "trên": «7 lít/100km» is
+// "7 lít trên 100km", «100 đồng/1 kg», «500 người/1 km2», «5mg/1kg». The noun starts with a
+// small letter or is a unit of the tables; a single capital is a house number's letter
+// («ngõ 12A/34»), read by the rule for letters after numbers.
+void read_slashes_before_numbers(std::string& text) {
+  if (!slash_before_digit(text)) return;
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+|%)\s*/\s*(?=\d))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view noun = match[2];
+    std::size_t first = 0;
+    const bool small = unicode::is_lowercase(unicode::next_code_point(noun, first));
+    if (!small && noun != "%" && !(lookup_unit_reading(noun) && (noun.size() > 1 || noun == "L"))) {
+      return std::string(match[0]);
+    }
+    return fmt::format("{}{} trên ", match[1], noun);
+  });
+}
+
 // A slash between a number with its noun (money included) and a noun means "per": «2
 // viên/ngày» is "2 viên một ngày", «80.000đ/kg» "80.000đ một ki lô gam", «82,5 triệu
 // đồng/lượng» "82,5 triệu đồng một lượng", and a second slash too: «300.000 đồng/m2/tháng»
@@ -60,6 +95,7 @@ constexpr std::array<std::string_view, 16> PERCENT_PERIODS = {"năm", "tháng", 
 // ratio for the unit readers, and «và/hoặc» a choice. A percentage is per a period or a
 // count only: «7,5%/năm» is "7,5% một năm".
 void read_per_slashes(std::string& text) {
+  read_slashes_before_numbers(text);
   if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos) return;
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+|%)/(\p{L}+)([23²³])?)"
@@ -288,6 +324,69 @@ void read_blood_pressures(std::string& text, Dialect dialect) {
   });
 }
 
+// A times, division or plus sign after an amount with its sign or unit: «196€×8» is "196
+// euro nhân 8", «50.000đ×3», «€12×3», «20$+5$» "20$ cộng 5$", «2 viên/ngày x 3 lần» "2
+// viên/ngày nhân 3 lần", «1m x 2m»; an x written as a letter only between blanks. A sign glued to a currency sign would otherwise
+// hold the currency's word inside a word no reader knows.
+void read_signs_after_units(std::string& text) {
+  if (!holds_any(text, {"×", "÷", "+", " x "})) return;
+  // After the sign or unit that ends an amount, or after an amount a sign begins («€12×3»).
+  static const Regex& glued = rule(R"((?:(?<=\d[€₫$%kKđ])|(?<=[€$]\d)|(?<=[€$]\d\d)|(?<=[€$]\d\d\d))\s*([×÷+])\s*(?=\d))");
+  rewrite(text, glued, [](const Match& match) {
+    return match[1] == "÷" ? " chia " : match[1] == "+" ? " cộng " : " nhân ";
+  });
+  static const Regex& spaced =
+      rule(R"((?<![\p{L}\p{N}_.,])(\d+(?:[.,]\d+)*\s*\p{L}+(?:/\p{L}+)?)\s+[x×]\s+(?=\d))");
+  rewrite(text, spaced, [](const Match& match) { return fmt::format("{} nhân ", match[1]); });
+}
+
+// A unit or a currency that may end the first bound of a range («18°C-25°C», «30.000đ -
+// 45.000đ», «1,5kg-2kg», «$5-$10»); a money shorthand's k and tr, an hour's h and a percent
+// sign have rules of their own.
+constexpr std::string_view RANGE_UNITS =
+    "°C|°|₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro|triệu|nghìn|ngàn|tỷ|tỉ|kHz|MHz|GHz|kPa|mol|km|cm|mm|ms|Hz|kg|Pa|"
+    "kW|mL|ml|mg|m|s|g|L|l|lít|mét|độ";
+
+// The currencies of `RANGE_UNITS`: after the second bound alone they make the first money.
+constexpr std::string_view CURRENCY_UNITS = "₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro";
+
+// Whether a dash comes before a number, a sign or a dollar sign, blanks between, after no
+// digit, before a sign or a dollar sign, or in a text that names a currency.
+bool dash_between_unit_and_number(std::string_view text) {
+  const bool currency = holds_any(text, {"đ", "₫", "€", "VN", "vn", "USD", "usd", "euro"});
+  for (std::size_t at = 1; at + 1 < text.size(); ++at) {
+    if (text[at] != '-' && !text.substr(at).starts_with("–") && !text.substr(at).starts_with("—")) continue;
+    std::size_t before = at;
+    while (before > 0 && text[before - 1] == ' ') --before;
+    std::size_t after = at + (text[at] == '-' ? 1 : 3);
+    while (after < text.size() && text[after] == ' ') ++after;
+    if (before == 0 || after == text.size()) continue;
+    if (text[after] == '-' || text[after] == '$') return true;
+    if (is_ascii_digit(text[after]) && (!is_ascii_digit(text[before - 1]) || currency)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A dash between two values that carry their unit, currency or sign is a range, read "đến":
+// «18°C-25°C», «giá 30.000đ-45.000đ», «30.000-45.000đ» (a currency after the second bound
+// alone), «1,5kg-2kg», «$5 - $10», «5$-10$», «-5 - -1» (spaced, the second bound negative,
+// outside an equation). «COVID-19» and «3-5» are no such range.
+void read_unit_ranges(std::string& text) {
+  if (!dash_between_unit_and_number(text)) return;
+  static const Regex& pattern = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_.,/-])(-?\d+(?:[.,]\d+)*\s*(?:{0})(?![\p{{L}}\p{{N}}_])|\$\s*\d+(?:[.,]\d+)*)"
+      R"(|(?<![-–—]\s)\d+(?:[.,]\d+)*(?=\s*[-–—]\s*\d+(?:[.,]\d+)*\s*(?:{1})(?![\p{{L}}\p{{N}}_]))))"
+      R"(\s*[-–—]\s*(?=-?\d+(?:[.,]\d+)*\s*(?:{0})(?![\p{{L}}\p{{N}}_])|\$\s*\d))",
+      RANGE_UNITS, CURRENCY_UNITS));
+  rewrite(text, pattern, [](const Match& match) { return fmt::format("{} đến ", match[1]); });
+  if (text.find('=') != std::string::npos) return;
+  static const Regex& signed_bounds =
+      rule(R"((?<![\p{L}\p{N}_.,-])(-?\d+(?:[.,]\d+)?)\s+[-–—]\s+(?=-\d))");
+  rewrite(text, signed_bounds, [](const Match& match) { return fmt::format("{} đến ", match[1]); });
+}
+
 }  // namespace
 
 // The shorthands are read before the STEM pass, whose unit readers would take their letters
@@ -295,12 +394,14 @@ void read_blood_pressures(std::string& text, Dialect dialect) {
 void read_number_shorthands(std::string& text, Dialect dialect) {
   read_heights(text, dialect);
   read_blood_pressures(text, dialect);
+  read_signs_after_units(text);
   write_currency_signs(text);
   read_per_slashes(text);
   read_letters_after_numbers(text, dialect);
   read_money_shorthand(text, dialect);
   mark_degrees(text);
   mark_litres(text);
+  read_unit_ranges(text);
   read_chainages(text, dialect);
 }
 

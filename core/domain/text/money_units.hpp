@@ -15,7 +15,7 @@ namespace orvane::text {
 void read_number_shorthands(std::string& text, Dialect dialect);
 // A unit symbol standing alone after mỗi, một, từng, per or trên: «mỗi kg» is "mỗi ki lô gam".
 void read_units_after_per_words(std::string& text);
-// «50.000 VND», «50000d», «$5», «20$».
+// «50.000 VND», «50.000 VNĐ», «50000d», «$5», «20$».
 void read_currencies(std::string& text, Dialect dialect);
 
 }  // namespace orvane::text

@@ -261,7 +261,8 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
       next = pos;
       const auto byte = static_cast<unsigned char>(text[pos]);
       const char32_t cp = byte < 0x80 ? (++next, char32_t{byte}) : unicode::next_code_point(text, next);
-      if (is_letter(cp)) {
+      // × and ÷ lie in the range of letters but are signs: «euro×» is the word euro.
+      if (is_letter(cp) && cp != U'×' && cp != U'÷') {
         letters = true;
       } else if (is_ascii_digit(text[pos])) {
         digits = true;

@@ -69,7 +69,7 @@ TEST(RuleNeighbours, SpansOfHoursWithGAndTimesAfterTheirWords) {
       {"Hẹn lúc 8g tối", "hẹn lúc tám giờ tối"},
       // Weights keep their grams.
       {"Cân từ 5g đến 10g muối", "cân từ năm gam đến mười gam muối"},
-      {"thêm 8g-10g đường", "thêm tám gam mười gam đường"},
+      {"thêm 8g-10g đường", "thêm tám gam đến mười gam đường"},
   });
 }
 
@@ -125,6 +125,57 @@ TEST(RuleNeighbours, BuildingBlockLotAndCarriageCodesKeepTheirLettersAndReadThei
       // Without a word of a building before it, a decimal keeps its reading.
       {"Bụi PM2.5 tăng", "bụi pê em hai phẩy năm tăng"},
   });
+}
+
+TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
+  expect_readings({
+      {"Nhiệt độ 18°C-25°C", "nhiệt độ mười tám độ xê đến hai mươi lăm độ xê"},
+      {"Nhiệt độ 18°C - 25°C.", "nhiệt độ mười tám độ xê đến hai mươi lăm độ xê"},
+      {"Nhiệt độ 18-25°C", "nhiệt độ mười tám đến hai mươi lăm độ xê"},
+      {"giá 30.000đ-45.000đ", "giá ba mươi nghìn đồng đến bốn mươi lăm nghìn đồng"},
+      {"giá 30.000-45.000đ", "giá ba mươi ngàn đến bốn mươi lăm ngàn đồng", Dialect::south},
+      {"Giá 100.000 VNĐ - 200.000 VNĐ", "giá một trăm nghìn đồng đến hai trăm nghìn đồng"},
+      {"từ 7h30-9h", "từ bảy giờ ba mươi phút đến chín giờ"},
+      {"Cá 1,5kg-2kg một con", "cá một phẩy năm ki lô gam đến hai ki lô gam một con"},
+      {"Chạy 5km-10km mỗi ngày", "chạy năm ki lô mét đến mười ki lô mét mỗi ngày"},
+      {"Vé $5-$10", "vé năm đô la đến mười đô la"},
+      {"Vé 5$-10$", "vé năm đô la đến mười đô la"},
+      {"Giá 20$ và 30$", "giá hai mươi đô la và ba mươi đô la"},
+      {"Nhiệt độ -5°C - -1°C", "nhiệt độ âm năm độ xê đến âm một độ xê"},
+      {"Dao động -5 - -1", "dao động âm năm đến âm một"},
+      {"Nhóm OPEC+ họp", "nhóm ô pếch cộng họp"},
+      {"Phim 18+.", "phim mười tám cộng"},
+      // A chain of dashes, a code and an ion's sign keep their readings.
+      {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
+      {"Dịch COVID-19 lan rộng", "dịch cô vít mười chín lan rộng"},
+      {"Ion Na+ và Cl-", "i on na và xê lờ"},
+  });
+}
+
+TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
+  expect_readings({
+      {"Xe tiêu thụ 7 lít/100km", "xe tiêu thụ bảy lít trên một trăm ki lô mét"},
+      {"Tiêu thụ 5,5 lít/100 km.", "tiêu thụ năm phẩy năm lít trên một trăm ki lô mét"},
+      {"Xe 7L/100km", "xe bảy lít trên một trăm ki lô mét"},
+      {"Bán 100 đồng/1 kg", "bán một trăm đồng trên một ki lô gam"},
+      {"Liều 5mg/1kg cân nặng", "liều năm mi li gam trên một ki lô gam cân nặng"},
+      {"Uống 2 viên/ngày x 3 lần", "uống hai viên một ngày nhân ba lần"},
+      {"Giá 196€×8", "giá một trăm chín mươi sáu ơ rô nhân tám"},
+      {"Giá €12×3", "giá mười hai ơ rô nhân ba"},
+      {"Mua 50.000đ×3", "mua năm mươi nghìn đồng nhân ba"},
+      {"Tấm 1m x 2m", "tấm một mét nhân hai mét"},
+      // A house number's letter and a unit over a unit keep their readings.
+      {"Nhà ngõ 12A/34", "nhà ngõ mười hai a trên ba mươi tư"},
+      {"Chạy 60 km/h", "chạy sáu mươi ki lô mét trên giờ"},
+      {"Uống 2 viên/ngày", "uống hai viên một ngày"},
+  });
+  // Whatever mark follows a currency sign, no word of the reading is one the parser refuses,
+  // out-of-vocabulary reading off as on.
+  for (const std::string_view text : {"196€×8", "196€×", "12€÷4", "12€!", "€12×3", "300₫×2"}) {
+    for (const SyllableToken& token : TextFrontend::create(Dialect::north).process(text)) {
+      EXPECT_EQ(token.origin, TokenOrigin::parsed) << text << ": " << token.text;
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
 #include "core/domain/text/stem_math.hpp"
 
 namespace orvane::text {
@@ -217,8 +218,8 @@ void read_clause_signs(std::string& text, Dialect dialect) {
   });
 }
 
-// Arithmetic and comparison signs, and a plus between a capital and a number, as in
-// settlement days: «T+2» is "tê cộng hai".
+// Arithmetic and comparison signs, a plus between a capital and a number, as in settlement
+// days («T+2» is "tê cộng hai"), and a plus that ends a word («OPEC+» is "ô pếch cộng").
 void read_operators(std::string& text) {
   const auto capital_plus_digit = [&text] {
     for (std::size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1)) {
@@ -231,6 +232,14 @@ void read_operators(std::string& text) {
     rewrite(text, letter_plus, [](const Match& match) { return fmt::format("{} cộng ", spell_letters(match[1])); });
   }
   read_signs(text, OPERATOR_RULES);
+  // A plus that ends a word is said: «OPEC+», «phim 18+», «Disney+»; not in «C++», nor an
+  // ion's charge («Na+»).
+  if (text.find('+') == std::string::npos) return;
+  static const Regex& word_plus = rule(R"((?<![\p{L}\p{N}_])([\p{L}\p{N}]+)\+(?![\p{L}\p{N}_+]))");
+  rewrite(text, word_plus, [](const Match& match) {
+    if (lookup_element_name(match[1])) return std::string(match[0]);
+    return fmt::format("{} cộng", match[1]);
+  });
 }
 
 // Three or more numbers joined by dashes that are no date («4-3-3», «12-34-56») are read one

@@ -15,7 +15,7 @@ void read_dotted_groups(std::string& text, const TextFrontend& frontend);
 // Readings that depend on a word or sign in the same clause: operators in equations,
 // ratios and scores.
 void read_clause_signs(std::string& text, Dialect dialect);
-// Arithmetic and comparison signs: «2 + 3», «1920x1080», «a = b», «x & y», «a < b», «T+2».
+// Arithmetic and comparison signs: «2 + 3», «1920x1080», «a = b», «x & y», «a < b», «T+2», «OPEC+».
 void read_operators(std::string& text);
 // «4-3-3», «12-34-56»: three or more numbers joined by dashes, read one by one.
 void read_number_sequences(std::string& text, Dialect dialect);

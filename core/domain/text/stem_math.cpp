@@ -436,10 +436,11 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
   static const regex::Regex chemistry_command = compile_stem_regex("\\\\(?:ce|chem)\\{([^{}]+)\\}");
   // The opening of each delimited kind of mathematics, as `delimited_math` lists them.
   static constexpr std::array<std::string_view, 4> DELIMITED_MATH_OPENINGS = {"$$", "$", "\\(", "\\["};
-  // A dollar sign directly before a digit is money ("$5"), never the end of mathematics.
+  // A dollar sign directly before a digit is money ("$5"), never the end of mathematics, and
+  // one directly after a digit is an amount's ("20$ và 30$"), never its start.
   static const std::array<regex::Regex, 4> delimited_math = {
       compile_stem_regex("\\$\\$([^$]+)\\$\\$(?!\\d)", "math"),
-      compile_stem_regex("\\$([^$]+)\\$(?!\\d)", "math"),
+      compile_stem_regex("(?<!\\d)\\$([^$]+)\\$(?!\\d)", "math"),
       compile_stem_regex("\\\\\\((.*?)\\\\\\)", "math"),
       compile_stem_regex("\\\\\\[(.*?)\\\\\\]", "math"),
   };

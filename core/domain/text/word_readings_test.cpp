@@ -177,7 +177,7 @@ TEST(WordReadings, MoneyShorthand) {
 TEST(WordReadings, EnglishThousandsAndKInASale) {
   expect_readings({
       {"Giá 4,250,000 VND", "giá bốn triệu hai trăm năm mươi nghìn đồng"},
-      {"Giá 4,250,000 VNĐ", "giá bốn triệu hai trăm năm mươi nghìn vê en đê"},
+      {"Giá 4,250,000 VNĐ", "giá bốn triệu hai trăm năm mươi nghìn đồng"},
       {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm nghìn sáu trăm bảy mươi tám đồng"},
       {"Lương 2,345,678 đồng", "lương hai triệu ba trăm bốn mươi lăm ngàn sáu trăm bảy mươi tám đồng", Dialect::south},
       {"Có 4,250,000 km đường", "có bốn triệu hai trăm năm mươi nghìn ki lô mét đường"},
