@@ -89,23 +89,26 @@ constexpr std::array<std::string_view, 6> OPENING_WORDS = {"lúc", "mở cửa",
                                                            "nghỉ"};
 
 // A span of hours written with g, «8g-10g sáng», «từ 8g đến 10g tối», «mở cửa từ 8g tới 17g»,
-// «8g30-10g»: both ends are hours where one has its minutes, a time of day follows the
-// last, or "lúc" or a word of opening hours stands before the first; each hour at most 24.
+// «8g30-10g», «20h - 8g»: both ends are hours where one is written with h or has its minutes,
+// a time of day follows the last, or "lúc" or a word of opening hours stands before the
+// first; each hour at most 24.
 void read_hour_spans_with_g(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_.,])(?:((?i:từ))\s+)?(\d{1,2})g(\d{2})?p?\s*([-–]|(?i:đến|tới))\s*(\d{1,2})g(\d{2})?p?)"
-      R"((?![\p{L}\p{N}_]))");
+      R"((?<![\p{L}\p{N}_.,])(?:((?i:từ))\s+)?(\d{1,2})([gh])(\d{2})?p?\s*([-–]|(?i:đến|tới))\s*)"
+      R"((\d{1,2})([gh])(\d{2})?p?(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const auto from = parse_u32(match[2]);
-    const auto to = parse_u32(match[5]);
-    const auto from_minute = parse_u32(match.matched(3) ? match[3] : "0");
-    const auto to_minute = parse_u32(match.matched(6) ? match[6] : "0");
-    const bool clock = match.matched(3) || match.matched(6) || time_of_day_at(match.subject, match.end()) ||
+    const auto to = parse_u32(match[6]);
+    const auto from_minute = parse_u32(match.matched(4) ? match[4] : "0");
+    const auto to_minute = parse_u32(match.matched(8) ? match[8] : "0");
+    const bool with_g = match[3] == "g" || match[7] == "g";
+    const bool clock = match[3] == "h" || match[7] == "h" || match.matched(4) || match.matched(8) ||
+                       time_of_day_at(match.subject, match.end()) ||
                        follows_phrase(match.subject, match.begin(), OPENING_WORDS);
-    if (!clock || !from || !to || *from > 24 || *to > 24 || *from_minute > 59 || *to_minute > 59) {
+    if (!with_g || !clock || !from || !to || *from > 24 || *to > 24 || *from_minute > 59 || *to_minute > 59) {
       return std::string(match[0]);
     }
-    const std::string_view joiner = match[4] == "-" || match[4] == "–" ? std::string_view("đến") : match[4];
+    const std::string_view joiner = match[5] == "-" || match[5] == "–" ? std::string_view("đến") : match[5];
     return fmt::format("{}{} {} {}", match.matched(1) ? fmt::format("{} ", match[1]) : std::string(),
                        read_clock_time(*from, *from_minute, dialect), joiner,
                        read_clock_time(*to, *to_minute, dialect));
@@ -115,12 +118,13 @@ void read_hour_spans_with_g(std::string& text, Dialect dialect) {
 }  // namespace
 
 // A dash between two clock times, or between a number and a clock time, is a span of time:
-// «8h-10h», «8:00-10:00» and «8-10h» read "... đến ...", never as one time glued to another.
+// «8h-10h», «8:00-10:00», «8:30-10g» and «8-10h» read "... đến ...", never as one time glued
+// to another.
 void read_clock_ranges(std::string& text, Dialect dialect) {
   if (!holds_any(text, {"-", "–", "—"}) || !mark_after_digit(text, {"h", ":"})) return;
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_.,:/-])(?=\d{1,2}(?:h|:\d)|\d{1,2}\s*[-–—]\s*\d{1,2}(?:h|:\d)))"
-      R"((\d{1,2})(?:(h)(\d{2})?|:(\d{2}))?\s*[-–—]\s*(\d{1,2})(?:(h)(\d{2})?|:(\d{2}))?)"
+      R"((\d{1,2})(?:(h)(\d{2})?|:(\d{2}))?\s*[-–—]\s*(\d{1,2})(?:([hg])(\d{2})?|:(\d{2}))?)"
       R"((?![\p{L}\p{N}_]|[:.,/]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     auto from = read_clock_side(match, 1, dialect);

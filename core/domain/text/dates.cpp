@@ -167,26 +167,40 @@ bool dated_by_context(std::string_view text, std::size_t first, std::size_t end,
 }
 
 // A list of dates joined by commas, followed through one pass of a rule: once its first
-// member is read as a date, every member after a comma is one («Những ngày 27-7, 19-8 vừa
-// qua», «tháng 3/2023, 4/2023»).
+// member is read as a date after a plural noun, every member after a comma is one («Những
+// ngày 27-7, 19-8 vừa qua», «tháng 3/2023, 4/2023»); once it is read after its own date word,
+// a member after a comma is one where its clause ends or "năm", "và", "đến" or "tới" follows
+// («Lễ 30/4, 1/5 năm nay», not «Ngày 20/11, 5/6 số hộ»).
 struct DateList {
   std::size_t end = std::string_view::npos;  // where the list's last date ends; npos: no list
+  bool needs_close = false;                   // a member must end its clause, as above
 
-  // Whether the chain of dates that starts at `first` goes on the list: a comma alone between.
-  bool continued_at(std::string_view text, std::size_t first) const {
+  // Whether the chain of dates between `first` and `chain_end` goes on the list: a comma
+  // alone between.
+  bool continued_at(std::string_view text, std::size_t first, std::size_t chain_end) const {
     if (end == std::string_view::npos || first < end) return false;
     const std::string_view gap = text.substr(end, first - end);
-    return gap.find(',') != std::string_view::npos && gap.find_first_not_of(" ,") == std::string_view::npos &&
-           std::ranges::count(gap, ',') == 1;
+    if (gap.find(',') == std::string_view::npos || gap.find_first_not_of(" ,") != std::string_view::npos ||
+        std::ranges::count(gap, ',') != 1) {
+      return false;
+    }
+    static const Regex& closes = rule(R"(\A\s*(?:[,.;:!?)]|\z|(?:năm|và|đến|tới)(?![\p{L}\p{N}_])))");
+    return !needs_close || closes.is_match(text.substr(chain_end));
   }
 
-  // Called for every chain of days and months read as dates: a list of them starts only after
-  // a plural noun («những ngày», «các dịp»), as «Ngày 20-11, 5-6 xe» counts.
-  void read(std::string_view text, std::size_t first, std::size_t chain_end) {
+  // Called for every chain of days and months read as dates: a list of them starts after a
+  // plural noun («những ngày», «các dịp»), or after the chain's own date word.
+  void read(std::string_view text, std::size_t first, std::size_t chain_end, bool after_date_word) {
     static const Regex& plural_before =
         rule(R"((?<![\p{L}\p{N}_])(?i:những|các)\s+(?i:ngày|dịp|hôm|đêm)\s*(?:\(\s*)?\z)");
-    if (continued_at(text, first) || match_before(plural_before, text, first)) {
+    if (continued_at(text, first, chain_end)) {
       end = chain_end;
+    } else if (match_before(plural_before, text, first)) {
+      end = chain_end;
+      needs_close = false;
+    } else if (after_date_word) {
+      end = chain_end;
+      needs_close = true;
     } else {
       end = std::string_view::npos;
     }
@@ -244,11 +258,11 @@ void read_short_dates(std::string& text, Dialect dialect) {
     }
     const std::size_t first = match.begin() + items->front().begin();
     if (!dated && parsed.front().valid()) {
-      dated = list.continued_at(match.subject, first) ||
+      dated = list.continued_at(match.subject, first, match.end()) ||
               dated_by_context(match.subject, first, match.end(), *parsed.front().day, *parsed.front().month);
     }
     if (!dated) return std::string(dates);
-    list.read(match.subject, first, match.end());
+    list.read(match.subject, first, match.end(), match.matched(1));
     std::string out;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < parsed.size(); ++i) {
@@ -337,7 +351,7 @@ void read_dash_dates(std::string& text, Dialect dialect) {
       const auto items = item.find_all(dates);
       if (items && dated_span(dates, *items)) return true;
     }
-    if (list.continued_at(match.subject, match.begin())) return true;
+    if (list.continued_at(match.subject, match.begin(), match.end())) return true;
     const std::size_t month_start = dates.find_first_of("0123456789", dates.find_first_not_of("0123456789"));
     const auto [day, month] = split_pair(dates.substr(0, dates.find_first_not_of("0123456789", month_start)));
     return is_day(day) && is_month(month) && dated_by_context(match.subject, match.begin(), match.end(), *day, *month);
@@ -345,10 +359,9 @@ void read_dash_dates(std::string& text, Dialect dialect) {
   DateList list;
   rewrite(text, chain, [&](const Match& match) {
     const std::string_view dates = match[0];
-    if (!match_before(date_word_before, match.subject, match.begin()) && !dated_otherwise(match, list)) {
-      return std::string(dates);
-    }
-    list.read(match.subject, match.begin(), match.end());
+    const bool after_date_word = match_before(date_word_before, match.subject, match.begin()).has_value();
+    if (!after_date_word && !dated_otherwise(match, list)) return std::string(dates);
+    list.read(match.subject, match.begin(), match.end(), after_date_word);
     return regex::replace_all(item, dates, [&](const Match& found) {
              return read_pair(found[0]).value_or(std::string(found[0]));
            }).text;
@@ -434,7 +447,7 @@ void read_months_of_years(std::string& text, Dialect dialect) {
     const auto last_year = parse_u32(match[5]);
     const bool span = match.matched(4) && slash_year && !shares && is_month(month) && is_month(last_month) &&
                       is_year_of_dates(last_year) && std::pair(*last_year, *last_month) > std::pair(*year, *month);
-    const bool listed = list.continued_at(match.subject, match.begin());
+    const bool listed = list.continued_at(match.subject, match.begin(), match.end());
     const bool read = is_month(month) && (after_month || (slash_year && !shares && (!word.empty() || span || listed)));
     list.end = read ? match.end() : std::string_view::npos;
     if (!read) return std::string(match[0]);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -149,6 +150,75 @@ inline std::vector<SentenceFamily> sentence_families() {
   return families;
 }
 
+// A rule's nearest neighbours: each form of a family in every frame of it, so that a form
+// read in one frame («Tối mai, 5/11,») is read in its neighbours too (without the comma, in
+// brackets, at the start and the end, in lists joined by commas and by "và"). "{}" in a
+// frame takes the form; "{2}" takes a second form of the family, for lists and ranges.
+struct NeighbourFamily {
+  std::vector<std::string_view> forms;
+  std::vector<std::string_view> frames;
+};
+
+inline std::vector<NeighbourFamily> neighbour_families() {
+  return {
+      // Days and months after every word that names the day, one and two digits, each
+      // separator, with and without a comma, in brackets, and in lists and spans of days.
+      {{"5/11", "15/11", "5-11", "05.11", "3/2", "30/4"},
+       {"Hôm nay {} có mưa.", "Hôm qua, {} trời rét.", "Ngày mai ({}) khai giảng.", "Sáng nay {}, trời nắng.",
+        "Tối mai, {}, có bắn pháo hoa.", "Tuần sau {} họp.", "Thứ Hai, {} có họp.", "Chủ nhật {} nghỉ.",
+        "Mưa lớn vào chiều qua {}.", "Đêm nay ({}) trời lạnh", "Hẹn gặp ở đường {}.", "Tắc đường ở đại lộ {} và phố {2}.",
+        "Thi vào các ngày 1, {}.", "Thi vào các ngày 1 và {}.", "Lễ {}, {2} năm nay được nghỉ."}},
+      {{"2-14/9", "12-14/9", "1-3/5"}, {"Nghỉ từ {}.", "Từ {} có mưa.", "Tuần tới ({}) trời rét."}},
+      // Hours with g, h and a colon, alone and in spans, with a time of day or lúc.
+      {{"8g", "8h", "8g30", "8:30", "20h"},
+       {"Đến {} tối nhé.", "Họp lúc {}.", "Từ {} đến 10g sáng.", "{}-10g tối mai có điện.", "Mở cửa từ {} tới 17g.",
+        "Ca trực ({} - {2}) đã đổi."}},
+      // Emergency and service numbers after their service, a line or gọi, alone and listed.
+      {{"111", "112", "113", "114", "115"},
+       {"Gọi {} ngay.", "Báo cháy: {}", "Đường dây nóng {} miễn phí.", "Cấp cứu {} đã có mặt.", "Số khẩn cấp {}.",
+        "Tổng đài bảo vệ trẻ em {} hoạt động 24/24.", "Cứu hỏa {}, công an {2}.", "Cấp cứu {} bệnh nhân."}},
+      // Initials in lists joined by commas and by "và", with an invisible character too.
+      {{"T. Hoài", "N. Tuân", "V. Thanh", "Q. Hải", "H. Đức"},
+       {"Nhà văn {} và {2} đến dự.", "Các cầu thủ {}, {2} lên tuyển.", "Cầu thủ {} ghi bàn.", "Chị {} cho biết.",
+        "Nhà thơ {}\u200B, {2}."}},
+      // Codes of buildings, lots and carriages.
+      {{"B3.12", "A2-05", "SE3", "C1"},
+       {"Căn hộ ở tòa {}.", "Bán lô {} giá tốt.", "Tàu {} đến ga lúc 4g50.", "Khu {} có 3 tòa.", "(tòa nhà {})"}},
+      // Ranges between values with their units, currencies and signs, slashes before numbers
+      // and signs glued to money.
+      {{"18°C-25°C", "18°C - 25°C", "30.000đ-45.000đ", "30.000-45.000đ", "1,5kg-2kg", "$5-$10", "5$-10$",
+        "-5 - -1", "100.000 VNĐ - 200.000 VNĐ", "7 lít/100km", "5mg/1kg", "2 viên/ngày x 3 lần", "196€×8",
+        "€12×3", "50.000đ×3", "OPEC+"},
+       {"Mức {}.", "{}, theo báo cáo.", "Dao động ({}) trong ngày", "Ghi chú: {}"}},
+  };
+}
+
+// The frames of every neighbour family filled with each of its forms, the next form taking
+// "{2}".
+inline void add_neighbour_sentences(const std::function<void(std::string)>& add) {
+  for (const NeighbourFamily& family : neighbour_families()) {
+    for (std::size_t i = 0; i < family.forms.size(); ++i) {
+      const std::string form(family.forms[i]);
+      const std::string other(family.forms[(i + 1) % family.forms.size()]);
+      for (const std::string_view frame : family.frames) {
+        std::string sentence;
+        for (std::size_t at = 0; at < frame.size();) {
+          if (frame.substr(at).starts_with("{2}")) {
+            sentence += other;
+            at += 3;
+          } else if (frame.substr(at).starts_with("{}")) {
+            sentence += form;
+            at += 2;
+          } else {
+            sentence += frame[at++];
+          }
+        }
+        add(std::move(sentence));
+      }
+    }
+  }
+}
+
 // A form after a word of meaning; a word holding "{}" is written around the form instead.
 inline std::string after_word(std::string_view word, std::string_view form) {
   const std::size_t slot = word.find("{}");
@@ -158,7 +228,8 @@ inline std::string after_word(std::string_view word, std::string_view form) {
 
 // The sentences, each once, in a fixed order: every form in three placements and after two
 // words of meaning of its own family and one of any kind, both taken in turn; then lists of
-// three forms and ranges of two within each family.
+// three forms and ranges of two within each family; then every neighbour family's forms in
+// each of its frames.
 inline std::vector<std::string> generated_sentences() {
   std::vector<std::string> sentences;
   std::set<std::string, std::less<>> seen;
@@ -190,6 +261,7 @@ inline std::vector<std::string> generated_sentences() {
       add("Mức " + forms[i] + " - " + forms[i + 1] + ", theo báo cáo.");
     }
   }
+  add_neighbour_sentences(add);
   return sentences;
 }
 
