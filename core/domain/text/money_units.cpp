@@ -329,7 +329,31 @@ void read_blood_pressures(std::string& text, Dialect dialect) {
 // viên/ngày nhân 3 lần", «1m x 2m»; an x written as a letter only between blanks. A sign glued to a currency sign would otherwise
 // hold the currency's word inside a word no reader knows.
 void read_signs_after_units(std::string& text) {
-  if (!holds_any(text, {"×", "÷", "+", " x "})) return;
+  // The sign after a currency or unit that ends an amount, or after digits a currency sign
+  // begins; an x or × between blanks after a word; a digit after it either way.
+  const auto sign_after_amount = [&text] {
+    for (const std::string_view sign : {"×", "÷", "+", " x "}) {
+      for (std::size_t at = text.find(sign); at != std::string::npos; at = text.find(sign, at + 1)) {
+        std::size_t after = at + sign.size();
+        while (after < text.size() && text[after] == ' ') ++after;
+        if (after == text.size() || !is_ascii_digit(text[after]) || at < 2) continue;
+        if (sign == " x " || (sign == "×" && text[at - 1] == ' ')) {
+          if (letter_byte_at(text, at - 1)) return true;
+          continue;
+        }
+        const std::string_view before = std::string_view(text).substr(0, at);
+        if (before.ends_with("€") || before.ends_with("₫") || before.ends_with("đ") ||
+            std::string_view("$%kK").find(before.back()) != std::string_view::npos) {
+          return true;
+        }
+        std::size_t start = at;
+        while (start > 0 && is_ascii_digit(text[start - 1])) --start;
+        if (start < at && (before.substr(0, start).ends_with("€") || before.substr(0, start).ends_with("$"))) return true;
+      }
+    }
+    return false;
+  };
+  if (!sign_after_amount()) return;
   // After the sign or unit that ends an amount, or after an amount a sign begins («€12×3»).
   static const Regex& glued = rule(R"((?:(?<=\d[€₫$%kKđ])|(?<=[€$]\d)|(?<=[€$]\d\d)|(?<=[€$]\d\d\d))\s*([×÷+])\s*(?=\d))");
   rewrite(text, glued, [](const Match& match) {
@@ -350,10 +374,12 @@ constexpr std::string_view RANGE_UNITS =
 // The currencies of `RANGE_UNITS`: after the second bound alone they make the first money.
 constexpr std::string_view CURRENCY_UNITS = "₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro";
 
-// Whether a dash comes before a number, a sign or a dollar sign, blanks between, after no
-// digit, before a sign or a dollar sign, or in a text that names a currency.
+// Whether a dash comes before a number, a sign or a dollar sign, blanks between, where a
+// number with a unit or sign of a few bytes (no longer word) ends before it, or where a number
+// ends before it in a text where a currency follows a number.
 bool dash_between_unit_and_number(std::string_view text) {
-  const bool currency = holds_any(text, {"đ", "₫", "€", "VN", "vn", "USD", "usd", "euro"});
+  constexpr std::size_t LONGEST_UNIT = 6;  // bytes: «đồng», «euro», «°C»
+  std::optional<bool> currency;
   for (std::size_t at = 1; at + 1 < text.size(); ++at) {
     if (text[at] != '-' && !text.substr(at).starts_with("–") && !text.substr(at).starts_with("—")) continue;
     std::size_t before = at;
@@ -361,10 +387,17 @@ bool dash_between_unit_and_number(std::string_view text) {
     std::size_t after = at + (text[at] == '-' ? 1 : 3);
     while (after < text.size() && text[after] == ' ') ++after;
     if (before == 0 || after == text.size()) continue;
-    if (text[after] == '-' || text[after] == '$') return true;
-    if (is_ascii_digit(text[after]) && (!is_ascii_digit(text[before - 1]) || currency)) {
-      return true;
+    if (text[after] == '$') return true;
+    if (!is_ascii_digit(text[after]) && text[after] != '-') continue;
+    if (is_ascii_digit(text[before - 1])) {
+      if (!currency) currency = mark_after_digit(text, {"đ", "₫", "€", "VN", "vn", "USD", "usd", "euro"}, true);
+      if (*currency || text[after] == '-') return true;
+      continue;
     }
+    std::size_t unit = before;
+    while (unit > 0 && before - unit <= LONGEST_UNIT && text[unit - 1] != ' ' && !is_ascii_digit(text[unit - 1])) --unit;
+    if (unit > 0 && text[unit - 1] == ' ') --unit;
+    if (unit > 0 && before - unit <= LONGEST_UNIT + 1 && is_ascii_digit(text[unit - 1])) return true;
   }
   return false;
 }
