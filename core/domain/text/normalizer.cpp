@@ -9,6 +9,7 @@
 
 #include "core/common/regex.hpp"
 #include "core/common/unicode.hpp"
+#include "core/domain/text/abbreviations.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/clock_times.hpp"
 #include "core/domain/text/dates.hpp"
@@ -208,6 +209,7 @@ void read_words_in_context(std::string& text, const TextFrontend& frontend) {
   split_dotted_titles(text);
   drop_abbreviation_stops(text);
   read_units_after_per_words(text);
+  read_chat_abbreviations(text);
 }
 
 // Whether the letters are capitals, two or more: the series a model's number ends with.
@@ -319,6 +321,8 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
   if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
   // Before the numbers: the number after «P.» is no number after a full stop.
   read_place_abbreviations(text);
+  // Before the operator «&» reads "và" between any two words.
+  join_ampersand_acronyms(text);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
   read_words_in_context(text, *frontend);
   return collapse_whitespace(read_letter_runs(text, *frontend));

@@ -620,7 +620,7 @@ TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
       {"zip code 10001", "díp cốt một không không không một"},
       {"Xe mang biển số 51A-123.45 bỏ chạy", "xe mang biển số năm mươi mốt a một hai ba bốn năm bỏ chạy"},
       {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
-      {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
+      {"Xe máy BKS 29-B1 123.45", "xe máy biển kiểm soát hai mươi chín bê một một hai ba bốn năm"},
       {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
       {"Gọi +84 912 345 678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
       {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám", Dialect::central},
@@ -782,6 +782,44 @@ TEST(WordReadings, TitlesAndHyphenatedWords) {
       {"x-quang", "ích quang"},
       {"Tải file.zip", "tải phai díp"},
       {"Tp.HCM", "thành phố hồ chí minh"},
+  });
+}
+
+TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
+  expect_readings({
+      // Said in full wherever they stand, in capitals or typed small.
+      {"Cho mình xin SĐT và địa chỉ KTX nhé.", "cho mình xin số điện thoại và địa chỉ ký túc xá nhé"},
+      {"sđt của shop, Sđt cũ, SDT mới", "số điện thoại của sốp số điện thoại cũ số điện thoại mới"},
+      {"Ghi MST, liên hệ CSKH hoặc BKS.", "ghi mã số thuế liên hệ chăm sóc khách hàng hoặc biển kiểm soát"},
+      {"Giảm 50% cho HSSV, hssv có thẻ", "giảm năm mươi phần trăm cho học sinh sinh viên học sinh sinh viên có thẻ"},
+      {"ck qua stk nhé", "chuyển khoản qua số tài khoản nhé"},
+      {"Mang CMND hoặc CCCD, số CMT cũ", "mang chứng minh nhân dân hoặc căn cước công dân số chứng minh thư cũ"},
+      // Joined by «&», the table's entry with its "và"; acronyms no entry joins keep theirs.
+      {"Sở TN&MT, Bộ NN&PTNT, Sở KH&CN và Sở GD&ĐT",
+       "sở tài nguyên và môi trường bộ nông nghiệp và phát triển nông thôn sở khoa học và công nghệ và sở giáo dục và "
+       "đào tạo"},
+      {"Phòng R&D, ngành TN và MT", "phòng rờ và dê ngành tê en và em tê"},
+      // An acronym with a place or a level after it in one word, and the two written apart.
+      {"UBNDTP Hà Nội, MTTQVN, HĐNDTP, UBND TP Hà Nội",
+       "ủy ban nhân dân thành phố hà nội mặt trận tổ quốc việt nam hội đồng nhân dân thành phố ủy ban nhân dân thành "
+       "phố hà nội"},
+      // The street named by the revolution's month; a comment stays a comment.
+      {"Ngã tư CMT8, đường Cmt8.", "ngã tư cách mạng tháng tám đường cách mạng tháng tám"},
+      {"Kẹt xe ở CMT8", "kẹt xe ở cách mạng tháng tám"},
+      {"Đọc cmt đi", "đọc bình luận đi"},
+      // Capitals that are no Vietnamese word are letters; those said as words are words.
+      {"Khối EU, dự án BOT, gói VIP", "khối e u dự án bê ô tê gói víp"},
+      {"EU, BOT và VIP.", "e u bê ô tê và víp"},
+      {"Hàng HOT, TOP 10, giao thức UDP, hãng KEY", "hàng hót tóp mười giao thức diu đi pi hãng ca e i"},
+      {"con bot trả lời, sale off", "con bót trả lời xeo óp"},
+      // ck: a transfer beside money, a husband elsewhere and beside vk.
+      {"Đã ck 500k rồi nhé", "đã chuyển khoản năm trăm nghìn rồi nhé"},
+      {"Đã ck 500k rồi nhé", "đã chuyển khoản năm trăm ngàn rồi nhé", Dialect::south},
+      {"Nhớ ck tiền điện, ck 2 triệu", "nhớ chuyển khoản tiền điện chuyển khoản hai triệu"},
+      {"vk ck nhà mình", "vợ chồng nhà mình"},
+      {"Ck ơi, nhớ ck tiền điện nhé!", "chồng ơi nhớ chuyển khoản tiền điện nhé"},
+      {"ck mình đi làm rồi, vk ck đưa 200k", "chồng mình đi làm rồi vợ chồng đưa hai trăm nghìn"},
+      {"CK 2 triệu", "chuyển khoản hai triệu"},
   });
 }
 

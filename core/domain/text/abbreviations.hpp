@@ -1,0 +1,26 @@
+#pragma once
+// Abbreviations said in full where the words around them or their own parts tell what they
+// stand for: ministries joined by «&», an acronym with a place after it in one word, and the
+// chat abbreviation «ck».
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane::text {
+
+// Capitals joined by «&» that the acronym table knows as one word are that entry, with "và"
+// where the «&» stands when the entry has no "và" of its own: «TN&MT» is "tài nguyên và môi
+// trường", «KH&CN» "khoa học và công nghệ". Others are left to the operator «&» ("và").
+void join_ampersand_acronyms(std::string& text);
+
+// An acronym of the table with a place or a level written after it in the same word, both
+// read: «UBNDTP» is "ủy ban nhân dân thành phố", «MTTQVN» "mặt trận tổ quốc việt nam".
+std::optional<std::string> read_acronym_with_suffix(std::string_view word);
+
+// «ck» in chat is a transfer (the table's "chuyển khoản") only in a clause that speaks of
+// money («đã ck 500k», «ck tiền điện»); elsewhere, and always beside «vk», it is "chồng"
+// («vk ck nhà mình», «ck mình đi làm»). «CK» in capitals keeps the table's reading.
+void read_chat_abbreviations(std::string& text);
+
+}  // namespace orvane::text
