@@ -20,12 +20,11 @@ struct AcronymSuffix {
   std::string_view reading;
 };
 
-// Places and levels written after an acronym in one word, longest first.
-constexpr std::array<AcronymSuffix, 4> ACRONYM_SUFFIXES = {{
+// Places and levels written after an acronym in one word.
+constexpr std::array<AcronymSuffix, 3> ACRONYM_SUFFIXES = {{
     {"TP", "thành phố"},
     {"VN", "việt nam"},
     {"TW", "trung ương"},
-    {"TƯ", "trung ương"},
 }};
 
 // The words of a chat clause that speak of money, once the numbers are read («500k» is by then

@@ -224,6 +224,8 @@ bool is_model_series(std::string_view letters) {
 // letters, «A320NEO»), the capitals after its number are its series, never an abbreviation
 // of the tables («MK» is no "mật khẩu").
 std::string read_glued_word(std::string_view word, const TextFrontend& frontend, bool model) {
+  // A name the acronym table knows, in any case: «CMT8» is the street "cách mạng tháng tám".
+  if (auto reading = lookup_acronym_reading(unicode::ascii_upper(word))) return std::move(*reading);
   std::string out;
   std::size_t pos = 0;
   model = model || !is_ascii_digit(word[0]);

@@ -464,7 +464,10 @@ std::string read_word(std::string_view word, const TextFrontend& frontend, std::
   if (auto reading = exact_case_reading(word, frontend)) {
     return before.empty() ? std::move(*reading) : without_words_said_before(std::move(*reading), before);
   }
-  if (auto reading = read_acronym_with_suffix(word)) return std::move(*reading);
+  // Looked for only after a capital: the test costs every word of the text.
+  if (word.size() >= 5 && word.back() >= 'A' && word.back() <= 'Z') {
+    if (auto reading = read_acronym_with_suffix(word)) return std::move(*reading);
+  }
   if (frontend.read_roman_numerals) {
     if (auto value = read_roman_numeral(word)) {
       return read_signed_integer(static_cast<std::int64_t>(*value), frontend.dialect);
