@@ -26,6 +26,7 @@
 #include "core/domain/text/sequences.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/web_addresses.hpp"
 #include "core/domain/text/word_memo.hpp"
 
 namespace orvane::text {
@@ -320,6 +321,8 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
     frontend = &defaults;
   }
   std::string text = clean_text(input);
+  // Before the phrases and numbers, which would read an address's parts as text.
+  read_web_addresses(text);
   if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
   // Before the numbers: the number after «P.» is no number after a full stop.
   read_place_abbreviations(text);

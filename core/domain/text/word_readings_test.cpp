@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -821,6 +822,36 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"ck mình đi làm rồi, vk ck đưa 200k", "chồng mình đi làm rồi vợ chồng đưa hai trăm nghìn"},
       {"CK 2 triệu", "chuyển khoản hai triệu"},
   });
+}
+
+TEST(WordReadings, WebAddressesReadAsOneUnit) {
+  expect_readings({
+      // The scheme dropped, the dots "chấm", the path's slashes "gạch chéo", its hyphens blanks.
+      {"Tra cứu ở https://dichvu.example.vn/tra-cuu nhé.",
+       "tra cứu ở đích vu chấm ích dam pồ chấm vê en gạch chéo tra cuu nhé"},
+      {"Trang https://dichvu.example.vn/tra-cuu/, rồi www.example.vn",
+       "trang đích vu chấm ích dam pồ chấm vê en gạch chéo tra cuu rồi vê kép vê kép vê kép chấm ích dam pồ chấm vê en"},
+      {"Xem tại www.hanoi.gov.vn.", "xem tại vê kép vê kép vê kép chấm hà nội chấm gốp chấm vê en"},
+      {"Website: WWW.VNPT.VN", "quếp sai vê kép vê kép vê kép chấm vê en pê tê chấm vê en"},
+      // Without scheme or www, by the top-level domain; in a list, in brackets, first.
+      {"Truy cập vnexpress.net, Tiki.vn và Shopee.vn.",
+       "truy cập vờ néc pờ rét chấm nét ti ki chấm vê en và sốp pi chấm vê en"},
+      {"(xem http://thanhnien.vn/thoi-su)", "xem thanh niên chấm vê en gạch chéo thoi su"},
+      {"vnexpress.net đưa tin.", "vờ néc pờ rét chấm nét đưa tin"},
+      {"Đọc 24h.com.vn", "đọc hai mươi tư giờ chấm com chấm vê en"},
+      // Mail addresses keep their reading; names and numbers with a dot are no addresses.
+      {"Gửi hotro.kh@vnpt.com.vn, an.binh@gmail.com",
+       "gửi hát o tê rờ o chấm ca hát a còng vê en pê tê chấm com chấm vê en an chấm binh a còng gi meo chấm com"},
+      {"Tải file.zip, tỷ lệ 1.5, TP.HCM, ASP.NET",
+       "tải phai díp tỷ lệ một phẩy năm thành phố hồ chí minh a ét pê chấm nét"},
+  });
+  // No dot of an address ends a sentence; the stop after one still does.
+  for (const std::string_view text :
+       {"Xem tại www.sokhdt.hanoi.gov.vn.", "Vào https://dichvu.example.vn/tra-cuu.", "Mua ở Tiki.vn."}) {
+    const std::vector<SyllableToken> tokens = testing::reading_frontend(Dialect::north).process(text);
+    EXPECT_EQ(std::ranges::count_if(tokens, [](const SyllableToken& token) { return token.sentence_end; }), 1) << text;
+    EXPECT_TRUE(tokens.back().sentence_end) << text;
+  }
 }
 
 }  // namespace
