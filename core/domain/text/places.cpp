@@ -280,4 +280,10 @@ void drop_abbreviation_stops(std::string& text) {
   text = std::move(out);
 }
 
+bool leads_name(std::string_view word, bool stopped) {
+  if (is_one_of(word, STOPPED_TITLES) || is_one_of(word, STOPPED_CITIES)) return true;
+  return stopped && (is_lone_capital(word) || std::ranges::find(PLACE_ABBREVIATIONS, unicode::ascii_upper(word),
+                                                                  &PlaceAbbreviation::letters) != PLACE_ABBREVIATIONS.end());
+}
+
 }  // namespace orvane::text
