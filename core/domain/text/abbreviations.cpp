@@ -33,6 +33,10 @@ constexpr std::array<std::string_view, 20> MONEY_WORDS = {
     "tiền", "đồng", "nghìn", "ngàn", "triệu", "tỷ", "tỉ", "đô", "stk", "tk", "tài khoản", "ngân hàng", "bank",
     "banking", "momo", "thanh toán", "cọc", "phí", "lương", "chuyển khoản"};
 
+// Words before «ck» that make it a verb, a transfer: «Đã ck rồi», «nhớ ck nhé».
+constexpr std::array<std::string_view, 10> TRANSFER_MARKERS = {"đã",   "vừa",  "mới", "sẽ",  "đang",
+                                                               "cần", "phải", "nhớ", "hãy", "xin"};
+
 // Whether the whole word `word` stands in the text: no letter, digit or low line touches it.
 bool holds_word(std::string_view text, std::string_view word) {
   for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
@@ -45,8 +49,7 @@ bool holds_word(std::string_view text, std::string_view word) {
   return false;
 }
 
-}  // namespace
-
+// Capitals joined by «&» that the acronym table knows as one word.
 void join_ampersand_acronyms(std::string& text) {
   if (text.find('&') == std::string::npos) return;
   static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_&])(\p{Lu}+)&(\p{Lu}+)(?![\p{L}\p{N}_&]))");
@@ -69,6 +72,26 @@ void join_ampersand_acronyms(std::string& text) {
   });
 }
 
+// «CN» after a weekday or a part of a day in its sentence is Sunday: «thứ 7 và CN», «T2 - CN»,
+// «sáng CN»; elsewhere it keeps its letters («ngành CN thông tin»).
+void read_sunday(std::string& text) {
+  if (!holds_word(text, "CN")) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])CN(?![\p{L}\p{N}_]))");
+  static const Regex& weekday_before = rule(
+      R"((?:(?<![\p{L}\p{N}_])(?i:thứ)\s*(?:[2-7]|(?i:hai|ba|tư|năm|sáu|bảy))|(?<![\p{L}\p{N}_])T[2-7]))"
+      R"((?![\p{L}\p{N}_])[^.!?]{0,24}\z|(?<![\p{L}\p{N}_])(?i:ngày|sáng|trưa|chiều|tối|đêm)\s+\z)");
+  rewrite(text, pattern, [](const Match& match) {
+    return match_before(weekday_before, match.subject, match.begin()) ? std::string("chủ nhật") : std::string(match[0]);
+  });
+}
+
+}  // namespace
+
+void read_abbreviations_before_numbers(std::string& text) {
+  join_ampersand_acronyms(text);
+  read_sunday(text);
+}
+
 std::optional<std::string> read_acronym_with_suffix(std::string_view word) {
   for (const AcronymSuffix& suffix : ACRONYM_SUFFIXES) {
     // The acronym before it has three letters or more: «UBND», «MTTQ», «HĐND».
@@ -82,13 +105,17 @@ std::optional<std::string> read_acronym_with_suffix(std::string_view word) {
 
 void read_chat_abbreviations(std::string& text) {
   if (!holds_word(text, "ck") && !holds_word(text, "Ck")) return;
-  static const Regex& husband = rule(R"((?<![\p{L}\p{N}_])[cC]k(?![\p{L}\p{N}_]))");
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])[cC]k(?![\p{L}\p{N}_]))");
   rewrite_clauses(text, [](std::string& clause, char) {
     if (!holds_word(clause, "ck") && !holds_word(clause, "Ck")) return;
     const std::string lower = lower_case(clause);
+    const bool couple = holds_word(lower, "vk");
     const bool money = std::ranges::any_of(MONEY_WORDS, [&](std::string_view word) { return holds_word(lower, word); });
-    if (money && !holds_word(lower, "vk")) return;
-    rewrite(clause, husband, "chồng");
+    if (money && !couple) return;
+    rewrite(clause, pattern, [couple](const Match& match) {
+      const bool transfer = !couple && follows_phrase(match.subject, match.begin(), TRANSFER_MARKERS);
+      return transfer ? std::string(match[0]) : std::string("chồng");
+    });
   });
 }
 

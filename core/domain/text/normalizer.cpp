@@ -322,12 +322,12 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
   }
   std::string text = clean_text(input);
   // Before the phrases and numbers, which would read an address's parts as text.
-  read_web_addresses(text);
+  read_web_addresses(text, *frontend);
   if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
   // Before the numbers: the number after «P.» is no number after a full stop.
   read_place_abbreviations(text);
-  // Before the operator «&» reads "và" between any two words.
-  join_ampersand_acronyms(text);
+  // Before the operator «&» reads "và" between any two words, and «T7» is a number.
+  read_abbreviations_before_numbers(text);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
   read_words_in_context(text, *frontend);
   return collapse_whitespace(read_letter_runs(text, *frontend));

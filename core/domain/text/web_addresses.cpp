@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/oov.hpp"
 #include "core/domain/text/rule_support.hpp"
 
 namespace orvane::text {
@@ -39,6 +40,18 @@ bool may_hold_address(std::string_view text) {
   return false;
 }
 
+// A label as it is typed: one that the tables read as the words an abbreviation stands for,
+// a word for each letter, is spelled («bhxh» is "bê hát ích hát", not "bảo hiểm xã hội");
+// another stays as written for the word reader («vnexpress», «hanoi», «gov»).
+std::string read_label(std::string_view label, const TextFrontend& frontend) {
+  if (!std::ranges::all_of(label, is_ascii_letter)) return std::string(label);
+  const std::string reading = read_word(label, frontend);
+  if (reading == label || static_cast<std::size_t>(std::ranges::count(reading, ' ')) + 1 != label.size()) {
+    return std::string(label);
+  }
+  return spell_letters(label);
+}
+
 // The path's words: its hyphens and low lines are blanks, its dots "chấm".
 void append_path_word(std::string& out, std::string_view word) {
   for (const char c : word) {
@@ -54,7 +67,7 @@ void append_path_word(std::string& out, std::string_view word) {
 
 }  // namespace
 
-void read_web_addresses(std::string& text) {
+void read_web_addresses(std::string& text, const TextFrontend& frontend) {
   if (!may_hold_address(text)) return;
   // A label: letters and digits, hyphens inside. A path: slashes with words of letters,
   // digits, hyphens, low lines and dots between them; a mark that ends the sentence is no
@@ -64,12 +77,13 @@ void read_web_addresses(std::string& text) {
       R"((?<name>[\p{L}\p{N}](?:[\p{L}\p{N}-]*[\p{L}\p{N}])?(?:\.[\p{L}\p{N}](?:[\p{L}\p{N}-]*[\p{L}\p{N}])?)+))"
       R"((?<path>(?:/(?:[\p{L}\p{N}_-]|\.(?=[\p{L}\p{N}_]))*)*))"
       R"((?![\p{L}\p{N}_@-]|\.[\p{L}\p{N}]))");
-  rewrite(text, pattern, [](const Match& match) {
+  rewrite(text, pattern, [&frontend](const Match& match) {
     const std::string_view name = match.named("name");
     const std::vector<std::string_view> labels = split_at(name, '.');
     const bool www = unicode::ascii_lower(labels.front()) == "www";
     if (match.named("scheme").empty() && !www && !is_top_level_domain(labels.back())) return std::string(match[0]);
-    std::string out = read_pieces(labels, " chấm ", [](std::string_view label) { return std::string(label); });
+    std::string out =
+        read_pieces(labels, " chấm ", [&frontend](std::string_view label) { return read_label(label, frontend); });
     std::string_view path = match.named("path");
     while (path.ends_with('/')) path.remove_suffix(1);
     for (const std::string_view word : split_at(path, '/')) {

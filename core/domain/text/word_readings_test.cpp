@@ -821,7 +821,23 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Ck ơi, nhớ ck tiền điện nhé!", "chồng ơi nhớ chuyển khoản tiền điện nhé"},
       {"ck mình đi làm rồi, vk ck đưa 200k", "chồng mình đi làm rồi vợ chồng đưa hai trăm nghìn"},
       {"CK 2 triệu", "chuyển khoản hai triệu"},
+      // ck after a word that makes it a verb is a transfer; after có it is a husband.
+      {"Đã ck rồi, nhớ ck nhé, vừa ck xong", "đã chuyển khoản rồi nhớ chuyển khoản nhé vừa chuyển khoản xong"},
+      {"Chị ấy có ck rồi, ck trước của chị", "chị ấy có chồng rồi chồng trước của chị"},
+      // CN after a weekday or a part of the day is Sunday; elsewhere its letters.
+      {"Mở cửa thứ 2 - CN, thứ 7 và CN, sáng CN", "mở cửa thứ hai chủ nhật thứ bảy và chủ nhật sáng chủ nhật"},
+      {"Ngành CN thông tin. CN Nguyễn Văn A", "ngành xê en thông tin xê en nguyễn văn a"},
+      // Shop signs and ads.
+      {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
+      {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
   });
+  // A city written short goes on into its name, one word long too; a sentence after it ends.
+  for (const auto& [text, ends] : std::vector<std::pair<std::string_view, long>>{
+           {"Sáng nay, TP. Huế đón khách.", 1}, {"TP. Vinh, Nghệ An có mưa.", 1}, {"Ở TP. Hôm nay mưa.", 2}}) {
+    const std::vector<SyllableToken> tokens = testing::reading_frontend(Dialect::north).process(text);
+    EXPECT_EQ(std::ranges::count_if(tokens, [](const SyllableToken& token) { return token.sentence_end; }), ends)
+        << text;
+  }
 }
 
 TEST(WordReadings, WebAddressesReadAsOneUnit) {
@@ -839,6 +855,8 @@ TEST(WordReadings, WebAddressesReadAsOneUnit) {
       {"(xem http://thanhnien.vn/thoi-su)", "xem thanh niên chấm vê en gạch chéo thoi su"},
       {"vnexpress.net đưa tin.", "vờ néc pờ rét chấm nét đưa tin"},
       {"Đọc 24h.com.vn", "đọc hai mươi tư giờ chấm com chấm vê en"},
+      // A label the tables expand as an abbreviation is spelled, as it is typed.
+      {"Xem www.bhxh.gov.vn, vnpt.vn", "xem vê kép vê kép vê kép chấm bê hát ích hát chấm gốp chấm vê en vê en pê tê chấm vê en"},
       // Mail addresses keep their reading; names and numbers with a dot are no addresses.
       {"Gửi hotro.kh@vnpt.com.vn, an.binh@gmail.com",
        "gửi hát o tê rờ o chấm ca hát a còng vê en pê tê chấm com chấm vê en an chấm binh a còng gi meo chấm com"},
