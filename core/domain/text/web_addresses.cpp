@@ -15,9 +15,9 @@ using regex::Match;
 using regex::Regex;
 
 // The top-level domains that make a dotted name an address without a scheme or www.
-constexpr std::array<std::string_view, 18> TOP_LEVEL_DOMAINS = {
-    "vn", "com", "net", "org", "edu", "gov", "info", "io", "biz", "asia", "me", "tv", "app", "dev", "co", "uk", "us",
-    "xyz"};
+// Not «co» nor «me», Vietnamese words that a stop with no blank after it may put there.
+constexpr std::array<std::string_view, 16> TOP_LEVEL_DOMAINS = {
+    "vn", "com", "net", "org", "edu", "gov", "info", "io", "biz", "asia", "tv", "app", "dev", "uk", "us", "xyz"};
 
 bool is_top_level_domain(std::string_view label) {
   return label.size() <= 4 && is_one_of(unicode::ascii_lower(label), TOP_LEVEL_DOMAINS);
@@ -69,13 +69,13 @@ void append_path_word(std::string& out, std::string_view word) {
 
 void read_web_addresses(std::string& text, const TextFrontend& frontend) {
   if (!may_hold_address(text)) return;
-  // A label: letters and digits, hyphens inside. A path: slashes with words of letters,
-  // digits, hyphens, low lines and dots between them; a mark that ends the sentence is no
-  // part of it.
+  // A label: letters and digits, hyphens inside. A port's digits after a colon. A path:
+  // slashes with words of letters, digits, hyphens, low lines and dots between them; a mark
+  // that ends the sentence is no part of it.
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_.@/:-])(?<scheme>(?i:https?)://)?)"
       R"((?<name>[\p{L}\p{N}](?:[\p{L}\p{N}-]*[\p{L}\p{N}])?(?:\.[\p{L}\p{N}](?:[\p{L}\p{N}-]*[\p{L}\p{N}])?)+))"
-      R"((?<path>(?:/(?:[\p{L}\p{N}_-]|\.(?=[\p{L}\p{N}_]))*)*))"
+      R"((?::(?<port>[0-9]{1,5}))?(?<path>(?:/(?:[\p{L}\p{N}_-]|\.(?=[\p{L}\p{N}_]))*)*))"
       R"((?![\p{L}\p{N}_@-]|\.[\p{L}\p{N}]))");
   rewrite(text, pattern, [&frontend](const Match& match) {
     const std::string_view name = match.named("name");
@@ -84,6 +84,9 @@ void read_web_addresses(std::string& text, const TextFrontend& frontend) {
     if (match.named("scheme").empty() && !www && !is_top_level_domain(labels.back())) return std::string(match[0]);
     std::string out =
         read_pieces(labels, " chấm ", [&frontend](std::string_view label) { return read_label(label, frontend); });
+    if (const std::string_view port = match.named("port"); !port.empty()) {
+      out += " hai chấm " + join_digit_words(port);
+    }
     std::string_view path = match.named("path");
     while (path.ends_with('/')) path.remove_suffix(1);
     for (const std::string_view word : split_at(path, '/')) {

@@ -830,6 +830,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       // Shop signs and ads.
       {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
       {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
+      {"GET 1, SALE OFF, ALL IN ONE", "ghét một xeo óp on in quăn"},
   });
   // A city written short goes on into its name, one word long too; a sentence after it ends.
   for (const auto& [text, ends] : std::vector<std::pair<std::string_view, long>>{
@@ -855,6 +856,9 @@ TEST(WordReadings, WebAddressesReadAsOneUnit) {
       {"(xem http://thanhnien.vn/thoi-su)", "xem thanh niên chấm vê en gạch chéo thoi su"},
       {"vnexpress.net đưa tin.", "vờ néc pờ rét chấm nét đưa tin"},
       {"Đọc 24h.com.vn", "đọc hai mươi tư giờ chấm com chấm vê en"},
+      {"Mở http://example.com:8080/api nhé", "mở ích dam pồ chấm com hai chấm tám không tám không gạch chéo ây pi ai nhé"},
+      // A stop with no blank after it before a Vietnamese word is no address («co», «me»).
+      {"Nó bị co.Me nó bảo", "nó bị co me nó bảo"},
       // A label the tables expand as an abbreviation is spelled, as it is typed.
       {"Xem www.bhxh.gov.vn, vnpt.vn", "xem vê kép vê kép vê kép chấm bê hát ích hát chấm gốp chấm vê en vê en pê tê chấm vê en"},
       // Mail addresses keep their reading; names and numbers with a dot are no addresses.
