@@ -111,6 +111,8 @@ TEST(ChunkReading, KeepsTheNameAfterATitleOrPlaceWrittenShortWhole) {
       {"PGS. TS. Nguyễn Thị Minh Khai dạy", {"phó giáo sư tiến sĩ Nguyễn Thị Minh Khai", "dạy"}},
       {"cầu thủ H. Đức ghi bàn", {"cầu", "thủ", "H Đức", "ghi", "bàn"}},
       {"TP. Bà Rịa Vũng Tàu Ban Hành", {"thành phố Bà Rịa Vũng Tàu", "Ban", "Hành"}},
+      // A web address is one unit, as what any rule reads is.
+      {"Xem tại www.example.vn/tra-cuu ngay", {"Xem", "tại www chấm ích dam pồ chấm vn gạch chéo tra cuu ngay"}},
       // Capitalised words after any other word are cut as before.
       {"ở Hải Phòng có mưa", {"ở", "Hải", "Phòng", "có", "mưa"}},
   };

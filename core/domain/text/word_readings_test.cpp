@@ -856,6 +856,7 @@ TEST(WordReadings, WebAddressesReadAsOneUnit) {
       {"(xem http://thanhnien.vn/thoi-su)", "xem thanh niên chấm vê en gạch chéo thoi su"},
       {"vnexpress.net đưa tin.", "vờ néc pờ rét chấm nét đưa tin"},
       {"Đọc 24h.com.vn", "đọc hai mươi tư giờ chấm com chấm vê en"},
+      {"Đọc 24h.com.vn", "đọc hai mươi bốn giờ chấm com chấm vê en", Dialect::south},
       {"Mở http://example.com:8080/api nhé", "mở ích dam pồ chấm com hai chấm tám không tám không gạch chéo ây pi ai nhé"},
       // A stop with no blank after it before a Vietnamese word is no address («co», «me»).
       {"Nó bị co.Me nó bảo", "nó bị co me nó bảo"},
