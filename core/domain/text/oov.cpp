@@ -329,13 +329,13 @@ bool in_ascii_capitals(std::string_view word) {
   return std::ranges::all_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// The English table's reading of the word. Three capitals are an abbreviation (dự án BOT):
-// the table's reading is theirs only where it says their letters (UDP diu đi pi), never the
-// word their small letters make (BOT is no bot), and they are spelled. Capitals said as a
-// word stand in the acronym table (VIP víp, HOT hót).
+// The English table's reading of the word. Three capitals are an abbreviation (dự án BOT),
+// never the one syllable their small letters make (BOT is no bot), and are spelled; a reading
+// of more syllables says their letters or a word of theirs (UDP diu đi pi, ALO a lô).
+// Capitals said as a word of one syllable stand in the acronym table (VIP víp, HOT hót).
 std::optional<std::string> english_reading(std::string_view word) {
   auto reading = lookup_english_reading(word);
-  if (reading && word.size() == 3 && in_ascii_capitals(word) && std::ranges::count(*reading, ' ') != 2) {
+  if (reading && word.size() == 3 && in_ascii_capitals(word) && reading->find(' ') == std::string::npos) {
     return std::nullopt;
   }
   return reading;

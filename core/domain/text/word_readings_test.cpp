@@ -831,6 +831,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
       {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
       {"GET 1, SALE OFF, ALL IN ONE", "ghét một xeo óp on in quăn"},
+      {"ALO ALO, OKE nhé, bản HIT, chơi bản MOD", "a lô a lô ô kê nhé bản hít chơi bản em o dê"},
   });
   // A city written short goes on into its name, one word long too; a sentence after it ends.
   for (const auto& [text, ends] : std::vector<std::pair<std::string_view, long>>{
