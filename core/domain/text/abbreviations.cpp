@@ -28,9 +28,9 @@ constexpr std::array<AcronymSuffix, 3> ACRONYM_SUFFIXES = {{
 }};
 
 // The words of a chat clause that speak of money, once the numbers are read («500k» is by then
-// "năm trăm nghìn").
-constexpr std::array<std::string_view, 20> MONEY_WORDS = {
-    "tiền", "đồng", "nghìn", "ngàn", "triệu", "tỷ", "tỉ", "đô", "stk", "tk", "tài khoản", "ngân hàng", "bank",
+// "năm trăm nghìn"). Not «đồng», which is as often «đồng ý».
+constexpr std::array<std::string_view, 19> MONEY_WORDS = {
+    "tiền", "nghìn", "ngàn", "triệu", "tỷ", "tỉ", "đô", "stk", "tk", "tài khoản", "ngân hàng", "bank",
     "banking", "momo", "thanh toán", "cọc", "phí", "lương", "chuyển khoản"};
 
 // Words before «ck» that make it a verb, a transfer: «Đã ck rồi», «nhớ ck nhé».
@@ -72,8 +72,8 @@ void join_ampersand_acronyms(std::string& text) {
   });
 }
 
-// «CN» after a weekday or a part of a day in its sentence is Sunday: «thứ 7 và CN», «T2 - CN»,
-// «sáng CN»; elsewhere it keeps its letters («ngành CN thông tin»).
+// «CN» shortly after a weekday in its sentence, or right after a part of a day, is Sunday: «thứ
+// 7 và CN», «T2 - CN», «sáng CN»; elsewhere it keeps its letters («ngành CN thông tin»).
 void read_sunday(std::string& text) {
   if (!holds_word(text, "CN")) return;
   static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])CN(?![\p{L}\p{N}_]))");

@@ -824,6 +824,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       // ck after a word that makes it a verb is a transfer; after có it is a husband.
       {"Đã ck rồi, nhớ ck nhé, vừa ck xong", "đã chuyển khoản rồi nhớ chuyển khoản nhé vừa chuyển khoản xong"},
       {"Chị ấy có ck rồi, ck trước của chị", "chị ấy có chồng rồi chồng trước của chị"},
+      {"ck đồng ý rồi", "chồng đồng ý rồi"},
       // CN after a weekday or a part of the day is Sunday; elsewhere its letters.
       {"Mở cửa thứ 2 - CN, thứ 7 và CN, sáng CN", "mở cửa thứ hai chủ nhật thứ bảy và chủ nhật sáng chủ nhật"},
       {"Ngành CN thông tin. CN Nguyễn Văn A", "ngành xê en thông tin xê en nguyễn văn a"},
