@@ -256,6 +256,7 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::size_t copied = 0;  // the text before this is in `out`
+  std::string_view previous_word;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
@@ -285,7 +286,10 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
     copied = pos;
     const std::string_view word = text.substr(start, pos - start);
     if (!digits) {
-      out += read_word(word, frontend, out);
+      // A word written twice is said twice («HOT HOT»): what was said right before is its own.
+      const std::string_view before = word == previous_word ? std::string_view() : std::string_view(out);
+      previous_word = word;
+      out += read_word(word, frontend, before);
       continue;
     }
     // Set apart from a word character beside it (a digit of another script, "_").

@@ -833,6 +833,8 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
       {"GET 1, SALE OFF, ALL IN ONE", "ghét một xeo óp on in quăn"},
       {"ALO ALO, OKE nhé, bản HIT, chơi bản MOD", "a lô a lô ô kê nhé bản hít chơi bản em o dê"},
+      // A word written twice is said twice; an expansion says no word said right before it.
+      {"HOT HOT HOT, VIP VIP, đồng VND", "hót hót hót víp víp đồng"},
   });
   // A city written short goes on into its name, one word long too; a sentence after it ends.
   for (const auto& [text, ends] : std::vector<std::pair<std::string_view, long>>{
