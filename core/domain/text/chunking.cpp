@@ -7,6 +7,7 @@
 #include "core/common/unicode.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/oov.hpp"
+#include "core/domain/text/places.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -178,8 +179,20 @@ std::string glue_unbreakable_blanks(const TextFrontend& frontend, std::string_vi
   std::size_t skipped_bytes = 0;                     // of the text since the last word found
   std::optional<std::size_t> previous;               // where the word before ends in the reading
   bool previous_stop = false;
+  // The capitalised words after a title, a place or an initial written short are one name, of
+  // up to four words («TP. Hồ Chí Minh», «GS. Trần Văn Thọ»), kept whole as a date is.
+  constexpr std::size_t NAME_WORDS = 4;
+  std::size_t name_words_left = 0;
   for (const std::string_view written : words_between_blanks(text)) {
     const WordCore word = word_core(written);
+    std::size_t first = 0;
+    const bool capitalised = !word.core.empty() && unicode::is_uppercase(unicode::next_code_point(word.core, first));
+    const bool name_goes_on = name_words_left > 1 && capitalised;
+    if (leads_name(word.core, word.stop_after)) {
+      name_words_left = NAME_WORDS + 1;
+    } else {
+      name_words_left = name_goes_on && !word.stop_after ? name_words_left - 1 : 0;
+    }
     std::optional<std::pair<std::size_t, std::size_t>> found;
     if (letters_only(word.core)) {
       if (next < cores.size() && cores[next] == word.core) {
@@ -194,7 +207,7 @@ std::string glue_unbreakable_blanks(const TextFrontend& frontend, std::string_vi
       previous.reset();
       continue;
     }
-    if (previous && *previous + 1 == found->first && !previous_stop) cuttable[*previous] = true;
+    if (previous && *previous + 1 == found->first && !previous_stop && !name_goes_on) cuttable[*previous] = true;
     previous = found->second;
     previous_stop = word.stop_after;
     next = found->second + 1;

@@ -73,7 +73,7 @@ TEST(ChunkReading, CutsWordGroupsOnlyBetweenWordsReadAsWritten) {
        10, false, {"đến hết", "ngày ba tháng ba năm hai nghìn không trăm hai mươi sáu trên", "ứng dụng"}},
       {"kéo dài từ 01/07 đến 31/07.", "kéo dài từ một tháng bảy đến ba mươi mốt tháng bảy.", 1, false,
        {"kéo", "dài", "từ một tháng bảy đến ba mươi mốt tháng bảy."}},
-      {"tại TX. Sơn Tây", "tại thị xã Sơn Tây", 1, false, {"tại thị xã Sơn", "Tây"}},
+      {"tại TX. Sơn Tây", "tại thị xã Sơn Tây", 1, false, {"tại thị xã Sơn Tây"}},
       {"Nguyễn Văn A. và (B)", "Nguyễn Văn A và (B)", 1, false, {"Nguyễn", "Văn", "A và", "(B)"}},
       // Phrases are cut at every mark as before; within one, the same rule holds.
       {"Dịp 30-4, 1-5 năm nay", "Dịp ba mươi tháng tư, một tháng năm năm nay", 8, true,
@@ -98,6 +98,30 @@ TEST(ChunkReading, CutsWordGroupsOnlyBetweenWordsReadAsWritten) {
   const auto zero = chunk_reading(frontend, "a b", "a b", 0, false);
   ASSERT_FALSE(zero);
   EXPECT_EQ(zero.error().text(), "max_chars phải > 0");
+}
+
+// The capitalised words after a title, a place or an initial written short are one name, never
+// cut: up to four of them, with or without the stop of the word that leads them.
+TEST(ChunkReading, KeepsTheNameAfterATitleOrPlaceWrittenShortWhole) {
+  const TextFrontend frontend = TextFrontend::create(Dialect::north);
+  const std::vector<std::pair<std::string_view, Chunks>> cases{
+      {"Họp tại TP. Hải Phòng có mưa", {"Họp", "tại", "thành phố Hải Phòng", "có", "mưa"}},
+      {"Họp tại TP Hải Phòng có mưa", {"Họp", "tại", "thành phố Hải Phòng", "có", "mưa"}},
+      {"GS. Trần Văn Thọ cho biết", {"giáo sư Trần Văn Thọ", "cho", "biết"}},
+      {"PGS. TS. Nguyễn Thị Minh Khai dạy", {"phó giáo sư tiến sĩ Nguyễn Thị Minh Khai", "dạy"}},
+      {"cầu thủ H. Đức ghi bàn", {"cầu", "thủ", "H Đức", "ghi", "bàn"}},
+      {"TP. Bà Rịa Vũng Tàu Ban Hành", {"thành phố Bà Rịa Vũng Tàu", "Ban", "Hành"}},
+      // A web address is one unit, as what any rule reads is.
+      {"Xem tại www.example.vn/tra-cuu ngay", {"Xem", "tại www chấm ích dam pồ chấm vn gạch chéo tra cuu ngay"}},
+      // Capitalised words after any other word are cut as before.
+      {"ở Hải Phòng có mưa", {"ở", "Hải", "Phòng", "có", "mưa"}},
+  };
+  for (const auto& [text, expected] : cases) {
+    const std::string reading = frontend.read(text);
+    const auto chunks = chunk_reading(frontend, text, reading, 1, false);
+    ASSERT_TRUE(chunks) << text;
+    EXPECT_EQ(*chunks, expected) << reading;
+  }
 }
 
 TEST(SplitAfterMarks, CutsOnlyBeforeWhitespace) {

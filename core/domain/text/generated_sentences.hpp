@@ -147,6 +147,17 @@ inline std::vector<SentenceFamily> sentence_families() {
   families.push_back({{"3-1", "2-3", "5:3", "1:2", "4-3-3", "12-34-56", "28-32", "1:1", "102:99", "0-0"},
                       {"thắng", "hòa", "tỷ số", "tỷ lệ", "sơ đồ", "nhiệt độ"},
                       false});
+  // Web and mail addresses: with a scheme, after www, by their top-level domain, with a path.
+  families.push_back({{"www.sokhdt.hanoi.gov.vn", "https://dichvu.example.vn/tra-cuu", "vnexpress.net", "Tiki.vn",
+                       "http://thanhnien.vn/thoi-su/", "WWW.VNPT.VN", "www.bhxh.gov.vn", "24h.com.vn",
+                       "an.binh@gmail.com", "hotro.kh@vnpt.com.vn"},
+                      {"xem tại", "truy cập", "website", "email", "địa chỉ", "trang"},
+                      false});
+  // Abbreviations said in full, by their parts or by the words around them, and capitals.
+  families.push_back({{"SĐT", "sđt", "KTX", "MST", "CSKH", "BKS", "HSSV", "CMND", "CCCD", "TN&MT", "KH&CN",
+                       "GD&ĐT", "UBNDTP", "MTTQVN", "CMT8", "EU", "BOT", "VIP", "HOT", "ck", "vk ck", "CN", "CTV"},
+                      {"số", "dự án", "gói", "khối", "đã", "ngã tư", "Sở", "liên hệ", "thứ 7 và"},
+                      false});
   return families;
 }
 

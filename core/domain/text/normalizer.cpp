@@ -9,6 +9,7 @@
 
 #include "core/common/regex.hpp"
 #include "core/common/unicode.hpp"
+#include "core/domain/text/abbreviations.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/clock_times.hpp"
 #include "core/domain/text/dates.hpp"
@@ -25,6 +26,7 @@
 #include "core/domain/text/sequences.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/web_addresses.hpp"
 #include "core/domain/text/word_memo.hpp"
 
 namespace orvane::text {
@@ -208,6 +210,7 @@ void read_words_in_context(std::string& text, const TextFrontend& frontend) {
   split_dotted_titles(text);
   drop_abbreviation_stops(text);
   read_units_after_per_words(text);
+  read_chat_abbreviations(text);
 }
 
 // Whether the letters are capitals, two or more: the series a model's number ends with.
@@ -222,6 +225,8 @@ bool is_model_series(std::string_view letters) {
 // letters, «A320NEO»), the capitals after its number are its series, never an abbreviation
 // of the tables («MK» is no "mật khẩu").
 std::string read_glued_word(std::string_view word, const TextFrontend& frontend, bool model) {
+  // A name the acronym table knows, in any case: «CMT8» is the street "cách mạng tháng tám".
+  if (auto reading = lookup_acronym_reading(unicode::ascii_upper(word))) return std::move(*reading);
   std::string out;
   std::size_t pos = 0;
   model = model || !is_ascii_digit(word[0]);
@@ -251,6 +256,7 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   std::size_t copied = 0;  // the text before this is in `out`
+  std::string_view previous_word;
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
@@ -281,7 +287,10 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
     copied = pos;
     const std::string_view word = text.substr(start, pos - start);
     if (!digits) {
-      out += read_word(word, frontend, out);
+      // A word written twice is said twice («HOT HOT»): what was said right before is its own.
+      const std::string_view before = word == previous_word ? std::string_view() : std::string_view(out);
+      previous_word = word;
+      out += read_word(word, frontend, before);
       continue;
     }
     // Set apart from a word character beside it (a digit of another script, "_").
@@ -317,9 +326,13 @@ std::string normalize_text(std::string_view input, Dialect dialect, const TextFr
     frontend = &defaults;
   }
   std::string text = clean_text(input);
+  // Before the phrases and numbers, which would read an address's parts as text.
+  read_web_addresses(text, *frontend);
   if (phrase_key_in(text, frontend->readings)) text = apply_phrase_overrides(text, frontend->readings);
   // Before the numbers: the number after «P.» is no number after a full stop.
   read_place_abbreviations(text);
+  // Before the operator «&» reads "và" between any two words, and «T7» is a number.
+  read_abbreviations_before_numbers(text);
   if (passes_rule_gate(text)) read_numbers_and_signs(text, *frontend);
   read_words_in_context(text, *frontend);
   return collapse_whitespace(read_letter_runs(text, *frontend));

@@ -370,7 +370,7 @@ TEST(NumberReadings, PhoneServiceAndCodeNumbersReadDigitByDigit) {
       {"Cháy nhà hãy gọi 114", "Cháy nhà hãy gọi một một bốn"},
       {"Mã OTP 123456", "Mã ô tê pê một hai ba bốn năm sáu"},
       {"Mã số thuế 0101234567", "Mã số thuế không một không một hai ba bốn năm sáu bảy"},
-      {"STK 1903 4567 8901", "STK một chín không ba bốn năm sáu bảy tám chín không một", Dialect::north, {"STK"}},
+      {"STK 1903 4567 8901", "số tài khoản một chín không ba bốn năm sáu bảy tám chín không một"},
       {"Số tài khoản: 1903 4567 8901", "Số tài khoản một chín không ba bốn năm sáu bảy tám chín không một"},
       {"Thẻ 4111-1111-1111-1111", "Thẻ bốn một một một một một một một một một một một một một một một"},
       // Amounts stay amounts; a blank joins thousands groups only.

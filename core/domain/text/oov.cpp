@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/abbreviations.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/normalizer.hpp"
 #include "core/domain/text/numbers.hpp"
@@ -324,6 +325,22 @@ std::optional<std::uint32_t> read_roman_numeral_characters(std::string_view char
 
 namespace {
 
+bool in_ascii_capitals(std::string_view word) {
+  return std::ranges::all_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// The English table's reading of the word. Three capitals are an abbreviation (dự án BOT),
+// never the one syllable their small letters make (BOT is no bot), and are spelled; a reading
+// of more syllables says their letters or a word of theirs (UDP diu đi pi, ALO a lô).
+// Capitals said as a word of one syllable stand in the acronym table (VIP víp, HOT hót).
+std::optional<std::string> english_reading(std::string_view word) {
+  auto reading = lookup_english_reading(word);
+  if (reading && word.size() == 3 && in_ascii_capitals(word) && reading->find(' ') == std::string::npos) {
+    return std::nullopt;
+  }
+  return reading;
+}
+
 // A reading of the front end's maps as the text gets it. The user's readings may hold numbers
 // («Nam» read «123 Nam»): those are read as in any text, the words beside them as the reading
 // has them; the user's maps are not asked again, so a reading never reads itself.
@@ -355,7 +372,7 @@ std::optional<std::string> lower_case_reading(std::string_view word, const TextF
   if (!frontend.read_english_words) return std::nullopt;
   auto found = frontend.readings_lower.find(unicode::to_lower(word));
   if (found != frontend.readings_lower.end()) return map_reading(found->second, frontend);
-  return lookup_english_reading(word);
+  return english_reading(word);
 }
 
 // The reading without its first words where the text right before the word says them
@@ -426,14 +443,19 @@ std::string without_words_said_before(std::string reading, std::string_view befo
   return reading;
 }
 
-// Capitals that parse as a syllable Vietnamese would write otherwise (CEO, CIA): an
+// Whether the rhyme is one the parser takes and Vietnamese never writes: e or o before a final
+// u, e before a final i or y (EU, KEY).
+bool foreign_rhyme(const SyllableToken& token) {
+  const std::string rhyme = unicode::ascii_lower(token.nucleus_text + token.coda_text.value_or(""));
+  return rhyme == "eu" || rhyme == "ou" || rhyme == "ei" || rhyme == "ey";
+}
+
+// Capitals that parse as a syllable Vietnamese would write otherwise (CEO, CIA, EU): an
 // abbreviation, never a Vietnamese word.
 bool is_capital_abbreviation(std::string_view word) {
-  if (word.size() < 2 || word.size() > 5 || !std::ranges::all_of(word, [](char c) { return c >= 'A' && c <= 'Z'; })) {
-    return false;
-  }
+  if (word.size() < 2 || word.size() > 5 || !in_ascii_capitals(word)) return false;
   const auto token = parse_syllable(word);
-  return token && !spelled_as_vietnamese(*token);
+  return token && (!spelled_as_vietnamese(*token) || foreign_rhyme(*token));
 }
 
 }  // namespace
@@ -441,6 +463,10 @@ bool is_capital_abbreviation(std::string_view word) {
 std::string read_word(std::string_view word, const TextFrontend& frontend, std::string_view before) {
   if (auto reading = exact_case_reading(word, frontend)) {
     return before.empty() ? std::move(*reading) : without_words_said_before(std::move(*reading), before);
+  }
+  // Looked for only after a capital: the test costs every word of the text.
+  if (word.size() >= 5 && word.back() >= 'A' && word.back() <= 'Z') {
+    if (auto reading = read_acronym_with_suffix(word)) return std::move(*reading);
   }
   if (frontend.read_roman_numerals) {
     if (auto value = read_roman_numeral(word)) {
@@ -523,7 +549,7 @@ bool has_table_reading(std::string_view word, const TextFrontend& frontend) {
 std::optional<std::string> read_oov_word(std::string_view word) {
   if (auto reading = lookup_acronym_reading(word)) return reading;
   if (auto reading = lookup_brand_reading(word)) return reading;
-  if (auto reading = lookup_english_reading(word)) return reading;
+  if (auto reading = english_reading(word)) return reading;
   if (const auto syllable = without_drawn_out_marked_vowel(word)) return std::string(*syllable);
 
   const std::u32string chars = fold_latin_letters(unicode::to_u32(word));

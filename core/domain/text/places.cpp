@@ -178,10 +178,12 @@ bool is_lone_capital(std::string_view word) {
   return (word.size() == 1 && word[0] >= 'A' && word[0] <= 'Z') || word == "Đ";
 }
 
-// Whether the capitalised word at byte `at` goes on as a place's name does: another
-// capitalised word or no word in small letters follows it. «ở TP. Tôi ở…» begins a sentence.
+// Whether the capitalised word at byte `at` goes on as a place's name does: it is no word that
+// opens a sentence («TP. Huế đón…»), or another capitalised word or no word in small letters
+// follows it. «ở TP. Tôi ở…» begins a sentence.
 bool place_name_at(std::string_view text, std::size_t at) {
   const std::string_view name = word_after(text, at);
+  if (!is_one_of(name, SENTENCE_OPENERS)) return true;
   const std::string_view next = word_after(text, static_cast<std::size_t>(name.data() - text.data()) + name.size());
   std::size_t first = 0;
   return next.empty() || unicode::is_uppercase(unicode::next_code_point(next, first));
@@ -303,6 +305,12 @@ void drop_abbreviation_stops(std::string& text) {
   if (copied == 0) return;
   out.append(text, copied);
   text = std::move(out);
+}
+
+bool leads_name(std::string_view word, bool stopped) {
+  if (is_one_of(word, STOPPED_TITLES) || is_one_of(word, STOPPED_CITIES)) return true;
+  return stopped && (is_lone_capital(word) || std::ranges::find(PLACE_ABBREVIATIONS, unicode::ascii_upper(word),
+                                                                  &PlaceAbbreviation::letters) != PLACE_ABBREVIATIONS.end());
 }
 
 }  // namespace orvane::text

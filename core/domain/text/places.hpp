@@ -3,6 +3,7 @@
 // that closes an abbreviation or a name's initial, which no listener hears as a sentence's end.
 
 #include <string>
+#include <string_view>
 
 namespace orvane::text {
 
@@ -18,5 +19,10 @@ void read_place_abbreviations(std::string& text);
 // of a name's initial («cầu thủ H. Đức», «Trần Q. Huy», «chị L. cho biết») is dropped before
 // the word that goes on, so it makes no sentence end; it stays where nothing follows («ở TP.»).
 void drop_abbreviation_stops(std::string& text);
+
+// Whether a written word leads a name that follows it: a title or a city written short («GS»,
+// «TP»), or with its stop (`stopped`) a district, ward or town written short («TX.») or a
+// name's initial («H.»). The capitalised words after one are that one name.
+bool leads_name(std::string_view word, bool stopped);
 
 }  // namespace orvane::text

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -620,7 +621,7 @@ TEST(WordReadings, ServicePostalPlateAndPlusNumbersDigitByDigit) {
       {"zip code 10001", "díp cốt một không không không một"},
       {"Xe mang biển số 51A-123.45 bỏ chạy", "xe mang biển số năm mươi mốt a một hai ba bốn năm bỏ chạy"},
       {"Biển kiểm soát 30G-678.90", "biển kiểm soát ba mươi giê sáu bảy tám chín không"},
-      {"Xe máy BKS 29-B1 123.45", "xe máy bê ca ét hai mươi chín bê một một hai ba bốn năm"},
+      {"Xe máy BKS 29-B1 123.45", "xe máy biển kiểm soát hai mươi chín bê một một hai ba bốn năm"},
       {"Xe biển số 51F-12345", "xe biển số năm mươi mốt ép một hai ba bốn năm", Dialect::south},
       {"Gọi +84 912 345 678", "gọi không chín một hai ba bốn năm sáu bảy tám"},
       {"Gọi +84912345678", "gọi không chín một hai ba bốn năm sáu bảy tám", Dialect::central},
@@ -783,6 +784,101 @@ TEST(WordReadings, TitlesAndHyphenatedWords) {
       {"Tải file.zip", "tải phai díp"},
       {"Tp.HCM", "thành phố hồ chí minh"},
   });
+}
+
+TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
+  expect_readings({
+      // Said in full wherever they stand, in capitals or typed small.
+      {"Cho mình xin SĐT và địa chỉ KTX nhé.", "cho mình xin số điện thoại và địa chỉ ký túc xá nhé"},
+      {"sđt của shop, Sđt cũ, SDT mới", "số điện thoại của sốp số điện thoại cũ số điện thoại mới"},
+      {"Ghi MST, liên hệ CSKH hoặc BKS.", "ghi mã số thuế liên hệ chăm sóc khách hàng hoặc biển kiểm soát"},
+      {"Giảm 50% cho HSSV, hssv có thẻ", "giảm năm mươi phần trăm cho học sinh sinh viên học sinh sinh viên có thẻ"},
+      {"ck qua stk nhé", "chuyển khoản qua số tài khoản nhé"},
+      {"Mang CMND hoặc CCCD, số CMT cũ", "mang chứng minh nhân dân hoặc căn cước công dân số chứng minh thư cũ"},
+      // Joined by «&», the table's entry with its "và"; acronyms no entry joins keep theirs.
+      {"Sở TN&MT, Bộ NN&PTNT, Sở KH&CN và Sở GD&ĐT",
+       "sở tài nguyên và môi trường bộ nông nghiệp và phát triển nông thôn sở khoa học và công nghệ và sở giáo dục và "
+       "đào tạo"},
+      {"Phòng R&D, ngành TN và MT", "phòng rờ và dê ngành tê en và em tê"},
+      // An acronym with a place or a level after it in one word, and the two written apart.
+      {"UBNDTP Hà Nội, MTTQVN, HĐNDTP, UBND TP Hà Nội",
+       "ủy ban nhân dân thành phố hà nội mặt trận tổ quốc việt nam hội đồng nhân dân thành phố ủy ban nhân dân thành "
+       "phố hà nội"},
+      // The street named by the revolution's month; a comment stays a comment.
+      {"Ngã tư CMT8, đường Cmt8.", "ngã tư cách mạng tháng tám đường cách mạng tháng tám"},
+      {"Kẹt xe ở CMT8", "kẹt xe ở cách mạng tháng tám"},
+      {"Đọc cmt đi", "đọc bình luận đi"},
+      // Capitals that are no Vietnamese word are letters; those said as words are words.
+      {"Khối EU, dự án BOT, gói VIP", "khối e u dự án bê ô tê gói víp"},
+      {"EU, BOT và VIP.", "e u bê ô tê và víp"},
+      {"Hàng HOT, TOP 10, giao thức UDP, hãng KEY", "hàng hót tóp mười giao thức diu đi pi hãng ca e i"},
+      {"con bot trả lời, sale off", "con bót trả lời xeo óp"},
+      // ck: a transfer beside money, a husband elsewhere and beside vk.
+      {"Đã ck 500k rồi nhé", "đã chuyển khoản năm trăm nghìn rồi nhé"},
+      {"Đã ck 500k rồi nhé", "đã chuyển khoản năm trăm ngàn rồi nhé", Dialect::south},
+      {"Nhớ ck tiền điện, ck 2 triệu", "nhớ chuyển khoản tiền điện chuyển khoản hai triệu"},
+      {"vk ck nhà mình", "vợ chồng nhà mình"},
+      {"Ck ơi, nhớ ck tiền điện nhé!", "chồng ơi nhớ chuyển khoản tiền điện nhé"},
+      {"ck mình đi làm rồi, vk ck đưa 200k", "chồng mình đi làm rồi vợ chồng đưa hai trăm nghìn"},
+      {"CK 2 triệu", "chuyển khoản hai triệu"},
+      // ck after a word that makes it a verb is a transfer; after có it is a husband.
+      {"Đã ck rồi, nhớ ck nhé, vừa ck xong", "đã chuyển khoản rồi nhớ chuyển khoản nhé vừa chuyển khoản xong"},
+      {"Chị ấy có ck rồi, ck trước của chị", "chị ấy có chồng rồi chồng trước của chị"},
+      {"ck đồng ý rồi", "chồng đồng ý rồi"},
+      // CN after a weekday or a part of the day is Sunday; elsewhere its letters.
+      {"Mở cửa thứ 2 - CN, thứ 7 và CN, sáng CN", "mở cửa thứ hai chủ nhật thứ bảy và chủ nhật sáng chủ nhật"},
+      {"Ngành CN thông tin. CN Nguyễn Văn A", "ngành xê en thông tin xê en nguyễn văn a"},
+      // Shop signs and ads.
+      {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
+      {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
+      {"GET 1, SALE OFF, ALL IN ONE", "ghét một xeo óp on in quăn"},
+      {"ALO ALO, OKE nhé, bản HIT, chơi bản MOD", "a lô a lô ô kê nhé bản hít chơi bản em o dê"},
+      // A word written twice is said twice; an expansion says no word said right before it.
+      {"HOT HOT HOT, VIP VIP, đồng VND", "hót hót hót víp víp đồng"},
+  });
+  // A city written short goes on into its name, one word long too; a sentence after it ends.
+  for (const auto& [text, ends] : std::vector<std::pair<std::string_view, long>>{
+           {"Sáng nay, TP. Huế đón khách.", 1}, {"TP. Vinh, Nghệ An có mưa.", 1}, {"Ở TP. Hôm nay mưa.", 2}}) {
+    const std::vector<SyllableToken> tokens = testing::reading_frontend(Dialect::north).process(text);
+    EXPECT_EQ(std::ranges::count_if(tokens, [](const SyllableToken& token) { return token.sentence_end; }), ends)
+        << text;
+  }
+}
+
+TEST(WordReadings, WebAddressesReadAsOneUnit) {
+  expect_readings({
+      // The scheme dropped, the dots "chấm", the path's slashes "gạch chéo", its hyphens blanks.
+      {"Tra cứu ở https://dichvu.example.vn/tra-cuu nhé.",
+       "tra cứu ở đích vu chấm ích dam pồ chấm vê en gạch chéo tra cuu nhé"},
+      {"Trang https://dichvu.example.vn/tra-cuu/, rồi www.example.vn",
+       "trang đích vu chấm ích dam pồ chấm vê en gạch chéo tra cuu rồi vê kép vê kép vê kép chấm ích dam pồ chấm vê en"},
+      {"Xem tại www.hanoi.gov.vn.", "xem tại vê kép vê kép vê kép chấm hà nội chấm gốp chấm vê en"},
+      {"Website: WWW.VNPT.VN", "quếp sai vê kép vê kép vê kép chấm vê en pê tê chấm vê en"},
+      // Without scheme or www, by the top-level domain; in a list, in brackets, first.
+      {"Truy cập vnexpress.net, Tiki.vn và Shopee.vn.",
+       "truy cập vờ néc pờ rét chấm nét ti ki chấm vê en và sốp pi chấm vê en"},
+      {"(xem http://thanhnien.vn/thoi-su)", "xem thanh niên chấm vê en gạch chéo thoi su"},
+      {"vnexpress.net đưa tin.", "vờ néc pờ rét chấm nét đưa tin"},
+      {"Đọc 24h.com.vn", "đọc hai mươi tư giờ chấm com chấm vê en"},
+      {"Đọc 24h.com.vn", "đọc hai mươi bốn giờ chấm com chấm vê en", Dialect::south},
+      {"Mở http://example.com:8080/api nhé", "mở ích dam pồ chấm com hai chấm tám không tám không gạch chéo ây pi ai nhé"},
+      // A stop with no blank after it before a Vietnamese word is no address («co», «me»).
+      {"Nó bị co.Me nó bảo", "nó bị co me nó bảo"},
+      // A label the tables expand as an abbreviation is spelled, as it is typed.
+      {"Xem www.bhxh.gov.vn, vnpt.vn", "xem vê kép vê kép vê kép chấm bê hát ích hát chấm gốp chấm vê en vê en pê tê chấm vê en"},
+      // Mail addresses keep their reading; names and numbers with a dot are no addresses.
+      {"Gửi hotro.kh@vnpt.com.vn, an.binh@gmail.com",
+       "gửi hát o tê rờ o chấm ca hát a còng vê en pê tê chấm com chấm vê en an chấm binh a còng gi meo chấm com"},
+      {"Tải file.zip, tỷ lệ 1.5, TP.HCM, ASP.NET",
+       "tải phai díp tỷ lệ một phẩy năm thành phố hồ chí minh a ét pê chấm nét"},
+  });
+  // No dot of an address ends a sentence; the stop after one still does.
+  for (const std::string_view text :
+       {"Xem tại www.sokhdt.hanoi.gov.vn.", "Vào https://dichvu.example.vn/tra-cuu.", "Mua ở Tiki.vn."}) {
+    const std::vector<SyllableToken> tokens = testing::reading_frontend(Dialect::north).process(text);
+    EXPECT_EQ(std::ranges::count_if(tokens, [](const SyllableToken& token) { return token.sentence_end; }), 1) << text;
+    EXPECT_TRUE(tokens.back().sentence_end) << text;
+  }
 }
 
 }  // namespace
