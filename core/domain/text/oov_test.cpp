@@ -126,6 +126,28 @@ TEST(ReadWord, CapitalsThatVietnameseWouldWriteOtherwiseAreSpelled) {
   for (const auto& [word, reading] : cases) EXPECT_EQ(read_word(word, frontend), reading) << word;
 }
 
+// A capital after a small letter begins another syllable where the word splits into them.
+TEST(ReadWord, ACapitalInsideAWordBeginsASyllable) {
+  const TextFrontend frontend;
+  for (const auto& [word, reading] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"NghiÁn", "nghi án"}, {"HíAi", "hí ai"}, {"cHồNg", "chồng"}}) {  // no split: one syllable
+    EXPECT_EQ(read_word(word, frontend), reading) << word;
+  }
+}
+
+// Places and names written together with their capitals.
+TEST(ReadOovWord, PlacesAndNamesWrittenTogether) {
+  const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
+      {"HaLong", "Hạ Long"},
+      {"VungTau", "Vũng Tàu"},
+      {"HoChiMinh", "hồ chí minh"},  // the table's hochiminh
+      {"DoManhHung", "đỗ manh hung"},
+      {"DỡHuyY", "dỡ huy y"},  // a capital begins a syllable, never draws out the one before
+      {"quáá", "quá"},
+  };
+  for (const auto& [word, reading] : cases) EXPECT_EQ(read_oov_word(word), reading) << word;
+}
+
 TEST(ReadWord, AnExpansionSaysNoWordOfTheTextBeforeItTwice) {
   const TextFrontend frontend;
   const std::vector<std::tuple<std::string_view, std::string_view, std::string_view>> cases = {

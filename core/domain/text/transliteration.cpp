@@ -654,6 +654,21 @@ std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
 
 // ---- Vietnamese syllables written together ---------------------------------------------------
 
+// Vietnamese surnames written without their marks, said with them where they begin a name
+// written together (DoManhHung is đỗ manh hung): as a surname, each is that one name.
+struct Surname {
+  std::u32string_view written;
+  std::string_view said;
+};
+
+constexpr Surname SURNAMES[] = {
+    {U"nguyen", "nguyễn"}, {U"tran", "trần"},  {U"le", "lê"},      {U"pham", "phạm"},      {U"hoang", "hoàng"},
+    {U"huynh", "huỳnh"},   {U"vu", "vũ"},      {U"vo", "võ"},      {U"dang", "đặng"},      {U"bui", "bùi"},
+    {U"do", "đỗ"},         {U"ho", "hồ"},      {U"ngo", "ngô"},    {U"duong", "dương"},    {U"ly", "lý"},
+    {U"dinh", "đinh"},     {U"dao", "đào"},    {U"doan", "đoàn"},  {U"trinh", "trịnh"},    {U"truong", "trương"},
+    {U"luong", "lương"},   {U"lam", "lâm"},    {U"ha", "hà"},      {U"ta", "tạ"},          {U"luu", "lưu"},
+};
+
 // The longest Vietnamese syllable written (nghiêng, khuếch).
 constexpr std::size_t LONGEST_SYLLABLE = 7;
 
@@ -719,6 +734,13 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
     if (dead_end[at]) return false;
     const std::size_t limit = *std::ranges::upper_bound(starts, at);
     const bool starts_part = at == 0 || std::ranges::binary_search(starts, at);
+    if (at == 0 && inner_capitals && !marked) {
+      if (const auto surname = surname_with_marks(std::u32string_view(lower).substr(0, limit))) {
+        pieces.emplace_back(*surname);
+        if (self(self, limit)) return true;
+        pieces.pop_back();
+      }
+    }
     for (std::size_t end = std::min(limit, at + LONGEST_SYLLABLE); end > at; --end) {
       std::string piece = unicode::to_utf8(std::u32string_view(lower).substr(at, end - at));
       const auto token = parse_syllable(piece);
@@ -757,6 +779,18 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
 }
 
 }  // namespace
+
+std::optional<std::string> read_joined_syllables(std::u32string_view written) {
+  const Letters letters = fold_letters(written);
+  if (letters.empty()) return std::nullopt;
+  return joined_syllables(written, letters);
+}
+
+std::optional<std::string_view> surname_with_marks(std::u32string_view lower) {
+  const auto* surname = std::ranges::find(SURNAMES, lower, &Surname::written);
+  if (surname == std::end(SURNAMES)) return std::nullopt;
+  return surname->said;
+}
 
 bool spelled_as_vietnamese(const SyllableToken& token) {
   const std::string_view onset = token.onset_text ? std::string_view(*token.onset_text) : std::string_view();

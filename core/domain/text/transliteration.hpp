@@ -21,6 +21,16 @@ namespace orvane::text {
 // (Việtnam, BìnhDương, HoChiMinh, Thanhhoa) are read as those syllables.
 std::optional<std::string> transliterate(std::u32string_view letters);
 
+// The word as Vietnamese syllables written together, when its Vietnamese marks, inner
+// capitals or an nh show them (BìnhDương, NghiÁn, Thanhhoa); a name written together
+// without marks begins with its surname said with them (DoManhHung is đỗ manh hung). None for
+// another word.
+std::optional<std::string> read_joined_syllables(std::u32string_view written);
+
+// The Vietnamese surname that the letters, small and without marks, write (tran is trần, do
+// đỗ); none for other letters.
+std::optional<std::string_view> surname_with_marks(std::u32string_view lower);
+
 // The syllable English says for the plural ending -es after a hissing sound, where the
 // singular ends in s, x, z, ce or ge (taxes, sizes, cases, cages), by the sound that opens it:
 // xét, dét or giét. None for another word of lower-case letters: the -es of Gates and James

@@ -111,7 +111,7 @@ TEST(Transliteration, VietnameseDigraphsNamesAndEnglishSpelling) {
       {"BìnhDương", "bình dương"},
       {"HồChíMinh", "hồ chí minh"},
       {"NguyễnVănMinh", "nguyễn văn minh"},
-      {"HoChiMinh", "ho chi minh"},
+      {"HoChiMinh", "hồ chi minh"},  // a surname begins a name written together
       {"Thanhhoa", "thanh hoa"},
       {"Nhatrang", "nha trang"},
       {"Thanhnghe", "thanh nghe"},
@@ -211,16 +211,32 @@ TEST(Transliteration, PluralsInEsLongVowelsAndTheLettersOfOtherLanguages) {
       {"Monroe", "môn rô"},
       {"Noel", "nô en"},
       // Vietnamese names written together without marks: each capital begins a syllable.
-      {"NguyenThiAnh", "nguyên thi anh"},
-      {"TranVanBinh", "tran van binh"},
+      {"NguyenThiAnh", "nguyễn thi anh"},
+      {"TranVanBinh", "trần van binh"},
       {"TruongQuocHuy", "trương quốc huy"},
-      {"NguyenTuyetNhung", "nguyên tuyết nhung"},
+      {"NguyenTuyetNhung", "nguyễn tuyết nhung"},
       {"PayPal", "pây pan"},  // kept: parts that are no Vietnamese syllable
       {"FedEx", "phê đéc"},
       {"CocCoc", "cốc cốc"},
       {"TopCare", "tốp ca"},  // kept: a part of two syllables between capitals is no name's
   };
   expect_said(cases);
+}
+
+// A name written together without marks begins with its surname, said with its marks; the
+// other parts are read as written (Hùng, Hưng or hung), and a first part that is no surname
+// keeps its reading.
+TEST(Transliteration, NamesWrittenTogetherBeginWithTheirSurname) {
+  expect_said({
+      {"DoManhHung", "đỗ manh hung"},
+      {"HoXuanHuong", "hồ xuan hương"},
+      {"DangThiLan", "đặng thi lan"},
+      {"NguyenThiAnh", "nguyễn thi anh"},
+      {"TranVanDo", "trần van do"},  // only the first part
+      {"MoMo", "mo mo"},
+      {"PayPal", "pây pan"},
+      {"DoMạnhHùng", "do mạnh hùng"},  // marks: as written
+  });
 }
 
 TEST(Transliteration, SpellingAsVietnameseWritesIt) {

@@ -59,7 +59,7 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"Ở Nhatrang, về BìnhDương.", "ở nha trang về bình dương"},
       {"#HồChíMinh, NguyễnVănMinh ở NinhBình và VĩnhPhúc, Thanhhoa.",
        "hồ chí minh nguyễn văn minh ở ninh bình và vĩnh phúc thanh hoá"},
-      {"HoChiMinh, hochiminh, HàNội", "ho chi minh ho chi minh hà nội"},
+      {"HoChiMinh, hochiminh, HàNội", "hồ chí minh hồ chí minh hà nội"},
       {"Mourinho và Ronaldinho", "mu ri nhô và rô nan đi nhô"},  // Portuguese nh
       // Kept: nh and ngh between vowels elsewhere, accents of other languages, brands.
       {"Manhattan, Birmingham", "man ha tan bớc minh hêm"},
@@ -140,7 +140,18 @@ TEST(WordReadings, PluralsDrawnOutVowelsAndSpellingHabits) {
       {"François, Barça, Barca, jalapeño, Núñez, Peña", "phờ răng xoa bác xa bác xa ha la pê nhô nu nhét pê nha"},
       {"Chloe, Phoebe, Joe", "cờ lô i phi bi giô"},
       // Unmarked Vietnamese names written together read as their parts.
-      {"TranVanBinh và NguyenThiAnh", "tran van binh và nguyên thi anh"},
+      {"TranVanBinh và NguyenThiAnh", "trần van binh và nguyễn thi anh"},
+  });
+}
+
+// Vietnamese names and places written together, and syllables a capital sets apart, beside
+// the joined words the last rounds read.
+TEST(WordReadings, NamesAndPlacesWrittenTogetherBesideTheirLookAlikes) {
+  expect_readings({
+      {"Hồ sơ của DoManhHung, HoXuanHuong và NguyenVanAn.", "hồ sơ của đỗ manh hung hồ xuan hương và nguyễn van an"},
+      {"Ở HoChiMinh, đi HaLong rồi VungTau, Hochiminh.", "ở hồ chí minh đi hạ long rồi vũng tàu hồ chí minh"},
+      {"Do trời mưa, Ho Chi Minh City, ông Do.", "do trời mưa hồ chí minh xi ti ông do"},  // kept: apart
+      {"Trời ơi NghiÁn quá, cHồNg ơi, DỡHuyY.", "trời ơi nghi án quá chồng ơi dỡ huy y"},
   });
 }
 
