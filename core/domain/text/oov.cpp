@@ -131,7 +131,13 @@ std::optional<std::string> loanword_reading(std::u32string_view letters, bool wr
   if (ascii->size() < 4 || !ascii->ends_with('s') || ascii->ends_with("ss")) return std::nullopt;
   const std::string_view word(*ascii);
   const auto syllable = ascii->size() >= 5 ? hissing_plural_syllable(unicode::to_u32(word)) : std::nullopt;
-  if (!syllable) return lookup_english_reading(word.substr(0, word.size() - 1));
+  if (!syllable) {
+    // -ies is the plural of -y (cities), -oes of -o (heroes).
+    if (word.ends_with("ies")) {
+      if (auto reading = lookup_english_reading(std::string(word.substr(0, word.size() - 3)) + 'y')) return reading;
+    }
+    return lookup_english_reading(word.substr(0, word.size() - (word.ends_with("oes") ? 2 : 1)));
+  }
   for (const std::size_t ending : {1, 2}) {
     if (auto reading = lookup_english_reading(word.substr(0, word.size() - ending))) {
       return *reading + ' ' + std::string(*syllable);
@@ -435,6 +441,16 @@ bool is_capital_abbreviation(std::string_view word) {
   return token && !spelled_as_vietnamese(*token);
 }
 
+// A word of small letters, or one capital and small letters, that ends in a y after a
+// consonant and parses as a syllable Vietnamese would not write so (try, by): English.
+bool is_english_y_word(std::string_view word) {
+  if (word.size() < 2 || word.back() != 'y') return false;
+  const char before = static_cast<char>(word[word.size() - 2] | 0x20);
+  if (before < 'a' || before > 'z' || std::string_view("aeiou").contains(before)) return false;
+  const auto token = parse_syllable(word);
+  return token && !spelled_as_vietnamese(*token);
+}
+
 // Whether a capital follows a small letter in the word (NghiÁn, HíAi).
 bool has_inner_capital(std::string_view word) {
   bool small_before = false;
@@ -462,6 +478,10 @@ std::string read_word(std::string_view word, const TextFrontend& frontend, std::
   if (is_capital_abbreviation(word)) {
     if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
     return spell_letters(word);
+  }
+  if (frontend.read_english_words && is_english_y_word(word)) {
+    if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
+    if (auto said = read_oov_word(word)) return std::move(*said);
   }
   if (const auto syllable = without_drawn_out_marked_vowel(word)) {
     return frontend.respell_syllables ? *respell_syllable(*syllable) : std::string(*syllable);

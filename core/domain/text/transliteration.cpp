@@ -98,8 +98,10 @@ bool consonant_y(const Letters& letters, std::size_t at) {
   return at == 0 || (vowel_at(letters, at - 1) && !plain(letters, at - 1, U'u'));
 }
 
+// A mark of another language keeps the vowel front: c is soft before é (Cécile), g before é
+// (Gérard), gu hard before é (Guérin).
 bool front_vowel_at(const Letters& letters, std::size_t at) {
-  return plain(letters, at, U'e') || plain(letters, at, U'i') || plain(letters, at, U'y');
+  return at < letters.size() && is_one_of(letters[at].base, U"eiy");
 }
 
 // The runs of vowel letters in the word.
@@ -218,6 +220,7 @@ constexpr Consonant CONSONANTS[] = {
     {U"ch", "ch", "ch", Sound::stop},
     {U"ck", "c", "c", Sound::stop, "c"},
     {U"sh", "s", "t", Sound::sibilant},
+    {U"zh", "gi", "t", Sound::sibilant},  // pinyin and Russian: Zhou, Zhejiang, Zhukov
     {U"th", "th", "t", Sound::stop},
     {U"ph", "ph", "p", Sound::stop},
     {U"gh", "g", "", Sound::silent},
@@ -293,6 +296,17 @@ constexpr VowelSpelling SINGLE_VOWELS[] = {
 constexpr VowelSpelling FINAL_VOWEL_GROUPS[] = {
     {U"ey", "i", "e"}, {U"ie", "i", "ơ"}, {U"ue", "u", "ơ"}, {U"oe", "ô", "ô"}, {U"iu", "iu", "iu", true}};
 
+// English spellings whose gh is silent: -ight is ai and -ought ót (night is nai, fought phót);
+// eight and straight say their vowels otherwise.
+struct SilentGh {
+  std::u32string_view written;
+  std::size_t vowels;  // the vowel letters it begins with
+  std::string_view nucleus;
+  bool glide;
+};
+
+constexpr SilentGh SILENT_GH[] = {{U"ight", 1, "ai", true}, {U"ought", 2, "o", false}};
+
 // Vietnamese written without its marks (Nguyen, Viet, Duong, Hieu): these groups, closed as
 // a Vietnamese syllable is (by n, ng, t, m, p or c, or by their own glide), are said as
 // the Vietnamese vowels they stand for, and the word as Vietnamese.
@@ -358,12 +372,21 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
     word.runs.emplace_back();
     return end;
   }
-  // English -ight is said ai, its gh silent (night is nai); eight and straight say their
-  // vowels otherwise.
-  if (end == at + 1 && matches(letters, at, U"ight")) {
-    word.vowels.push_back({.nucleus = "ai", .before_r = "ai", .glide = true});
+  for (const SilentGh& spelling : SILENT_GH) {
+    if (end == at + spelling.vowels && matches(letters, at, spelling.written)) {
+      word.vowels.push_back(
+          {.nucleus = std::string(spelling.nucleus), .before_r = spelling.nucleus, .glide = spelling.glide});
+      word.runs.emplace_back();
+      return at + spelling.written.size() - 1;  // the t closes the syllable
+    }
+  }
+  // French -eau is ô at the end of a word, an x or s after it silent (Moreau, tableau,
+  // Bordeaux); beauty says its vowels otherwise.
+  if (end == at + 3 && matches(letters, at, U"eau") &&
+      (end == letters.size() || (end + 1 == letters.size() && is_one_of(letters[end].base, U"xs")))) {
+    word.vowels.push_back({.nucleus = "ô", .before_r = "ô"});
     word.runs.emplace_back();
-    return at + 3;
+    return letters.size();
   }
   const bool at_word_end = end == letters.size();
   for (std::size_t i = at; i < end;) {
@@ -388,8 +411,9 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
           break;
         }
       }
-      // After l or z a final oe is two syllables, ô and i (Chloe, Zoe; Joe and Monroe say one).
-      if (found != nullptr && found->written == U"oe" && i > 0 &&
+      // After l or z a final oe that is the word's only vowel is two syllables, ô and i (Chloe,
+      // Zoe; Joe, Monroe and aloe say one).
+      if (found != nullptr && found->written == U"oe" && i > 0 && word.vowels.empty() &&
           (plain(letters, i - 1, U'l') || plain(letters, i - 1, U'z'))) {
         word.vowels.push_back({.nucleus = "ô", .before_r = "ô"});
         word.runs.emplace_back();
@@ -477,6 +501,9 @@ Word scan_word(const Letters& letters) {
       word.runs.back().push_back(GLIDE_W);
       ++at;
     }
+    // An i between the gi said for j, zh or a soft g and another vowel is the gi's own (Jiang
+    // is giang, Giovanni giô van ni).
+    if (consonant.onset == "gi" && plain(letters, at, U'i') && vowel_at(letters, at + 1)) ++at;
   }
   return word;
 }
@@ -795,6 +822,10 @@ std::optional<std::string_view> surname_with_marks(std::u32string_view lower) {
 bool spelled_as_vietnamese(const SyllableToken& token) {
   const std::string_view onset = token.onset_text ? std::string_view(*token.onset_text) : std::string_view();
   const std::string_view next = token.medial_text ? *token.medial_text : token.nucleus_text;
+  if (next == "y") {
+    constexpr std::string_view BEFORE_LONE_Y[] = {"", "h", "k", "l", "m", "n", "qu", "s", "t", "th", "v", "x"};
+    if (std::ranges::find(BEFORE_LONE_Y, onset) == std::end(BEFORE_LONE_Y)) return false;
+  }
   const bool front = starts_with_one_of(next, {"e", "ê", "i", "y"});
   if (onset == "c" || onset == "ng" || (onset == "g" && token.onset == "G")) return !front;
   if (onset == "k" || onset == "gh" || onset == "ngh") return front;
@@ -822,16 +853,29 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
   Letters letters = fold_letters(letters_in);
   if (letters.empty()) return std::nullopt;
   if (auto syllables = joined_syllables(letters_in, letters)) return syllables;
-  // The plural of a word of one syllable that ends in a vowel, a hissing consonant and a
-  // silent e: the singular said as it is alone, then the -es (taxes is tếch xét, cases kết xét).
-  if (const std::size_t n = letters.size(); n >= 5 && vowel_groups(letters) == 2 && vowel_at(letters, n - 4)) {
+  const std::size_t written_letters = letters.size();
+  // A word of one syllable and -es after a hissing sound. Written small, it is a plural: after
+  // a vowel and the hissing consonant, the singular said as it is alone, then the -es (taxes
+  // is tếch xét, cases kết xét). Written with a capital, it is a name, its -es as silent as
+  // the e alone would be (Bruges is bờ rút, Hodges hốt, Moses mốt).
+  if (const std::size_t n = letters.size(); n >= 5 && vowel_groups(letters) == 2) {
     std::u32string ending;
     for (std::size_t at = n - 4; at < n; ++at) ending += letters[at].tone == Tone::NGANG ? letters[at].base : U'\0';
     if (const auto plural = hissing_plural_syllable(ending)) {
-      if (auto singular = transliterate(letters_in.substr(0, letters_in.size() - 1))) {
-        return *singular + ' ' + std::string(*plural);
+      if (unicode::is_uppercase(letters_in[0])) {
+        letters.pop_back();
+      } else if (vowel_at(letters, n - 4)) {
+        if (auto singular = transliterate(letters_in.substr(0, letters_in.size() - 1))) {
+          return *singular + ' ' + std::string(*plural);
+        }
       }
     }
+  }
+  // The plural of a word in -o or -y says its singular's last vowel, the -es silent (heroes
+  // is hê rô, cities xi ti).
+  if (const std::size_t n = letters.size();
+      n >= 4 && (matches(letters, n - 3, U"oes") || matches(letters, n - 3, U"ies")) && !vowel_at(letters, n - 4)) {
+    letters.pop_back();
   }
   // Spanish, shown by its ñ: an acute accent marks the stress, no tone, and j is said h
   // (Núñez is nu nhét, jalapeño ha la pê nhô).
@@ -848,10 +892,12 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
     letters[2].base = U'i';
     if (plain(letters, letters.size() - 1, U'e') && !vowel_at(letters, letters.size() - 2)) letters.back().base = U'i';
   }
-  const std::size_t written_letters = letters.size();
   const bool silent_e = rewrite_ending(letters);
   Word word = scan_word(letters);
   if (word.vowels.empty()) return std::nullopt;
+  // A y that is the word's only vowel, at its end, is said ai (dry, fly, Sky).
+  const bool final_y = word.vowels.size() == 1 && word.vowels[0].single == U'y' && word.runs[1].empty();
+  if (final_y) word.vowels[0] = {.nucleus = "ai", .before_r = "ai", .glide = true};
   // Before one consonant and a silent e a lone vowel is long (Kate is kết, Mike mai, Steve
   // xờ típ), unless an r colours it (care, fire). A long u is iu after the consonants English
   // says a y before it after (mute, cube, huge), and stays u after others (tune, June, rule).
@@ -881,10 +927,10 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
     vowel.single = 0;
   }
   // Three letters or fewer: one vowel among a e i o u, or Vietnamese letters, between single
-  // consonants (bus, jam), else an abbreviation to spell; a name of three letters, written
-  // with a capital, is said (Ali, Eva, Lee).
+  // consonants (bus, jam), or a final y (by, dry), else an abbreviation to spell; a name of
+  // three letters, written with a capital, is said (Ali, Eva, Lee).
   const bool name = written_letters == 3 && unicode::is_uppercase(letters_in[0]);
-  if (written_letters < 4 && !name) {
+  if (written_letters < 4 && !name && !final_y) {
     const Vowel& vowel = word.vowels[0];
     const bool one_vowel = word.vowels.size() == 1 && (vowel.written || (vowel.single != 0 && vowel.single != U'y'));
     if (!one_vowel || word.runs[0].size() > 1 || word.runs[1].size() > 1) return std::nullopt;

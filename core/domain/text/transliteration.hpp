@@ -38,7 +38,8 @@ std::optional<std::string_view> surname_with_marks(std::u32string_view lower);
 std::optional<std::string_view> hissing_plural_syllable(std::u32string_view word);
 
 // Whether the syllable is written as Vietnamese writes it: k, gh and ngh before e, ê, i and
-// y, and c, g and ng elsewhere (CEO and KAO are no Vietnamese syllables).
+// y, and c, g and ng elsewhere (CEO and KAO are no Vietnamese syllables); a lone y only after
+// h, k, l, m, n, qu, s, t, th, v and x (lý, mỹ, Thy; try and by are English).
 bool spelled_as_vietnamese(const SyllableToken& token);
 
 // Whether a letter of the word carries a Vietnamese tone mark (ĐẮK, HÀ).

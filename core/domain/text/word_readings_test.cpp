@@ -144,6 +144,28 @@ TEST(WordReadings, PluralsDrawnOutVowelsAndSpellingHabits) {
   });
 }
 
+// Foreign words beside the rules the last rounds built for their look-alikes: plurals and
+// names in -es, a final y, -ought, -eau, zh, marked front vowels and a final oe.
+TEST(WordReadings, ForeignWordsBesideTheirLookAlikes) {
+  expect_readings({
+      {"Lần đầu mình try món này, trời dry quá, phim spy hay.",
+       "lần đầu mình trai món này trời đờ rai quá phim xờ pai hay"},
+      {"Try, Dry, Spy, fly, sky; Thy, ly, công ty, trục xy, made by Sony.",
+       "trai đờ rai xờ pai phờ lai xờ cai thy ly công ty trục xy mết bai xô ni"},
+      {"Anh ấy fought và brought về cúp, thought, caught.", "anh ấy phót và bờ rót về cúp thót cốt"},
+      {"Các heroes, những cities lớn, tomatoes và potatoes, parties.",
+       "các hê rô những xi ti lớn tô ma tô và pô ta tô pa ti"},
+      {"Thành phố Bruges, ông Hodges, Moses; các bridges, cages và sizes.",
+       "thành phố bờ rút ông hốt mốt các bờ rít giét kết giét và sai dét"},
+      {"Mua sausages, sauces và cheese.", "mua xúc xích xốt và chít"},
+      {"Ông Zhou đến từ Zhejiang gặp ông Zhang và Giuseppe.",
+       "ông giu đến từ giê giang gặp ông giang và giu xép"},
+      {"Họa sĩ Moreau, bức tableau, rượu Bordeaux, beauty.", "hoạ sĩ mô rô bức táp lô rượu boóc đô bi u ti"},
+      {"Chị Cécile uống café crème với Gérard.", "chị xé xin uống ca phé cờ rèm với gié rát"},
+      {"Gel aloe vera của Chloe và Zoe.", "gien a lô vê ra của cờ lô i và dô i"},
+  });
+}
+
 // Vietnamese names and places written together, and syllables a capital sets apart, beside
 // the joined words the last rounds read.
 TEST(WordReadings, NamesAndPlacesWrittenTogetherBesideTheirLookAlikes) {
