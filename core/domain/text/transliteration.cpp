@@ -130,8 +130,9 @@ bool ngh_at(const Letters& letters, std::size_t at) {
   return at + 3 < letters.size() && is_one_of(letters[at + 3].base, U"eêiy");
 }
 
-// Endings that English and French spell one way and say another: -que and -gue are k and g
-// (Mozambique, league); -tion, -sion, -ssion and -shion are said sần as the loanword tables
+// Endings that English and French spell one way and say another: -que and -gue are k and g,
+// an s after them silent (Mozambique, league, techniques, Jacques); a French é keeps its
+// final e silent (Élysée); -tion, -sion, -ssion and -shion are said sần as the loanword tables
 // have them; a consonant and a final -le make a syllable of its own said ồ (Google is gu
 // gồ); a final e after one consonant, or after two said as one (cassette, dance, Melbourne),
 // is silent (mode), and a c or g between it and a lone vowel keeps its soft sound (place,
@@ -141,8 +142,14 @@ bool rewrite_ending(Letters& letters) {
   auto ends_with = [&](std::u32string_view tail) {
     return n >= tail.size() && matches(letters, n - tail.size(), tail);
   };
-  if (n >= 4 && (ends_with(U"que") || ends_with(U"gue")) && vowel_at(letters, n - 4)) {
-    letters.resize(n - 2);
+  const std::size_t unvoiced = n >= 5 && ends_with(U"ues") ? n - 1 : n;  // without the s of -ques
+  if (unvoiced >= 4 && (matches(letters, unvoiced - 3, U"que") || matches(letters, unvoiced - 3, U"gue")) &&
+      (vowel_at(letters, unvoiced - 4) || (plain(letters, unvoiced - 4, U'c') && vowel_at(letters, unvoiced - 5)))) {
+    letters.resize(unvoiced - 2);
+    return false;
+  }
+  if (n >= 3 && ends_with(U"e") && letters[n - 2].base == U'e' && letters[n - 2].tone != Tone::NGANG) {
+    letters.pop_back();
     return false;
   }
   if (n >= 5 && ends_with(U"ion")) {

@@ -264,6 +264,13 @@ TEST(Transliteration, EndingsAndLettersBesideTheRulesForThem) {
       {"tableaux", "táp lô"},
       {"plateau", "pờ la tô"},
       {"beauty", "bi u ti"},  // kept
+      // An s after -que is silent as the -que's ue is, and so is an e after a French é.
+      {"Jacques", "giác"},
+      {"techniques", "téc ních"},
+      {"boutiques", "bu tích"},
+      {"Élysée", "é li sé"},
+      {"entrée", "en tré"},
+      {"Pelé", "pê lé"},  // kept
       // zh is gi, and the i after a gi before another vowel is its own.
       {"Zhou", "giu"},
       {"Zhejiang", "giê giang"},

@@ -163,6 +163,7 @@ TEST(WordReadings, ForeignWordsBesideTheirLookAlikes) {
       {"Họa sĩ Moreau, bức tableau, rượu Bordeaux, beauty.", "hoạ sĩ mô rô bức táp lô rượu boóc đô bi u ti"},
       {"Chị Cécile uống café crème với Gérard.", "chị xé xin uống ca phé cờ rèm với gié rát"},
       {"Gel aloe vera của Chloe và Zoe.", "gien a lô vê ra của cờ lô i và dô i"},
+      {"Salad Caesar; ông Jacques Chirac ở điện Élysée.", "xa lát xê da ông giác chi rác ở điện é li sé"},
   });
 }
 
