@@ -515,6 +515,24 @@ Word scan_word(const Letters& letters) {
   return word;
 }
 
+// Whether the consonants open an English word and are all the letters before its y: one (by,
+// shy), a stop and an l or r (fly, dry), an s and a c, k, p, t, m, n or l (sky, sly), or an s,
+// a c, p or t and an r or l (spry); none silent (dky, ntny and Pty are abbreviations).
+bool opens_english_word(const ConsonantRun& run, std::size_t letters) {
+  std::size_t written = 0;
+  for (const Consonant& consonant : run) written += consonant.written.size();
+  if (written != letters || run.size() > 3) return false;
+  const auto liquid = [](const Consonant& consonant) {
+    return consonant.sound == Sound::r || consonant.sound == Sound::lateral;
+  };
+  const auto after_s = [&](std::u32string_view letters_after_s) {
+    return run[0].written == U"s" && run[1].written.size() == 1 && is_one_of(run[1].written[0], letters_after_s);
+  };
+  if (run.size() <= 1) return true;
+  if (run.size() == 3) return after_s(U"cpt") && liquid(run[2]);
+  return (run[0].sound == Sound::stop && liquid(run[1])) || after_s(U"ckptmnl");
+}
+
 // ---- syllables ------------------------------------------------------------------------------
 
 struct Syllable {
@@ -902,8 +920,10 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
   const bool silent_e = rewrite_ending(letters);
   Word word = scan_word(letters);
   if (word.vowels.empty()) return std::nullopt;
-  // A y that is the word's only vowel, at its end, is said ai (dry, fly, Sky).
-  const bool final_y = word.vowels.size() == 1 && word.vowels[0].single == U'y' && word.runs[1].empty();
+  // A y that is the word's only vowel, at its end, after consonants that open English words,
+  // is said ai (dry, fly, Sky).
+  const bool final_y = word.vowels.size() == 1 && word.vowels[0].single == U'y' && word.runs[1].empty() &&
+                       opens_english_word(word.runs[0], letters.size() - 1);
   if (final_y) word.vowels[0] = {.nucleus = "ai", .before_r = "ai", .glide = true};
   // Before one consonant and a silent e a lone vowel is long (Kate is kết, Mike mai, Steve
   // xờ típ), unless an r colours it (care, fire). A long u is iu after the consonants English

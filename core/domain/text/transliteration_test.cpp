@@ -248,7 +248,8 @@ TEST(Transliteration, EndingsAndLettersBesideTheRulesForThem) {
       {"fly", "phờ lai"},
       {"sky", "xờ cai"},
       {"by", "bai"},
-      {"Sydney", "xít ni"},  // kept: other vowels, or a y inside the word
+      {"spry", "xờ pờ rai"},
+      {"Sydney", "xít ni"},  // kept: other vowels, a y inside the word, no English opening
       {"myth", "mít"},
       {"Lynn", "lin"},
       // -ought is ót; -aught and -ight keep theirs.
@@ -325,7 +326,8 @@ TEST(Transliteration, SpellingAsVietnameseWritesIt) {
 }
 
 TEST(Transliteration, WordsWithoutAVowelAndShortAbbreviationsAreLeftToSpelling) {
-  for (std::string_view word : {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "ali", "Ltd", "жук"}) {
+  for (std::string_view word :
+       {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "ali", "Ltd", "жук", "dky", "pty", "hty"}) {
     EXPECT_EQ(say(word), std::nullopt) << word;
   }
 }
