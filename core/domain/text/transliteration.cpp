@@ -142,10 +142,10 @@ bool rewrite_ending(Letters& letters) {
   auto ends_with = [&](std::u32string_view tail) {
     return n >= tail.size() && matches(letters, n - tail.size(), tail);
   };
-  const std::size_t unvoiced = n >= 5 && ends_with(U"ues") ? n - 1 : n;  // without the s of -ques
-  if (unvoiced >= 4 && (matches(letters, unvoiced - 3, U"que") || matches(letters, unvoiced - 3, U"gue")) &&
-      (vowel_at(letters, unvoiced - 4) || (plain(letters, unvoiced - 4, U'c') && vowel_at(letters, unvoiced - 5)))) {
-    letters.resize(unvoiced - 2);
+  const std::size_t que_end = n >= 5 && ends_with(U"ues") ? n - 1 : n;  // before the s of -ques
+  if (que_end >= 4 && (matches(letters, que_end - 3, U"que") || matches(letters, que_end - 3, U"gue")) &&
+      (vowel_at(letters, que_end - 4) || (plain(letters, que_end - 4, U'c') && vowel_at(letters, que_end - 5)))) {
+    letters.resize(que_end - 2);
     return false;
   }
   if (n >= 3 && ends_with(U"e") && letters[n - 2].base == U'e' && letters[n - 2].tone != Tone::NGANG) {
