@@ -441,8 +441,8 @@ bool is_capital_abbreviation(std::string_view word) {
   return token && !spelled_as_vietnamese(*token);
 }
 
-// A word of small letters, or one capital and small letters, that ends in a y after a
-// consonant and parses as a syllable Vietnamese would not write so (try, by): English.
+// A word that ends in a small y after a consonant and parses as a syllable Vietnamese would
+// not write so (try, By): English.
 bool is_english_y_word(std::string_view word) {
   if (word.size() < 2 || word.back() != 'y') return false;
   const char before = static_cast<char>(word[word.size() - 2] | 0x20);
@@ -590,7 +590,7 @@ std::optional<std::string> read_oov_word(std::string_view word) {
   // A foreign word or name is said as Vietnamese syllables (Juventus is giu ven tút); an
   // acronym, a formula, a code with digits or signs, and a word without a vowel are spelled.
   if (!has_non_letter && !in_capitals && !is_element_symbols(word)) {
-    // A place written together with its capitals (HoChiMinh, HaLong) is the place Halong is.
+    // A place written together with its capitals is that place (HaLong as Halong is).
     if (has_upper && std::ranges::all_of(word, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
       if (auto place = lookup_place_name(std::string(word.substr(0, 1)) + unicode::ascii_lower(word.substr(1)))) {
         return place;
