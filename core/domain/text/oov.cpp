@@ -132,7 +132,13 @@ std::optional<std::string> loanword_reading(std::u32string_view letters, bool wr
   if (ascii->size() < 4 || !ascii->ends_with('s') || ascii->ends_with("ss")) return std::nullopt;
   const std::string_view word(*ascii);
   const auto syllable = ascii->size() >= 5 ? hissing_plural_syllable(unicode::to_u32(word)) : std::nullopt;
-  if (!syllable) return lookup_english_reading(word.substr(0, word.size() - 1));
+  if (!syllable) {
+    // -ies is the plural of -y (cities), -oes of -o (heroes).
+    if (word.ends_with("ies")) {
+      if (auto reading = lookup_english_reading(std::string(word.substr(0, word.size() - 3)) + 'y')) return reading;
+    }
+    return lookup_english_reading(word.substr(0, word.size() - (word.ends_with("oes") ? 2 : 1)));
+  }
   for (const std::size_t ending : {1, 2}) {
     if (auto reading = lookup_english_reading(word.substr(0, word.size() - ending))) {
       return *reading + ' ' + std::string(*syllable);
@@ -180,12 +186,11 @@ std::optional<std::string_view> without_drawn_out_marked_vowel(std::string_view 
 
 // The word without the repeats of its last letter when a writer drew it out: three or more
 // («rồiii», «khônggg»), or two after a Vietnamese tone mark («quáá»). Capitals without a
-// tone mark are an acronym (AAA), and one letter that is no syllable, repeated, is that
-// letter each time (www).
+// tone mark are an acronym (AAA), one letter that is no syllable, repeated, is that letter
+// each time (www), and a capital after a small letter begins a syllable (DỡHuyY).
 std::optional<std::u32string> without_drawn_out_ending(std::u32string_view letters, bool in_capitals) {
-  const std::u32string last = unicode::to_lower(letters.back());
   std::size_t run = 1;
-  while (run < letters.size() && unicode::to_lower(letters[letters.size() - 1 - run]) == last) ++run;
+  while (run < letters.size() && letters[letters.size() - 1 - run] == letters.back()) ++run;
   const bool tone_mark = carries_tone_mark(letters);
   if (run < 2 || (run == 2 && !tone_mark) || (in_capitals && !tone_mark)) return std::nullopt;
   if (run == letters.size() && !parse_syllable(unicode::to_utf8(letters.substr(0, 1)))) return std::nullopt;
@@ -458,6 +463,29 @@ bool is_capital_abbreviation(std::string_view word) {
   return token && (!spelled_as_vietnamese(*token) || foreign_rhyme(*token));
 }
 
+// A word that ends in a small y after a consonant and parses as a syllable Vietnamese would
+// not write so (try, By): English.
+bool is_english_y_word(std::string_view word) {
+  if (word.size() < 2 || word.back() != 'y') return false;
+  const char before = static_cast<char>(word[word.size() - 2] | 0x20);
+  if (before < 'a' || before > 'z' || std::string_view("aeiou").contains(before)) return false;
+  const auto token = parse_syllable(word);
+  return token && !spelled_as_vietnamese(*token);
+}
+
+// Whether a capital follows a small letter in the word (NghiÁn, HíAi).
+bool has_inner_capital(std::string_view word) {
+  bool small_before = false;
+  for (std::size_t pos = 0; pos < word.size();) {
+    const auto byte = static_cast<unsigned char>(word[pos]);
+    const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(word, pos);
+    const bool capital = cp < 0x80 ? cp >= 'A' && cp <= 'Z' : unicode::is_uppercase(cp);
+    if (capital && small_before) return true;
+    small_before = !capital;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string read_word(std::string_view word, const TextFrontend& frontend, std::string_view before) {
@@ -477,10 +505,19 @@ std::string read_word(std::string_view word, const TextFrontend& frontend, std::
     if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
     return spell_letters(word);
   }
+  if (frontend.read_english_words && is_english_y_word(word)) {
+    if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
+    if (auto said = read_oov_word(word)) return std::move(*said);
+  }
   if (const auto syllable = without_drawn_out_marked_vowel(word)) {
     return frontend.respell_syllables ? *respell_syllable(*syllable) : std::string(*syllable);
   }
   if (auto respelled = respell_syllable(word)) {
+    // A capital after a small letter begins another syllable: NghiÁn is nghi án. (A respelling
+    // keeps no such capital, so a word spelled as its respelling has none.)
+    if (*respelled != word && has_inner_capital(word)) {
+      if (auto joined = read_joined_syllables(unicode::to_u32(word))) return std::move(*joined);
+    }
     return frontend.respell_syllables ? std::move(*respelled) : std::string(word);
   }
   if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
@@ -579,6 +616,12 @@ std::optional<std::string> read_oov_word(std::string_view word) {
   // A foreign word or name is said as Vietnamese syllables (Juventus is giu ven tút); an
   // acronym, a formula, a code with digits or signs, and a word without a vowel are spelled.
   if (!has_non_letter && !in_capitals && !is_element_symbols(word)) {
+    // A place written together with its capitals is that place (HaLong as Halong is).
+    if (has_upper && std::ranges::all_of(word, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      if (auto place = lookup_place_name(std::string(word.substr(0, 1)) + unicode::ascii_lower(word.substr(1)))) {
+        return place;
+      }
+    }
     if (auto syllables = transliterate(chars)) return syllables;
   }
 

@@ -126,6 +126,53 @@ TEST(ReadWord, CapitalsThatVietnameseWouldWriteOtherwiseAreSpelled) {
   for (const auto& [word, reading] : cases) EXPECT_EQ(read_word(word, frontend), reading) << word;
 }
 
+// An English word that parses as a syllable, a lone y after a consonant Vietnamese never
+// writes before it, is read as English; the Vietnamese ones keep their reading.
+TEST(ReadWord, EnglishWordsInALoneYAreNoSyllables) {
+  const TextFrontend frontend;
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"try", "trai"}, {"Try", "trai"}, {"by", "bai"},   {"py", "pai"},   {"ty", "ty"},
+      {"ly", "ly"},    {"my", "my"},    {"Thy", "Thy"},  {"quy", "quy"},  {"xy", "xy"},
+      {"TRY", "tê rờ i"},  // capitals: spelled
+  };
+  for (const auto& [word, reading] : cases) EXPECT_EQ(read_word(word, frontend), reading) << word;
+}
+
+// A capital after a small letter begins another syllable where the word splits into them.
+TEST(ReadWord, ACapitalInsideAWordBeginsASyllable) {
+  const TextFrontend frontend;
+  for (const auto& [word, reading] : std::vector<std::pair<std::string_view, std::string_view>>{
+           {"NghiÁn", "nghi án"}, {"HíAi", "hí ai"}, {"cHồNg", "chồng"}}) {  // no split: one syllable
+    EXPECT_EQ(read_word(word, frontend), reading) << word;
+  }
+}
+
+// Plurals of the words the tables hold.
+TEST(ReadOovWord, PluralsOfTableWords) {
+  const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
+      {"cities", "xi ti"},       // the table's city
+      {"parties", "pa ti"},
+      {"zeroes", "di rô"},
+      {"sausages", "xúc xích"},  // a table word said in Vietnamese takes no English plural
+      {"sauces", "xốt"},
+      {"sizes", "sai dét"},      // kept: a loanword's -es after a hissing sound
+  };
+  for (const auto& [word, reading] : cases) EXPECT_EQ(read_oov_word(word), reading) << word;
+}
+
+// Places and names written together with their capitals.
+TEST(ReadOovWord, PlacesAndNamesWrittenTogether) {
+  const std::vector<std::pair<std::string_view, std::optional<std::string>>> cases = {
+      {"HaLong", "Hạ Long"},
+      {"VungTau", "Vũng Tàu"},
+      {"HoChiMinh", "hồ chí minh"},  // the table's hochiminh
+      {"DoManhHung", "đỗ manh hung"},
+      {"DỡHuyY", "dỡ huy y"},  // a capital begins a syllable, never draws out the one before
+      {"quáá", "quá"},
+  };
+  for (const auto& [word, reading] : cases) EXPECT_EQ(read_oov_word(word), reading) << word;
+}
+
 TEST(ReadWord, AnExpansionSaysNoWordOfTheTextBeforeItTwice) {
   const TextFrontend frontend;
   const std::vector<std::tuple<std::string_view, std::string_view, std::string_view>> cases = {

@@ -214,7 +214,8 @@ bool has_vietnamese_marks(std::string_view word) {
 
 // Words built from Vietnamese syllables, from a fixed seed: written together with marks, with
 // inner capitals, without marks but with an nh or ngh, and with the last letter drawn out;
-// each reads as its syllables written apart.
+// each reads as its syllables written apart, a name with inner capitals and no marks beginning
+// with its surname.
 TEST(ReadingCorpus, VietnameseSyllablesWrittenTogetherReadAsThoseSyllables) {
   const Syllables& syllables = vietnamese_syllables();
   ASSERT_GT(syllables.marked.size(), 5000u);
@@ -241,6 +242,11 @@ TEST(ReadingCorpus, VietnameseSyllablesWrittenTogetherReadAsThoseSyllables) {
     for (const std::string& part : parts) {
       word += shape == capitals ? capitalised(part) : part;
       apart += (apart.empty() ? "" : " ") + part;
+    }
+    // A name written together without marks begins with its surname, said with them.
+    if (const auto surname = surname_with_marks(unicode::to_u32(parts[0]));
+        surname && shape == capitals && !has_vietnamese_marks(word)) {
+      apart = std::string(*surname) + apart.substr(parts[0].size());
     }
     const bool shows_nh = std::ranges::any_of(parts, [](const std::string& part) {
       const auto token = parse_syllable(part);

@@ -98,8 +98,10 @@ bool consonant_y(const Letters& letters, std::size_t at) {
   return at == 0 || (vowel_at(letters, at - 1) && !plain(letters, at - 1, U'u'));
 }
 
+// A mark of another language keeps the vowel front: c is soft before é (Cécile), g before é
+// (Gérard), gu hard before é (Guérin).
 bool front_vowel_at(const Letters& letters, std::size_t at) {
-  return plain(letters, at, U'e') || plain(letters, at, U'i') || plain(letters, at, U'y');
+  return at < letters.size() && is_one_of(letters[at].base, U"eiy");
 }
 
 // The runs of vowel letters in the word.
@@ -128,8 +130,9 @@ bool ngh_at(const Letters& letters, std::size_t at) {
   return at + 3 < letters.size() && is_one_of(letters[at + 3].base, U"eêiy");
 }
 
-// Endings that English and French spell one way and say another: -que and -gue are k and g
-// (Mozambique, league); -tion, -sion, -ssion and -shion are said sần as the loanword tables
+// Endings that English and French spell one way and say another: -que and -gue are k and g,
+// an s after them silent (Mozambique, league, techniques, Jacques); a French é keeps its
+// final e silent (Élysée); -tion, -sion, -ssion and -shion are said sần as the loanword tables
 // have them; a consonant and a final -le make a syllable of its own said ồ (Google is gu
 // gồ); a final e after one consonant, or after two said as one (cassette, dance, Melbourne),
 // is silent (mode), and a c or g between it and a lone vowel keeps its soft sound (place,
@@ -139,8 +142,14 @@ bool rewrite_ending(Letters& letters) {
   auto ends_with = [&](std::u32string_view tail) {
     return n >= tail.size() && matches(letters, n - tail.size(), tail);
   };
-  if (n >= 4 && (ends_with(U"que") || ends_with(U"gue")) && vowel_at(letters, n - 4)) {
-    letters.resize(n - 2);
+  const std::size_t que_end = n >= 5 && ends_with(U"ues") ? n - 1 : n;  // before the s of -ques
+  if (que_end >= 4 && (matches(letters, que_end - 3, U"que") || matches(letters, que_end - 3, U"gue")) &&
+      (vowel_at(letters, que_end - 4) || (plain(letters, que_end - 4, U'c') && vowel_at(letters, que_end - 5)))) {
+    letters.resize(que_end - 2);
+    return false;
+  }
+  if (n >= 3 && ends_with(U"e") && letters[n - 2].base == U'e' && letters[n - 2].tone != Tone::NGANG) {
+    letters.pop_back();
     return false;
   }
   if (n >= 5 && ends_with(U"ion")) {
@@ -218,6 +227,7 @@ constexpr Consonant CONSONANTS[] = {
     {U"ch", "ch", "ch", Sound::stop},
     {U"ck", "c", "c", Sound::stop, "c"},
     {U"sh", "s", "t", Sound::sibilant},
+    {U"zh", "gi", "t", Sound::sibilant},  // pinyin and Russian: Zhou, Zhejiang, Zhukov
     {U"th", "th", "t", Sound::stop},
     {U"ph", "ph", "p", Sound::stop},
     {U"gh", "g", "", Sound::silent},
@@ -293,6 +303,17 @@ constexpr VowelSpelling SINGLE_VOWELS[] = {
 constexpr VowelSpelling FINAL_VOWEL_GROUPS[] = {
     {U"ey", "i", "e"}, {U"ie", "i", "ơ"}, {U"ue", "u", "ơ"}, {U"oe", "ô", "ô"}, {U"iu", "iu", "iu", true}};
 
+// English spellings whose gh is silent: -ight is ai and -ought ót (night is nai, fought phót);
+// eight and straight say their vowels otherwise.
+struct SilentGh {
+  std::u32string_view written;
+  std::size_t vowels;  // the vowel letters it begins with
+  std::string_view nucleus;
+  bool glide;
+};
+
+constexpr SilentGh SILENT_GH[] = {{U"ight", 1, "ai", true}, {U"ought", 2, "o", false}};
+
 // Vietnamese written without its marks (Nguyen, Viet, Duong, Hieu): these groups, closed as
 // a Vietnamese syllable is (by n, ng, t, m, p or c, or by their own glide), are said as
 // the Vietnamese vowels they stand for, and the word as Vietnamese.
@@ -358,12 +379,21 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
     word.runs.emplace_back();
     return end;
   }
-  // English -ight is said ai, its gh silent (night is nai); eight and straight say their
-  // vowels otherwise.
-  if (end == at + 1 && matches(letters, at, U"ight")) {
-    word.vowels.push_back({.nucleus = "ai", .before_r = "ai", .glide = true});
+  for (const SilentGh& spelling : SILENT_GH) {
+    if (end == at + spelling.vowels && matches(letters, at, spelling.written)) {
+      word.vowels.push_back(
+          {.nucleus = std::string(spelling.nucleus), .before_r = spelling.nucleus, .glide = spelling.glide});
+      word.runs.emplace_back();
+      return at + spelling.written.size() - 1;  // the t closes the syllable
+    }
+  }
+  // French -eau is ô at the end of a word, an x or s after it silent (Moreau, tableau,
+  // Bordeaux); beauty says its vowels otherwise.
+  if (end == at + 3 && matches(letters, at, U"eau") &&
+      (end == letters.size() || (end + 1 == letters.size() && is_one_of(letters[end].base, U"xs")))) {
+    word.vowels.push_back({.nucleus = "ô", .before_r = "ô"});
     word.runs.emplace_back();
-    return at + 3;
+    return letters.size();
   }
   const bool at_word_end = end == letters.size();
   for (std::size_t i = at; i < end;) {
@@ -388,8 +418,9 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
           break;
         }
       }
-      // After l or z a final oe is two syllables, ô and i (Chloe, Zoe; Joe and Monroe say one).
-      if (found != nullptr && found->written == U"oe" && i > 0 &&
+      // After l or z a final oe that is the word's only vowel is two syllables, ô and i (Chloe,
+      // Zoe; Joe, Monroe and aloe say one).
+      if (found != nullptr && found->written == U"oe" && i > 0 && word.vowels.empty() &&
           (plain(letters, i - 1, U'l') || plain(letters, i - 1, U'z'))) {
         word.vowels.push_back({.nucleus = "ô", .before_r = "ô"});
         word.runs.emplace_back();
@@ -477,8 +508,29 @@ Word scan_word(const Letters& letters) {
       word.runs.back().push_back(GLIDE_W);
       ++at;
     }
+    // An i between the gi said for j, zh or a soft g and another vowel is the gi's own (Jiang
+    // is giang, Giovanni giô van ni).
+    if (consonant.onset == "gi" && plain(letters, at, U'i') && vowel_at(letters, at + 1)) ++at;
   }
   return word;
+}
+
+// Whether the consonants open an English word and are all the letters before its y: one (by,
+// shy), a stop and an l or r (fly, dry), an s and a c, k, p, t, m, n or l (sky, sly), or an s,
+// a c, p or t and an r or l (spry); none silent (dky, ntny and Pty are abbreviations).
+bool opens_english_word(const ConsonantRun& run, std::size_t letters) {
+  std::size_t written = 0;
+  for (const Consonant& consonant : run) written += consonant.written.size();
+  if (written != letters || run.size() > 3) return false;
+  const auto liquid = [](const Consonant& consonant) {
+    return consonant.sound == Sound::r || consonant.sound == Sound::lateral;
+  };
+  const auto after_s = [&](std::u32string_view letters_after_s) {
+    return run[0].written == U"s" && run[1].written.size() == 1 && is_one_of(run[1].written[0], letters_after_s);
+  };
+  if (run.size() <= 1) return true;
+  if (run.size() == 3) return after_s(U"cpt") && liquid(run[2]);
+  return (run[0].sound == Sound::stop && liquid(run[1])) || after_s(U"ckptmnl");
 }
 
 // ---- syllables ------------------------------------------------------------------------------
@@ -654,6 +706,21 @@ std::string spell_syllable(const Syllable& syllable, bool unstressed_or) {
 
 // ---- Vietnamese syllables written together ---------------------------------------------------
 
+// Vietnamese surnames written without their marks, said with them where they begin a name
+// written together (DoManhHung is đỗ manh hung): as a surname, each is that one name.
+struct Surname {
+  std::u32string_view written;
+  std::string_view said;
+};
+
+constexpr Surname SURNAMES[] = {
+    {U"nguyen", "nguyễn"}, {U"tran", "trần"},  {U"le", "lê"},      {U"pham", "phạm"},      {U"hoang", "hoàng"},
+    {U"huynh", "huỳnh"},   {U"vu", "vũ"},      {U"vo", "võ"},      {U"dang", "đặng"},      {U"bui", "bùi"},
+    {U"do", "đỗ"},         {U"ho", "hồ"},      {U"ngo", "ngô"},    {U"duong", "dương"},    {U"ly", "lý"},
+    {U"dinh", "đinh"},     {U"dao", "đào"},    {U"doan", "đoàn"},  {U"trinh", "trịnh"},    {U"truong", "trương"},
+    {U"luong", "lương"},   {U"lam", "lâm"},    {U"ha", "hà"},      {U"ta", "tạ"},          {U"luu", "lưu"},
+};
+
 // The longest Vietnamese syllable written (nghiêng, khuếch).
 constexpr std::size_t LONGEST_SYLLABLE = 7;
 
@@ -719,6 +786,13 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
     if (dead_end[at]) return false;
     const std::size_t limit = *std::ranges::upper_bound(starts, at);
     const bool starts_part = at == 0 || std::ranges::binary_search(starts, at);
+    if (at == 0 && inner_capitals && !marked) {
+      if (const auto surname = surname_with_marks(std::u32string_view(lower).substr(0, limit))) {
+        pieces.emplace_back(*surname);
+        if (self(self, limit)) return true;
+        pieces.pop_back();
+      }
+    }
     for (std::size_t end = std::min(limit, at + LONGEST_SYLLABLE); end > at; --end) {
       std::string piece = unicode::to_utf8(std::u32string_view(lower).substr(at, end - at));
       const auto token = parse_syllable(piece);
@@ -758,9 +832,25 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
 
 }  // namespace
 
+std::optional<std::string> read_joined_syllables(std::u32string_view written) {
+  const Letters letters = fold_letters(written);
+  if (letters.empty()) return std::nullopt;
+  return joined_syllables(written, letters);
+}
+
+std::optional<std::string_view> surname_with_marks(std::u32string_view lower) {
+  const auto* surname = std::ranges::find(SURNAMES, lower, &Surname::written);
+  if (surname == std::end(SURNAMES)) return std::nullopt;
+  return surname->said;
+}
+
 bool spelled_as_vietnamese(const SyllableToken& token) {
   const std::string_view onset = token.onset_text ? std::string_view(*token.onset_text) : std::string_view();
   const std::string_view next = token.medial_text ? *token.medial_text : token.nucleus_text;
+  if (next == "y") {
+    constexpr std::string_view BEFORE_LONE_Y[] = {"", "h", "k", "l", "m", "n", "qu", "s", "t", "th", "v", "x"};
+    if (std::ranges::find(BEFORE_LONE_Y, onset) == std::end(BEFORE_LONE_Y)) return false;
+  }
   const bool front = starts_with_one_of(next, {"e", "ê", "i", "y"});
   if (onset == "c" || onset == "ng" || (onset == "g" && token.onset == "G")) return !front;
   if (onset == "k" || onset == "gh" || onset == "ngh") return front;
@@ -788,16 +878,29 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
   Letters letters = fold_letters(letters_in);
   if (letters.empty()) return std::nullopt;
   if (auto syllables = joined_syllables(letters_in, letters)) return syllables;
-  // The plural of a word of one syllable that ends in a vowel, a hissing consonant and a
-  // silent e: the singular said as it is alone, then the -es (taxes is tếch xét, cases kết xét).
-  if (const std::size_t n = letters.size(); n >= 5 && vowel_groups(letters) == 2 && vowel_at(letters, n - 4)) {
+  const std::size_t written_letters = letters.size();
+  // A word of one syllable and -es after a hissing sound. Written small, it is a plural: after
+  // a vowel and the hissing consonant, the singular said as it is alone, then the -es (taxes
+  // is tếch xét, cases kết xét). Written with a capital, it is a name, its -es as silent as
+  // the e alone would be (Bruges is bờ rút, Hodges hốt, Moses mốt).
+  if (const std::size_t n = letters.size(); n >= 5 && vowel_groups(letters) == 2) {
     std::u32string ending;
     for (std::size_t at = n - 4; at < n; ++at) ending += letters[at].tone == Tone::NGANG ? letters[at].base : U'\0';
     if (const auto plural = hissing_plural_syllable(ending)) {
-      if (auto singular = transliterate(letters_in.substr(0, letters_in.size() - 1))) {
-        return *singular + ' ' + std::string(*plural);
+      if (unicode::is_uppercase(letters_in[0])) {
+        letters.pop_back();
+      } else if (vowel_at(letters, n - 4)) {
+        if (auto singular = transliterate(letters_in.substr(0, letters_in.size() - 1))) {
+          return *singular + ' ' + std::string(*plural);
+        }
       }
     }
+  }
+  // The plural of a word in -o or -y says its singular's last vowel, the -es silent (heroes
+  // is hê rô, cities xi ti).
+  if (const std::size_t n = letters.size();
+      n >= 4 && (matches(letters, n - 3, U"oes") || matches(letters, n - 3, U"ies")) && !vowel_at(letters, n - 4)) {
+    letters.pop_back();
   }
   // Spanish, shown by its ñ: an acute accent marks the stress, no tone, and j is said h
   // (Núñez is nu nhét, jalapeño ha la pê nhô).
@@ -814,10 +917,14 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
     letters[2].base = U'i';
     if (plain(letters, letters.size() - 1, U'e') && !vowel_at(letters, letters.size() - 2)) letters.back().base = U'i';
   }
-  const std::size_t written_letters = letters.size();
   const bool silent_e = rewrite_ending(letters);
   Word word = scan_word(letters);
   if (word.vowels.empty()) return std::nullopt;
+  // A y that is the word's only vowel, at its end, after consonants that open English words,
+  // is said ai (dry, fly, Sky).
+  const bool final_y = word.vowels.size() == 1 && word.vowels[0].single == U'y' && word.runs[1].empty() &&
+                       opens_english_word(word.runs[0], letters.size() - 1);
+  if (final_y) word.vowels[0] = {.nucleus = "ai", .before_r = "ai", .glide = true};
   // Before one consonant and a silent e a lone vowel is long (Kate is kết, Mike mai, Steve
   // xờ típ), unless an r colours it (care, fire). A long u is iu after the consonants English
   // says a y before it after (mute, cube, huge), and stays u after others (tune, June, rule).
@@ -847,10 +954,10 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
     vowel.single = 0;
   }
   // Three letters or fewer: one vowel among a e i o u, or Vietnamese letters, between single
-  // consonants (bus, jam), else an abbreviation to spell; a name of three letters, written
-  // with a capital, is said (Ali, Eva, Lee).
+  // consonants (bus, jam), or a final y (by, dry), else an abbreviation to spell; a name of
+  // three letters, written with a capital, is said (Ali, Eva, Lee).
   const bool name = written_letters == 3 && unicode::is_uppercase(letters_in[0]);
-  if (written_letters < 4 && !name) {
+  if (written_letters < 4 && !name && !final_y) {
     const Vowel& vowel = word.vowels[0];
     const bool one_vowel = word.vowels.size() == 1 && (vowel.written || (vowel.single != 0 && vowel.single != U'y'));
     if (!one_vowel || word.runs[0].size() > 1 || word.runs[1].size() > 1) return std::nullopt;

@@ -21,6 +21,16 @@ namespace orvane::text {
 // (Việtnam, BìnhDương, HoChiMinh, Thanhhoa) are read as those syllables.
 std::optional<std::string> transliterate(std::u32string_view letters);
 
+// The word as Vietnamese syllables written together, when its Vietnamese marks, inner
+// capitals or an nh show them (BìnhDương, NghiÁn, Thanhhoa); a name written together
+// without marks begins with its surname said with them (DoManhHung is đỗ manh hung). None for
+// another word.
+std::optional<std::string> read_joined_syllables(std::u32string_view written);
+
+// The Vietnamese surname that the letters, small and without marks, write (tran is trần, do
+// đỗ); none for other letters.
+std::optional<std::string_view> surname_with_marks(std::u32string_view lower);
+
 // The syllable English says for the plural ending -es after a hissing sound, where the
 // singular ends in s, x, z, ce or ge (taxes, sizes, cases, cages), by the sound that opens it:
 // xét, dét or giét. None for another word of lower-case letters: the -es of Gates and James
@@ -28,7 +38,8 @@ std::optional<std::string> transliterate(std::u32string_view letters);
 std::optional<std::string_view> hissing_plural_syllable(std::u32string_view word);
 
 // Whether the syllable is written as Vietnamese writes it: k, gh and ngh before e, ê, i and
-// y, and c, g and ng elsewhere (CEO and KAO are no Vietnamese syllables).
+// y, and c, g and ng elsewhere (CEO and KAO are no Vietnamese syllables); a lone y only after
+// h, k, l, m, n, qu, s, t, th, v and x (lý, mỹ, Thy; try and by are English).
 bool spelled_as_vietnamese(const SyllableToken& token);
 
 // Whether a letter of the word carries a Vietnamese tone mark (ĐẮK, HÀ).

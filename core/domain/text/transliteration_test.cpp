@@ -111,7 +111,7 @@ TEST(Transliteration, VietnameseDigraphsNamesAndEnglishSpelling) {
       {"BìnhDương", "bình dương"},
       {"HồChíMinh", "hồ chí minh"},
       {"NguyễnVănMinh", "nguyễn văn minh"},
-      {"HoChiMinh", "ho chi minh"},
+      {"HoChiMinh", "hồ chi minh"},  // a surname begins a name written together
       {"Thanhhoa", "thanh hoa"},
       {"Nhatrang", "nha trang"},
       {"Thanhnghe", "thanh nghe"},
@@ -160,7 +160,6 @@ TEST(Transliteration, PluralsInEsLongVowelsAndTheLettersOfOtherLanguages) {
       {"cages", "kết giét"},
       {"places", "pờ lết xét"},
       {"mixes", "mích xét"},  // x keeps i short
-      {"Moses", "mốt xét"},
       // Kept: a silent -es after other sounds, -shes, -ches and -sses, longer words.
       {"Gates", "ghết"},
       {"James", "giêm"},
@@ -211,10 +210,10 @@ TEST(Transliteration, PluralsInEsLongVowelsAndTheLettersOfOtherLanguages) {
       {"Monroe", "môn rô"},
       {"Noel", "nô en"},
       // Vietnamese names written together without marks: each capital begins a syllable.
-      {"NguyenThiAnh", "nguyên thi anh"},
-      {"TranVanBinh", "tran van binh"},
+      {"NguyenThiAnh", "nguyễn thi anh"},
+      {"TranVanBinh", "trần van binh"},
       {"TruongQuocHuy", "trương quốc huy"},
-      {"NguyenTuyetNhung", "nguyên tuyết nhung"},
+      {"NguyenTuyetNhung", "nguyễn tuyết nhung"},
       {"PayPal", "pây pan"},  // kept: parts that are no Vietnamese syllable
       {"FedEx", "phê đéc"},
       {"CocCoc", "cốc cốc"},
@@ -223,17 +222,112 @@ TEST(Transliteration, PluralsInEsLongVowelsAndTheLettersOfOtherLanguages) {
   expect_said(cases);
 }
 
+// Endings, vowels and consonants that English, French and pinyin say otherwise than a rule
+// nearby, each with the look-alikes that keep their reading.
+TEST(Transliteration, EndingsAndLettersBesideTheRulesForThem) {
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      // A name of one syllable in -es after a hissing sound says no -es; a plural written small does.
+      {"Bruges", "bờ rút"},
+      {"Hodges", "hốt"},
+      {"Moses", "mốt"},
+      {"bridges", "bờ rít giét"},
+      {"cages", "kết giét"},
+      {"Menezes", "mê nê dét"},  // longer names keep it
+      // -oes and -ies plurals say their singular's last vowel.
+      {"heroes", "hê rô"},
+      {"hero", "hê rô"},
+      {"tomatoes", "tô ma tô"},
+      {"goes", "gô"},
+      {"cities", "xi ti"},
+      {"babies", "ba bi"},
+      {"Aries", "a ri"},
+      // A final y that is the word's only vowel is ai, in small letters or with a capital.
+      {"dry", "đờ rai"},
+      {"Dry", "đờ rai"},
+      {"try", "trai"},
+      {"fly", "phờ lai"},
+      {"sky", "xờ cai"},
+      {"by", "bai"},
+      {"spry", "xờ pờ rai"},
+      {"Sydney", "xít ni"},  // kept: other vowels, a y inside the word, no English opening
+      {"myth", "mít"},
+      {"Lynn", "lin"},
+      // -ought is ót; -aught and -ight keep theirs.
+      {"fought", "phót"},
+      {"brought", "bờ rót"},
+      {"thought", "thót"},
+      {"ought", "ót"},
+      {"caught", "cốt"},
+      {"might", "mai"},
+      // French -eau at the end of a word is ô.
+      {"Moreau", "mô rô"},
+      {"tableau", "táp lô"},
+      {"tableaux", "táp lô"},
+      {"plateau", "pờ la tô"},
+      {"beauty", "bi u ti"},  // kept
+      // An s after -que is silent as the -que's ue is, and so is an e after a French é.
+      {"Jacques", "giác"},
+      {"techniques", "téc ních"},
+      {"boutiques", "bu tích"},
+      {"Élysée", "é li sé"},
+      {"entrée", "en tré"},
+      {"Pelé", "pê lé"},  // kept
+      // zh is gi, and the i after a gi before another vowel is its own.
+      {"Zhou", "giu"},
+      {"Zhejiang", "giê giang"},
+      {"Zhang", "giang"},
+      {"Zhukov", "giu cốp"},
+      {"Jiang", "giang"},
+      {"Giuseppe", "giu xép"},
+      {"Giovanni", "giô va ni"},
+      {"Luigi", "lu i gi"},  // kept: no vowel after the i
+      {"Virginia", "vơ gi ni a"},
+      // c and g before a front vowel with a mark are soft; gu before it is hard.
+      {"Cécile", "xé xin"},
+      {"Gérard", "gié rát"},
+      {"Guérin", "ghé rin"},
+      {"café", "ca phé"},  // kept
+      {"crème", "cờ rèm"},
+      // A final oe after l or z is two syllables only when it is the word's one vowel.
+      {"aloe", "a lô"},
+      {"Chloe", "cờ lô i"},
+      {"Khloe", "khờ lô i"},
+      {"Zoe", "dô i"},
+  };
+  expect_said(cases);
+}
+
+// A name written together without marks begins with its surname, said with its marks; the
+// other parts are read as written (Hùng, Hưng or hung), and a first part that is no surname
+// keeps its reading.
+TEST(Transliteration, NamesWrittenTogetherBeginWithTheirSurname) {
+  expect_said({
+      {"DoManhHung", "đỗ manh hung"},
+      {"HoXuanHuong", "hồ xuan hương"},
+      {"DangThiLan", "đặng thi lan"},
+      {"NguyenThiAnh", "nguyễn thi anh"},
+      {"TranVanDo", "trần van do"},  // only the first part
+      {"MoMo", "mo mo"},
+      {"PayPal", "pây pan"},
+      {"DoMạnhHùng", "do mạnh hùng"},  // marks: as written
+  });
+}
+
 TEST(Transliteration, SpellingAsVietnameseWritesIt) {
   for (std::string_view syllable : {"ca", "ke", "ki", "ga", "ghe", "gì", "già", "nga", "nghi", "quy", "ky"}) {
     EXPECT_TRUE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;
   }
-  for (std::string_view syllable : {"ce", "cia", "ka", "ge", "gha", "nge", "ngha"}) {
+  for (std::string_view syllable : {"ly", "mỹ", "quý", "thy", "xy", "ý"}) {
+    EXPECT_TRUE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;
+  }
+  for (std::string_view syllable : {"ce", "cia", "ka", "ge", "gha", "nge", "ngha", "try", "by", "py"}) {
     EXPECT_FALSE(spelled_as_vietnamese(*parse_syllable(syllable))) << syllable;
   }
 }
 
 TEST(Transliteration, WordsWithoutAVowelAndShortAbbreviationsAreLeftToSpelling) {
-  for (std::string_view word : {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "ali", "Ltd", "жук"}) {
+  for (std::string_view word :
+       {"Hmm", "nth", "brr", "xyz", "kpi", "ceo", "omg", "gym", "ali", "Ltd", "жук", "dky", "pty", "hty"}) {
     EXPECT_EQ(say(word), std::nullopt) << word;
   }
 }

@@ -60,7 +60,7 @@ TEST(WordReadings, JoinedVietnameseNamesAcronymsPlacesAndForeignLetters) {
       {"Ở Nhatrang, về BìnhDương.", "ở nha trang về bình dương"},
       {"#HồChíMinh, NguyễnVănMinh ở NinhBình và VĩnhPhúc, Thanhhoa.",
        "hồ chí minh nguyễn văn minh ở ninh bình và vĩnh phúc thanh hoá"},
-      {"HoChiMinh, hochiminh, HàNội", "ho chi minh ho chi minh hà nội"},
+      {"HoChiMinh, hochiminh, HàNội", "hồ chí minh hồ chí minh hà nội"},
       {"Mourinho và Ronaldinho", "mu ri nhô và rô nan đi nhô"},  // Portuguese nh
       // Kept: nh and ngh between vowels elsewhere, accents of other languages, brands.
       {"Manhattan, Birmingham", "man ha tan bớc minh hêm"},
@@ -141,7 +141,41 @@ TEST(WordReadings, PluralsDrawnOutVowelsAndSpellingHabits) {
       {"François, Barça, Barca, jalapeño, Núñez, Peña", "phờ răng xoa bác xa bác xa ha la pê nhô nu nhét pê nha"},
       {"Chloe, Phoebe, Joe", "cờ lô i phi bi giô"},
       // Unmarked Vietnamese names written together read as their parts.
-      {"TranVanBinh và NguyenThiAnh", "tran van binh và nguyên thi anh"},
+      {"TranVanBinh và NguyenThiAnh", "trần van binh và nguyễn thi anh"},
+  });
+}
+
+// Foreign words beside the rules the last rounds built for their look-alikes: plurals and
+// names in -es, a final y, -ought, -eau, zh, marked front vowels and a final oe.
+TEST(WordReadings, ForeignWordsBesideTheirLookAlikes) {
+  expect_readings({
+      {"Lần đầu mình try món này, trời dry quá, phim spy hay.",
+       "lần đầu mình trai món này trời đờ rai quá phim xờ pai hay"},
+      {"Try, Dry, Spy, fly, sky; Thy, ly, công ty, trục xy, made by Sony.",
+       "trai đờ rai xờ pai phờ lai xờ cai thy ly công ty trục xy mết bai xô ni"},
+      {"Anh ấy fought và brought về cúp, thought, caught.", "anh ấy phót và bờ rót về cúp thót cốt"},
+      {"Các heroes, những cities lớn, tomatoes và potatoes, parties.",
+       "các hê rô những xi ti lớn tô ma tô và pô ta tô pa ti"},
+      {"Thành phố Bruges, ông Hodges, Moses; các bridges, cages và sizes.",
+       "thành phố bờ rút ông hốt mốt các bờ rít giét kết giét và sai dét"},
+      {"Mua sausages, sauces và cheese.", "mua xúc xích xốt và chít"},
+      {"Ông Zhou đến từ Zhejiang gặp ông Zhang và Giuseppe.",
+       "ông giu đến từ giê giang gặp ông giang và giu xép"},
+      {"Họa sĩ Moreau, bức tableau, rượu Bordeaux, beauty.", "hoạ sĩ mô rô bức táp lô rượu boóc đô bi u ti"},
+      {"Chị Cécile uống café crème với Gérard.", "chị xé xin uống ca phé cờ rèm với gié rát"},
+      {"Gel aloe vera của Chloe và Zoe.", "gien a lô vê ra của cờ lô i và dô i"},
+      {"Salad Caesar; ông Jacques Chirac ở điện Élysée.", "xa lát xê da ông giác chi rác ở điện é li sé"},
+  });
+}
+
+// Vietnamese names and places written together, and syllables a capital sets apart, beside
+// the joined words the last rounds read.
+TEST(WordReadings, NamesAndPlacesWrittenTogetherBesideTheirLookAlikes) {
+  expect_readings({
+      {"Hồ sơ của DoManhHung, HoXuanHuong và NguyenVanAn.", "hồ sơ của đỗ manh hung hồ xuan hương và nguyễn van an"},
+      {"Ở HoChiMinh, đi HaLong rồi VungTau, Hochiminh.", "ở hồ chí minh đi hạ long rồi vũng tàu hồ chí minh"},
+      {"Do trời mưa, Ho Chi Minh City, ông Do.", "do trời mưa hồ chí minh xi ti ông do"},  // kept: apart
+      {"Trời ơi NghiÁn quá, cHồNg ơi, DỡHuyY.", "trời ơi nghi án quá chồng ơi dỡ huy y"},
   });
 }
 
