@@ -476,6 +476,80 @@ TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
   EXPECT_GT(freed, 10 * answer) << "twelve answers of " << answer << " bytes gone, " << freed << " bytes given back";
 }
 
+// The last line of a stream, and whether its body ended properly (the last chunk came).
+struct StreamEnd {
+  std::string last_line;
+  bool complete = false;
+};
+
+StreamEnd read_stream_to_its_end(HttpConnection& client) {
+  StreamEnd end;
+  try {
+    EXPECT_EQ(client.read_reply(true, 60s).status, 200);
+    for (std::string line; !(line = client.read_body_line(60s)).empty();) end.last_line = line;
+    end.complete = true;
+  } catch (const std::runtime_error&) {
+  }
+  return end;
+}
+
+// A stream's waits count what its client takes, as a whole answer's do: with the kernel's own
+// buffers, which it grows to megabytes, a reader at about 1 MB/s sees a write of its stream
+// finish only every second or so, far apart beyond the bound, while it acknowledges bytes all
+// along; it gets every line and the done line. A client that stops reading is still cut off
+// after the bound, without its done line.
+TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
+  ServerLimits limits;
+  limits.write_timeout = 500ms;
+  limits.line_send_timeout = 500ms;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  const std::string stream = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                                          "{\"text\": \"" + sentences(3000) + "\", \"max_chars\": 100}");
+  HttpConnection steady(port);
+  steady.send(stream);
+  steady.throttle(65536, 64ms);
+  const auto start = std::chrono::steady_clock::now();
+  const StreamEnd end = read_stream_to_its_end(steady);
+  EXPECT_TRUE(end.complete) << "the stream was cut off";
+  EXPECT_EQ(end.last_line.find("{\"cancelled\":false,"), 0u) << end.last_line.substr(0, 80);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 8 * limits.write_timeout) << "the reader was not slow";
+
+  HttpConnection stopping(port);
+  stopping.send(stream);
+  ASSERT_EQ(stopping.read_reply(true, 60s).status, 200);
+  ASSERT_FALSE(stopping.read_body_line(60s).empty());
+  // Its end is queued behind what its buffers hold: it shows only once the client reads.
+  std::this_thread::sleep_for(5 * limits.write_timeout);
+  const auto rest = stopping.rest_until_closed(30s);
+  ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
+  EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+}
+
+// A stream the server ends says so in its last line where the connection still carries it:
+// a client that takes nothing for the line bound and then reads again gets what was queued,
+// then the stall line, then the body's proper end. (The write bound, which would cut it off,
+// is longer here; with the default bounds both are 30 s.)
+TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
+  ServerLimits limits;
+  limits.write_timeout = 60s;
+  limits.line_send_timeout = 200ms;
+  limits.send_buffer_bytes = 16384;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  HttpConnection pausing(port, 16384);
+  pausing.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                            "{\"text\": \"" + sentences(3000) + "\", \"max_chars\": 50}"));
+  // Long enough for the lines to fill the channel and for the line bound to pass many times.
+  std::this_thread::sleep_for(4s);
+  const StreamEnd end = read_stream_to_its_end(pausing);
+  EXPECT_TRUE(end.complete) << "the body did not end properly";
+  EXPECT_TRUE(end.last_line ==
+              "{\"message\":\"Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong 1 giây\","
+              "\"type\":\"error\"}\n")
+      << end.last_line.substr(0, 100);
+}
+
 // Health reads the facts kept from loading: it answers while a synthesis holds the engine,
 // and still tells of a poisoned engine lock.
 TEST(Server, HealthAnswersWithoutTheEngineLockAndTellsOfAPoisonedOne) {
