@@ -356,12 +356,14 @@ class SocketWatch {
 
 // Writes one answer on the socket itself. While a write waits, the client must acknowledge
 // some of what it was sent within the write bound, or the write is given up: a client that
-// reads, however slowly, keeps its answer whatever the kernel's buffer sizes, and one that
-// stops is cut off after the bound. (Bounding each write instead cuts off steady readers: the
-// kernel wakes a writer only once a third of the send buffer, which it grows to megabytes,
-// has drained.) The watch cancels the write and never closes the socket, so the socket stays
-// this connection's until the answer is written or given up, whatever still names it
-// meanwhile (the answer budget does).
+// reads steadily keeps its answer whatever the kernel's buffer sizes, and one that stops is
+// cut off after the bound. (Bounding each write instead cuts off steady readers: the kernel
+// wakes a writer only once a third of the send buffer, which it grows to megabytes, has
+// drained.) Acknowledgements are all the server sees of a client's reading, and a client's
+// system sends them in steps as large as its receive buffer: a client too slow to empty that
+// buffer within the bound looks stopped (see log_stalled_client). The watch cancels the write
+// and never closes the socket, so the socket stays this connection's until the answer is
+// written or given up, whatever still names it meanwhile (the answer budget does).
 class AnswerWriter {
  public:
   // `on_progress` hears of every partial write and of every acknowledgement seen while a
@@ -437,6 +439,7 @@ class AnswerWriter {
       watch->handed = 0;
       if (now - watch->since >= watch->bound) {
         watch->cut = true;
+        log_stalled_client(watch->socket.native_handle(), watch->bound);
         watch->socket.cancel(ec);
         co_return;
       }

@@ -10,9 +10,12 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "adapters/inbound/http-server/info_routes.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
+#include "core/common/log_target.hpp"
 #include "core/common/test_support.hpp"
 #include "tests/http_client.hpp"
 #include "tests/support/process_memory.hpp"
@@ -548,6 +551,30 @@ TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
               "{\"message\":\"Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong 1 giây\","
               "\"type\":\"error\"}\n")
       << end.last_line.substr(0, 100);
+}
+
+// A client that takes nothing for the write bound is closed, and the log says so with what
+// it means for one that reads slowly: the slowest reading the bound lets pass with a default
+// receive buffer.
+TEST(Server, ClosingAStalledClientIsLoggedWithTheSlowestReadingThatPasses) {
+  auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+  spdlog::register_logger(std::make_shared<spdlog::logger>(std::string(own_log_target), lines));
+  ServerLimits limits;
+  limits.write_timeout = 500ms;
+  limits.send_buffer_bytes = 16384;
+  QuickServer server(limits);
+  HttpConnection stalled(server.port, 4096);
+  stalled.send(synthesis_request("/api/tts", 2000));
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (lines->last_formatted().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  spdlog::drop(std::string(own_log_target));
+  const auto logged = lines->last_formatted();
+  ASSERT_EQ(logged.size(), 1u) << "the client was not closed";
+  EXPECT_NE(logged[0].find("127.0.0.1:"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find(": đóng kết nối vì client không nhận thêm byte nào trong 0.5 giây;"), std::string::npos)
+      << logged[0];
+  EXPECT_NE(logged[0].find("chậm hơn khoảng 262144 byte/giây"), std::string::npos) << logged[0];
 }
 
 // Health reads the facts kept from loading: it answers while a synthesis holds the engine,
