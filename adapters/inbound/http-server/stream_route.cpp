@@ -240,9 +240,19 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
                                          {"chunks", summary->chunks},
                                          {"sample_rate", summary->sample_rate},
                                          {"samples", summary->samples}})
-                   : line_of(json::Value{{"type", "error"}, {"message", summary.error().text()}});
+                   : error_line(summary.error().text());
   }
   (void)sender.push(std::move(last));
+}
+
+asio::awaitable<void> run_stream(BlockingPool& pool, LineSender sender,
+                                 std::move_only_function<void(LineSender&)> stream) {
+  auto work = [&sender, stream = std::move(stream)]() mutable {
+    stream(sender);
+    return true;
+  };
+  const auto ended = co_await run_blocking(pool, std::move(work));
+  if (!ended) (void)sender.push(error_line(ended.error()));
 }
 
 namespace {
@@ -250,11 +260,12 @@ namespace {
 // The stream on the blocking pool, with the engine its turn took.
 asio::awaitable<void> produce_lines(ServerContext context, EngineLease lease, AdmittedTtsRequest admitted,
                                     LineSender sender) {
-  auto stream = [lease = std::move(lease), admitted = std::move(admitted), sender = std::move(sender)]() mutable {
-    stream_blocking(std::move(lease), admitted.request, admitted.text, sender);
-    return true;
+  // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
+  // twice.
+  auto stream = [lease = std::move(lease), admitted = std::move(admitted)](LineSender& lines) mutable {
+    stream_blocking(std::move(lease), admitted.request, admitted.text, lines);
   };
-  (void)co_await run_blocking(*context.pool, std::move(stream));
+  co_await run_stream(*context.pool, std::move(sender), std::move(stream));
   give_back_free_memory_when_idle(context, co_await asio::this_coro::executor);
 }
 

@@ -143,6 +143,12 @@ void send_units_event(const LineSender& sender, const std::vector<text::TimedUni
 // then stops without running again.
 void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text, LineSender& sender);
 
+// Runs `stream` on the pool with `sender`, which closes once the stream is done. A stream
+// that fails abnormally (an exception) ends with an error line holding the task's text, as a
+// whole synthesis is answered 500 with it, instead of ending silently after its last line.
+boost::asio::awaitable<void> run_stream(BlockingPool& pool, LineSender sender,
+                                        std::move_only_function<void(LineSender&)> stream);
+
 // The checks of both synthesis routes, then the synthesis's turn (room in the answer budget
 // and the engine) before the head: a client that closes or resets its connection meanwhile
 // is dropped unmade, and a stream that finds no room is answered 503 as a whole synthesis

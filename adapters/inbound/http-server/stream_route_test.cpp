@@ -137,5 +137,20 @@ TEST(StreamRoute, AnAudioLineThatFindsNoRoomInTheBudgetEndsTheStreamWithTheBusyL
             "\"type\":\"error\"}\n");
 }
 
+// A stream whose task fails abnormally ends with the task's text in an error line after the
+// lines it sent, not silently after them.
+TEST(StreamRoute, AStreamThatFailsAbnormallyEndsWithTheTaskText) {
+  auto channel = std::make_shared<LineChannel>(waits(1000ms), plenty());
+  Runtime runtime(1, 1);
+  auto failing = [](LineSender& sender) {
+    (void)sender.push("{\"type\":\"units\"}\n");
+    throw std::runtime_error("engine failed");
+  };
+  asio::co_spawn(runtime.io(), run_stream(runtime.pool(), LineSender(channel), failing), asio::use_future).get();
+  const auto lines = take_all(*channel);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "{\"message\":\"task 1 panicked with message \\\"engine failed\\\"\",\"type\":\"error\"}\n");
+}
+
 }  // namespace
 }  // namespace orvane::http
