@@ -1,8 +1,5 @@
 #include "adapters/inbound/http-server/stream_route.hpp"
 
-#include <algorithm>
-#include <cstdint>
-
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -29,8 +26,8 @@ std::string error_line(const std::string& message) {
 }
 
 std::string stall_text(std::chrono::milliseconds send_timeout) {
-  const auto seconds = std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(send_timeout).count());
-  return fmt::format("Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong {} giây", seconds);
+  return fmt::format("Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong {} giây",
+                     whole_seconds(send_timeout));
 }
 
 }  // namespace
