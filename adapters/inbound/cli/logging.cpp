@@ -8,12 +8,13 @@
 
 #include "adapters/inbound/cli/report.hpp"
 #include "adapters/outbound/ort/runtime.hpp"
+#include "core/common/log_target.hpp"
 #include "core/common/unicode.hpp"
 
 namespace orvane::cli {
 namespace {
 
-constexpr std::string_view kOwnTarget = "orvane";
+constexpr std::string_view kOwnTarget = own_log_target;
 constexpr std::string_view kRuntimeTarget = "ort";
 
 std::optional<spdlog::level::level_enum> parse_level(std::string_view text) {

@@ -1,7 +1,8 @@
 #pragma once
 // The process's one log subscriber: lines on standard output, filtered by ORVANE_LOG.
-// The program's own code logs nothing; the lines come from the libraries it drives
-// (the ONNX Runtime's own log under the target "ort").
+// The program's own code logs one event, the server closing a client that took nothing for
+// its write bound (target "orvane"); the other lines come from the libraries it drives (the
+// ONNX Runtime's own log under the target "ort").
 
 #include <map>
 #include <optional>

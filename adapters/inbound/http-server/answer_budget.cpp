@@ -5,12 +5,48 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+#include <boost/asio/ip/tcp.hpp>
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "core/common/log_target.hpp"
 
 namespace orvane::http {
 
 int unacknowledged_bytes(int socket) {
   int queued = 0;
   return ::ioctl(socket, SIOCOUTQ, &queued) == 0 ? queued : -1;
+}
+
+namespace {
+
+// "address:port" of the socket's peer, or "client" once the connection has none.
+std::string peer_text(int socket) {
+  boost::asio::ip::tcp::endpoint peer;
+  socklen_t size = static_cast<socklen_t>(peer.capacity());
+  if (::getpeername(socket, peer.data(), &size) != 0) return "client";
+  peer.resize(size);
+  const boost::asio::ip::address address = peer.address();
+  if (address.is_v6()) return fmt::format("[{}]:{}", address.to_string(), peer.port());
+  return fmt::format("{}:{}", address.to_string(), peer.port());
+}
+
+}  // namespace
+
+void log_stalled_client(int socket, std::chrono::milliseconds bound) {
+  const auto log = spdlog::get(std::string(own_log_target));
+  if (!log) return;
+  const double seconds = std::chrono::duration<double>(bound).count();
+  log->info(
+      "{}: đóng kết nối vì client không nhận thêm byte nào trong {} giây; hệ thống của client chỉ báo đã nhận khi "
+      "bộ đệm nhận của nó vơi đi gần hết ({} KiB theo mặc định của Linux), nên client đọc chậm hơn khoảng {} "
+      "byte/giây cũng bị coi là đã ngừng đọc",
+      peer_text(socket), seconds, default_client_receive_buffer >> 10,
+      static_cast<std::uint64_t>(static_cast<double>(default_client_receive_buffer) / seconds));
 }
 
 AnswerBudget::AnswerBudget(std::size_t bound, std::chrono::milliseconds stall_age)
@@ -67,6 +103,7 @@ void AnswerBudget::close_stalled(std::size_t excess, Clock::time_point now) {
   for (AnswerShare* share : stalled) {
     if (closing >= excess) break;
     // The write that waits on it fails at once; the connection then ends and its answer goes.
+    log_stalled_client(share->socket_, stall_age_);
     ::shutdown(share->socket_, SHUT_RDWR);
     share->shut_down_ = true;
     closing += share->bytes_;

@@ -6,10 +6,10 @@
 // faster the model, the more pile up. An answer that would pass the bound waits for room;
 // to make it, the server closes the connections whose clients have taken nothing for
 // longest, once they have taken nothing for the stall age, which is the write bound. A client
-// that takes its answer, however slowly, is never closed for this: at low rates its
-// acknowledgements come in steps (on loopback the window reopens about 64 KB at a time, every
-// 8 s at 8 KB/s), so a shorter quiet is no proof that it stopped. A synthesis looks for room
-// before it takes the engine, so that no wait here holds up another request.
+// that keeps taking its answer is never closed for this: at low rates its acknowledgements
+// come in steps (its system reopens its window only once its receive buffer has room for a
+// large piece again), so a shorter quiet is no proof that it stopped. A synthesis looks for
+// room before it takes the engine, so that no wait here holds up another request.
 
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +24,17 @@ namespace orvane::http {
 // Bytes the socket holds that its peer has not acknowledged yet; -1 when unknown. They go
 // down only as the client's side takes them.
 int unacknowledged_bytes(int socket);
+
+// The receive buffer a client's system has by default (Linux's, 128 KiB). Measured on
+// loopback, a reader at 4 KB/s saw its window reopen only once it had emptied most of it,
+// after 30 s and more, whatever the server's segment size: acknowledgements show no finer
+// progress, so a client that takes less than this in a write bound cannot be told from one
+// that stopped.
+inline constexpr std::size_t default_client_receive_buffer = 128 << 10;
+
+// Logs that the connection on `socket` is closed because its client took nothing for
+// `bound`, with the slowest reading that the bound lets pass with a default receive buffer.
+void log_stalled_client(int socket, std::chrono::milliseconds bound);
 
 class AnswerShare;
 

@@ -356,20 +356,26 @@ class SocketWatch {
 
 // Writes one answer on the socket itself. While a write waits, the client must acknowledge
 // some of what it was sent within the write bound, or the write is given up: a client that
-// reads, however slowly, keeps its answer whatever the kernel's buffer sizes, and one that
-// stops is cut off after the bound. (Bounding each write instead cuts off steady readers: the
-// kernel wakes a writer only once a third of the send buffer, which it grows to megabytes,
-// has drained.) The watch cancels the write and never closes the socket, so the socket stays
-// this connection's until the answer is written or given up, whatever still names it
-// meanwhile (the answer budget does).
+// reads steadily keeps its answer whatever the kernel's buffer sizes, and one that stops is
+// cut off after the bound. (Bounding each write instead cuts off steady readers: the kernel
+// wakes a writer only once a third of the send buffer, which it grows to megabytes, has
+// drained.) Acknowledgements are all the server sees of a client's reading, and a client's
+// system sends them in steps as large as its receive buffer: a client too slow to empty that
+// buffer within the bound looks stopped (see log_stalled_client). The watch cancels the write
+// and never closes the socket, so the socket stays this connection's until the answer is
+// written or given up, whatever still names it meanwhile (the answer budget does).
 class AnswerWriter {
  public:
-  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound) : watch_(keep_watch, socket, bound) {}
+  // `on_progress` hears of every partial write and of every acknowledgement seen while a
+  // write waits: whatever waits on the client (a stream's producer, the answer budget) then
+  // sees the progress the bound counts.
+  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress = {})
+      : watch_(keep_watch, socket, bound, std::move(on_progress)) {}
 
-  // Writes all of `buffers`; `on_progress` hears of every partial write. False once the
-  // connection broke or the client stopped taking the answer.
-  template <class Buffers, class OnProgress>
-  awaitable<bool> write(const Buffers& buffers, OnProgress on_progress) {
+  // Writes all of `buffers`; false once the connection broke or the client stopped taking
+  // the answer.
+  template <class Buffers>
+  awaitable<bool> write(const Buffers& buffers) {
     beast::buffers_suffix<Buffers> rest(buffers);
     Watch& watch = *watch_;
     while (beast::buffer_bytes(rest) != 0) {
@@ -381,32 +387,34 @@ class AnswerWriter {
       if (ec || watch.cut) co_return false;
       watch.handed += wrote;
       rest.consume(wrote);
-      on_progress();
+      watch.progress();
     }
     co_return true;
-  }
-  template <class Buffers>
-  awaitable<bool> write(const Buffers& buffers) {
-    return write(buffers, [] {});
   }
 
  private:
   using Clock = std::chrono::steady_clock;
   struct Watch {
-    Watch(tcp::socket& socket, std::chrono::milliseconds bound)
+    Watch(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress)
         : socket(socket),
           bound(bound),
           timer(socket.get_executor()),
-          unacknowledged(unacknowledged_bytes(socket.native_handle())) {}
+          unacknowledged(unacknowledged_bytes(socket.native_handle())),
+          on_progress(std::move(on_progress)) {}
     tcp::socket& socket;
     std::chrono::milliseconds bound;
     asio::steady_timer timer;
     int unacknowledged;          // the socket's unacknowledged bytes when last looked at
     std::size_t handed = 0;      // bytes written since then
     Clock::time_point since;     // the write's start or the last acknowledgement seen since
+    std::function<void()> on_progress;
     bool writing = false;
     bool stopped = false;
     bool cut = false;
+
+    void progress() {
+      if (on_progress) on_progress();
+    }
   };
 
   // Looks at the socket a few times per bound while a write waits.
@@ -423,12 +431,15 @@ class AnswerWriter {
       // since, less what is unacknowledged now.
       const int unacknowledged = unacknowledged_bytes(watch->socket.native_handle());
       if (unacknowledged >= 0 && watch->unacknowledged >= 0 &&
-          static_cast<std::size_t>(watch->unacknowledged) + watch->handed > static_cast<std::size_t>(unacknowledged))
+          static_cast<std::size_t>(watch->unacknowledged) + watch->handed > static_cast<std::size_t>(unacknowledged)) {
         watch->since = now;
+        watch->progress();
+      }
       watch->unacknowledged = unacknowledged;
       watch->handed = 0;
       if (now - watch->since >= watch->bound) {
         watch->cut = true;
+        log_stalled_client(watch->socket.native_handle(), watch->bound);
         watch->socket.cancel(ec);
         co_return;
       }
@@ -446,19 +457,16 @@ std::string head_text(const Response& response) {
 }
 
 // Writes a head and the body whose length it announces; a HEAD answer stops after the head.
-// `on_progress` hears of every partial write.
-template <class OnProgress>
-awaitable<bool> write_whole(AnswerWriter& writer, const Response& head, std::string_view body, bool head_only,
-                            OnProgress on_progress) {
+awaitable<bool> write_whole(AnswerWriter& writer, const Response& head, std::string_view body, bool head_only) {
   const std::string text = head_text(head);
-  if (head_only) co_return co_await writer.write(asio::buffer(text), on_progress);
+  if (head_only) co_return co_await writer.write(asio::buffer(text));
   const std::array<asio::const_buffer, 2> pieces{asio::buffer(text), asio::buffer(body.data(), body.size())};
-  co_return co_await writer.write(pieces, on_progress);
+  co_return co_await writer.write(pieces);
 }
 
 awaitable<bool> write_response(AnswerWriter& writer, Response& response, bool head_only) {
   response.prepare_payload();
-  co_return co_await write_whole(writer, response, response.body(), head_only, [] {});
+  co_return co_await write_whole(writer, response, response.body(), head_only);
 }
 
 // The file's bytes read piece by piece as the client takes them. A file that ends before
@@ -594,18 +602,17 @@ class ClientWatch {
 awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, const ServerLimits& limits) {
   LineChannel& lines = *answer.lines;
   AnswerShare::Sending sending(lines.share(), socket.native_handle());
-  AnswerWriter writer(socket, limits.write_timeout);
+  AnswerWriter writer(socket, limits.write_timeout, [&lines] { lines.note_progress(); });
   ClientWatch client(socket, false, [&lines] { lines.close_receiver(); });
   const bool chunked = answer.head.version() >= 11;
   answer.head.chunked(chunked);
-  const auto progress = [&lines] { lines.note_progress(); };
   const std::string head = head_text(answer.head);
   bool written = co_await writer.write(asio::buffer(head));
   while (written) {
     std::vector<std::string> batch = co_await lines.receive();
     if (batch.empty()) {
       if (lines.receiver_gone()) break;
-      if (chunked) co_return co_await writer.write(bhttp::make_chunk_last(), progress);
+      if (chunked) co_return co_await writer.write(bhttp::make_chunk_last());
       co_return true;
     }
     std::vector<asio::const_buffer> pieces;
@@ -614,9 +621,9 @@ awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, cons
     if (client.gone()) {
       written = false;
     } else if (chunked) {
-      written = co_await writer.write(bhttp::make_chunk(pieces), progress);
+      written = co_await writer.write(bhttp::make_chunk(pieces));
     } else {
-      written = co_await writer.write(pieces, progress);
+      written = co_await writer.write(pieces);
     }
     lines.release(beast::buffer_bytes(pieces));
   }
@@ -630,9 +637,8 @@ awaitable<bool> write_answer(tcp::socket& socket, Exchange& exchange, const Serv
   if (auto* counted = std::get_if<CountedResponse>(&exchange.answer)) {
     AnswerShare& share = *counted->share;
     AnswerShare::Sending sending(share, socket.native_handle());
-    AnswerWriter writer(socket, limits.write_timeout);
-    co_return co_await write_whole(writer, counted->head, counted->body, exchange.head_only,
-                                   [&share] { share.note_progress(); });
+    AnswerWriter writer(socket, limits.write_timeout, [&share] { share.note_progress(); });
+    co_return co_await write_whole(writer, counted->head, counted->body, exchange.head_only);
   }
   AnswerWriter writer(socket, limits.write_timeout);
   if (auto* file = std::get_if<FileAnswer>(&exchange.answer))

@@ -10,9 +10,12 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
 
 #include "adapters/inbound/http-server/info_routes.hpp"
 #include "adapters/outbound/ort/model_session.hpp"
+#include "core/common/log_target.hpp"
 #include "core/common/test_support.hpp"
 #include "tests/http_client.hpp"
 #include "tests/support/process_memory.hpp"
@@ -474,6 +477,104 @@ TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
   std::this_thread::sleep_for(1s);
   const std::uint64_t freed = held - std::min(held, resident_size(0));
   EXPECT_GT(freed, 10 * answer) << "twelve answers of " << answer << " bytes gone, " << freed << " bytes given back";
+}
+
+// The last line of a stream, and whether its body ended properly (the last chunk came).
+struct StreamEnd {
+  std::string last_line;
+  bool complete = false;
+};
+
+StreamEnd read_stream_to_its_end(HttpConnection& client) {
+  StreamEnd end;
+  try {
+    EXPECT_EQ(client.read_reply(true, 60s).status, 200);
+    for (std::string line; !(line = client.read_body_line(60s)).empty();) end.last_line = line;
+    end.complete = true;
+  } catch (const std::runtime_error&) {
+  }
+  return end;
+}
+
+// A stream's waits count what its client takes, as a whole answer's do: with the kernel's own
+// buffers, which it grows to megabytes, a reader at about 1 MB/s sees a write of its stream
+// finish only every second or so, far apart beyond the bound, while it acknowledges bytes all
+// along; it gets every line and the done line. A client that stops reading is still cut off
+// after the bound, without its done line.
+TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
+  ServerLimits limits;
+  limits.write_timeout = 500ms;
+  limits.line_send_timeout = 500ms;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  const std::string stream = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                                          "{\"text\": \"" + sentences(3000) + "\", \"max_chars\": 100}");
+  HttpConnection steady(port);
+  steady.send(stream);
+  steady.throttle(65536, 64ms);
+  const auto start = std::chrono::steady_clock::now();
+  const StreamEnd end = read_stream_to_its_end(steady);
+  EXPECT_TRUE(end.complete) << "the stream was cut off";
+  EXPECT_EQ(end.last_line.find("{\"cancelled\":false,"), 0u) << end.last_line.substr(0, 80);
+  EXPECT_GT(std::chrono::steady_clock::now() - start, 8 * limits.write_timeout) << "the reader was not slow";
+
+  HttpConnection stopping(port);
+  stopping.send(stream);
+  ASSERT_EQ(stopping.read_reply(true, 60s).status, 200);
+  ASSERT_FALSE(stopping.read_body_line(60s).empty());
+  // Its end is queued behind what its buffers hold: it shows only once the client reads.
+  std::this_thread::sleep_for(5 * limits.write_timeout);
+  const auto rest = stopping.rest_until_closed(30s);
+  ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
+  EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+}
+
+// A stream the server ends says so in its last line where the connection still carries it:
+// a client that takes nothing for the line bound and then reads again gets what was queued,
+// then the stall line, then the body's proper end. (The write bound, which would cut it off,
+// is longer here; with the default bounds both are 30 s.)
+TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
+  ServerLimits limits;
+  limits.write_timeout = 60s;
+  limits.line_send_timeout = 200ms;
+  limits.send_buffer_bytes = 16384;
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  HttpConnection pausing(port, 16384);
+  pausing.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                            "{\"text\": \"" + sentences(3000) + "\", \"max_chars\": 50}"));
+  // Long enough for the lines to fill the channel and for the line bound to pass many times.
+  std::this_thread::sleep_for(4s);
+  const StreamEnd end = read_stream_to_its_end(pausing);
+  EXPECT_TRUE(end.complete) << "the body did not end properly";
+  EXPECT_TRUE(end.last_line ==
+              "{\"message\":\"Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong 1 giây\","
+              "\"type\":\"error\"}\n")
+      << end.last_line.substr(0, 100);
+}
+
+// A client that takes nothing for the write bound is closed, and the log says so with what
+// it means for one that reads slowly: the slowest reading the bound lets pass with a default
+// receive buffer.
+TEST(Server, ClosingAStalledClientIsLoggedWithTheSlowestReadingThatPasses) {
+  auto lines = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
+  spdlog::register_logger(std::make_shared<spdlog::logger>(std::string(own_log_target), lines));
+  ServerLimits limits;
+  limits.write_timeout = 500ms;
+  limits.send_buffer_bytes = 16384;
+  QuickServer server(limits);
+  HttpConnection stalled(server.port, 4096);
+  stalled.send(synthesis_request("/api/tts", 2000));
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (lines->last_formatted().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(50ms);
+  spdlog::drop(std::string(own_log_target));
+  const auto logged = lines->last_formatted();
+  ASSERT_EQ(logged.size(), 1u) << "the client was not closed";
+  EXPECT_NE(logged[0].find("127.0.0.1:"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find(": đóng kết nối vì client không nhận thêm byte nào trong 0.5 giây;"), std::string::npos)
+      << logged[0];
+  EXPECT_NE(logged[0].find("chậm hơn khoảng 262144 byte/giây"), std::string::npos) << logged[0];
 }
 
 // Health reads the facts kept from loading: it answers while a synthesis holds the engine,

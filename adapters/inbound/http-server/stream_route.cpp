@@ -7,6 +7,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <fmt/format.h>
+
 #include "core/common/digest.hpp"
 #include "core/common/json_writer.hpp"
 #include "core/domain/audio/wav.hpp"
@@ -19,12 +21,22 @@ namespace {
 
 std::string line_of(const json::Value& event) { return json::dump_compact(event) + "\n"; }
 
+std::string error_line(const std::string& message) {
+  return line_of(json::Value{{"type", "error"}, {"message", message}});
+}
+
+std::string stall_text(std::chrono::milliseconds send_timeout) {
+  return fmt::format("Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong {} giây",
+                     whole_seconds(send_timeout));
+}
+
 }  // namespace
 
 LineChannel::LineChannel(const ServerLimits& limits, AnswerBudget& budget)
     : send_timeout_(limits.line_send_timeout),
       room_wait_(limits.answer_room_wait),
-      busy_line_(line_of(json::Value{{"type", "error"}, {"message", busy_text(limits)}})),
+      busy_line_(error_line(busy_text(limits))),
+      stall_line_(error_line(stall_text(limits.line_send_timeout))),
       share_(budget) {}
 
 bool LineChannel::has_room_for(std::size_t line_size) const {
@@ -77,7 +89,7 @@ bool LineChannel::wait_to_send(std::string& line, bool held) {
     switch (share_.take(size, std::chrono::steady_clock::now() + room_wait_)) {
       case AnswerShare::Take::taken: break;
       case AnswerShare::Take::closed: return false;
-      case AnswerShare::Take::full: end_for_want_of_room(); return false;
+      case AnswerShare::Take::full: end_with(busy_line_); return false;
     }
   }
   std::unique_lock lock(mutex_);
@@ -90,30 +102,23 @@ bool LineChannel::wait_to_send(std::string& line, bool held) {
     });
     if (!woken) break;
   }
-  // Full, and the receiver took nothing for the whole bound: the client stopped reading.
-  // Give it up.
-  receiver_gone_ = true;
-  const std::size_t dropped = queued_bytes_ + size;
-  lines_.clear();
-  queued_bytes_ = 0;
-  auto receiver = std::exchange(waiting_receiver_, nullptr);
+  // Full, and the client took nothing for the whole bound: it stopped reading.
   lock.unlock();
-  share_.give_back(dropped);
-  share_.close();
-  if (receiver) receiver({});
+  share_.give_back(size);
+  end_with(stall_line_);
   return false;
 }
 
-void LineChannel::end_for_want_of_room() {
-  share_.hold(busy_line_.size());
+void LineChannel::end_with(const std::string& last) {
+  share_.hold(last.size());
   std::unique_lock lock(mutex_);
-  if (receiver_gone_) {
+  if (ended_ || receiver_gone_) {
     lock.unlock();
-    share_.give_back(busy_line_.size());
+    share_.give_back(last.size());
     return;
   }
   ended_ = true;
-  enqueue(busy_line_, lock);
+  enqueue(last, lock);
 }
 
 bool LineChannel::push(std::string line) {
@@ -232,9 +237,19 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
                                          {"chunks", summary->chunks},
                                          {"sample_rate", summary->sample_rate},
                                          {"samples", summary->samples}})
-                   : line_of(json::Value{{"type", "error"}, {"message", summary.error().text()}});
+                   : error_line(summary.error().text());
   }
   (void)sender.push(std::move(last));
+}
+
+asio::awaitable<void> run_stream(BlockingPool& pool, LineSender sender,
+                                 std::move_only_function<void(LineSender&)> stream) {
+  auto work = [&sender, stream = std::move(stream)]() mutable {
+    stream(sender);
+    return true;
+  };
+  const auto ended = co_await run_blocking(pool, std::move(work));
+  if (!ended) (void)sender.push(error_line(ended.error()));
 }
 
 namespace {
@@ -242,11 +257,12 @@ namespace {
 // The stream on the blocking pool, with the engine its turn took.
 asio::awaitable<void> produce_lines(ServerContext context, EngineLease lease, AdmittedTtsRequest admitted,
                                     LineSender sender) {
-  auto stream = [lease = std::move(lease), admitted = std::move(admitted), sender = std::move(sender)]() mutable {
-    stream_blocking(std::move(lease), admitted.request, admitted.text, sender);
-    return true;
+  // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
+  // twice.
+  auto stream = [lease = std::move(lease), admitted = std::move(admitted)](LineSender& lines) mutable {
+    stream_blocking(std::move(lease), admitted.request, admitted.text, lines);
   };
-  (void)co_await run_blocking(*context.pool, std::move(stream));
+  co_await run_stream(*context.pool, std::move(sender), std::move(stream));
   give_back_free_memory_when_idle(context, co_await asio::this_coro::executor);
 }
 

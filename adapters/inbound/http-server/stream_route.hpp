@@ -35,12 +35,15 @@ namespace orvane::http {
 // long chunk cannot be split). Every line counts in the server's budget for answers waiting
 // on their clients from its send until the receiver has written it. An audio line waits while
 // the channel or the budget is full, letting the engine go meanwhile, so that no other
-// synthesis waits for this stream's client: when the receiver makes no progress for the send
-// timeout meanwhile, the send gives the receiver up, exactly as if it had gone; when the
-// budget has no room within the room wait, the stream ends with the busy line (its head is
-// sent: a line is the only way left to tell why). The lines that come between audio lines
-// (a chunk's units, the last line) are small and never wait: the audio line after them waits
-// in their place, and an audio line is what can stop the synthesis.
+// synthesis waits for this stream's client. A stream the server ends says why in its last
+// line (its head is sent: a line is the only way left to tell): when the client takes nothing
+// for the send timeout meanwhile (the receiver reports what its client acknowledges, not only
+// its finished writes, which a large send buffer spaces far apart), with the stall line after
+// the lines queued, which a client that reads again still gets, while one that does not is
+// cut off by its write bound; when the budget has no room within the room wait, with the busy
+// line. The lines that come between audio lines (a chunk's units, the last line) are small and
+// never wait: the audio line after them waits in their place, and an audio line is what can
+// stop the synthesis.
 class LineChannel {
  public:
   static constexpr std::size_t capacity = 64;
@@ -50,8 +53,8 @@ class LineChannel {
 
   // An audio line, sent once there is room; `engine`, the producer's lease (if any), lets
   // the engine go while the line waits and takes it again only once the line is sent. False
-  // when the line cannot be sent: the receiver is gone or took nothing too long, the stream
-  // has ended with the busy line, or the engine lock was poisoned while the line waited.
+  // when the line cannot be sent: the receiver is gone, the stream has ended (with the stall
+  // or the busy line), or the engine lock was poisoned while the line waited.
   // Lines stay in the C library's heap: mapped of their own, like whole answers, the first
   // audio of a stream came 15 % later.
   bool send(std::string line, EngineLease* engine = nullptr);
@@ -64,14 +67,14 @@ class LineChannel {
   // Every queued line, waiting until there is one; none once the producer is done and
   // everything is taken, or once the receiver is gone.
   boost::asio::awaitable<std::vector<std::string>> receive();
-  // The receiver has written part of what it took: a send waiting for room waits anew.
+  // The client took part of what the receiver wrote: a send waiting for room waits anew.
   void note_progress();
   // The receiver is done with lines it took, of `bytes` in all, written or not.
   void release(std::size_t bytes);
   // The answer body is dropped: queued lines go, every later send fails, and a receive
   // waiting for lines ends with none.
   void close_receiver();
-  // True once the receiver is gone, by its own hand or by a send that found no room.
+  // True once the receiver is gone.
   bool receiver_gone();
   // The lines' part of the budget, for the connection that writes them.
   AnswerShare& share() { return share_; }
@@ -85,8 +88,8 @@ class LineChannel {
   std::optional<bool> settle(std::string& line, std::unique_lock<std::mutex>& lock);
   // The waits of `send`, without the engine; `held` once the line's bytes are in the budget.
   bool wait_to_send(std::string& line, bool held);
-  // No room in the budget within the room wait: the busy line is the stream's last.
-  void end_for_want_of_room();
+  // The stream's last line, after those queued: every later send or push fails.
+  void end_with(const std::string& last);
 
   std::mutex mutex_;
   std::condition_variable room_;
@@ -97,9 +100,10 @@ class LineChannel {
   std::chrono::milliseconds send_timeout_;
   std::chrono::milliseconds room_wait_;
   std::string busy_line_;
+  std::string stall_line_;
   bool sender_closed_ = false;
   bool receiver_gone_ = false;
-  bool ended_ = false;  // by the busy line
+  bool ended_ = false;  // by the stall or the busy line
   AnswerShare share_;
 };
 
@@ -138,6 +142,12 @@ void send_units_event(const LineSender& sender, const std::vector<text::TimedUni
 // not while an audio line waits for room, and not once a line could not be sent: the engine
 // then stops without running again.
 void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std::string& text, LineSender& sender);
+
+// Runs `stream` on the pool with `sender`, which closes once the stream is done. A stream
+// that fails abnormally (an exception) ends with an error line holding the task's text, as a
+// whole synthesis is answered 500 with it, instead of ending silently after its last line.
+boost::asio::awaitable<void> run_stream(BlockingPool& pool, LineSender sender,
+                                        std::move_only_function<void(LineSender&)> stream);
 
 // The checks of both synthesis routes, then the synthesis's turn (room in the answer budget
 // and the engine) before the head: a client that closes or resets its connection meanwhile

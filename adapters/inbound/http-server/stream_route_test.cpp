@@ -63,14 +63,22 @@ TEST(StreamRoute, LinesHaveSortedKeysAndNoPunctuationKeyWhenThereIsNone) {
   EXPECT_TRUE(take_all(*channel).empty());  // the sender is gone: the body ends
 }
 
-TEST(StreamRoute, AFullChannelGivesItsReceiverUpAfterTheBound) {
+// A full channel whose client takes nothing for the bound ends its stream with the stall
+// line after the lines queued, which a client that reads again still gets.
+TEST(StreamRoute, AFullChannelEndsItsStreamWithTheStallLineAfterTheBound) {
   LineChannel channel(waits(200ms), plenty());
   for (std::size_t i = 0; i < LineChannel::capacity; ++i) ASSERT_TRUE(channel.send("x\n"));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(channel.send("one too many\n"));
   EXPECT_GE(std::chrono::steady_clock::now() - start, 200ms);
-  EXPECT_TRUE(channel.receiver_gone());
   EXPECT_FALSE(channel.send("x\n"));  // at once from now on
+  EXPECT_FALSE(channel.push("{\"type\":\"done\"}\n"));
+  channel.close_sender();
+  const auto lines = take_all(channel);
+  ASSERT_EQ(lines.size(), LineChannel::capacity + 1);
+  EXPECT_EQ(lines.back(),
+            "{\"message\":\"Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong 1 giây\","
+            "\"type\":\"error\"}\n");
 
   LineChannel dropped(waits(10s), plenty());
   std::thread reader_leaves([&] {
@@ -88,7 +96,6 @@ TEST(StreamRoute, TheChannelIsBoundedByBytesAndWaitsWhileTheReceiverMakesProgres
   // One line past the byte bound passes alone; a second waits for room.
   ASSERT_TRUE(channel.send(big + big));
   EXPECT_FALSE(channel.send("x\n"));
-  EXPECT_TRUE(channel.receiver_gone());
 
   LineChannel steady(waits(200ms), plenty());
   ASSERT_TRUE(steady.send(big));
@@ -128,6 +135,21 @@ TEST(StreamRoute, AnAudioLineThatFindsNoRoomInTheBudgetEndsTheStreamWithTheBusyL
   EXPECT_EQ(lines[1],
             "{\"message\":\"Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau 30 giây\","
             "\"type\":\"error\"}\n");
+}
+
+// A stream whose task fails abnormally ends with the task's text in an error line after the
+// lines it sent, not silently after them.
+TEST(StreamRoute, AStreamThatFailsAbnormallyEndsWithTheTaskText) {
+  auto channel = std::make_shared<LineChannel>(waits(1000ms), plenty());
+  Runtime runtime(1, 1);
+  auto failing = [](LineSender& sender) {
+    (void)sender.push("{\"type\":\"units\"}\n");
+    throw std::runtime_error("engine failed");
+  };
+  asio::co_spawn(runtime.io(), run_stream(runtime.pool(), LineSender(channel), failing), asio::use_future).get();
+  const auto lines = take_all(*channel);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "{\"message\":\"task 1 panicked with message \\\"engine failed\\\"\",\"type\":\"error\"}\n");
 }
 
 }  // namespace

@@ -146,22 +146,18 @@ std::expected<AdmittedTtsRequest, Response> admit_tts_request(const Request& req
 
 float clamp_speed(float speed) { return std::max(0.5f, std::min(2.0f, speed)); }
 
-namespace {
-
-std::int64_t retry_seconds(const ServerLimits& limits) {
-  return std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(limits.write_timeout).count());
+std::int64_t whole_seconds(std::chrono::milliseconds bound) {
+  return std::max<std::int64_t>(1, std::chrono::ceil<std::chrono::seconds>(bound).count());
 }
-
-}  // namespace
 
 std::string busy_text(const ServerLimits& limits) {
   return fmt::format("Máy chủ đang bận (quá nhiều câu trả lời chưa được nhận), thử lại sau {} giây",
-                     retry_seconds(limits));
+                     whole_seconds(limits.write_timeout));
 }
 
 Response no_room_answer(const ServerLimits& limits) {
   Response response = plain_text(bhttp::status::service_unavailable, busy_text(limits));
-  response.set(bhttp::field::retry_after, std::to_string(retry_seconds(limits)));
+  response.set(bhttp::field::retry_after, std::to_string(whole_seconds(limits.write_timeout)));
   return response;
 }
 

@@ -3,6 +3,7 @@
 // body's decoding (JSON content type, the body limit, JSON text, the record), the bearer
 // check, the text check; then, under the engine lock, the engine options it asks for.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -69,6 +70,9 @@ struct AdmittedTtsRequest {
 std::expected<AdmittedTtsRequest, Response> admit_tts_request(const Request& request, const ServerState& state);
 
 float clamp_speed(float speed);
+
+// A bound as the texts of answers give it: in seconds, rounded up, at least one.
+std::int64_t whole_seconds(std::chrono::milliseconds bound);
 
 // Why a synthesis found no room in the answer budget, and when to ask again: once stalled
 // answers may have been closed to make some, after the write bound.
