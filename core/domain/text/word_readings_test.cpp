@@ -820,6 +820,24 @@ TEST(WordReadings, TitlesAndHyphenatedWords) {
   });
 }
 
+// English titles before a name are said as English says them, and their stop goes on into
+// the name as a Vietnamese title's does; the capitals of another abbreviation keep their letters.
+TEST(WordReadings, EnglishTitlesBeforeANameAreSaidAndTheirStopGoesOn) {
+  expect_readings({
+      {"Hotline 0912.345.678 (Mr. Hùng).", "hót lai không chín một hai ba bốn năm sáu bảy tám mít tơ hùng"},
+      {"Liên hệ Mr. Nam hoặc Ms. Hoa", "liên hệ mít tơ nam hoặc mít hoa"},
+      {"Mr Bean và Mrs Lan, Mr.Hùng", "mít tơ bin và mi xít lan mít tơ hùng"},
+      {"kính MR, MRS", "kính em rờ em rờ ét"},
+  });
+  for (const auto& [text, ends] : std::vector<std::pair<std::string_view, long>>{
+           {"Liên hệ Mr. Nam hoặc Mrs. Lan để biết thêm.", 1}, {"Gặp Ms. Hoa ở quán.", 1},
+           {"Gặp Mr. Hùng. Sau đó về.", 2}}) {
+    const std::vector<SyllableToken> tokens = testing::reading_frontend(Dialect::north).process(text);
+    EXPECT_EQ(std::ranges::count_if(tokens, [](const SyllableToken& token) { return token.sentence_end; }), ends)
+        << text;
+  }
+}
+
 TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
   expect_readings({
       // Said in full wherever they stand, in capitals or typed small.
