@@ -847,6 +847,12 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Giảm 50% cho HSSV, hssv có thẻ", "giảm năm mươi phần trăm cho học sinh sinh viên học sinh sinh viên có thẻ"},
       {"ck qua stk nhé", "chuyển khoản qua số tài khoản nhé"},
       {"Mang CMND hoặc CCCD, số CMT cũ", "mang chứng minh nhân dân hoặc căn cước công dân số chứng minh thư cũ"},
+      {"Đá trên SVĐ Thống Nhất; các DNNN, CSDL quốc gia", "đá trên sân vận động thống nhất các doanh nghiệp nhà nước cơ "
+       "sở dữ liệu quốc gia"},
+      {"Chi NSNN qua KBNN cho NLĐ, CBCCVC; ký HĐLĐ", "chi ngân sách nhà nước qua kho bạc nhà nước cho người lao động cán "
+       "bộ công chức viên chức ký hợp đồng lao động"},
+      // Capitals no entry knows are spelled.
+      {"Cấp GCN cho hộ", "cấp giê xê en cho hộ"},
       // Joined by «&», the table's entry with its "và"; acronyms no entry joins keep theirs.
       {"Sở TN&MT, Bộ NN&PTNT, Sở KH&CN và Sở GD&ĐT",
        "sở tài nguyên và môi trường bộ nông nghiệp và phát triển nông thôn sở khoa học và công nghệ và sở giáo dục và "
