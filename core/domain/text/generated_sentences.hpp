@@ -155,7 +155,8 @@ inline std::vector<SentenceFamily> sentence_families() {
                       false});
   // Abbreviations said in full, by their parts or by the words around them, and capitals.
   families.push_back({{"SĐT", "sđt", "KTX", "MST", "CSKH", "BKS", "HSSV", "CMND", "CCCD", "TN&MT", "KH&CN",
-                       "GD&ĐT", "UBNDTP", "MTTQVN", "CMT8", "EU", "BOT", "VIP", "HOT", "ck", "vk ck", "CN", "CTV"},
+                       "GD&ĐT", "UBNDTP", "MTTQVN", "CMT8", "EU", "BOT", "VIP", "HOT", "ck", "vk ck", "CN", "CTV", "SVĐ",
+                       "DNNN", "CSDL", "Mr.", "Mrs"},
                       {"số", "dự án", "gói", "khối", "đã", "ngã tư", "Sở", "liên hệ", "thứ 7 và"},
                       false});
   return families;
