@@ -248,6 +248,26 @@ void read_building_codes(std::string& text, Dialect dialect) {
   });
 }
 
+// A flight's number after its word, alone or listed: the airline's two capitals by their
+// names and the digits one by one. «chuyến bay VN215» is "chuyến bay vê en hai một năm", as
+// are «chuyến VN215», «số hiệu VN215», «chuyến bay số hiệu VN 215» and «(VN215)»; «chuyến bay
+// VN215, VN217». A count keeps its number («3 chuyến bay», «chuyến 2», «chuyến bay 2 tiếng»):
+// a flight's number has its airline's letters.
+void read_flight_numbers(std::string& text) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:chuyến(?:\s+bay)?(?:\s+số)?|số\s+hiệu(?:\s+chuyến\s+bay)?)\s*:?\s*(?:\(\s*)?))"
+      R"([A-Z]{2}\s?[0-9]{1,4}(?:\s*(?:,|và|hoặc|[-–/])\s*[A-Z]{2}\s?[0-9]{1,4})*(?![\p{L}\p{N}_]|[.,]\d))");
+  static const Regex& flight = rule(R"(([A-Z]{2})\s?([0-9]{1,4}))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    const std::string flights =
+        regex::replace_all(flight, match[0].substr(lead.size()), [](const Match& code) {
+          return fmt::format("{} {}", spell_letters(code[1]), join_digit_words(code[2]));
+        }).text;
+    return fmt::format("{}{}", lead, flights);
+  });
+}
+
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
@@ -259,6 +279,7 @@ void read_digit_strings(std::string& text, Dialect dialect) {
     read_building_codes(text, dialect);
   }
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
+  if (holds_any(text, {"chuyến", "Chuyến", "CHUYẾN", "hiệu", "Hiệu", "HIỆU"})) read_flight_numbers(text);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
     rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {

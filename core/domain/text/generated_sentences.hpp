@@ -196,6 +196,10 @@ inline std::vector<NeighbourFamily> neighbour_families() {
       // Codes of buildings, lots and carriages.
       {{"B3.12", "A2-05", "SE3", "C1"},
        {"Căn hộ ở tòa {}.", "Bán lô {} giá tốt.", "Tàu {} đến ga lúc 4g50.", "Khu {} có 3 tòa.", "(tòa nhà {})"}},
+      // Flight numbers after the word of a flight, with a blank inside, in brackets and listed.
+      {{"VN215", "VJ133", "QH1521", "VN 215"},
+       {"Chuyến bay {} hạ cánh lúc 14h.", "Hãng hủy chuyến {} do bão.", "Chuyến bay số hiệu {} bị chậm.",
+        "Các chuyến bay {}, {2} bị hoãn.", "Khách đi chuyến bay ({}).", "Khách đi chuyến {}"}},
       // Ranges between values with their units, currencies and signs, slashes before numbers
       // and signs glued to money.
       {{"18°C-25°C", "18°C - 25°C", "30.000đ-45.000đ", "30.000-45.000đ", "1,5kg-2kg", "$5-$10", "5$-10$",

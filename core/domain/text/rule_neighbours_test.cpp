@@ -127,6 +127,24 @@ TEST(RuleNeighbours, BuildingBlockLotAndCarriageCodesKeepTheirLettersAndReadThei
   });
 }
 
+TEST(RuleNeighbours, FlightNumbersReadTheirAirlinesLettersAndTheirDigitsOneByOne) {
+  expect_readings({
+      {"Chuyến bay VN215 hạ cánh lúc 14h.", "chuyến bay vê en hai một năm hạ cánh lúc mười bốn giờ"},
+      {"Hãng hủy chuyến VJ133 do bão", "hãng huỷ chuyến vê giây một ba ba do bão"},
+      {"Chuyến bay số hiệu QH1521 bị chậm", "chuyến bay số hiệu quy hát một năm hai một bị chậm"},
+      {"chuyến bay số hiệu VN 215", "chuyến bay số hiệu vê en hai một năm"},
+      {"Các chuyến bay VN215, VN217 và VJ133 bị hủy.",
+       "các chuyến bay vê en hai một năm vê en hai một bảy và vê giây một ba ba bị huỷ"},
+      {"Khách đi chuyến bay (VN0215)", "khách đi chuyến bay vê en không hai một năm"},
+      {"Khách đi chuyến VN215", "khách đi chuyến vê en hai một năm"},
+      // Counts and durations beside the word of a flight keep their numbers.
+      {"Có 3 chuyến bay bị hủy", "có ba chuyến bay bị huỷ"},
+      {"Xem chuyến 2 của loạt phim", "xem chuyến hai của loạt phim"},
+      {"Chuyến bay 2 tiếng, chuyến bay số 3", "chuyến bay hai tiếng chuyến bay số ba"},
+      {"Chuyến bay VN12345", "chuyến bay vê en mười hai nghìn ba trăm bốn mươi lăm"},
+  });
+}
+
 TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
   expect_readings({
       {"Nhiệt độ 18°C-25°C", "nhiệt độ mười tám độ xê đến hai mươi lăm độ xê"},
