@@ -200,6 +200,10 @@ inline std::vector<NeighbourFamily> neighbour_families() {
       {{"VN215", "VJ133", "QH1521", "VN 215"},
        {"Chuyến bay {} hạ cánh lúc 14h.", "Hãng hủy chuyến {} do bão.", "Chuyến bay số hiệu {} bị chậm.",
         "Các chuyến bay {}, {2} bị hoãn.", "Khách đi chuyến bay ({}).", "Khách đi chuyến {}"}},
+      // Weekdays written short, in ranges and lists, after a word of a day or of opening hours.
+      {{"T2", "T6", "T7", "CN"},
+       {"Làm việc {}-{2}.", "Mở cửa {} - {2} hằng tuần.", "Nghỉ {} và {2}.", "Học {}, {2} nhé", "Sáng {} có chợ.",
+        "Lên tầng {} nhé.", "Chọn mẫu {}."}},
       // Ranges between values with their units, currencies and signs, slashes before numbers
       // and signs glued to money.
       {{"18°C-25°C", "18°C - 25°C", "30.000đ-45.000đ", "30.000-45.000đ", "1,5kg-2kg", "$5-$10", "5$-10$",

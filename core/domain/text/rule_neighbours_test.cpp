@@ -145,6 +145,27 @@ TEST(RuleNeighbours, FlightNumbersReadTheirAirlinesLettersAndTheirDigitsOneByOne
   });
 }
 
+TEST(RuleNeighbours, WeekdaysWrittenShortInRangesListsAndAfterTheirWords) {
+  expect_readings({
+      {"Phòng khám làm việc T2-T6, nghỉ T7 và CN.",
+       "phòng khám làm việc thứ hai đến thứ sáu nghỉ thứ bảy và chủ nhật"},
+      {"Mở cửa T2 - CN", "mở cửa thứ hai đến chủ nhật"},
+      {"Học T2, T4, T6 hằng tuần", "học thứ hai thứ tư thứ sáu hằng tuần"},
+      {"Lớp học vào T3 và T5, từ T2 tới T7", "lớp học vào thứ ba và thứ năm từ thứ hai tới thứ bảy"},
+      {"Làm việc T2-6 (sáng T7)", "làm việc thứ hai đến thứ sáu sáng thứ bảy"},
+      {"Mỗi T2 họp, nghỉ CN", "mỗi thứ hai họp nghỉ chủ nhật"},
+      {"Lịch: T2-T6 từ 8h đến 17h, T7 làm buổi sáng.",
+       "lịch thứ hai đến thứ sáu từ tám giờ đến mười bảy giờ thứ bảy làm buổi sáng"},
+      {"Mở cửa thứ 2 - thứ 6, Thứ 7 - Chủ nhật", "mở cửa thứ hai đến thứ sáu thứ bảy đến chủ nhật"},
+      // Alone elsewhere, or after a floor, a terminal, a model or a building, a code keeps its letters.
+      {"Lên tầng T2, mẫu T2 mới", "lên tầng tê hai mẫu tê hai mới"},
+      {"T2 phone mới ra", "tê hai phôn mới ra"},
+      {"Đón ở nhà ga T2, tòa T2-T3", "đón ở nhà ga tê hai toà tê hai tê ba"},
+      {"Thứ 2 lên tầng T2", "thứ hai lên tầng tê hai"},
+      {"Ngành CN thông tin", "ngành xê en thông tin"},
+  });
+}
+
 TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
   expect_readings({
       {"Nhiệt độ 18°C-25°C", "nhiệt độ mười tám độ xê đến hai mươi lăm độ xê"},

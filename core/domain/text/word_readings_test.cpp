@@ -884,7 +884,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Chị ấy có ck rồi, ck trước của chị", "chị ấy có chồng rồi chồng trước của chị"},
       {"ck đồng ý rồi", "chồng đồng ý rồi"},
       // CN after a weekday or a part of the day is Sunday; elsewhere its letters.
-      {"Mở cửa thứ 2 - CN, thứ 7 và CN, sáng CN", "mở cửa thứ hai chủ nhật thứ bảy và chủ nhật sáng chủ nhật"},
+      {"Mở cửa thứ 2 - CN, thứ 7 và CN, sáng CN", "mở cửa thứ hai đến chủ nhật thứ bảy và chủ nhật sáng chủ nhật"},
       {"Ngành CN thông tin. CN Nguyễn Văn A", "ngành xê en thông tin xê en nguyễn văn a"},
       // Shop signs and ads.
       {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
