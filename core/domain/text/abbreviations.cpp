@@ -86,14 +86,22 @@ constexpr std::array<std::string_view, 13> NUMBERED_THING_WORDS = {
     "tầng", "lầu", "mẫu", "dòng", "ga", "đốt sống", "tòa", "toà", "lô", "khu", "căn", "phòng", "dãy"};
 
 // Whether a short weekday stands in the text, «CN», or «T» and a digit 2-7 after no letter, or
-// a weekday written out and a dash.
+// a dash shortly after a weekday written out («thứ 2 - thứ 6», «Thứ Bảy - Chủ nhật»).
 bool holds_weekday(std::string_view text) {
   for (std::size_t at = text.find('T'); at != std::string_view::npos; at = text.find('T', at + 1)) {
     if (at + 1 < text.size() && text[at + 1] >= '2' && text[at + 1] <= '7' && (at == 0 || !letter_byte_at(text, at - 1))) {
       return true;
     }
   }
-  return holds_word(text, "CN") || (holds_any(text, {"hứ", "HỨ"}) && holds_any(text, {"-", "–"}));
+  if (holds_word(text, "CN")) return true;
+  constexpr std::size_t LOOK_BACK = 12;  // bytes: more than «ứ Bảy -» and «ật -» take
+  for (const std::string_view dash : {"-", "–"}) {
+    for (std::size_t at = text.find(dash); at != std::string_view::npos; at = text.find(dash, at + 1)) {
+      const std::string_view before = text.substr(at > LOOK_BACK ? at - LOOK_BACK : 0, std::min(at, LOOK_BACK));
+      if (holds_any(before, {"ứ", "Ứ", "ật", "ẬT"})) return true;
+    }
+  }
+  return false;
 }
 
 // Weekdays written short, T2-T7 and CN, are their names where they form a range or a list,

@@ -223,10 +223,13 @@ void read_letter_codes(std::string& text, Dialect dialect) {
   });
 }
 
-// Whether a capital stands right before an ASCII digit.
+// Whether a capital stands right before an ASCII digit, or a blank between them («VN 215»).
 bool capital_before_digit(std::string_view text) {
+  const auto capital = [&](std::size_t at) { return text[at] >= 'A' && text[at] <= 'Z'; };
   for (std::size_t at = 1; at < text.size(); ++at) {
-    if (is_ascii_digit(text[at]) && text[at - 1] >= 'A' && text[at - 1] <= 'Z') return true;
+    if (is_ascii_digit(text[at]) && (capital(at - 1) || (at > 1 && text[at - 1] == ' ' && capital(at - 2)))) {
+      return true;
+    }
   }
   return false;
 }
@@ -273,13 +276,13 @@ void read_flight_numbers(std::string& text) {
 void read_digit_strings(std::string& text, Dialect dialect) {
   read_vehicle_plates(text, dialect);
   if (holds_any(text, {"phòng", "Phòng", "PHÒNG"}) && mark_between_digits(text, {"."})) read_dotted_rooms(text);
-  if (capital_before_digit(text) && holds_any(text, {"òa", "oà", "ÒA", "OÀ", "tàu", "Tàu", "TÀU", "toa", "Toa", "TOA",
-                                                     "lô", "Lô", "LÔ", "lock", "LOCK", "dãy", "Dãy", "DÃY", "hu ",
-                                                     "HU ", "ăn", "ĂN"})) {
+  const bool coded = capital_before_digit(text);
+  if (coded && holds_any(text, {"òa", "oà", "ÒA", "OÀ", "tàu", "Tàu", "TÀU", "toa", "Toa", "TOA", "lô", "Lô", "LÔ",
+                                "lock", "LOCK", "dãy", "Dãy", "DÃY", "hu ", "HU ", "ăn", "ĂN"})) {
     read_building_codes(text, dialect);
   }
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
-  if (holds_any(text, {"chuyến", "Chuyến", "CHUYẾN", "hiệu", "Hiệu", "HIỆU"})) read_flight_numbers(text);
+  if (coded && holds_any(text, {"uyến", "UYẾN", "iệu", "IỆU"})) read_flight_numbers(text);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
     rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {
