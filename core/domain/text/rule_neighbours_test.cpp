@@ -65,6 +65,9 @@ TEST(RuleNeighbours, SpansOfHoursWithGAndTimesAfterTheirWords) {
       {"Họp 8g-10g tối mai.", "họp tám giờ đến mười giờ tối mai"},
       {"Mở cửa từ 8g tới 17g", "mở cửa từ tám giờ tới mười bảy giờ"},
       {"Trực 7g30-11g", "trực bảy giờ ba mươi phút đến mười một giờ"},
+      {"Mở cửa từ 8:30 tới 17g", "mở cửa từ tám giờ ba mươi phút tới mười bảy giờ"},
+      {"Ca trực (8g30 - 8:30) đã đổi", "ca trực tám giờ ba mươi phút đến tám giờ ba mươi phút đã đổi"},
+      {"Làm từ 8g đến 17:30", "làm từ tám giờ đến mười bảy giờ ba mươi phút"},
       {"Đến 8g tối nhé", "đến tám giờ tối nhé"},
       {"Hẹn lúc 8g tối", "hẹn lúc tám giờ tối"},
       // Weights keep their grams.
