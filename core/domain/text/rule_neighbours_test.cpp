@@ -53,8 +53,13 @@ TEST(RuleNeighbours, SpansListsAndStreetsOfDaysAndMonths) {
       {"Đi phố 3/2 rồi rẽ", "đi phố ba tháng hai rồi rẽ"},
       {"Tắc đường ở đại lộ 30/4", "tắc đường ở đại lộ ba mươi tháng tư"},
       {"Đại lộ 30/4, phố 3/2 và đường 2/9", "đại lộ ba mươi tháng tư phố ba tháng hai và đường hai tháng chín"},
+      {"Lễ 05.11, 3/2 năm nay được nghỉ", "lễ năm tháng mười một ba tháng hai năm nay được nghỉ"},
+      {"Lễ 15/11, 5-11 năm nay", "lễ mười lăm tháng mười một năm tháng mười một năm nay"},
+      {"Dịp 2.9, 1/5 và Tết", "dịp hai tháng chín một tháng năm và tết"},
       // Falling days, or a count after the list, keep their readings.
       {"Ngày 9, 8/7 người", "ngày chín tám phần bảy người"},
+      {"Ngày 20-11, 5/6 số hộ; hôm nay 20/11, 2-3 người đến",
+       "ngày hai mươi tháng mười một năm phần sáu số hộ hôm nay hai mươi tháng mười một hai đến ba người đến"},
       {"xã 2/3 số hộ", "xã hai phần ba số hộ"},
   });
 }
