@@ -242,6 +242,8 @@ TEST(WordReadings, SlashMeaningPer) {
       {"vàng 82,5 triệu đồng/lượng", "vàng tám mươi hai phẩy năm triệu đồng một lượng"},
       {"5 kg/người", "năm ki lô gam một người"},
       {"4 người/m2", "bốn người một mét bình phương"},
+      {"Xử lý 3,5 triệu yêu cầu/giây", "xử lý ba phẩy năm triệu yêu cầu một giây"},
+      {"Lớp 30 học sinh/lớp, 2 lần uống/ngày", "lớp ba mươi học sinh một lớp hai lần uống một ngày"},
       // Kept: unit ratios, a choice, words without a number.
       {"Chạy 60 km/h", "chạy sáu mươi ki lô mét trên giờ"},
       {"9,8 m/s2", "chín phẩy tám mét trên giây bình phương"},
