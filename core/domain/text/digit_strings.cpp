@@ -323,11 +323,15 @@ bool delivered_to_street(std::string_view text, std::size_t start, std::size_t e
   return name_follows(text, end) && match_before(delivery, text, start).has_value();
 }
 
+// Words of a rank: the place a slash puts out of how many («xếp thứ 3/10 đội»).
+constexpr std::array<std::string_view, 4> RANK_WORDS = {"xếp thứ", "đứng thứ", "xếp hạng", "hạng"};
+
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
 // số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại, địa chỉ, gửi or giao before
 // a street's name («ở 128/7 Trần Hưng Đạo»), or after tới or đến there when a delivery goes
-// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), and «24/7» and «24/24», round the clock.
-// «phân số 3/4», «ở 1/3 số hộ», «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
+// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), a rank out of a total («xếp thứ 3/10
+// đội», «hạng 2/30»), and «24/7» and «24/24», round the clock. «phân số 3/4», «ở 1/3 số hộ»,
+// «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
 void read_slash_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
@@ -337,7 +341,12 @@ void read_slash_numbers(std::string& text, Dialect dialect) {
     const std::string_view numbers = match[4];
     const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end())) ||
                        (match.matched(3) && delivered_to_street(match.subject, match.begin(), match.end()));
-    if (!house && numbers != "24/7" && numbers != "24/24") return std::string(match[0]);
+    const std::vector<std::string_view> parts = split_at(numbers, '/');
+    const bool rank = parts.size() == 2 && !match.matched(1) && !match.matched(2) && !match.matched(3) &&
+                      parse_u32(parts[0]) <= parse_u32(parts[1]) &&
+                      follows_phrase(match.subject, match.begin(), RANK_WORDS) &&
+                      !match.subject.substr(match.end()).starts_with(" số");  // a share: «1/2 số vé»
+    if (!house && !rank && numbers != "24/7" && numbers != "24/24") return std::string(match[0]);
     const std::string reading = read_slash_joined(numbers, dialect);
     return fmt::format("{}{}", match[0].substr(0, numbers.data() - match[0].data()), reading);
   });

@@ -91,6 +91,9 @@ TEST(RuleNeighbours, EmergencyNumbersAfterTheirServiceOrLineAndRoundTheClock) {
        "tổng đài bảo vệ trẻ em một một một hoạt động hai mươi tư trên bảy"},
       {"Trực cấp cứu 24/24", "trực cấp cứu hai mươi tư trên hai mươi tư"},
       {"Mở cửa 24/24 giờ", "mở cửa hai mươi bốn trên hai mươi bốn giờ", Dialect::south},
+      // A rank out of a total reads trên too; a share after it stays a fraction.
+      {"Đội xếp thứ 3/10 đội tham dự, cô đạt hạng 2/30", "đội xếp thứ ba trên mười đội tham dự cô đạt hạng hai trên ba mươi"},
+      {"Hạng 1/2 số vé, đứng thứ 12/3", "hạng một phần hai số vé đứng thứ mười hai phần ba"},
       // Counts after a service word, and numbers after no service word, stay amounts.
       {"Cấp cứu 115 bệnh nhân", "cấp cứu một trăm mười lăm bệnh nhân"},
       {"Công an 113 người", "công an một trăm mười ba người"},
