@@ -72,16 +72,84 @@ void join_ampersand_acronyms(std::string& text) {
   });
 }
 
-// «CN» shortly after a weekday in its sentence, or right after a part of a day, is Sunday: «thứ
-// 7 và CN», «T2 - CN», «sáng CN»; elsewhere it keeps its letters («ngành CN thông tin»).
-void read_sunday(std::string& text) {
-  if (!holds_word(text, "CN")) return;
-  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])CN(?![\p{L}\p{N}_]))");
+// Weekdays written short, T2 to T7 and CN, and their names.
+constexpr std::array<std::string_view, 6> WEEKDAY_NAMES = {"thứ hai", "thứ ba", "thứ tư", "thứ năm", "thứ sáu",
+                                                           "thứ bảy"};
+
+std::string_view weekday_name(std::string_view code) {
+  return code == "CN" ? std::string_view("chủ nhật") : WEEKDAY_NAMES[static_cast<std::size_t>(code[1] - '2')];
+}
+
+// Words after which a range or a list of codes names no weekdays: floors, terminals, models,
+// vertebrae and buildings («tầng T2-T3», «đốt sống T2-T6», «tòa T2, T3»).
+constexpr std::array<std::string_view, 13> NUMBERED_THING_WORDS = {
+    "tầng", "lầu", "mẫu", "dòng", "ga", "đốt sống", "tòa", "toà", "lô", "khu", "căn", "phòng", "dãy"};
+
+// Whether a short weekday stands in the text, «CN», or «T» and a digit 2-7 after no letter, or
+// a dash shortly after a weekday written out («thứ 2 - thứ 6», «Thứ Bảy - Chủ nhật»).
+bool holds_weekday(std::string_view text) {
+  for (std::size_t at = text.find('T'); at != std::string_view::npos; at = text.find('T', at + 1)) {
+    if (at + 1 < text.size() && text[at + 1] >= '2' && text[at + 1] <= '7' && (at == 0 || !letter_byte_at(text, at - 1))) {
+      return true;
+    }
+  }
+  if (holds_word(text, "CN")) return true;
+  constexpr std::size_t LOOK_BACK = 12;  // bytes: more than «ứ Bảy -» and «ật -» take
+  for (const std::string_view dash : {"-", "–"}) {
+    for (std::size_t at = text.find(dash); at != std::string_view::npos; at = text.find(dash, at + 1)) {
+      const std::string_view before = text.substr(at > LOOK_BACK ? at - LOOK_BACK : 0, std::min(at, LOOK_BACK));
+      if (holds_any(before, {"ứ", "Ứ", "ật", "ẬT"})) return true;
+    }
+  }
+  return false;
+}
+
+// Weekdays written short, T2-T7 and CN, are their names where they form a range or a list,
+// with each other or with a weekday written out («T2-T6», «T2 - CN», «T2, T4, T6», «T7 và
+// CN», «thứ 2 - CN»; a dash between weekdays reads "đến", between weekdays written out too:
+// «thứ 2 - thứ 6», «Thứ 7 - Chủ nhật»), or alone after a word of a day or of opening hours
+// («sáng T7», «nghỉ CN», «mỗi T2», «làm việc T2-6») or shortly after a weekday in its sentence
+// («thứ 7 ăn tiệc, CN nghỉ», «T2-T6 từ 8h đến 17h, T7 làm buổi sáng»). Elsewhere, and after a
+// floor, a building or a model, they keep their letters («tầng T2», «mẫu T2», «nhà ga T2»,
+// «tòa T2, T3», «ngành CN thông tin»).
+void read_weekdays(std::string& text) {
+  if (!holds_weekday(text)) return;
+  // A weekday short or written out; a short one may carry the bare digit of a range's last
+  // day («T2-6»).
+  constexpr std::string_view WEEKDAY =
+      R"((?<![\p{L}\p{N}_])(?:T[2-7]|CN|(?i:thứ)\s*(?:[2-7]|(?i:hai|ba|tư|năm|sáu|bảy))|(?i:chủ\s+nhật)))"
+      R"((?![\p{L}\p{N}_]))";
+  static const Regex& pattern = rule(fmt::format(
+      R"({0}(?:\s*[-–]\s*[2-7](?![\p{{L}}\p{{N}}_]))?(?:\s*(?:[-–,]|và|hoặc|đến|tới)\s*{0})*)", WEEKDAY));
+  static const Regex& weekday = rule(WEEKDAY);
+  static const Regex& code = rule(R"((?<![\p{L}\p{N}_])(?:T[2-7]|CN)(?![\p{L}\p{N}_]))");
+  static const Regex& last_day = rule(R"((?<=[-–]|[-–]\s)([2-7])(?![\p{L}\p{N}_]))");
+  static const Regex& dash = rule(R"(\s*[-–]\s*)");
+  static const Regex& day_word_before = rule(
+      R"((?<![\p{L}\p{N}_])(?i:ngày|sáng|trưa|chiều|tối|đêm|hôm|mỗi|mở\s+cửa|đóng\s+cửa|làm\s+việc|nghỉ|trực))"
+      R"(\s*:?\s*\z)");
   static const Regex& weekday_before = rule(
       R"((?:(?<![\p{L}\p{N}_])(?i:thứ)\s*(?:[2-7]|(?i:hai|ba|tư|năm|sáu|bảy))|(?<![\p{L}\p{N}_])T[2-7]))"
-      R"((?![\p{L}\p{N}_])[^.!?]{0,24}\z|(?<![\p{L}\p{N}_])(?i:ngày|sáng|trưa|chiều|tối|đêm)\s+\z)");
+      R"((?![\p{L}\p{N}_])[^.!?]{0,24}\z)");
   rewrite(text, pattern, [](const Match& match) {
-    return match_before(weekday_before, match.subject, match.begin()) ? std::string("chủ nhật") : std::string(match[0]);
+    const std::string_view days = match[0];
+    const auto weekdays = weekday.find_all(days);
+    if (!weekdays) return std::string(days);
+    const bool thing = follows_phrase(match.subject, match.begin(), NUMBERED_THING_WORDS);
+    bool named = weekdays->size() > 1 && !thing;
+    if (weekdays->size() == 1 && code.is_match(days)) {
+      named = match_before(day_word_before, match.subject, match.begin()) ||
+              (!thing && match_before(weekday_before, match.subject, match.begin()));
+    }
+    if (!named) return std::string(days);
+    std::string out = regex::replace_all(code, days, [](const Match& found) {
+                        return std::string(weekday_name(found[0]));
+                      }).text;
+    out = regex::replace_all(last_day, out, [](const Match& found) {
+            return std::string(WEEKDAY_NAMES[static_cast<std::size_t>(found[1][0] - '2')]);
+          }).text;
+    rewrite(out, dash, " đến ");
+    return out;
   });
 }
 
@@ -89,7 +157,7 @@ void read_sunday(std::string& text) {
 
 void read_abbreviations_before_numbers(std::string& text) {
   join_ampersand_acronyms(text);
-  read_sunday(text);
+  read_weekdays(text);
 }
 
 std::optional<std::string> read_acronym_with_suffix(std::string_view word) {

@@ -13,7 +13,9 @@ namespace orvane::text {
 // those: capitals joined by «&» that the acronym table knows as one word are that entry, with
 // "và" where the «&» stands when the entry has no "và" of its own («TN&MT» is "tài nguyên và
 // môi trường", «KH&CN» "khoa học và công nghệ"; others are left to the operator «&», "và");
-// «CN» after a weekday or a part of a day is "chủ nhật" («thứ 7 và CN», «T2 - CN», «sáng CN»).
+// weekdays written short, T2-T7 and CN, in a range or a list of weekdays or after a word of a
+// day or of opening hours («làm việc T2-T6, nghỉ T7 và CN» is "làm việc thứ hai đến thứ sáu,
+// nghỉ thứ bảy và chủ nhật"; «tầng T2» keeps its letters).
 void read_abbreviations_before_numbers(std::string& text);
 
 // An acronym of the table with a place or a level written after it in the same word, both

@@ -89,26 +89,30 @@ constexpr std::array<std::string_view, 6> OPENING_WORDS = {"lúc", "mở cửa",
                                                            "nghỉ"};
 
 // A span of hours written with g, «8g-10g sáng», «từ 8g đến 10g tối», «mở cửa từ 8g tới 17g»,
-// «8g30-10g», «20h - 8g»: both ends are hours where one is written with h or has its minutes,
-// a time of day follows the last, or "lúc" or a word of opening hours stands before the
-// first; each hour at most 24.
+// «8g30-10g», «20h - 8g», «từ 8:30 tới 17g»: both ends are hours where one is written with h,
+// has its minutes or is a colon time, a time of day follows the last, or "lúc" or a word of
+// opening hours stands before the first; each hour at most 24.
 void read_hour_spans_with_g(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_.,])(?:((?i:từ))\s+)?(\d{1,2})([gh])(\d{2})?p?\s*([-–]|(?i:đến|tới))\s*)"
-      R"((\d{1,2})([gh])(\d{2})?p?(?![\p{L}\p{N}_]))");
-  rewrite(text, pattern, [dialect](const Match& match) {
+      R"((?<![\p{L}\p{N}_.,:])(?:((?i:từ))\s+)?(\d{1,2})(?:([gh])(\d{2})?p?|:(\d{2}))\s*([-–]|(?i:đến|tới))\s*)"
+      R"((\d{1,2})(?:([gh])(\d{2})?p?|:(\d{2}))(?![\p{L}\p{N}_]|:\d))");
+  // The minutes of a side: after its letter, after its colon, or none.
+  const auto minute_of = [](const Match& match, std::size_t lettered, std::size_t colon) {
+    return parse_u32(match.matched(lettered) ? match[lettered] : match.matched(colon) ? match[colon] : "0");
+  };
+  rewrite(text, pattern, [dialect, &minute_of](const Match& match) {
     const auto from = parse_u32(match[2]);
-    const auto to = parse_u32(match[6]);
-    const auto from_minute = parse_u32(match.matched(4) ? match[4] : "0");
-    const auto to_minute = parse_u32(match.matched(8) ? match[8] : "0");
-    const bool with_g = match[3] == "g" || match[7] == "g";
-    const bool clock = match[3] == "h" || match[7] == "h" || match.matched(4) || match.matched(8) ||
-                       time_of_day_at(match.subject, match.end()) ||
+    const auto to = parse_u32(match[7]);
+    const auto from_minute = minute_of(match, 4, 5);
+    const auto to_minute = minute_of(match, 9, 10);
+    const bool with_g = match[3] == "g" || match[8] == "g";
+    const bool clock = match[3] == "h" || match[8] == "h" || match.matched(4) || match.matched(5) ||
+                       match.matched(9) || match.matched(10) || time_of_day_at(match.subject, match.end()) ||
                        follows_phrase(match.subject, match.begin(), OPENING_WORDS);
     if (!with_g || !clock || !from || !to || *from > 24 || *to > 24 || *from_minute > 59 || *to_minute > 59) {
       return std::string(match[0]);
     }
-    const std::string_view joiner = match[5] == "-" || match[5] == "–" ? std::string_view("đến") : match[5];
+    const std::string_view joiner = match[6] == "-" || match[6] == "–" ? std::string_view("đến") : match[6];
     return fmt::format("{}{} {} {}", match.matched(1) ? fmt::format("{} ", match[1]) : std::string(),
                        read_clock_time(*from, *from_minute, dialect), joiner,
                        read_clock_time(*to, *to_minute, dialect));

@@ -104,19 +104,27 @@ constexpr std::string_view NO_NAME_WORDS =
 constexpr std::string_view SHARED_NOUNS =
     "hộ|học sinh|sinh viên|thí sinh|trẻ em|bệnh nhân|trường hợp|doanh nghiệp|diện tích|dân số";
 
+// A day and month that an earlier rule has read: «mười lăm tháng mười một».
+constexpr std::string_view READ_DATE =
+    R"((?:(?:một|hai|ba|bốn|tư|năm|sáu|bảy|tám|chín|mười|mươi|mốt|lăm|nhăm)\s+){1,3}tháng)"
+    R"((?:\s+(?:một|hai|ba|tư|năm|sáu|bảy|tám|chín|mười)){1,2})";
+
 // What stands before a day and month, beyond a date word right before it, that makes it a
 // date, as named groups: a date word and a comma, or a date word and its neighbour («Thứ
-// Bảy, 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Tối mai 5/11 …»); a holiday named
+// Bảy, 23/11», «(thứ Hai, 2/12)», «Hôm qua, 12-4, …», «Tối mai 5/11 …»); dates listed after a
+// date word, written with another mark or read already, and a comma («Lễ 05.11, 3/2», «Lễ
+// 15/11, 5-11», by then «Lễ mười lăm tháng mười một, 5-11»); a holiday named
 // after ngày, lễ, tết or giỗ, its first word a capital («Ngày Nhà giáo Việt Nam 20/11», «Tết
 // Trung thu 15/8»); days listed before the one that carries the month, joined by commas or
 // "và" («ngày 8 và 9/10», «các ngày 8, 9/7»); the first day of a span («từ 6 đến 12-7»).
 const Regex& date_context_before() {
   static const Regex& pattern = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+{2})?|CN)\s*,|{0}\s+{2}))"
+      R"(|(?<listed>{0}\s+(?:\(\s*)?(?:[0-9]{{1,2}}[-–./][0-9]{{1,2}}|{3})(?:\s*,\s*(?:[0-9]{{1,2}}[-–./][0-9]{{1,2}}|{3}))*\s*,))"
       R"(|(?<holiday>(?<!hằng |hàng |mỗi )(?i:ngày|lễ|tết|giỗ)\s+\p{{Lu}}\p{{L}}*(?:\s+(?!(?:{1})(?!\p{{L}}))\p{{L}}+){{0,6}}))"
       R"(|(?i:(?<!hằng |hàng |mỗi )(?:ngày|mùng|mồng))\s+(?<days>[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*)(?:\s+(?:và|đến|tới)|\s*,))"
       R"(|(?i:từ)\s+(?<first>[0-9]{{1,2}})\s*(?:đến|tới))\s*(?:\(\s*)?\z)",
-      DATE_WORD, NO_NAME_WORDS, DATE_NEIGHBOUR));
+      DATE_WORD, NO_NAME_WORDS, DATE_NEIGHBOUR, READ_DATE));
   return pattern;
 }
 
@@ -143,6 +151,11 @@ bool dated_by_context(std::string_view text, std::size_t first, std::size_t end,
   if (!before->named("comma").empty()) {
     return clause_ends.is_match(after) ||
            (!counted_after.is_match(after) && (day > month || !shared_after.is_match(after)));
+  }
+  // A date listed after dates of its date word is one where its clause ends or its year
+  // follows, as a list written alike is («Lễ 05.11, 3/2 năm nay»).
+  if (!before->named("listed").empty()) {
+    return (clause_ends.is_match(after) || year_after.is_match(after)) && !counted_after.is_match(after);
   }
   // After a holiday's name a day below its month, which a share or a range has, is a date
   // only where the clause ends or its year follows: «Ngày Quốc tế Thiếu nhi 1/6.».

@@ -223,10 +223,13 @@ void read_letter_codes(std::string& text, Dialect dialect) {
   });
 }
 
-// Whether a capital stands right before an ASCII digit.
+// Whether a capital stands right before an ASCII digit, or a blank between them («VN 215»).
 bool capital_before_digit(std::string_view text) {
+  const auto capital = [&](std::size_t at) { return text[at] >= 'A' && text[at] <= 'Z'; };
   for (std::size_t at = 1; at < text.size(); ++at) {
-    if (is_ascii_digit(text[at]) && text[at - 1] >= 'A' && text[at - 1] <= 'Z') return true;
+    if (is_ascii_digit(text[at]) && (capital(at - 1) || (at > 1 && text[at - 1] == ' ' && capital(at - 2)))) {
+      return true;
+    }
   }
   return false;
 }
@@ -248,17 +251,38 @@ void read_building_codes(std::string& text, Dialect dialect) {
   });
 }
 
+// A flight's number after its word, alone or listed: the airline's two capitals by their
+// names and the digits one by one. «chuyến bay VN215» is "chuyến bay vê en hai một năm", as
+// are «chuyến VN215», «số hiệu VN215», «chuyến bay số hiệu VN 215» and «(VN215)»; «chuyến bay
+// VN215, VN217». A count keeps its number («3 chuyến bay», «chuyến 2», «chuyến bay 2 tiếng»):
+// a flight's number has its airline's letters.
+void read_flight_numbers(std::string& text) {
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:chuyến(?:\s+bay)?(?:\s+số)?|số\s+hiệu(?:\s+chuyến\s+bay)?)\s*:?\s*(?:\(\s*)?))"
+      R"([A-Z]{2}\s?[0-9]{1,4}(?:\s*(?:,|và|hoặc|[-–/])\s*[A-Z]{2}\s?[0-9]{1,4})*(?![\p{L}\p{N}_]|[.,]\d))");
+  static const Regex& flight = rule(R"(([A-Z]{2})\s?([0-9]{1,4}))");
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    const std::string flights =
+        regex::replace_all(flight, match[0].substr(lead.size()), [](const Match& code) {
+          return fmt::format("{} {}", spell_letters(code[1]), join_digit_words(code[2]));
+        }).text;
+    return fmt::format("{}{}", lead, flights);
+  });
+}
+
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
   read_vehicle_plates(text, dialect);
   if (holds_any(text, {"phòng", "Phòng", "PHÒNG"}) && mark_between_digits(text, {"."})) read_dotted_rooms(text);
-  if (capital_before_digit(text) && holds_any(text, {"òa", "oà", "ÒA", "OÀ", "tàu", "Tàu", "TÀU", "toa", "Toa", "TOA",
-                                                     "lô", "Lô", "LÔ", "lock", "LOCK", "dãy", "Dãy", "DÃY", "hu ",
-                                                     "HU ", "ăn", "ĂN"})) {
+  const bool coded = capital_before_digit(text);
+  if (coded && holds_any(text, {"òa", "oà", "ÒA", "OÀ", "tàu", "Tàu", "TÀU", "toa", "Toa", "TOA", "lô", "Lô", "LÔ",
+                                "lock", "LOCK", "dãy", "Dãy", "DÃY", "hu ", "HU ", "ăn", "ĂN"})) {
     read_building_codes(text, dialect);
   }
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
+  if (coded && holds_any(text, {"uyến", "UYẾN", "iệu", "IỆU"})) read_flight_numbers(text);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
     rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {
@@ -299,11 +323,15 @@ bool delivered_to_street(std::string_view text, std::size_t start, std::size_t e
   return name_follows(text, end) && match_before(delivery, text, start).has_value();
 }
 
+// Words of a rank: the place a slash puts out of how many («xếp thứ 3/10 đội»).
+constexpr std::array<std::string_view, 4> RANK_WORDS = {"xếp thứ", "đứng thứ", "xếp hạng", "hạng"};
+
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
 // số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại, địa chỉ, gửi or giao before
 // a street's name («ở 128/7 Trần Hưng Đạo»), or after tới or đến there when a delivery goes
-// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), and «24/7» and «24/24», round the clock.
-// «phân số 3/4», «ở 1/3 số hộ», «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
+// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), a rank out of a total («xếp thứ 3/10
+// đội», «hạng 2/30»), and «24/7» and «24/24», round the clock. «phân số 3/4», «ở 1/3 số hộ»,
+// «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
 void read_slash_numbers(std::string& text, Dialect dialect) {
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
@@ -313,7 +341,12 @@ void read_slash_numbers(std::string& text, Dialect dialect) {
     const std::string_view numbers = match[4];
     const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end())) ||
                        (match.matched(3) && delivered_to_street(match.subject, match.begin(), match.end()));
-    if (!house && numbers != "24/7" && numbers != "24/24") return std::string(match[0]);
+    const std::vector<std::string_view> parts = split_at(numbers, '/');
+    const bool rank = parts.size() == 2 && !match.matched(1) && !match.matched(2) && !match.matched(3) &&
+                      parse_u32(parts[0]) <= parse_u32(parts[1]) &&
+                      follows_phrase(match.subject, match.begin(), RANK_WORDS) &&
+                      !match.subject.substr(match.end()).starts_with(" số");  // a share: «1/2 số vé»
+    if (!house && !rank && numbers != "24/7" && numbers != "24/24") return std::string(match[0]);
     const std::string reading = read_slash_joined(numbers, dialect);
     return fmt::format("{}{}", match[0].substr(0, numbers.data() - match[0].data()), reading);
   });

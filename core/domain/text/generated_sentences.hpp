@@ -155,7 +155,8 @@ inline std::vector<SentenceFamily> sentence_families() {
                       false});
   // Abbreviations said in full, by their parts or by the words around them, and capitals.
   families.push_back({{"SĐT", "sđt", "KTX", "MST", "CSKH", "BKS", "HSSV", "CMND", "CCCD", "TN&MT", "KH&CN",
-                       "GD&ĐT", "UBNDTP", "MTTQVN", "CMT8", "EU", "BOT", "VIP", "HOT", "ck", "vk ck", "CN", "CTV"},
+                       "GD&ĐT", "UBNDTP", "MTTQVN", "CMT8", "EU", "BOT", "VIP", "HOT", "ck", "vk ck", "CN", "CTV", "SVĐ",
+                       "DNNN", "CSDL", "Mr.", "Mrs"},
                       {"số", "dự án", "gói", "khối", "đã", "ngã tư", "Sở", "liên hệ", "thứ 7 và"},
                       false});
   return families;
@@ -195,6 +196,14 @@ inline std::vector<NeighbourFamily> neighbour_families() {
       // Codes of buildings, lots and carriages.
       {{"B3.12", "A2-05", "SE3", "C1"},
        {"Căn hộ ở tòa {}.", "Bán lô {} giá tốt.", "Tàu {} đến ga lúc 4g50.", "Khu {} có 3 tòa.", "(tòa nhà {})"}},
+      // Flight numbers after the word of a flight, with a blank inside, in brackets and listed.
+      {{"VN215", "VJ133", "QH1521", "VN 215"},
+       {"Chuyến bay {} hạ cánh lúc 14h.", "Hãng hủy chuyến {} do bão.", "Chuyến bay số hiệu {} bị chậm.",
+        "Các chuyến bay {}, {2} bị hoãn.", "Khách đi chuyến bay ({}).", "Khách đi chuyến {}"}},
+      // Weekdays written short, in ranges and lists, after a word of a day or of opening hours.
+      {{"T2", "T6", "T7", "CN"},
+       {"Làm việc {}-{2}.", "Mở cửa {} - {2} hằng tuần.", "Nghỉ {} và {2}.", "Học {}, {2} nhé", "Sáng {} có chợ.",
+        "Lên tầng {} nhé.", "Chọn mẫu {}."}},
       // Ranges between values with their units, currencies and signs, slashes before numbers
       // and signs glued to money.
       {{"18°C-25°C", "18°C - 25°C", "30.000đ-45.000đ", "30.000-45.000đ", "1,5kg-2kg", "$5-$10", "5$-10$",

@@ -98,7 +98,7 @@ void read_per_slashes(std::string& text) {
   read_slashes_before_numbers(text);
   if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+|%)/(\p{L}+)([23²³])?)"
+      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+(?:\s\p{L}+)?|%)/(\p{L}+)([23²³])?)"
       R"((?:/(\p{L}+))?(?![\p{L}\p{N}_/]))");
   rewrite(text, pattern, [](const Match& match) {
     const std::string_view noun = match[2];

@@ -147,9 +147,10 @@ void read_district_numbers(std::string& text) {
   });
 }
 
-// Titles closed by a full stop: a name follows them («GS. Trần Văn Thọ», «BS. Lan khám»).
-constexpr std::array<std::string_view, 9> STOPPED_TITLES = {"GS", "PGS", "TS", "TSKH", "ThS",
-                                                            "BS", "KS", "NSND", "NSƯT"};
+// Titles closed by a full stop: a name follows them («GS. Trần Văn Thọ», «BS. Lan khám», «Mr.
+// Hùng»).
+constexpr std::array<std::string_view, 12> STOPPED_TITLES = {"GS", "PGS", "TS",   "TSKH", "ThS", "BS",
+                                                             "KS", "NSND", "NSƯT", "Mr",   "Mrs", "Ms"};
 // A city closed by a full stop: its name follows («TP. Hồ Chí Minh», «TP. Vinh, Nghệ An»).
 constexpr std::array<std::string_view, 3> STOPPED_CITIES = {"TP", "Tp", "tp"};
 

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/common/unicode.hpp"
@@ -84,12 +85,14 @@ inline void expect_readings(const std::vector<Reading>& readings) {
 
 // A snapshot file holds a block of comment lines ("# …"), then each text on a line of its
 // own followed by its readings: "  → words" in the north, and "  central → words" or
-// "  south → words" where that dialect reads otherwise. Its texts are the ones the test
+// "  south → words" where that dialect reads otherwise. A comment line among the texts opens
+// a block of them and stays before the text that follows it. Its texts are the ones the test
 // reads, unless the test names them from a list of its own.
 struct ReadingSnapshot {
   std::string header;              // the comment lines, kept as they are
   std::vector<std::string> texts;  // the snapshot's own texts, in file order
   std::string body;                // everything after the header
+  std::map<std::string, std::string> comments;  // text → the comment lines right before it
 };
 
 inline ReadingSnapshot read_snapshot(const std::filesystem::path& path) {
@@ -97,6 +100,7 @@ inline ReadingSnapshot read_snapshot(const std::filesystem::path& path) {
   std::ifstream file(path);
   EXPECT_TRUE(file.is_open()) << path;
   bool in_header = true;
+  std::string comment;  // the comment lines since the last text
   for (std::string line; std::getline(file, line);) {
     if (in_header && line.starts_with('#')) {
       snapshot.header += line + '\n';
@@ -104,7 +108,12 @@ inline ReadingSnapshot read_snapshot(const std::filesystem::path& path) {
     }
     in_header = false;
     snapshot.body += line + '\n';
-    if (!line.empty() && !line.starts_with(' ')) snapshot.texts.push_back(line);
+    if (line.starts_with('#')) {
+      comment += line + '\n';
+    } else if (!line.empty() && !line.starts_with(' ')) {
+      snapshot.texts.push_back(line);
+      if (!comment.empty()) snapshot.comments[line] = std::exchange(comment, {});
+    }
   }
   return snapshot;
 }
@@ -137,7 +146,7 @@ inline void expect_snapshot_readings(const std::string& source_relative_path, st
       const std::size_t end = snapshot.body.find('\n', at);
       const std::string line = snapshot.body.substr(at, end - at);
       at = end + 1;
-      if (line.empty()) continue;
+      if (line.empty() || line.starts_with('#')) continue;
       if (!line.starts_with(' ')) text = line;
       recorded[text] += line + '\n';
     }
@@ -147,6 +156,7 @@ inline void expect_snapshot_readings(const std::string& source_relative_path, st
   for (const std::string& text : texts) {
     const std::string entry = snapshot_entry(text, dialects);
     if (recorded[text] != entry) changes += "was:\n" + recorded[text] + "now:\n" + entry;
+    if (const auto comment = snapshot.comments.find(text); comment != snapshot.comments.end()) body += comment->second;
     body += entry;
   }
   const char* accept = std::getenv("ORVANE_ACCEPT_READINGS");

@@ -53,8 +53,13 @@ TEST(RuleNeighbours, SpansListsAndStreetsOfDaysAndMonths) {
       {"Đi phố 3/2 rồi rẽ", "đi phố ba tháng hai rồi rẽ"},
       {"Tắc đường ở đại lộ 30/4", "tắc đường ở đại lộ ba mươi tháng tư"},
       {"Đại lộ 30/4, phố 3/2 và đường 2/9", "đại lộ ba mươi tháng tư phố ba tháng hai và đường hai tháng chín"},
+      {"Lễ 05.11, 3/2 năm nay được nghỉ", "lễ năm tháng mười một ba tháng hai năm nay được nghỉ"},
+      {"Lễ 15/11, 5-11 năm nay", "lễ mười lăm tháng mười một năm tháng mười một năm nay"},
+      {"Dịp 2.9, 1/5 và Tết", "dịp hai tháng chín một tháng năm và tết"},
       // Falling days, or a count after the list, keep their readings.
       {"Ngày 9, 8/7 người", "ngày chín tám phần bảy người"},
+      {"Ngày 20-11, 5/6 số hộ; hôm nay 20/11, 2-3 người đến",
+       "ngày hai mươi tháng mười một năm phần sáu số hộ hôm nay hai mươi tháng mười một hai đến ba người đến"},
       {"xã 2/3 số hộ", "xã hai phần ba số hộ"},
   });
 }
@@ -65,6 +70,9 @@ TEST(RuleNeighbours, SpansOfHoursWithGAndTimesAfterTheirWords) {
       {"Họp 8g-10g tối mai.", "họp tám giờ đến mười giờ tối mai"},
       {"Mở cửa từ 8g tới 17g", "mở cửa từ tám giờ tới mười bảy giờ"},
       {"Trực 7g30-11g", "trực bảy giờ ba mươi phút đến mười một giờ"},
+      {"Mở cửa từ 8:30 tới 17g", "mở cửa từ tám giờ ba mươi phút tới mười bảy giờ"},
+      {"Ca trực (8g30 - 8:30) đã đổi", "ca trực tám giờ ba mươi phút đến tám giờ ba mươi phút đã đổi"},
+      {"Làm từ 8g đến 17:30", "làm từ tám giờ đến mười bảy giờ ba mươi phút"},
       {"Đến 8g tối nhé", "đến tám giờ tối nhé"},
       {"Hẹn lúc 8g tối", "hẹn lúc tám giờ tối"},
       // Weights keep their grams.
@@ -83,6 +91,9 @@ TEST(RuleNeighbours, EmergencyNumbersAfterTheirServiceOrLineAndRoundTheClock) {
        "tổng đài bảo vệ trẻ em một một một hoạt động hai mươi tư trên bảy"},
       {"Trực cấp cứu 24/24", "trực cấp cứu hai mươi tư trên hai mươi tư"},
       {"Mở cửa 24/24 giờ", "mở cửa hai mươi bốn trên hai mươi bốn giờ", Dialect::south},
+      // A rank out of a total reads trên too; a share after it stays a fraction.
+      {"Đội xếp thứ 3/10 đội tham dự, cô đạt hạng 2/30", "đội xếp thứ ba trên mười đội tham dự cô đạt hạng hai trên ba mươi"},
+      {"Hạng 1/2 số vé, đứng thứ 12/3", "hạng một phần hai số vé đứng thứ mười hai phần ba"},
       // Counts after a service word, and numbers after no service word, stay amounts.
       {"Cấp cứu 115 bệnh nhân", "cấp cứu một trăm mười lăm bệnh nhân"},
       {"Công an 113 người", "công an một trăm mười ba người"},
@@ -124,6 +135,45 @@ TEST(RuleNeighbours, BuildingBlockLotAndCarriageCodesKeepTheirLettersAndReadThei
       {"Hành khách lên toa 7", "hành khách lên toa bảy"},
       // Without a word of a building before it, a decimal keeps its reading.
       {"Bụi PM2.5 tăng", "bụi pê em hai phẩy năm tăng"},
+  });
+}
+
+TEST(RuleNeighbours, FlightNumbersReadTheirAirlinesLettersAndTheirDigitsOneByOne) {
+  expect_readings({
+      {"Chuyến bay VN215 hạ cánh lúc 14h.", "chuyến bay vê en hai một năm hạ cánh lúc mười bốn giờ"},
+      {"Hãng hủy chuyến VJ133 do bão", "hãng huỷ chuyến vê giây một ba ba do bão"},
+      {"Chuyến bay số hiệu QH1521 bị chậm", "chuyến bay số hiệu quy hát một năm hai một bị chậm"},
+      {"chuyến bay số hiệu VN 215", "chuyến bay số hiệu vê en hai một năm"},
+      {"Các chuyến bay VN215, VN217 và VJ133 bị hủy.",
+       "các chuyến bay vê en hai một năm vê en hai một bảy và vê giây một ba ba bị huỷ"},
+      {"Khách đi chuyến bay (VN0215)", "khách đi chuyến bay vê en không hai một năm"},
+      {"Khách đi chuyến VN215", "khách đi chuyến vê en hai một năm"},
+      // Counts and durations beside the word of a flight keep their numbers.
+      {"Có 3 chuyến bay bị hủy", "có ba chuyến bay bị huỷ"},
+      {"Xem chuyến 2 của loạt phim", "xem chuyến hai của loạt phim"},
+      {"Chuyến bay 2 tiếng, chuyến bay số 3", "chuyến bay hai tiếng chuyến bay số ba"},
+      {"Chuyến bay VN12345", "chuyến bay vê en mười hai nghìn ba trăm bốn mươi lăm"},
+  });
+}
+
+TEST(RuleNeighbours, WeekdaysWrittenShortInRangesListsAndAfterTheirWords) {
+  expect_readings({
+      {"Phòng khám làm việc T2-T6, nghỉ T7 và CN.",
+       "phòng khám làm việc thứ hai đến thứ sáu nghỉ thứ bảy và chủ nhật"},
+      {"Mở cửa T2 - CN", "mở cửa thứ hai đến chủ nhật"},
+      {"Học T2, T4, T6 hằng tuần", "học thứ hai thứ tư thứ sáu hằng tuần"},
+      {"Lớp học vào T3 và T5, từ T2 tới T7", "lớp học vào thứ ba và thứ năm từ thứ hai tới thứ bảy"},
+      {"Làm việc T2-6 (sáng T7)", "làm việc thứ hai đến thứ sáu sáng thứ bảy"},
+      {"Mỗi T2 họp, nghỉ CN", "mỗi thứ hai họp nghỉ chủ nhật"},
+      {"Lịch: T2-T6 từ 8h đến 17h, T7 làm buổi sáng.",
+       "lịch thứ hai đến thứ sáu từ tám giờ đến mười bảy giờ thứ bảy làm buổi sáng"},
+      {"Mở cửa thứ 2 - thứ 6, Thứ 7 - Chủ nhật", "mở cửa thứ hai đến thứ sáu thứ bảy đến chủ nhật"},
+      // Alone elsewhere, or after a floor, a terminal, a model or a building, a code keeps its letters.
+      {"Lên tầng T2, mẫu T2 mới", "lên tầng tê hai mẫu tê hai mới"},
+      {"T2 phone mới ra", "tê hai phôn mới ra"},
+      {"Đón ở nhà ga T2, tòa T2-T3", "đón ở nhà ga tê hai toà tê hai tê ba"},
+      {"Thứ 2 lên tầng T2", "thứ hai lên tầng tê hai"},
+      {"Ngành CN thông tin", "ngành xê en thông tin"},
   });
 }
 

@@ -242,6 +242,8 @@ TEST(WordReadings, SlashMeaningPer) {
       {"vàng 82,5 triệu đồng/lượng", "vàng tám mươi hai phẩy năm triệu đồng một lượng"},
       {"5 kg/người", "năm ki lô gam một người"},
       {"4 người/m2", "bốn người một mét bình phương"},
+      {"Xử lý 3,5 triệu yêu cầu/giây", "xử lý ba phẩy năm triệu yêu cầu một giây"},
+      {"Lớp 30 học sinh/lớp, 2 lần uống/ngày", "lớp ba mươi học sinh một lớp hai lần uống một ngày"},
       // Kept: unit ratios, a choice, words without a number.
       {"Chạy 60 km/h", "chạy sáu mươi ki lô mét trên giờ"},
       {"9,8 m/s2", "chín phẩy tám mét trên giây bình phương"},
@@ -820,6 +822,24 @@ TEST(WordReadings, TitlesAndHyphenatedWords) {
   });
 }
 
+// English titles before a name are said as English says them, and their stop goes on into
+// the name as a Vietnamese title's does; the capitals of another abbreviation keep their letters.
+TEST(WordReadings, EnglishTitlesBeforeANameAreSaidAndTheirStopGoesOn) {
+  expect_readings({
+      {"Hotline 0912.345.678 (Mr. Hùng).", "hót lai không chín một hai ba bốn năm sáu bảy tám mít tơ hùng"},
+      {"Liên hệ Mr. Nam hoặc Ms. Hoa", "liên hệ mít tơ nam hoặc mít hoa"},
+      {"Mr Bean và Mrs Lan, Mr.Hùng", "mít tơ bin và mi xít lan mít tơ hùng"},
+      {"kính MR, MRS", "kính em rờ em rờ ét"},
+  });
+  for (const auto& [text, ends] : std::vector<std::pair<std::string_view, long>>{
+           {"Liên hệ Mr. Nam hoặc Mrs. Lan để biết thêm.", 1}, {"Gặp Ms. Hoa ở quán.", 1},
+           {"Gặp Mr. Hùng. Sau đó về.", 2}}) {
+    const std::vector<SyllableToken> tokens = testing::reading_frontend(Dialect::north).process(text);
+    EXPECT_EQ(std::ranges::count_if(tokens, [](const SyllableToken& token) { return token.sentence_end; }), ends)
+        << text;
+  }
+}
+
 TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
   expect_readings({
       // Said in full wherever they stand, in capitals or typed small.
@@ -829,6 +849,12 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Giảm 50% cho HSSV, hssv có thẻ", "giảm năm mươi phần trăm cho học sinh sinh viên học sinh sinh viên có thẻ"},
       {"ck qua stk nhé", "chuyển khoản qua số tài khoản nhé"},
       {"Mang CMND hoặc CCCD, số CMT cũ", "mang chứng minh nhân dân hoặc căn cước công dân số chứng minh thư cũ"},
+      {"Đá trên SVĐ Thống Nhất; các DNNN, CSDL quốc gia", "đá trên sân vận động thống nhất các doanh nghiệp nhà nước cơ "
+       "sở dữ liệu quốc gia"},
+      {"Chi NSNN qua KBNN cho NLĐ, CBCCVC; ký HĐLĐ", "chi ngân sách nhà nước qua kho bạc nhà nước cho người lao động cán "
+       "bộ công chức viên chức ký hợp đồng lao động"},
+      // Capitals no entry knows are spelled.
+      {"Cấp GCN cho hộ", "cấp giê xê en cho hộ"},
       // Joined by «&», the table's entry with its "và"; acronyms no entry joins keep theirs.
       {"Sở TN&MT, Bộ NN&PTNT, Sở KH&CN và Sở GD&ĐT",
        "sở tài nguyên và môi trường bộ nông nghiệp và phát triển nông thôn sở khoa học và công nghệ và sở giáo dục và "
@@ -860,7 +886,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Chị ấy có ck rồi, ck trước của chị", "chị ấy có chồng rồi chồng trước của chị"},
       {"ck đồng ý rồi", "chồng đồng ý rồi"},
       // CN after a weekday or a part of the day is Sunday; elsewhere its letters.
-      {"Mở cửa thứ 2 - CN, thứ 7 và CN, sáng CN", "mở cửa thứ hai chủ nhật thứ bảy và chủ nhật sáng chủ nhật"},
+      {"Mở cửa thứ 2 - CN, thứ 7 và CN, sáng CN", "mở cửa thứ hai đến chủ nhật thứ bảy và chủ nhật sáng chủ nhật"},
       {"Ngành CN thông tin. CN Nguyễn Văn A", "ngành xê en thông tin xê en nguyễn văn a"},
       // Shop signs and ads.
       {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
