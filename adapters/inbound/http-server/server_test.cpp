@@ -22,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HttpConnection;
+using testing::holds_within;
 using testing::HttpReply;
 using testing::request_text;
 using testing::test_models_dir;
@@ -461,19 +462,31 @@ TEST(Server, ARequestWhoseClientHasGoneIsNeverSynthesized) {
 TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
   ServerLimits limits;
   limits.send_buffer_bytes = 16384;
+  limits.write_timeout = 600s;  // no answer is cut off while the others are made, however slowly
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string request = synthesis_request("/api/tts", 2000);
   auto stalled = clients_that_do_not_read(port, 12, request);
-  // Syntheses are made in turn: once the last is answered, all twelve are held.
+  // Each answer is made and held once its head has come (the server may take up the requests
+  // in any order); one more, read whole, tells their size.
+  for (auto& client : stalled) ASSERT_EQ(client->read_reply(true, 300s).status, 200);
   HttpConnection last(port);
   last.send(request);
   const std::size_t answer = last.read_reply(false, 300s).body.size();
+  const auto answered = std::chrono::steady_clock::now();
   const std::uint64_t held = resident_size(0);
   stalled.clear();
-  std::this_thread::sleep_for(1s);
-  const std::uint64_t freed = held - std::min(held, resident_size(0));
-  EXPECT_GT(freed, 10 * answer) << "twelve answers of " << answer << " bytes gone, " << freed << " bytes given back";
+  // The server's threads see the connections end when a busy machine lets them; it gives back
+  // what it keeps only after resting for memory_trim_delay from the last synthesis, before
+  // `answered`, so memory kept until then is not back within half of that.
+  std::uint64_t freed = 0;
+  EXPECT_TRUE(holds_within(
+      [&] {
+        freed = held - std::min(held, resident_size(0));
+        return freed > 10 * answer;
+      },
+      memory_trim_delay / 2 - (std::chrono::steady_clock::now() - answered)))
+      << "twelve answers of " << answer << " bytes gone, " << freed << " bytes given back";
 }
 
 // Health reads the facts kept from loading: it answers while a synthesis holds the engine,
