@@ -374,7 +374,8 @@ TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
   const std::uint16_t port = start_server(runtime, limits);
   const std::string request = synthesis_request("/api/tts", 300);
   auto stalled = clients_that_do_not_read(port, 2, request);
-  std::this_thread::sleep_for(3s);  // both answers made and held: the budget is full
+  // Both answers made and held, their heads sent: the budget is full.
+  for (auto& client : stalled) ASSERT_EQ(client->read_reply(true, 60s).status, 200);
 
   std::vector<std::unique_ptr<HttpConnection>> waiting;
   for (const char* route : {"/api/tts", "/api/tts/stream", "/api/tts"}) {
