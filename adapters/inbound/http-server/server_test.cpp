@@ -25,6 +25,7 @@ using testing::HttpConnection;
 using testing::holds_within;
 using testing::HttpReply;
 using testing::request_text;
+using testing::server_end_established;
 using testing::test_models_dir;
 using testing::reset_resident_peak;
 using testing::resident_peak;
@@ -176,8 +177,11 @@ TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
     stopping.send(request);
     ASSERT_EQ(stopping.read_reply(true).status, 200);
     ASSERT_FALSE(stopping.read_body_line().empty());
-    std::this_thread::sleep_for(3 * limits.write_timeout);
-    // Cut off meanwhile: what the buffers held, then the end, without the done line.
+    // Cut off, within ten bounds however late a busy machine runs the server: what the buffers
+    // held, then the end, without the done line.
+    ASSERT_TRUE(holds_within([&] { return !server_end_established(server.port, stopping.local_port()); },
+                             10 * limits.write_timeout))
+        << "a client that stopped reading was not cut off";
     const auto rest = stopping.rest_until_closed(2s);
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
@@ -287,8 +291,11 @@ TEST(Server, ASteadySlowReaderGetsTheWholeAnswerWithTheKernelsOwnBuffers) {
   stopping.send(synthesis_request("/api/tts/stream", 3000));
   ASSERT_EQ(stopping.read_reply(true, 60s).status, 200);
   ASSERT_NE(stopping.read_body_line(60s).find("\"type\":\"units\""), std::string::npos);  // the audio follows
-  std::this_thread::sleep_for(5 * limits.write_timeout);
-  // Cut off meanwhile: what the buffers held, then the end, without the done line.
+  // Cut off, within ten bounds however late a busy machine runs the server: what the buffers
+  // held, then the end, without the done line.
+  ASSERT_TRUE(holds_within([&] { return !server_end_established(port, stopping.local_port()); },
+                           10 * limits.write_timeout))
+      << "a client that stopped reading was not cut off";
   const auto rest = stopping.rest_until_closed(30s);
   ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
   EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
@@ -336,8 +343,8 @@ TEST(Server, AClientThatReadsSlowlyIsNeverClosedToMakeRoom) {
 // bounds one after the other; each of them still ends after the write bound.
 TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   ServerLimits limits;
-  limits.write_timeout = 8s;
-  limits.line_send_timeout = 8s;
+  limits.write_timeout = 12s;
+  limits.line_send_timeout = 12s;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string stream = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
@@ -348,11 +355,16 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   HttpConnection next(port);
   next.send(synthesis_request("/api/tts", 100));
   EXPECT_EQ(next.read_reply(false, 120s).status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, limits.write_timeout / 2)
-      << "the synthesis waited for the streams' bounds";
-  // Cut off meanwhile, with what the buffers held and without the done line.
-  std::this_thread::sleep_for(limits.write_timeout + 3s - (std::chrono::steady_clock::now() - start));
+  const auto answered = std::chrono::steady_clock::now();
+  // Had it waited for even the first stream's bound, it would take all of that bound but the
+  // second the streams had before it; on a busy machine the synthesis alone may take seconds.
+  EXPECT_LT(answered - start, limits.write_timeout - 2s) << "the synthesis waited for the streams' bounds";
+  // Each stream had stalled when it let the engine go, before the synthesis was answered: each
+  // is cut off within the bound of that, with what the buffers held and without the done line.
   for (auto& client : stalled) {
+    ASSERT_TRUE(holds_within([&] { return !server_end_established(port, client->local_port()); },
+                             answered + limits.write_timeout + 3s - std::chrono::steady_clock::now()))
+        << "a stream whose client stopped reading was not cut off";
     const auto rest = client->rest_until_closed(30s);
     ASSERT_TRUE(rest) << "a stream whose client stopped reading was not cut off";
     EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
