@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +52,46 @@ struct HttpReply {
   bool has_header(const std::string& name) const { return headers.count(name) != 0; }
 };
 
+// A TCP socket as the kernel lists it in /proc/{pid}/net/tcp and tcp6: the ports of both ends,
+// its state ("0A" listening, "01" established) and its inode.
+struct TcpSocket {
+  std::uint16_t local_port = 0;
+  std::uint16_t remote_port = 0;
+  std::string state;
+  std::string inode;
+};
+
+// Every TCP socket of the network that the process `pid` is in.
+inline std::vector<TcpSocket> tcp_sockets(const std::string& pid = "self") {
+  const auto port_of = [](const std::string& address) {
+    std::uint16_t port = 0;
+    std::from_chars(address.data() + address.find(':') + 1, address.data() + address.size(), port, 16);
+    return port;
+  };
+  std::vector<TcpSocket> sockets;
+  for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+    std::ifstream in("/proc/" + pid + table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      sockets.push_back({port_of(local), port_of(remote), state, inode});
+    }
+  }
+  return sockets;
+}
+
+// Whether the server on `server_port` still has its end of the connection from `client_port`
+// established. A client that stopped reading sees the server close its end only once it reads
+// past what the buffers hold, and reading before then counts as taking its answer again.
+inline bool server_end_established(std::uint16_t server_port, std::uint16_t client_port) {
+  return std::ranges::any_of(tcp_sockets(), [&](const TcpSocket& socket) {
+    return socket.local_port == server_port && socket.remote_port == client_port && socket.state == "01";
+  });
+}
+
 // One client connection. Reads wait at most `timeout`; a reply that does not come in time
 // fails the read. A `receive_buffer` size is set before connecting, so that the connection
 // never grows its buffer or its window past it.
@@ -82,6 +123,13 @@ class HttpConnection {
     linger abrupt{1, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
     close();
+  }
+  // This end's port, by which the server knows the connection.
+  std::uint16_t local_port() const {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    return ntohs(address.sin_port);
   }
   // A small receive buffer, set before the server has much to send, keeps a reader that
   // stops reading from soaking up a whole answer in the kernel.
@@ -349,17 +397,8 @@ class ServerProcess {
       auto target = std::filesystem::read_symlink(entry.path(), link_error).string();
       if (target.rfind("socket:[", 0) == 0) inodes.push_back(target.substr(8, target.size() - 9));
     }
-    for (const char* table : {"/net/tcp", "/net/tcp6"}) {
-      std::ifstream in("/proc/" + std::to_string(pid_) + table);
-      std::string line;
-      std::getline(in, line);
-      while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
-        if (state != "0A" || std::find(inodes.begin(), inodes.end(), inode) == inodes.end()) continue;
-        return static_cast<std::uint16_t>(std::stoul(local.substr(local.find(':') + 1), nullptr, 16));
-      }
+    for (const TcpSocket& socket : tcp_sockets(std::to_string(pid_))) {
+      if (socket.state == "0A" && std::ranges::find(inodes, socket.inode) != inodes.end()) return socket.local_port;
     }
     return std::nullopt;
   }

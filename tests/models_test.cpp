@@ -160,11 +160,15 @@ TEST(Models, AHubThatFallsSilentEndsTheCommandAtTheBound) {
   for (const auto& [args, expected] : cases) {
     const auto start = std::chrono::steady_clock::now();
     auto run = run_program(args, options);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto ended = std::chrono::steady_clock::now();
     EXPECT_EQ(run.status, 1) << args[1];
     EXPECT_EQ(run.err, "Error: " + expected + "\n");
-    EXPECT_GE(took, std::chrono::seconds(2)) << args[1];
-    EXPECT_LT(took, std::chrono::seconds(3)) << args[1];
+    // The second late is counted from the stalled request's arrival: starting the program on a
+    // busy machine is no part of it.
+    EXPECT_GE(ended - start, std::chrono::seconds(2)) << args[1];
+    const auto requests = hub.server.requests();
+    ASSERT_FALSE(requests.empty()) << args[1];
+    EXPECT_LT(ended - requests.back().received, std::chrono::seconds(3)) << args[1];
   }
   EXPECT_TRUE(!fs::exists(dir / "models") || fs::is_empty(dir / "models"));
 }

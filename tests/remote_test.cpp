@@ -329,11 +329,15 @@ TEST(SynthServer, AnAnswerThatStallsEndsAtTheBound) {
     auto run = run_program({"synth", "--server", server.base() + path, "--text", "xin chào", "--output",
                             (dir / "out.wav").string()},
                            options);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const auto ended = std::chrono::steady_clock::now();
     EXPECT_EQ(run.status, 1) << path;
     EXPECT_EQ(run.err, expected);
-    EXPECT_GE(took, std::chrono::seconds(2)) << path;
-    EXPECT_LT(took, std::chrono::seconds(3)) << path;
+    // The second late is counted from the request's arrival: starting the program on a busy
+    // machine is no part of it.
+    EXPECT_GE(ended - start, std::chrono::seconds(2)) << path;
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty()) << path;
+    EXPECT_LT(ended - requests.back().received, std::chrono::seconds(3)) << path;
   }
   EXPECT_TRUE(fs::is_empty(dir));
 }

@@ -594,7 +594,8 @@ TEST(ServerApi, FilesAreSentFromTheOpenFileAsTheClientReads) {
     stalled.back()->shrink_receive_buffer(4096);
     stalled.back()->send(request_text("GET", "/big.bin"));
   }
-  std::this_thread::sleep_for(1s);
+  // Each has its answer's head: the server has taken up all six.
+  for (auto& client : stalled) ASSERT_EQ(client->read_reply(true, 60s).status, 200);
   EXPECT_LT(resident_size(server.pid()), idle + (big.size() / 2)) << "six stalled clients of a 40 MiB file";
   auto whole = http_exchange(server.port(), "GET", "/big.bin");
   EXPECT_EQ(whole.status, 200);

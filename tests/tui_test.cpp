@@ -611,9 +611,11 @@ TEST(TerminalUi, OnASmallTerminalTheHelpScrollsAndAStalledHubCallEnds) {
       [](const std::string& shown) { return shown.find("Lỗi: GET HuggingFace search: không nhận") != std::string::npos; },
       &screen))
       << screen;
-  const auto took = std::chrono::steady_clock::now() - reopened;
-  EXPECT_GE(took, std::chrono::seconds(3));
-  EXPECT_LT(took, std::chrono::seconds(4));
+  // At least the bound from the key; at most a second more from the request's arrival, so that
+  // the key's way through tmux on a busy machine is no part of it.
+  const auto shown = std::chrono::steady_clock::now();
+  EXPECT_GE(shown - reopened, std::chrono::seconds(3));
+  EXPECT_LT(shown - hub.requests().back().received, std::chrono::seconds(4));
 
   shell.keys({"Escape"});
   shell.expect("Model browser", false);

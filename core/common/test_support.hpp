@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -26,6 +27,19 @@ inline std::chrono::nanoseconds thread_cpu_time() {
   timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Asks again every few milliseconds until `holds()` is true or `bound` has passed, and says
+// which. A test waits so for what other threads or processes do, which a busy machine may run
+// much later than a quiet one, rather than for a fixed time.
+template <class Condition>
+bool holds_within(Condition holds, std::chrono::steady_clock::duration bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // The models generated at build time: ORVANE_TEST_MODELS, else the build tree's models/.

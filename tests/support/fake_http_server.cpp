@@ -116,6 +116,7 @@ std::optional<FakeRequest> read_request(int fd, const std::atomic<bool>& stoppin
     if (!receive()) return std::nullopt;
   }
   request.body = data.substr(head_end + 4, length);
+  request.received = std::chrono::steady_clock::now();
   return request;
 }
 

@@ -24,6 +24,9 @@ struct FakeRequest {
   std::string target;  // as on the request line
   HeaderList headers;  // in the order received
   std::string body;
+  // When the whole request had arrived: time counted from here leaves out how long the client
+  // took to start and to send it.
+  std::chrono::steady_clock::time_point received;
 
   // The first header of that name, compared without case.
   std::optional<std::string> header(std::string_view name) const;

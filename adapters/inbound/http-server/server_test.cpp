@@ -25,8 +25,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HttpConnection;
+using testing::holds_within;
 using testing::HttpReply;
 using testing::request_text;
+using testing::server_end_established;
 using testing::test_models_dir;
 using testing::reset_resident_peak;
 using testing::resident_peak;
@@ -178,8 +180,11 @@ TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
     stopping.send(request);
     ASSERT_EQ(stopping.read_reply(true).status, 200);
     ASSERT_FALSE(stopping.read_body_line().empty());
-    std::this_thread::sleep_for(3 * limits.write_timeout);
-    // Cut off meanwhile: what the buffers held, then the end, without the done line.
+    // Cut off, within ten bounds however late a busy machine runs the server: what the buffers
+    // held, then the end, without the done line.
+    ASSERT_TRUE(holds_within([&] { return !server_end_established(server.port, stopping.local_port()); },
+                             10 * limits.write_timeout))
+        << "a client that stopped reading was not cut off";
     const auto rest = stopping.rest_until_closed(2s);
     ASSERT_TRUE(rest);
     EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
@@ -289,8 +294,11 @@ TEST(Server, ASteadySlowReaderGetsTheWholeAnswerWithTheKernelsOwnBuffers) {
   stopping.send(synthesis_request("/api/tts/stream", 3000));
   ASSERT_EQ(stopping.read_reply(true, 60s).status, 200);
   ASSERT_NE(stopping.read_body_line(60s).find("\"type\":\"units\""), std::string::npos);  // the audio follows
-  std::this_thread::sleep_for(5 * limits.write_timeout);
-  // Cut off meanwhile: what the buffers held, then the end, without the done line.
+  // Cut off, within ten bounds however late a busy machine runs the server: what the buffers
+  // held, then the end, without the done line.
+  ASSERT_TRUE(holds_within([&] { return !server_end_established(port, stopping.local_port()); },
+                           10 * limits.write_timeout))
+      << "a client that stopped reading was not cut off";
   const auto rest = stopping.rest_until_closed(30s);
   ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
   EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
@@ -338,8 +346,8 @@ TEST(Server, AClientThatReadsSlowlyIsNeverClosedToMakeRoom) {
 // bounds one after the other; each of them still ends after the write bound.
 TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   ServerLimits limits;
-  limits.write_timeout = 8s;
-  limits.line_send_timeout = 8s;
+  limits.write_timeout = 12s;
+  limits.line_send_timeout = 12s;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string stream = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
@@ -350,11 +358,16 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   HttpConnection next(port);
   next.send(synthesis_request("/api/tts", 100));
   EXPECT_EQ(next.read_reply(false, 120s).status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, limits.write_timeout / 2)
-      << "the synthesis waited for the streams' bounds";
-  // Cut off meanwhile, with what the buffers held and without the done line.
-  std::this_thread::sleep_for(limits.write_timeout + 3s - (std::chrono::steady_clock::now() - start));
+  const auto answered = std::chrono::steady_clock::now();
+  // Had it waited for even the first stream's bound, it would take all of that bound but the
+  // second the streams had before it; on a busy machine the synthesis alone may take seconds.
+  EXPECT_LT(answered - start, limits.write_timeout - 2s) << "the synthesis waited for the streams' bounds";
+  // Each stream had stalled when it let the engine go, before the synthesis was answered: each
+  // is cut off within the bound of that, with what the buffers held and without the done line.
   for (auto& client : stalled) {
+    ASSERT_TRUE(holds_within([&] { return !server_end_established(port, client->local_port()); },
+                             answered + limits.write_timeout + 3s - std::chrono::steady_clock::now()))
+        << "a stream whose client stopped reading was not cut off";
     const auto rest = client->rest_until_closed(30s);
     ASSERT_TRUE(rest) << "a stream whose client stopped reading was not cut off";
     EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
@@ -376,7 +389,8 @@ TEST(Server, ASynthesisThatFindsNoRoomIsAnswered503WithoutHoldingTheEngine) {
   const std::uint16_t port = start_server(runtime, limits);
   const std::string request = synthesis_request("/api/tts", 300);
   auto stalled = clients_that_do_not_read(port, 2, request);
-  std::this_thread::sleep_for(3s);  // both answers made and held: the budget is full
+  // Both answers made and held, their heads sent: the budget is full.
+  for (auto& client : stalled) ASSERT_EQ(client->read_reply(true, 60s).status, 200);
 
   std::vector<std::unique_ptr<HttpConnection>> waiting;
   for (const char* route : {"/api/tts", "/api/tts/stream", "/api/tts"}) {
@@ -464,19 +478,31 @@ TEST(Server, ARequestWhoseClientHasGoneIsNeverSynthesized) {
 TEST(Server, AnswersGoBackToTheSystemAsSoonAsTheirClientsAreGone) {
   ServerLimits limits;
   limits.send_buffer_bytes = 16384;
+  limits.write_timeout = 600s;  // no answer is cut off while the others are made, however slowly
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string request = synthesis_request("/api/tts", 2000);
   auto stalled = clients_that_do_not_read(port, 12, request);
-  // Syntheses are made in turn: once the last is answered, all twelve are held.
+  // Each answer is made and held once its head has come (the server may take up the requests
+  // in any order); one more, read whole, tells their size.
+  for (auto& client : stalled) ASSERT_EQ(client->read_reply(true, 300s).status, 200);
   HttpConnection last(port);
   last.send(request);
   const std::size_t answer = last.read_reply(false, 300s).body.size();
+  const auto answered = std::chrono::steady_clock::now();
   const std::uint64_t held = resident_size(0);
   stalled.clear();
-  std::this_thread::sleep_for(1s);
-  const std::uint64_t freed = held - std::min(held, resident_size(0));
-  EXPECT_GT(freed, 10 * answer) << "twelve answers of " << answer << " bytes gone, " << freed << " bytes given back";
+  // The server's threads see the connections end when a busy machine lets them; it gives back
+  // what it keeps only after resting for memory_trim_delay from the last synthesis, before
+  // `answered`, so memory kept until then is not back within half of that.
+  std::uint64_t freed = 0;
+  EXPECT_TRUE(holds_within(
+      [&] {
+        freed = held - std::min(held, resident_size(0));
+        return freed > 10 * answer;
+      },
+      memory_trim_delay / 2 - (std::chrono::steady_clock::now() - answered)))
+      << "twelve answers of " << answer << " bytes gone, " << freed << " bytes given back";
 }
 
 // The last line of a stream, and whether its body ended properly (the last chunk came).

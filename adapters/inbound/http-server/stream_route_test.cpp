@@ -81,11 +81,11 @@ TEST(StreamRoute, AFullChannelEndsItsStreamWithTheStallLineAfterTheBound) {
             "\"type\":\"error\"}\n");
 
   LineChannel dropped(waits(10s), plenty());
+  for (std::size_t i = 0; i < LineChannel::capacity; ++i) ASSERT_TRUE(dropped.send("x\n"));
   std::thread reader_leaves([&] {
     std::this_thread::sleep_for(100ms);
     dropped.close_receiver();
   });
-  for (std::size_t i = 0; i < LineChannel::capacity; ++i) ASSERT_TRUE(dropped.send("x\n"));
   EXPECT_FALSE(dropped.send("waits, then fails\n"));
   reader_leaves.join();
 }
@@ -97,7 +97,8 @@ TEST(StreamRoute, TheChannelIsBoundedByBytesAndWaitsWhileTheReceiverMakesProgres
   ASSERT_TRUE(channel.send(big + big));
   EXPECT_FALSE(channel.send("x\n"));
 
-  LineChannel steady(waits(200ms), plenty());
+  // The bound leaves a busy machine 400 ms to run the receiver late.
+  LineChannel steady(waits(500ms), plenty());
   ASSERT_TRUE(steady.send(big));
   ASSERT_TRUE(steady.send("small\n"));
   // The receiver writes slowly: progress every 100 ms for a second, then takes the lines.

@@ -162,10 +162,10 @@ TEST(ReadLatexMath, DeepFractionsStayAsWritten) {
 
 TEST(ReadStem, AMillionDigitsInMathematics) {
   const std::string digits(1'000'000, '7');
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = testing::thread_cpu_time();
   const std::string reading = read_stem("$" + digits + "$", north);
   // Linear, but the reading is 12 MB of words that every later pass walks through.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_LT(testing::thread_cpu_time() - start, std::chrono::seconds(5));
   EXPECT_TRUE(reading.starts_with("bảy tỷ bảy trăm bảy mươi bảy triệu"));
 }
 
