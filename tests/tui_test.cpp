@@ -597,15 +597,17 @@ TEST(TerminalUi, OnASmallTerminalTheHelpScrollsAndAStalledHubCallEnds) {
 
   shell.keys({"C-o"});
   shell.expect("Đang tìm `orvane`…");
-  ASSERT_EQ(hub.requests().size(), 1u);
+  // The screen says so as the search starts, before the request has reached the hub.
+  ASSERT_TRUE(holds_within([&hub] { return hub.requests().size() == 1; }, std::chrono::seconds(20)));
   shell.keys({"Escape"});
   shell.expect("Model browser", false);
   const auto reopened = std::chrono::steady_clock::now();
   shell.keys({"C-o"});
   shell.expect("Đang tìm `orvane`…");
-  while (hub.requests().size() < 2 && std::chrono::steady_clock::now() - reopened < std::chrono::seconds(2))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(hub.requests().size(), 2u) << "the first search was not stopped";
+  ASSERT_TRUE(holds_within([&hub] { return hub.requests().size() == 2; }, std::chrono::seconds(20)));
+  // Had the first search gone on, the second could start only once the first's bound ended it.
+  EXPECT_LT(hub.requests()[1].received - hub.requests()[0].received, std::chrono::seconds(3))
+      << "the first search was not stopped";
   std::string screen;
   ASSERT_TRUE(shell.wait_until(
       [](const std::string& shown) { return shown.find("Lỗi: GET HuggingFace search: không nhận") != std::string::npos; },
