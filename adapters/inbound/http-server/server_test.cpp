@@ -44,6 +44,16 @@ ServerConfig demo_config() {
   return config;
 }
 
+// A stream client that has stopped reading is cut off within the bound, however late a busy
+// machine runs the server: then it gets what the buffers held and the end, without the done line.
+void expect_cut_off_within(std::uint16_t port, HttpConnection& client, std::chrono::steady_clock::duration bound) {
+  ASSERT_TRUE(holds_within([&] { return !server_end_established(port, client.local_port()); }, bound))
+      << "a client that stopped reading was not cut off";
+  const auto rest = client.rest_until_closed(30s);
+  ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
+  EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+}
+
 // The server in this process, with short bounds so that slow clients meet them quickly.
 struct QuickServer {
   Runtime runtime{2, 8};
@@ -180,14 +190,7 @@ TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
     stopping.send(request);
     ASSERT_EQ(stopping.read_reply(true).status, 200);
     ASSERT_FALSE(stopping.read_body_line().empty());
-    // Cut off, within ten bounds however late a busy machine runs the server: what the buffers
-    // held, then the end, without the done line.
-    ASSERT_TRUE(holds_within([&] { return !server_end_established(server.port, stopping.local_port()); },
-                             10 * limits.write_timeout))
-        << "a client that stopped reading was not cut off";
-    const auto rest = stopping.rest_until_closed(2s);
-    ASSERT_TRUE(rest);
-    EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+    expect_cut_off_within(server.port, stopping, 10 * limits.write_timeout);
   }
 }
 
@@ -294,14 +297,7 @@ TEST(Server, ASteadySlowReaderGetsTheWholeAnswerWithTheKernelsOwnBuffers) {
   stopping.send(synthesis_request("/api/tts/stream", 3000));
   ASSERT_EQ(stopping.read_reply(true, 60s).status, 200);
   ASSERT_NE(stopping.read_body_line(60s).find("\"type\":\"units\""), std::string::npos);  // the audio follows
-  // Cut off, within ten bounds however late a busy machine runs the server: what the buffers
-  // held, then the end, without the done line.
-  ASSERT_TRUE(holds_within([&] { return !server_end_established(port, stopping.local_port()); },
-                           10 * limits.write_timeout))
-      << "a client that stopped reading was not cut off";
-  const auto rest = stopping.rest_until_closed(30s);
-  ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
-  EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+  expect_cut_off_within(port, stopping, 10 * limits.write_timeout);
 }
 
 // At low rates a reader's acknowledgements come in steps: on loopback its window reopens
@@ -365,12 +361,7 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   // Each stream had stalled when it let the engine go, before the synthesis was answered: each
   // is cut off within the bound of that, with what the buffers held and without the done line.
   for (auto& client : stalled) {
-    ASSERT_TRUE(holds_within([&] { return !server_end_established(port, client->local_port()); },
-                             answered + limits.write_timeout + 3s - std::chrono::steady_clock::now()))
-        << "a stream whose client stopped reading was not cut off";
-    const auto rest = client->rest_until_closed(30s);
-    ASSERT_TRUE(rest) << "a stream whose client stopped reading was not cut off";
-    EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+    expect_cut_off_within(port, *client, answered + limits.write_timeout + 3s - std::chrono::steady_clock::now());
   }
 }
 
@@ -548,11 +539,7 @@ TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
   stopping.send(stream);
   ASSERT_EQ(stopping.read_reply(true, 60s).status, 200);
   ASSERT_FALSE(stopping.read_body_line(60s).empty());
-  // Its end is queued behind what its buffers hold: it shows only once the client reads.
-  std::this_thread::sleep_for(5 * limits.write_timeout);
-  const auto rest = stopping.rest_until_closed(30s);
-  ASSERT_TRUE(rest) << "a client that stopped reading was not cut off";
-  EXPECT_EQ(rest->find("\"type\":\"done\""), std::string::npos);
+  expect_cut_off_within(port, stopping, 10 * limits.write_timeout);
 }
 
 // A stream the server ends says so in its last line where the connection still carries it:
