@@ -117,6 +117,9 @@ TEST(ReadFileContent, IsBoundedAndSurvivesMemoryThatRunsOut) {
   write_file(sparse, "");
   fs::resize_file(sparse, std::uint64_t{64} << 30);
   EXPECT_EQ(read_file_content(sparse, 1 << 20).error().text(), "File too large (more than 1048576 bytes)");
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory: no address-space limit leaves it room";
+#endif
   // With a few GiB of address space a 64 GiB file cannot be held.
   const int status = status_in_child([&] {
     const rlimit limit{std::uint64_t{4} << 30, std::uint64_t{4} << 30};

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -258,6 +259,9 @@ struct PatternCache {
   std::shared_mutex lock;
   bool poisoned = false;
   std::array<std::unordered_map<std::string, const Regex*, StringHash, std::equal_to<>>, 2> maps;
+  // Every expression compiled, also one whose entry another thread that compiled the same
+  // pattern meanwhile replaced: its callers go on using it. A deque never moves what it holds.
+  std::deque<Regex> expressions;
 };
 
 PatternCache& pattern_cache() {
@@ -279,16 +283,16 @@ const Regex& regex_cache_get(std::string_view pattern, Flags flags) {
   }
   auto compiled = Regex::compile(pattern, flags);
   if (!compiled) stop_program(fmt::format("regex frontend không hợp lệ: {}: {}", compiled.error().text(), pattern));
-  const Regex* kept = new Regex(std::move(*compiled));  // lives until the process ends
   std::unique_lock writing(cache.lock);
   if (cache.poisoned) stop_program("regex cache");
   try {
-    map.insert_or_assign(std::string(pattern), kept);
+    const Regex& kept = cache.expressions.emplace_back(std::move(*compiled));
+    map.insert_or_assign(std::string(pattern), &kept);
+    return kept;
   } catch (...) {
     cache.poisoned = true;
     throw;
   }
-  return *kept;
 }
 
 Replaced replace_all(const Regex& regex, std::string_view subject, const Replacer& replacer) {

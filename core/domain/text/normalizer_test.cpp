@@ -200,6 +200,8 @@ TEST_F(NormalizeTextTest, TheStopOfAnAbbreviationOrAnInitialEndsNoSentence) {
       {"Anh Nguyễn Văn T. (30 tuổi) bị thương.", "Anh Nguyễn Văn T (ba mươi tuổi) bị thương."},
       {"(Th.S. Lê B), \"BS. Lan\" và Tp.Vinh.", "(thạc sĩ Lê B), \"bác sĩ Lan\" và thành phố Vinh."},
       {"TP. Vinh, Nghệ An", "thành phố Vinh, Nghệ An"},
+      {"GS. Trần Văn Thọ", "giáo sư Trần Văn Thọ"},
+      {"A. b", "A b"},
       // Kept: a stop that ends the text or a sentence, after a middle name or a word that is
       // no name, before a list's heading, and a letter with no person's word before it.
       {"Nhà tôi ở TP.", "Nhà tôi ở thành phố."},
