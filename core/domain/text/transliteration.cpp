@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <initializer_list>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/oov.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -515,22 +517,143 @@ Word scan_word(const Letters& letters) {
   return word;
 }
 
-// Whether the consonants open an English word and are all the letters before its y: one (by,
-// shy), a stop and an l or r (fly, dry), an s and a c, k, p, t, m, n or l (sky, sly), or an s,
-// a c, p or t and an r or l (spry); none silent (dky, ntny and Pty are abbreviations).
-bool opens_english_word(const ConsonantRun& run, std::size_t letters) {
-  std::size_t written = 0;
-  for (const Consonant& consonant : run) written += consonant.written.size();
-  if (written != letters || run.size() > 3) return false;
-  const auto liquid = [](const Consonant& consonant) {
-    return consonant.sound == Sound::r || consonant.sound == Sound::lateral;
+// Whether the consonants open an English syllable: one (by, shy), a stop and an r, or an l
+// after a stop other than t, d and th (fly, dry), an s and a c, k, p, t, m, n or l (sky, sly),
+// or an s, a c, p or t and an r or l (spry).
+bool opens_english_syllable(std::span<const Consonant> run) {
+  if (run.size() > 3) return false;
+  const auto stop_and_liquid = [](const Consonant& stop, const Consonant& liquid) {
+    const bool l_after_t = stop.onset == "t" || stop.onset == "đ" || stop.onset == "th";
+    return stop.sound == Sound::stop && (liquid.sound == Sound::r || (liquid.sound == Sound::lateral && !l_after_t));
   };
   const auto after_s = [&](std::u32string_view letters_after_s) {
     return run[0].written == U"s" && run[1].written.size() == 1 && is_one_of(run[1].written[0], letters_after_s);
   };
   if (run.size() <= 1) return true;
-  if (run.size() == 3) return after_s(U"cpt") && liquid(run[2]);
-  return (run[0].sound == Sound::stop && liquid(run[1])) || after_s(U"ckptmnl");
+  if (run.size() == 3) return after_s(U"cpt") && stop_and_liquid(run[1], run[2]);
+  return stop_and_liquid(run[0], run[1]) || after_s(U"ckptmnl");
+}
+
+// Whether the consonants open an English word and are all the letters before its y; none is
+// silent (dky, ntny and Pty are abbreviations).
+bool opens_english_word(const ConsonantRun& run, std::size_t letters) {
+  std::size_t written = 0;
+  for (const Consonant& consonant : run) written += consonant.written.size();
+  return written == letters && opens_english_syllable(run);
+}
+
+// ---- consonants that no syllable says --------------------------------------------------------
+
+// How near a consonant may stand to the vowel before it at a syllable's end: an r, then an l,
+// then a nasal, then the stops and hissing sounds (world, film, lamp).
+int nearness_to_vowel(Sound sound) {
+  switch (sound) {
+    case Sound::r: return 3;
+    case Sound::lateral: return 2;
+    case Sound::nasal: return 1;
+    default: return 0;
+  }
+}
+
+// Whether English or Vietnamese ends a syllable in the consonants (world, texts, Schmidt,
+// Donetsk, Deutsch), the silent ones and a falling r aside (high, Nassr): each stands no nearer
+// the vowel than the one before it, and after a stop or hissing sound come only t, th and
+// hissing sounds, a c, k, ch, p or t after a hissing sound (asks, Donetsk), the g of dg
+// (judgment) and the f of pf (Kampf). An abbreviation written onto a word ends none (the khdt
+// of sokhdt, the pthpt of thitotnghiepthpt).
+bool closes_a_syllable(std::span<const Consonant> run) {
+  const Consonant* before = nullptr;
+  for (const Consonant& consonant : run) {
+    if (consonant.sound == Sound::silent || consonant.sound == Sound::r) continue;
+    if (before != nullptr) {
+      const int nearness = nearness_to_vowel(consonant.sound);
+      const int before_nearness = nearness_to_vowel(before->sound);
+      if (nearness > before_nearness) return false;
+      if (nearness == 0 && before_nearness == 0) {
+        const std::u32string_view written = consonant.written;
+        const bool coronal = written == U"t" || written == U"th" || consonant.sound == Sound::sibilant;
+        const std::string_view stop = consonant.onset;
+        const bool stop_after_hiss =
+            before->sound == Sound::sibilant && (stop == "c" || stop == "ch" || stop == "p" || stop == "t");
+        const bool one_sound =
+            (before->written == U"d" && written == U"g") || (before->written == U"p" && written == U"f");
+        if (!coronal && !stop_after_hiss && !one_sound) return false;
+      }
+    }
+    before = &consonant;
+  }
+  return true;
+}
+
+// The consonants that close a Vietnamese syllable, as written.
+constexpr std::u32string_view VIETNAMESE_CODAS[] = {U"c", U"ch", U"m", U"n", U"ng", U"nh", U"p", U"t"};
+
+// Whether the letter is a vowel of a syllable: a y before a vowel opens one (kayak).
+bool syllable_vowel_at(const Letters& letters, std::size_t at) {
+  return is_vowel(letters[at].base) && !consonant_y(letters, at);
+}
+
+// Where the consonants that no syllable says begin and end among the letters: the first run
+// after a vowel that no syllable ends in (at the word's end) or that splits into no end of one
+// syllable and beginning of the next (between vowels), such as an abbreviation written onto a
+// word. A consonant that closes a Vietnamese syllable stays with the syllable before (the p of
+// nghiep in thitotnghiepthpt), and the consonants that open an English syllable with the one
+// after. None when every run is said.
+std::optional<std::pair<std::size_t, std::size_t>> unsaid_consonants(const Letters& letters) {
+  std::size_t at = 0;
+  while (at < letters.size() && !syllable_vowel_at(letters, at)) ++at;  // each said before the vowel (Stockholm)
+  ConsonantRun run;
+  std::vector<std::size_t> starts;  // where each consonant of the run is written
+  while (at < letters.size()) {
+    while (at < letters.size() && syllable_vowel_at(letters, at)) ++at;
+    std::size_t end = at;
+    while (end < letters.size() && !syllable_vowel_at(letters, end)) ++end;
+    // One consonant is said, and so are two between vowels, one closing a syllable and the
+    // other opening the next: most runs are.
+    if (end - at < (end == letters.size() ? 2 : 3)) {
+      at = end;
+      continue;
+    }
+    run.clear();
+    starts.clear();
+    while (at < end) {
+      const auto [consonant, length] =
+          consonant_y(letters, at) ? std::pair{CONSONANT_Y, std::size_t{1}} : scan_consonant(letters, at);
+      // A w or a j glides into the vowel beside it (Dijk, Ljubljana).
+      if (consonant.sound != Sound::glide && consonant.written != U"j") {
+        run.push_back(consonant);
+        starts.push_back(at);
+      }
+      at += length;
+    }
+    if (run.size() < 2) continue;
+    const std::span<const Consonant> consonants(run);
+    const bool word_end = end == letters.size();
+    // The consonants that open the next syllable as English ones do; a silent k before an n
+    // (jackknife) and the Vietnamese nh (apnhan) count as one.
+    std::size_t opening = 0;
+    const auto opens = [&](std::size_t count) {
+      const std::size_t first = run.size() - count;
+      const bool one_of_two = matches(letters, starts[first], U"kn") || matches(letters, starts[first], U"nh");
+      return opens_english_syllable(consonants.last(one_of_two ? count - 1 : count));
+    };
+    if (!word_end) {
+      while (opening < run.size() && opens(opening + 1)) ++opening;
+    }
+    // A nasal or l that ends the word, or its plural, after other consonants is a syllable of
+    // its own in the languages that write it so (rhythm, organisms, Haydn, Kreml).
+    std::size_t closing = run.size() - opening;
+    if (word_end) {
+      const std::size_t plural = run.back().written == U"s" ? 1 : 0;
+      const Sound last = run[closing - 1 - plural].sound;
+      if (last == Sound::nasal || last == Sound::lateral) closing -= 1 + plural;
+    }
+    // The more consonants open the next syllable, the fewer the one before must end in.
+    if (closes_a_syllable(consonants.first(closing))) continue;
+    const bool vietnamese_coda = std::ranges::find(VIETNAMESE_CODAS, run[0].written) != std::end(VIETNAMESE_CODAS);
+    return std::pair{starts[vietnamese_coda ? 1 : 0], word_end ? letters.size() : starts[run.size() - opening]};
+  }
+  return std::nullopt;
 }
 
 // ---- syllables ------------------------------------------------------------------------------
@@ -878,6 +1001,19 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
   Letters letters = fold_letters(letters_in);
   if (letters.empty()) return std::nullopt;
   if (auto syllables = joined_syllables(letters_in, letters)) return syllables;
+  // Consonants no syllable says are said by their letters' names where they stand, the letters
+  // on either side as words of their own, spelled where they are too short to say (sokhdt is
+  // xô ca hát dê tê).
+  if (const auto unsaid = letters.size() == letters_in.size() ? unsaid_consonants(letters) : std::nullopt) {
+    const auto [begin, end] = *unsaid;
+    const auto said = [](std::u32string_view part) {
+      return transliterate(part).value_or(spell_letters(unicode::to_utf8(part)));
+    };
+    std::string out = said(letters_in.substr(0, begin)) + ' ' +
+                      spell_letters(unicode::to_utf8(letters_in.substr(begin, end - begin)));
+    if (end < letters_in.size()) out += ' ' + said(letters_in.substr(end));
+    return out;
+  }
   const std::size_t written_letters = letters.size();
   // A word of one syllable and -es after a hissing sound. Written small, it is a plural: after
   // a vowel and the hissing consonant, the singular said as it is alone, then the -es (taxes

@@ -168,6 +168,38 @@ TEST(WordReadings, ForeignWordsBesideTheirLookAlikes) {
   });
 }
 
+// Consonants that no syllable says, an abbreviation written onto a word, are said by their
+// letters' names where they stand, at the word's end or inside it; the letters that English and
+// the loanword habits leave silent stay silent, and the tables, joined names and acronyms keep
+// their readings.
+TEST(WordReadings, ConsonantsNoSyllableSaysAreSpelledWhereTheyStand) {
+  expect_readings({
+      {"Xem tại sokhdt, sokhcn và #thitotnghiepthpt nhé.",
+       "xem tại xô ca hát dê tê xô ca hát xê en và thi tốt nghiếp tê hát pê tê nhé"},
+      {"Xem tại www.sokhdt.hanoi.gov.vn nhé",
+       "xem tại vê kép vê kép vê kép chấm xô ca hát dê tê chấm hà nội chấm gốp chấm vê en nhé"},
+      {"Trường truongthptlequydon, sogddt và ubndtp.",
+       "trường trương tê hát pê tê lê quy đôn xô giê dê dê tê và u bê en dê tê pê"},
+      {"MariaDB, NetBSD", "ma ri a dê bê nét bê ét dê"},
+      // Kept: silent letters, clusters English and the names' languages end in or split between
+      // syllables, the tables, joined names, acronyms.
+      {"Ở Stockholm, ông Holmes là knight, ăn lamb, học psychology ở Wright.",
+       "ở xờ tốc khôm ông hôn mét là nai ăn lam học xi chô lô gi ở rai"},
+      {"Đảo island, khoản debt, ông Schmidt nghe Bach.", "đảo ít lan khoản đép ông sờ mít nghe bách"},
+      {"Các texts, prompts ở Donetsk, Irkutsk và Minsk; Deutsch, Brandt.",
+       "các tếch pờ rôm ở đô nét ơ cút và min xờ cơ đớt bờ ran"},
+      {"Những strengths, tourism và rhythm; Kampf.", "những xờ treng tu rim và rim cam"},
+      {"Van Dijk, Ljubljana, Al Nassr, Haydn, Kreml, Yaroslavl.",
+       "van đít lờ giúp gia na an nát hây cờ rem da rốt lan"},
+      {"jackknife, judgment, organisms, algorithms, Lakshmi, Hodgkin.",
+       "giắc níp giút men o ga nim an gô rim lác mi hốt kin"},
+      {"NguyenVanAn, vietnam, hanoi, XYZ, KPI, ubnd.",
+       "nguyễn van an việt nam hà nội ích i dét ca pê i ủy ban nhân dân"},
+      {"Google, Microsoft, chatgpt, nodejs; thi THPT, sở KHĐT.",
+       "gu gồ mai cờ rô xóp chát giê pê tê nốt giây ét thi trung học phổ thông sở kế hoạch và đầu tư"},
+  });
+}
+
 // Vietnamese names and places written together, and syllables a capital sets apart, beside
 // the joined words the last rounds read.
 TEST(WordReadings, NamesAndPlacesWrittenTogetherBesideTheirLookAlikes) {
