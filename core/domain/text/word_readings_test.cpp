@@ -181,6 +181,7 @@ TEST(WordReadings, ConsonantsNoSyllableSaysAreSpelledWhereTheyStand) {
       {"Trường truongthptlequydon, sogddt và ubndtp.",
        "trường trương tê hát pê tê lê quy đôn xô giê dê dê tê và u bê en dê tê pê"},
       {"MariaDB, NetBSD", "ma ri a dê bê nét bê ét dê"},
+      {"Ứng dụng VNeID và VNPay.", "ứng dụng vê en e ai đi và vờ nờ pây"},
       // Kept: silent letters, clusters English and the names' languages end in or split between
       // syllables, the tables, joined names, acronyms.
       {"Ở Stockholm, ông Holmes là knight, ăn lamb, học psychology ở Wright.",
