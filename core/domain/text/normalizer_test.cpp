@@ -94,6 +94,13 @@ TEST_F(NormalizeTextTest, MatchesTheRulesRefuseStayForLaterRules) {
       {"500d", "năm trăm dê"},
       {"15h45x", "mười lăm hát bốn mươi lăm ích"},
       {"COVID-19", "cô vít-mười chín"},
+      // A decimal glued to letters no unit reads keeps its mark, with a comma as with a dot.
+      {"1,5HP", "một phẩy năm hát pê"},
+      {"1.5HP", "một phẩy năm hát pê"},
+      {"1,5 HP", "một phẩy năm HP"},
+      {"12,35X", "mười hai phẩy ba năm ích"},
+      {"v1,5", "vê một phẩy năm"},
+      {"1,2,3", "một phẩy hai,ba"},
   });
 }
 

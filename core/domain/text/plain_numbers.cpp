@@ -97,7 +97,9 @@ void read_plain_numbers(std::string& text, Dialect dialect) {
   if (!holds_decimal_digit(text)) return;
   // A colon after the number is no reason to leave it: what the time, ratio, equation and
   // score rules did not read («đáp số 25:70») is read number by number, the colon a pause.
-  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?![\p{L}\p{N}_/.]))");
+  // A comma between two digits is a decimal mark the decimal rule left for a letter glued
+  // on: «1,5HP», «v1,5» go whole to the token pass, never "một, năm".
+  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(?<!\d,)(-?\d+)(?![\p{L}\p{N}_/.]|,\d))");
   rewrite(text, integer, [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
   if (text.find('/') != std::string::npos) {
     static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");
