@@ -154,6 +154,31 @@ void read_clock_times_with_h(std::string& text, Dialect dialect) {
   });
 }
 
+// «chờ 5p», «10p nữa», «nghỉ 5-10p rồi»: minutes as chat writes them, where a word of waiting
+// or time stands before or after. Elsewhere a p after a number keeps its letter: a video's
+// «720p», a shell «phân lớp 2p», «x = 5p + 2».
+constexpr std::array<std::string_view, 19> WORDS_BEFORE_MINUTES = {
+    "chờ", "đợi", "mất", "khoảng", "tầm", "còn", "trong", "sau", "nghỉ",
+    "thêm", "hết", "gần", "hơn", "chừng", "trễ", "muộn", "sớm", "cách", "trong vòng"};
+constexpr std::array<std::string_view, 13> WORDS_AFTER_MINUTES = {
+    "nữa", "sau", "trước", "thôi", "rồi", "nhé", "nha", "nhe", "nhá", "mới", "sớm", "muộn", "trễ"};
+
+void read_minutes_with_p(std::string& text, Dialect dialect) {
+  if (!mark_after_digit(text, {"p"})) return;
+  static const Regex& pattern =
+      rule(R"((?<![\p{L}\p{N}_.,:/-])(?:(\d{1,2})\s*[-–]\s*)?(\d{1,2})p(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view after = word_after(match.subject, match.end());
+    if (!follows_phrase(match.subject, match.begin(), WORDS_BEFORE_MINUTES) &&
+        !is_one_of(lower_case(after), WORDS_AFTER_MINUTES)) {
+      return std::string(match[0]);
+    }
+    const std::string minutes = fmt::format("{} phút", read_integer(match[2], dialect));
+    if (!match.matched(1)) return minutes;
+    return fmt::format("{} đến {}", read_integer(match[1], dialect), minutes);
+  });
+}
+
 namespace {
 
 // A race's result with parts of a second: «3:45,27» is "ba phút bốn mươi lăm phẩy hai mươi

@@ -81,6 +81,23 @@ TEST(RuleNeighbours, SpansOfHoursWithGAndTimesAfterTheirWords) {
   });
 }
 
+TEST(RuleNeighbours, MinutesWrittenWithPBesideAWordOfWaitingOrTime) {
+  expect_readings({
+      {"Chờ 5p nhé.", "chờ năm phút nhé"},
+      {"Ok em, 5p nữa anh tới.", "ô kê em năm phút nữa anh tới"},
+      {"Còn 2p thôi", "còn hai phút thôi"},
+      {"Nghỉ 5-10p rồi học tiếp", "nghỉ năm đến mười phút rồi học tiếp"},
+      {"Sau 15p, nhóm quay lại.", "sau mười lăm phút nhóm quay lại"},
+      {"Xong trong vòng 10p", "xong trong vòng mười phút"},
+      {"Lúc 7h5p", "lúc bảy giờ năm phút"},
+      // A video's lines, a shell, a letter of algebra keep their p.
+      {"Video 720p và 1080p", "vi đi ô bảy trăm hai mươi pê và một nghìn không trăm tám mươi pê"},
+      {"Điền vào phân lớp 2p", "điền vào phân lớp hai pê"},
+      {"x = 5p + 2", "ích bằng năm pê cộng hai"},
+      {"Vì p lẻ nên 2p là số chẵn", "vì pê lẻ nên hai pê là số chẵn"},
+  });
+}
+
 TEST(RuleNeighbours, EmergencyNumbersAfterTheirServiceOrLineAndRoundTheClock) {
   expect_readings({
       {"Đường dây nóng 111 miễn phí", "đường dây nóng một một một miễn phí"},
