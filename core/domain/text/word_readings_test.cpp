@@ -924,6 +924,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       // Shop signs and ads.
       {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
       {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
+      {"Mai đi cf không? Quán cf sách", "mai đi cà phê không quán cà phê sách"},
       {"GET 1, SALE OFF, ALL IN ONE", "ghét một xeo óp on in quăn"},
       {"ALO ALO, OKE nhé, bản HIT, chơi bản MOD", "a lô a lô ô kê nhé bản hít chơi bản em o dê"},
       // A word written twice is said twice; an expansion says no word said right before it.
