@@ -30,8 +30,8 @@ struct DigitStringRule {
 };
 
 // Codes after the word that names them (postal codes too: «mã bưu chính 700000»), codes of
-// 4-8 digits after "mã" or "OTP" and "là" or ":" further on in the clause («Mã OTP của bạn
-// là 482913»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
+// 4-8 digits after "mã", "OTP" or a password and "là" or ":" further on in the clause («Mã OTP
+// của bạn là 482913», «mật khẩu wifi là 12345678»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
 // service numbers, card numbers in four groups of four, numbers in groups that start with 0
 // (or +84), and numbers of another country's code in groups, in this order.
 constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
@@ -43,11 +43,12 @@ constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
                                "ostal", "OSTAL"});
      },
      2, std::string_view::npos},
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp)(?![\p{L}\p{N}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){0,40}?)"
+    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp|mật khẩu|password)(?![\p{L}\p{N}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){0,40}?)"
      R"((?:\s(?i:là)\s*:?|:)\s*)\d+(?![\p{L}\p{N}_]|[.,-]\d))"
      R"((?!\s*(?:%|(?i:đồng|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{L}\p{N}_]))))",
      [](std::string_view text) {
-       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp"}) && holds_any(text, {"là", "Là", "LÀ", ":"});
+       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp", "khẩu", "KHẨU", "assword", "ASSWORD"}) &&
+              holds_any(text, {"là", "Là", "LÀ", ":"});
      },
      4, 8},
     {R"(\(0\d{2,3}\)\s*\d{2,4}(?:[ .-]?\d{2,4}){0,3}(?![\p{L}\p{N}_]|[.,-]\d))",

@@ -163,6 +163,20 @@ void read_letters_after_numbers(std::string& text, Dialect dialect) {
   });
 }
 
+// A trip's days and nights: «tour 3N2Đ» is "3 ngày 2 đêm", its nights as many as its days or
+// one fewer.
+void read_days_and_nights(std::string& text) {
+  if (!mark_after_digit(text, {"N", "n"})) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,/-])(\d{1,2})([Nn])(\d{1,2})(Đ|đ)(?![\p{L}\p{N}_]))");
+  rewrite(text, pattern, [](const Match& match) {
+    const auto days = parse_u32(match[1]);
+    const auto nights = parse_u32(match[3]);
+    const bool trip = days && nights && *nights > 0 && (*nights == *days || *nights + 1 == *days);
+    if (!trip || (match[2] == "N") != (match[4] == "Đ")) return std::string(match[0]);
+    return fmt::format("{} ngày {} đêm", match[1], match[3]);
+  });
+}
+
 constexpr std::array<std::string_view, 17> PRICE_WORDS = {"giá", "chỉ",  "còn", "tốn", "trả",  "mất", "lương",
                                                           "phí", "thưởng", "tặng", "bán", "mua", "nạp", "rút",
                                                           "vay", "tiền", "lãi"};
@@ -271,14 +285,17 @@ void write_currency_signs(std::string& text) {
 
 // A road's chainage, the kilometre and the metres after it: «Km 27+300» is "ki lô mét hai
 // mươi bảy cộng ba trăm", «Km 15» "ki lô mét mười lăm". KM and km read so only before the
-// metres after a plus: KM is also "khuyến mãi", and in «3 km 500 m» km is the unit of the
-// length before it.
+// metres after a plus, or km after a word of place («từ km 0 đến km 15»): KM is also
+// "khuyến mãi", and in «3 km 500 m» km is the unit of the length before it.
+constexpr std::array<std::string_view, 7> CHAINAGE_PLACE_WORDS = {"từ", "đến", "tới", "tại", "qua", "ở", "đoạn"};
+
 void read_chainages(std::string& text, Dialect dialect) {
   if (!holds_any(text, {"Km", "KM", "km"})) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(Km|KM|km)\s*(\d+)(?:\s*\+\s*(\d{1,3}))?(?![\p{L}\p{N}_]|[.,]\d))");
+      R"((?<![\p{L}\p{N}_])(Km|KM|km)\s*(\d+)(?:\s*\+\s*(\d{1,3}))?(?![\p{L}\p{N}_]|[.,]\d|\s*%))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    if (match[1] != "Km" && !match.matched(3)) return std::string(match[0]);
+    const bool placed = match[1] == "km" && follows_phrase(match.subject, match.begin(), CHAINAGE_PLACE_WORDS);
+    if (match[1] != "Km" && !placed && !match.matched(3)) return std::string(match[0]);
     std::string out = fmt::format("ki lô mét {}", read_integer(match[2], dialect));
     if (match.matched(3)) out += fmt::format(" cộng {}", read_integer(match[3], dialect));
     return out;
@@ -431,6 +448,7 @@ void read_number_shorthands(std::string& text, Dialect dialect) {
   write_currency_signs(text);
   read_per_slashes(text);
   read_letters_after_numbers(text, dialect);
+  read_days_and_nights(text);
   read_money_shorthand(text, dialect);
   mark_degrees(text);
   mark_litres(text);

@@ -143,8 +143,8 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
 
 // ---- words read by the words around them ------------------------------------------------
 
-constexpr std::array<std::string_view, 11> ROMAN_NUMBERED_WORDS = {
-    "phần", "chương", "tập", "khóa", "khoá", "thế kỷ", "thế kỉ", "quý", "quí", "loại", "đại hội"};
+constexpr std::array<std::string_view, 12> ROMAN_NUMBERED_WORDS = {
+    "phần", "chương", "tập", "khóa", "khoá", "thế kỷ", "thế kỉ", "quý", "quí", "loại", "đại hội", "vùng"};
 
 // Whether one of the capitals stands alone as a word: after a blank or at the start, and
 // before neither a letter nor a digit.

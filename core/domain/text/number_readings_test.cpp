@@ -124,6 +124,7 @@ TEST(NumberReadings, DaysAndMonthsWithoutTheYearAreDatesWhereTheWordsSaySo) {
       {"từ 1/5 đến 3/5/2025", "từ một tháng năm đến ngày ba tháng năm năm hai nghìn không trăm hai mươi lăm"},
       {"quý 3/2024", "quý ba năm hai nghìn không trăm hai mươi tư"},
       {"Quý IV/2023", "Quý bốn năm hai nghìn không trăm hai mươi ba"},
+      {"Doanh thu Q4/2027, Q3.2026", "Doanh thu quý bốn năm hai nghìn không trăm hai mươi bảy quý ba năm hai nghìn không trăm hai mươi sáu"},
       // No date word, a day not above the month after «từ», or a word that only holds «ngày»:
       // fractions as before.
       {"Khoảng 3/5 số người đồng ý", "Khoảng ba phần năm số người đồng ý"},
@@ -331,6 +332,9 @@ TEST(NumberReadings, CodesBeforeLaAndCodesOfLettersAndDigits) {
   expect_readings({
       {"Mã OTP của bạn là 482913", "Mã ô tê pê của bạn là bốn tám hai chín một ba"},
       {"Mã xác nhận của bạn là: 4829.", "Mã xác nhận của bạn là bốn tám hai chín"},
+      {"Mật khẩu wifi là 12345678", "Mật khẩu oai phai là một hai ba bốn năm sáu bảy tám"},
+      {"Password: 88889999", "pát quớt tám tám tám tám chín chín chín chín"},
+      {"Nhập sai mật khẩu 10 lần", "Nhập sai mật khẩu mười lần"},
       {"Mã L1-07 ở đây.", "Mã lờ một không bảy ở đây"},
       {"Phòng B2-05", "Phòng bê hai không năm"},
       // Kept: a number outside 4-8 digits, a number in another clause, a name and its number.

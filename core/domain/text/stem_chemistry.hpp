@@ -35,7 +35,7 @@ struct UnitReading {
 };
 
 // In this order: the unit alternation keeps it among symbols of equal length.
-inline constexpr std::array<UnitReading, 46> UNITS = {{
+inline constexpr std::array<UnitReading, 48> UNITS = {{
     {"m", "mét"},          {"km", "ki lô mét"},   {"cm", "xen ti mét"},   {"mm", "mi li mét"},
     {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
     {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
@@ -47,6 +47,7 @@ inline constexpr std::array<UnitReading, 46> UNITS = {{
     {"GW", "gi ga oát"},   {"kWh", "ki lô oát giờ"}, {"mAh", "mi li am pe giờ"},
     {"Mbps", "mê ga bít trên giây"},               {"bar", "ba"},
     {"mmHg", "mi li mét thuỷ ngân"},               {"inch", "inh"},
+    {"nm", "na nô mét"},   {"mmol", "mi li mon"},
     // Written with the Greek μ, which the clean-up makes of the micro sign µ.
     {"μm", "mi cờ rô mét"}, {"μg", "mi cờ rô gam"}, {"μs", "mi cờ rô giây"},
     {"μl", "mi cờ rô lít"}, {"μL", "mi cờ rô lít"},

@@ -345,6 +345,7 @@ TEST(WordReadings, HeightsCaratsBloodPressureAndInches) {
       {"373 K", "ba trăm bảy mươi ba ken vin"},
       {"giá 200K", "giá hai trăm nghìn"},
       {"áp suất 760 mmHg", "áp suất bảy trăm sáu mươi mi li mét thuỷ ngân"},
+      {"Đường huyết 7 mmol/L, chip 3nm, sóng 550 nm", "đường huyết bảy mi li mon trên lít chíp ba na nô mét sóng năm trăm năm mươi na nô mét"},
       {"đạt 140/90", "đạt một trăm bốn mươi phần chín mươi"},
   });
 }
@@ -799,10 +800,12 @@ TEST(WordReadings, DegreesLitresCurrencySignsSportLengthsAndChainages) {
       {"Tai nạn ở Km 27+300 quốc lộ 1A, tại Km15.",
        "tai nạn ở ki lô mét hai mươi bảy cộng ba trăm quốc lộ một a tại ki lô mét mười lăm"},
       {"Sạt lở tại km 24+050", "sạt lở tại ki lô mét hai mươi bốn cộng năm mươi", Dialect::south},
+      {"Đoàn xe đi từ km 0 đến km 25, sửa đoạn km 15", "đoàn xe đi từ ki lô mét không đến ki lô mét hai mươi lăm sửa đoạn ki lô mét mười lăm"},
       // Kept: a length in an equation, kilometres after a number, KM that is no chainage,
       // lengths of metres elsewhere.
       {"Chu vi P = 2l + 2w", "chu vi pê bằng hai lờ cộng hai vê kép"},
       {"Đi 3 km 500 m, KM 50%", "đi ba ki lô mét năm trăm mét ca em năm mươi phần trăm"},
+      {"Đang km 50%, từ km 50% trở lên", "đang ca em năm mươi phần trăm từ ca em năm mươi phần trăm trở lên"},
       {"Chạy 15m20 mất", "chạy mười lăm em hai mươi mất"},
   });
 }
@@ -830,6 +833,7 @@ TEST(WordReadings, LoneRomanNumeralAfterAWordThatNumbers) {
       {"Phần I, chương V, khoá X", "phần một chương năm khoá mười"},
       {"thế kỷ X, quý I, loại I, đại hội X", "thế kỷ mười quý một loại một đại hội mười"},
       {"Chương IV, thế kỷ XX", "chương bốn thế kỷ hai mươi"},
+      {"Lương vùng I, vùng II và vùng IV", "lương vùng một vùng hai và vùng bốn"},
       // Kept: letters elsewhere.
       {"Nhóm máu A, size X", "nhóm máu a sai ích"},
       {"Vitamin C", "vi ta min xê"},
@@ -925,6 +929,10 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
       {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
       {"Mai đi cf không? Quán cf sách", "mai đi cà phê không quán cà phê sách"},
+      {"Đạt giải Nhì HSG cấp tỉnh", "đạt giải nhì học sinh giỏi cấp tỉnh"},
+      // A trip's days and nights; a code whose nights do not fit its days stays letters.
+      {"Tour 3N2Đ, combo 2n1đ, 3N3Đ", "tua ba ngày hai đêm com bô hai ngày một đêm ba ngày ba đêm"},
+      {"Mã 5N2Đ", "mã năm en hai đê"},
       {"GET 1, SALE OFF, ALL IN ONE", "ghét một xeo óp on in quăn"},
       {"ALO ALO, OKE nhé, bản HIT, chơi bản MOD", "a lô a lô ô kê nhé bản hít chơi bản em o dê"},
       // A word written twice is said twice; an expansion says no word said right before it.
