@@ -929,7 +929,8 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Hàng FREESHIP, tuyển CTV, Freeship toàn quốc", "hàng phờ ri síp tuyển cộng tác viên phờ ri síp toàn quốc"},
       {"Nhà 3 PN, LH chủ nhà, tuyển GV", "nhà ba phòng ngủ liên hệ chủ nhà tuyển giáo viên"},
       {"Mai đi cf không? Quán cf sách", "mai đi cà phê không quán cà phê sách"},
-      {"Đạt giải Nhì HSG cấp tỉnh", "đạt giải nhì học sinh giỏi cấp tỉnh"},
+      {"Đạt giải Nhì HSG cấp tỉnh, đứng đầu BXH", "đạt giải nhì học sinh giỏi cấp tỉnh đứng đầu bảng xếp hạng"},
+      {"TNGT ở KDC, LHQ họp, HĐTV", "tai nạn giao thông ở khu dân cư liên hợp quốc họp hội đồng thành viên"},
       // A trip's days and nights; a code whose nights do not fit its days stays letters.
       {"Tour 3N2Đ, combo 2n1đ, 3N3Đ", "tua ba ngày hai đêm com bô hai ngày một đêm ba ngày ba đêm"},
       {"Mã 5N2Đ", "mã năm en hai đê"},
