@@ -231,13 +231,13 @@ constexpr std::string_view DATE_ITEM =
 // after a word of days and times (ngày, sáng, chiều, lễ, a weekday…, a "(" may stand
 // between), after từ, đến, tới, hết, trước or sau when the day is larger than the month
 // (unless a delivery goes to a house of that number), or in a chain joined by "và", "đến",
-// "tới" or a dash to a date; a dash between two dates reads "đến" («lễ 30/4 - 1/5»).
+// "tới" (with or without "hết") or a dash to a date; a dash between two dates reads "đến" («lễ 30/4 - 1/5»).
 // Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
 // «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
       R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}(?:\s+{2}(?=\s*\())?|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
-      R"({0}(?:(?:\s+(?:và|đến|tới)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
+      R"({0}(?:(?:\s+(?:và|(?:đến|tới)(?:\s+hết)?)\s+|\s*[-–]\s*)(?:(?:ngày|mùng|sáng|trưa|chiều|tối|đêm)\s+)?{0})*)",
       DATE_ITEM, DATE_WORD, DATE_NEIGHBOUR);
   static const Regex& chain = rule(chain_pattern);
   static const Regex& item = rule(fmt::format(R"((?<!\d){})", DATE_ITEM));

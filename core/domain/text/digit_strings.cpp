@@ -47,7 +47,7 @@ constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
      R"((?:\s(?i:là)\s*:?|:)\s*)\d+(?![\p{L}\p{N}_]|[.,-]\d))"
      R"((?!\s*(?:%|(?i:đồng|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{L}\p{N}_]))))",
      [](std::string_view text) {
-       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp", "khẩu", "KHẨU", "assword", "ASSWORD"}) &&
+       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp", "khẩu", "KHẨU", "word", "WORD"}) &&
               holds_any(text, {"là", "Là", "LÀ", ":"});
      },
      4, 8},

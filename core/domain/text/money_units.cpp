@@ -93,12 +93,19 @@ void read_slashes_before_numbers(std::string& text) {
 // "300.000 đồng một mét bình phương một tháng". A unit over a Vietnamese time word reads
 // "trên": «60 km/giờ» is "60 ki lô mét trên giờ"; a unit over a unit («60 km/h») stays a
 // ratio for the unit readers, and «và/hoặc» a choice. A percentage is per a period or a
-// count only: «7,5%/năm» is "7,5% một năm".
+// count only: «7,5%/năm» is "7,5% một năm". Money written short with its hundreds is one
+// amount: «3tr5/tháng» is "3tr5 một tháng".
 void read_per_slashes(std::string& text) {
   read_slashes_before_numbers(text);
-  if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos) return;
+  const auto money_short_per = [&text] {
+    for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 1)) {
+      if (at > 0 && is_ascii_digit(text[at - 1]) && letter_byte_at(text, at + 1)) return true;
+    }
+    return false;
+  };
+  if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos && !money_short_per()) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+(?:\s\p{L}+)?|%)/(\p{L}+)([23²³])?)"
+      R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+(?:\s\p{L}+)?|%|tr\d{1,3})/(\p{L}+)([23²³])?)"
       R"((?:/(\p{L}+))?(?![\p{L}\p{N}_/]))");
   rewrite(text, pattern, [](const Match& match) {
     const std::string_view noun = match[2];
@@ -160,20 +167,6 @@ void read_letters_after_numbers(std::string& text, Dialect dialect) {
         slashed ? read_slash_joined(number, dialect) : fmt::format("{} {}", match[3], spell_letters(letter));
     if (dashed) reading = fmt::format("{} đến {}", match[1], reading);
     return reading;
-  });
-}
-
-// A trip's days and nights: «tour 3N2Đ» is "3 ngày 2 đêm", its nights as many as its days or
-// one fewer.
-void read_days_and_nights(std::string& text) {
-  if (!mark_after_digit(text, {"N", "n"})) return;
-  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,/-])(\d{1,2})([Nn])(\d{1,2})(Đ|đ)(?![\p{L}\p{N}_]))");
-  rewrite(text, pattern, [](const Match& match) {
-    const auto days = parse_u32(match[1]);
-    const auto nights = parse_u32(match[3]);
-    const bool trip = days && nights && *nights > 0 && (*nights == *days || *nights + 1 == *days);
-    if (!trip || (match[2] == "N") != (match[4] == "Đ")) return std::string(match[0]);
-    return fmt::format("{} ngày {} đêm", match[1], match[3]);
   });
 }
 
@@ -448,7 +441,6 @@ void read_number_shorthands(std::string& text, Dialect dialect) {
   write_currency_signs(text);
   read_per_slashes(text);
   read_letters_after_numbers(text, dialect);
-  read_days_and_nights(text);
   read_money_shorthand(text, dialect);
   mark_degrees(text);
   mark_litres(text);

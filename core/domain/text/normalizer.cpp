@@ -7,6 +7,8 @@
 #include <ranges>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "core/common/regex.hpp"
 #include "core/common/unicode.hpp"
 #include "core/domain/text/abbreviations.hpp"
@@ -214,6 +216,24 @@ void read_words_in_context(std::string& text, const TextFrontend& frontend) {
   read_chat_abbreviations(text);
 }
 
+// A trip's days and nights: «tour 3N2Đ» is "ba ngày hai đêm", its nights as many as its days or
+// one fewer, N and Đ both capitals or both small.
+std::optional<std::string> read_days_and_nights(std::string_view word, Dialect dialect) {
+  const std::size_t letter = word.find_first_of("Nn");
+  if (letter == 0 || letter == std::string_view::npos || letter > 2 || !word.ends_with(word[letter] == 'N' ? "Đ" : "đ")) {
+    return std::nullopt;
+  }
+  const std::string_view days = word.substr(0, letter);
+  const std::string_view nights = word.substr(letter + 1, word.size() - letter - 1 - std::string_view("Đ").size());
+  const auto day_count = parse_u32(days);
+  const auto night_count = parse_u32(nights);
+  if (!day_count || !night_count || nights.size() > 2 || *night_count == 0 ||
+      (*night_count != *day_count && *night_count + 1 != *day_count)) {
+    return std::nullopt;
+  }
+  return fmt::format("{} ngày {} đêm", read_integer(days, dialect), read_integer(nights, dialect));
+}
+
 // Whether the letters are capitals, two or more: the series a model's number ends with.
 bool is_model_series(std::string_view letters) {
   return letters.size() >= 2 && std::ranges::all_of(letters, [](char c) { return c >= 'A' && c <= 'Z'; });
@@ -228,6 +248,7 @@ bool is_model_series(std::string_view letters) {
 std::string read_glued_word(std::string_view word, const TextFrontend& frontend, bool model) {
   // A name the acronym table knows, in any case: «CMT8» is the street "cách mạng tháng tám".
   if (auto reading = lookup_acronym_reading(unicode::ascii_upper(word))) return std::move(*reading);
+  if (auto reading = read_days_and_nights(word, frontend.dialect)) return std::move(*reading);
   std::string out;
   std::size_t pos = 0;
   model = model || !is_ascii_digit(word[0]);

@@ -99,8 +99,16 @@ void read_plain_numbers(std::string& text, Dialect dialect) {
   // score rules did not read («đáp số 25:70») is read number by number, the colon a pause.
   // A comma between two digits is a decimal mark the decimal rule left for a letter glued
   // on: «1,5HP», «v1,5» go whole to the token pass, never "một, năm".
-  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(?<!\d,)(-?\d+)(?![\p{L}\p{N}_/.]|,\d))");
-  rewrite(text, integer, [dialect](const Match& match) { return read_integer_or_digits(match[1], dialect); });
+  static const Regex& integer = rule(R"((?<![\p{L}\p{N}_.])(-?\d+)(?![\p{L}\p{N}_/.]))");
+  rewrite(text, integer, [dialect](const Match& match) {
+    const std::string_view subject = match.subject;
+    const bool after_mark = match.begin() > 1 && subject[match.begin() - 1] == ',' &&
+                            is_ascii_digit(subject[match.begin() - 2]);
+    const bool before_mark = match.end() + 1 < subject.size() && subject[match.end()] == ',' &&
+                             is_ascii_digit(subject[match.end() + 1]);
+    if (after_mark || before_mark) return std::string(match[0]);
+    return read_integer_or_digits(match[1], dialect);
+  });
   if (text.find('/') != std::string::npos) {
     static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");
     rewrite(text, before_slash, [dialect](const Match& match) { return read_integer(match[1], dialect); });

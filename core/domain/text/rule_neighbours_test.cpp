@@ -46,6 +46,8 @@ TEST(RuleNeighbours, SpansListsAndStreetsOfDaysAndMonths) {
   expect_readings({
       {"Nghỉ từ 2-14/9", "nghỉ từ hai đến mười bốn tháng chín"},
       {"Nghỉ từ 12-14/9", "nghỉ từ mười hai đến mười bốn tháng chín"},
+      {"Nghỉ từ 1/1 đến hết 4/1.", "nghỉ từ một tháng một đến hết bốn tháng một"},
+      {"Áp dụng từ 1/12 đến hết 31/12", "áp dụng từ một tháng mười hai đến hết ba mươi mốt tháng mười hai"},
       {"Thi vào các ngày 8, 9/7", "thi vào các ngày tám chín tháng bảy"},
       {"Thi vào các ngày 8 và 9/7", "thi vào các ngày tám và chín tháng bảy"},
       {"Nghỉ các ngày 7, 8, 9/7.", "nghỉ các ngày bảy tám chín tháng bảy"},
@@ -61,6 +63,7 @@ TEST(RuleNeighbours, SpansListsAndStreetsOfDaysAndMonths) {
       {"Ngày 20-11, 5/6 số hộ; hôm nay 20/11, 2-3 người đến",
        "ngày hai mươi tháng mười một năm phần sáu số hộ hôm nay hai mươi tháng mười một hai đến ba người đến"},
       {"xã 2/3 số hộ", "xã hai phần ba số hộ"},
+      {"Từ 1/3 đến hết 1/2 số hộ", "từ một phần ba đến hết một phần hai số hộ"},
   });
 }
 
@@ -222,6 +225,7 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
 TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
   expect_readings({
       {"Xe tiêu thụ 7 lít/100km", "xe tiêu thụ bảy lít trên một trăm ki lô mét"},
+      {"Phòng trọ 3tr5/tháng, 3tr/tháng", "phòng trọ ba triệu năm trăm nghìn một tháng ba triệu một tháng"},
       {"Tiêu thụ 5,5 lít/100 km.", "tiêu thụ năm phẩy năm lít trên một trăm ki lô mét"},
       {"Xe 7L/100km", "xe bảy lít trên một trăm ki lô mét"},
       {"Bán 100 đồng/1 kg", "bán một trăm đồng trên một ki lô gam"},

@@ -75,6 +75,15 @@ bool mark_after_digit(std::string_view text, std::initializer_list<std::string_v
   return false;
 }
 
+bool letter_after_ascii_digit(std::string_view text, std::string_view letters) {
+  for (const char letter : letters) {
+    for (std::size_t at = text.find(letter); at != std::string_view::npos; at = text.find(letter, at + 1)) {
+      if (at > 0 && is_ascii_digit(text[at - 1])) return true;
+    }
+  }
+  return false;
+}
+
 bool digit_after_word(std::string_view text, std::initializer_list<std::string_view> words) {
   for (std::string_view word : words) {
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {

@@ -46,6 +46,11 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ne
 bool mark_after_digit(std::string_view text, std::initializer_list<std::string_view> marks,
                       bool blanks_between = false);
 
+// Gate of the rules whose match is an ASCII digit with one of the ASCII `letters` glued after
+// it: where the letters are frequent in Vietnamese words (n, p), `mark_after_digit` would look
+// up the character before every one of them.
+bool letter_after_ascii_digit(std::string_view text, std::string_view letters);
+
 // Gate of the rules whose match starts with a word followed by a number.
 bool digit_after_word(std::string_view text, std::initializer_list<std::string_view> words);
 
