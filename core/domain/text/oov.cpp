@@ -463,12 +463,17 @@ bool is_capital_abbreviation(std::string_view word) {
   return token && (!spelled_as_vietnamese(*token) || foreign_rhyme(*token));
 }
 
-// A word that ends in a small y after a consonant and parses as a syllable Vietnamese would
-// not write so (try, By): English.
+// A word whose only vowel is a small y after a consonant, at its end (try, By), or before
+// consonants in a word the English table holds (gym; chat's «tym» stays a syllable), that
+// parses as a syllable Vietnamese would not write so: English.
 bool is_english_y_word(std::string_view word) {
-  if (word.size() < 2 || word.back() != 'y') return false;
-  const char before = static_cast<char>(word[word.size() - 2] | 0x20);
-  if (before < 'a' || before > 'z' || std::string_view("aeiou").contains(before)) return false;
+  const std::size_t y = word.find('y');
+  if (y == std::string_view::npos || y == 0) return false;
+  for (std::size_t at = 0; at < word.size(); ++at) {
+    const char letter = static_cast<char>(word[at] | 0x20);
+    if (letter < 'a' || letter > 'z' || (at != y && std::string_view("aeiouy").contains(letter))) return false;
+  }
+  if (y + 1 < word.size() && !lookup_english_reading(word)) return false;
   const auto token = parse_syllable(word);
   return token && !spelled_as_vietnamese(*token);
 }

@@ -134,6 +134,7 @@ TEST(ReadWord, EnglishWordsInALoneYAreNoSyllables) {
       {"try", "trai"}, {"Try", "trai"}, {"by", "bai"},   {"py", "pai"},   {"ty", "ty"},
       {"ly", "ly"},    {"my", "my"},    {"Thy", "Thy"},  {"quy", "quy"},  {"xy", "xy"},
       {"TRY", "tê rờ i"},  // capitals: spelled
+      {"gym", "gim"},      {"Gym", "gim"},  {"tym", "tym"},  // y before a consonant: English in the table only
   };
   for (const auto& [word, reading] : cases) EXPECT_EQ(read_word(word, frontend), reading) << word;
 }
