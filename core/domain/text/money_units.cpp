@@ -94,7 +94,7 @@ void read_slashes_before_numbers(std::string& text) {
 // "trên": «60 km/giờ» is "60 ki lô mét trên giờ"; a unit over a unit («60 km/h») stays a
 // ratio for the unit readers, and «và/hoặc» a choice. A percentage is per a period or a
 // count only: «7,5%/năm» is "7,5% một năm". Money written short with its hundreds is one
-// amount: «3tr5/tháng» is "3tr5 một tháng".
+// amount: «3tr5/tháng» is "3tr5 một tháng"; a bare price over a unit or a period too.
 void read_per_slashes(std::string& text) {
   read_slashes_before_numbers(text);
   const auto money_short_per = [&text] {
@@ -127,6 +127,21 @@ void read_per_slashes(std::string& text) {
     std::string out = fmt::format("{}{} một {}", match[1], noun, unit_phrase(per, match[4]));
     if (match.matched(5)) out += fmt::format(" một {}", match[5]);
     return out;
+  });
+  // A price over a unit symbol, a period or a count with no noun between: «12.500/kg» is
+  // "12.500 một ki lô gam", never the letters of kg; «50.000/người» "50.000 một người", «05/ngày»
+  // "05 một ngày", never five days. Another word after the slash, or an hour («60/giờ»), keeps it.
+  static const Regex& over_unit =
+      rule(R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*)/(\p{L}+)([23²³])?(?![\p{L}\p{N}_/]))");
+  rewrite(text, over_unit, [](const Match& match) {
+    const std::string_view per = match[2];
+    const bool unit = lookup_unit_reading(per) && (per.size() > 1 || match.matched(3));
+    const bool period = !match.matched(3) && is_one_of(per, PERCENT_PERIODS) && !is_one_of(per, TIME_UNITS);
+    if (!unit && !period) return std::string(match[0]);
+    // A count over a period is a value, a leading zero no code: «05/ngày» is "năm".
+    std::string_view amount = match[1];
+    while (amount.size() > 1 && amount[0] == '0' && is_ascii_digit(amount[1])) amount.remove_prefix(1);
+    return fmt::format("{} một {}", amount, unit ? unit_phrase(per, match[3]) : std::string(per));
   });
 }
 

@@ -78,7 +78,7 @@ TEST_F(NormalizeTextTest, EndToEndReadings) {
       {"-3-5", "âm ba-năm"},
       {"-5", "âm năm"},
       {"0912", "không chín một hai"},
-      {"05/ngày", "năm/ngày"},
+      {"05/ngày", "năm một ngày"},  // a count per day, never five days
       {"Năm 2024.", "Năm hai nghìn không trăm hai mươi tư."},
       {"4G", "bốn giê"},
       {"5 G", "năm G"},

@@ -463,17 +463,18 @@ bool is_capital_abbreviation(std::string_view word) {
   return token && (!spelled_as_vietnamese(*token) || foreign_rhyme(*token));
 }
 
-// A word whose only vowel is a small y after a consonant, at its end (try, By), or before
-// consonants in a word the English table holds (gym; chat's «tym» stays a syllable), that
-// parses as a syllable Vietnamese would not write so: English.
+// A word that ends in a small y after a consonant (try, By), or of three letters with a y
+// between consonants that the English table holds (gym; chat's «tym» stays a syllable), and
+// parses as a syllable Vietnamese would not write so: English. Longer words of a lone y before
+// consonants parse as no syllable (myth, lynx). Tested for every word: the first checks are cheap.
 bool is_english_y_word(std::string_view word) {
-  const std::size_t y = word.find('y');
-  if (y == std::string_view::npos || y == 0) return false;
-  for (std::size_t at = 0; at < word.size(); ++at) {
-    const char letter = static_cast<char>(word[at] | 0x20);
-    if (letter < 'a' || letter > 'z' || (at != y && std::string_view("aeiouy").contains(letter))) return false;
-  }
-  if (y + 1 < word.size() && !lookup_english_reading(word)) return false;
+  const auto consonant = [](char c) {
+    const char letter = static_cast<char>(c | 0x20);
+    return letter >= 'a' && letter <= 'z' && !std::string_view("aeiouy").contains(letter);
+  };
+  const bool final_y = word.size() >= 2 && word.back() == 'y' && consonant(word[word.size() - 2]);
+  const bool middle_y = !final_y && word.size() == 3 && word[1] == 'y' && consonant(word[0]) && consonant(word[2]);
+  if (!final_y && !(middle_y && lookup_english_reading(word))) return false;
   const auto token = parse_syllable(word);
   return token && !spelled_as_vietnamese(*token);
 }

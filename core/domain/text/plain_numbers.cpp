@@ -63,6 +63,22 @@ void read_fractions(std::string& text, Dialect dialect) {
       return fmt::format("{} phần trăm", read_fraction(match[1], match[2], dialect));
     });
   }
+  // A decimal over a whole number is a mark out of a scale, never a fraction: «8.5/10» is
+  // "tám phẩy năm trên mười", «4,8/5 sao» "bốn phẩy tám trên năm sao".
+  const auto decimal_before_slash = [&text] {
+    for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 1)) {
+      std::size_t start = at;
+      while (start > 0 && (text[start - 1] == ' ' || is_ascii_digit(text[start - 1]))) --start;
+      if (start > 1 && (text[start - 1] == '.' || text[start - 1] == ',') && is_ascii_digit(text[start - 2])) return true;
+    }
+    return false;
+  };
+  if (decimal_before_slash()) {
+    static const Regex& score = rule(R"((?<![\p{L}\p{N}_/.,])(\d+[.,]\d+)\s*/\s*(\d+)(?![\p{L}\p{N}_/]|[.,]\d))");
+    rewrite(text, score, [dialect](const Match& match) {
+      return fmt::format("{} trên {}", read_decimal(match[1], dialect), read_integer(match[2], dialect));
+    });
+  }
   static const Regex& fraction = rule(R"((?<![\d/.,])(\d+)\s*/\s*(\d+)(?![\d/]|[.,]\d))");
   rewrite(text, fraction, [dialect](const Match& match) { return read_fraction(match[1], match[2], dialect); });
 }

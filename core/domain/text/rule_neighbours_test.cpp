@@ -226,6 +226,15 @@ TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
   expect_readings({
       {"Xe tiêu thụ 7 lít/100km", "xe tiêu thụ bảy lít trên một trăm ki lô mét"},
       {"Phòng trọ 3tr5/tháng, 3tr/tháng", "phòng trọ ba triệu năm trăm nghìn một tháng ba triệu một tháng"},
+      {"Giá 12.500/kg, 30.000/m2", "giá mười hai nghìn năm trăm một ki lô gam ba mươi nghìn một mét bình phương"},
+      {"Vé 50.000/người, uống 05/ngày", "vé năm mươi nghìn một người uống năm một ngày"},
+      {"Mã 123/ABC", "mã một hai ba a bê xê"},
+      // A decimal over a whole number is a mark out of a scale; whole numbers stay fractions.
+      {"Điểm trung bình 8.5/10, đánh giá 4,8/5 sao", "điểm trung bình tám phẩy năm trên mười đánh giá bốn phẩy tám trên năm sao"},
+      {"Chiếm 2/3 tổng số phiếu", "chiếm hai phần ba tổng số phiếu"},
+      // In an equation an x between blanks is a times sign; a coefficient or a variable keeps its letter.
+      {"S = 3,14 x r x r, S = a x b", "ét bằng ba phẩy một bốn nhân rờ nhân rờ ét bằng a nhân bê"},
+      {"y = x + 1, 3x = 6", "y bằng ích cộng một ba ích bằng sáu"},
       {"Tiêu thụ 5,5 lít/100 km.", "tiêu thụ năm phẩy năm lít trên một trăm ki lô mét"},
       {"Xe 7L/100km", "xe bảy lít trên một trăm ki lô mét"},
       {"Bán 100 đồng/1 kg", "bán một trăm đồng trên một ki lô gam"},

@@ -99,14 +99,16 @@ constexpr std::array<SignRule, 9> OPERATOR_RULES = {{
 // In a clause that holds "=" the signs between terms are operators: a colon between numbers
 // reads "chia", a minus "trừ" and a plus after a term "cộng" («20 : 4 = 5», «3x + 2 = 11»,
 // «x - 1 = 0»), and "=" before a negative number "bằng". Elsewhere «5 - 10» stays a range
-// and «8:30» a time.
-constexpr std::array<SignRule, 5> EQUATION_RULES = {{
+// and «8:30» a time. An x between blanks, after a number or a lone letter and before one,
+// is a times sign there («S = 3,14 x r x r»); a coefficient is glued («3x»).
+constexpr std::array<SignRule, 6> EQUATION_RULES = {{
     {R"((?<=\d)\s*:\s*(?=\d))", " chia ", {":", ":"}, true},
     {R"((?<=[\p{L}\p{N}_)])\s*\+\s*(?=[\p{L}\p{N}_(]))", " cộng ", {"+", "+"}},
     {R"((?<=[\p{L}\p{N}_)])\s+[-–]\s+(?=[\p{L}\p{N}_(]))", " trừ ", {"-", "–"}},
     // Unspaced only after a number or a lone letter and before one: «x-1», not «COVID-19».
     {R"((?<=[\p{N})]|(?<!\p{L})\p{L})-(?=[\p{N}(]|\p{L}(?![\p{L}\p{N}_])))", " trừ ", {"-", "-"}},
     {R"((?<=[\p{L}\p{N}_)])\s*(?<![=<>!])=\s*(?=-\d))", " bằng ", {"=", "="}},
+    {R"((?<=[\p{N})]|(?<!\p{L})\p{L})\s+[x×]\s+(?=[\p{N}(]|\p{L}(?![\p{L}\p{N}_])))", " nhân ", {"x", "×"}},
 }};
 
 void read_signs(std::string& text, std::span<const SignRule> signs) {
