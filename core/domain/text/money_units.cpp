@@ -47,6 +47,7 @@ bool lone_letter_after_digit(std::string_view text) {
 
 constexpr std::array<std::string_view, 3> CONJUNCTIONS = {"và", "hoặc", "hay"};
 constexpr std::array<std::string_view, 3> TIME_UNITS = {"giờ", "phút", "giây"};
+constexpr std::array<std::string_view, 8> DATA_SIZES = {"KB", "kB", "MB", "GB", "TB", "Kb", "Mb", "Gb"};
 // What a percentage is counted per («lãi suất 1,2%/tháng», «hoa hồng 3%/lượt»); after any
 // other word «%/» is no rate («37%/GDP»).
 constexpr std::array<std::string_view, 16> PERCENT_PERIODS = {"năm", "tháng", "quý", "quí",  "tuần", "ngày",
@@ -112,6 +113,10 @@ void read_per_slashes(std::string& text) {
     const std::string_view per = match[3];
     const bool per_unit = lookup_unit_reading(per).has_value();
     const bool unit_noun = lookup_unit_reading(noun).has_value();
+    // A rate of data is per second: «100MB/s» is "100MB trên giây", never "một giây".
+    if (is_one_of(noun, DATA_SIZES) && per == "s" && !match.matched(4) && !match.matched(5)) {
+      return fmt::format("{}{} trên giây", match[1], noun);
+    }
     if (unit_noun && is_one_of(per, TIME_UNITS) && !match.matched(4) && !match.matched(5)) {
       // Set apart from a number glued to it, whose decimal mark then stays one («1,8m/giây»).
       const bool glued = is_ascii_digit(match[1].back());

@@ -235,6 +235,10 @@ TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
       // In an equation an x between blanks is a times sign; a coefficient or a variable keeps its letter.
       {"S = 3,14 x r x r, S = a x b", "ét bằng ba phẩy một bốn nhân rờ nhân rờ ét bằng a nhân bê"},
       {"y = x + 1, 3x = 6", "y bằng ích cộng một ba ích bằng sáu"},
+      // A tolerance's sign, a time zone's offset and a rate of data say what they mean.
+      {"Khối lượng 500g ± 2%, x = 5 ± 2", "khối lượng năm trăm gam cộng hoặc trừ hai phần trăm ích bằng năm cộng hoặc trừ hai"},
+      {"Theo giờ GMT+7, UTC-5", "theo giờ giê em tê cộng bảy u tê xê trừ năm"},
+      {"Đọc 7.000MB/s, mạng 100 Mb/s, giá 50.000đ/h", "đọc bảy nghìn em bê trên giây mạng một trăm em bê trên giây giá năm mươi nghìn đồng một giờ"},
       {"Tiêu thụ 5,5 lít/100 km.", "tiêu thụ năm phẩy năm lít trên một trăm ki lô mét"},
       {"Xe 7L/100km", "xe bảy lít trên một trăm ki lô mét"},
       {"Bán 100 đồng/1 kg", "bán một trăm đồng trên một ki lô gam"},

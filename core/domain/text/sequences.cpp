@@ -84,10 +84,12 @@ struct SignRule {
   bool after_digit = false;                  // ... right after a digit, blanks between
 };
 
-constexpr std::array<SignRule, 9> OPERATOR_RULES = {{
+constexpr std::array<SignRule, 10> OPERATOR_RULES = {{
     {R"((?<=\d)\s*\+\s*(?=\d))", " cộng ", {"+", "+"}, true},
     {R"((?<=\d)\s*[x×]\s*(?=\d))", " nhân ", {"x", "×"}, true},
     {R"((?<=\d)\s*÷\s*(?=\d))", " chia ", {"÷", "÷"}, true},
+    // A tolerance or a root's two signs: «500g ± 2%», «x = 5 ± 2».
+    {R"(\s*±\s*(?=[\p{L}\p{N}_(]))", " cộng hoặc trừ ", {"±", "±"}},
     {R"((?<=[\p{L}\p{N}_])\s*(?<![=<>!])=(?!=)\s*(?=[\p{L}\p{N}_]))", " bằng ", {"=", "="}},
     {R"((?<=[\p{L}\p{N}_])\s*&\s*(?=[\p{L}\p{N}_]))", " và ", {"&", "&"}},
     {R"((?<=[\p{L}\p{N}_%])\s*(?:>=|≥)\s*(?=[\p{L}\p{N}_]))", " lớn hơn hoặc bằng ", {">=", "≥"}},
@@ -234,6 +236,11 @@ void read_operators(std::string& text) {
     rewrite(text, letter_plus, [](const Match& match) { return fmt::format("{} cộng ", spell_letters(match[1])); });
   }
   read_signs(text, OPERATOR_RULES);
+  // A time zone's offset: «GMT+7» is "GMT cộng 7", «UTC-5» "UTC trừ 5".
+  if (holds_any(text, {"GMT", "UTC"})) {
+    static const Regex& offset = rule(R"((?<=GMT|UTC)\s*([+\-−])\s*(?=\d))");
+    rewrite(text, offset, [](const Match& match) { return std::string(match[1] == "+" ? " cộng " : " trừ "); });
+  }
   // A plus that ends a word is said: «OPEC+», «phim 18+», «Disney+»; not in «C++», nor an
   // ion's charge («Na+»).
   if (text.find('+') == std::string::npos) return;

@@ -931,6 +931,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
       {"Mai đi cf không? Quán cf sách", "mai đi cà phê không quán cà phê sách"},
       {"Đạt giải Nhì HSG cấp tỉnh, đứng đầu BXH", "đạt giải nhì học sinh giỏi cấp tỉnh đứng đầu bảng xếp hạng"},
       {"TNGT ở KDC, LHQ họp, HĐTV", "tai nạn giao thông ở khu dân cư liên hợp quốc họp hội đồng thành viên"},
+      {"NSX: 01/12/2026, HSD: 12 tháng", "ngày sản xuất ngày một tháng mười hai năm hai nghìn không trăm hai mươi sáu hạn sử dụng mười hai tháng"},
       // A trip's days and nights; a code whose nights do not fit its days stays letters.
       {"Tour 3N2Đ, combo 2n1đ, 3N3Đ", "tua ba ngày hai đêm com bô hai ngày một đêm ba ngày ba đêm"},
       {"Mã 5N2Đ", "mã năm en hai đê"},
