@@ -98,13 +98,13 @@ void read_slashes_before_numbers(std::string& text) {
 // amount: «3tr5/tháng» is "3tr5 một tháng"; a bare price over a unit or a period too.
 void read_per_slashes(std::string& text) {
   read_slashes_before_numbers(text);
-  const auto money_short_per = [&text] {
+  const bool digit_over_letter = [&text] {
     for (std::size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 1)) {
       if (at > 0 && is_ascii_digit(text[at - 1]) && letter_byte_at(text, at + 1)) return true;
     }
     return false;
-  };
-  if (!mark_between_letters(text, '/') && text.find("%/") == std::string::npos && !money_short_per()) return;
+  }();
+  if (!digit_over_letter && !mark_between_letters(text, '/') && text.find("%/") == std::string::npos) return;
   static const Regex& pattern = rule(
       R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*\s*(?:(?:nghìn|ngàn|triệu|tỷ|tỉ)\s+)?)(\p{L}+(?:\s\p{L}+)?|%|tr\d{1,3})/(\p{L}+)([23²³])?)"
       R"((?:/(\p{L}+))?(?![\p{L}\p{N}_/]))");
@@ -136,6 +136,7 @@ void read_per_slashes(std::string& text) {
   // A price over a unit symbol, a period or a count with no noun between: «12.500/kg» is
   // "12.500 một ki lô gam", never the letters of kg; «50.000/người» "50.000 một người", «05/ngày»
   // "05 một ngày", never five days. Another word after the slash, or an hour («60/giờ»), keeps it.
+  if (!digit_over_letter) return;
   static const Regex& over_unit =
       rule(R"((?<![\p{L}\p{N}_./,])(\d+(?:[.,]\d+)*)/(\p{L}+)([23²³])?(?![\p{L}\p{N}_/]))");
   rewrite(text, over_unit, [](const Match& match) {
