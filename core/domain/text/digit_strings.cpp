@@ -213,11 +213,17 @@ bool letters_before_dashed_digits(std::string_view text) {
 }
 
 // A code of capitals glued to digits, with more digits after dashes: «L1-07» is "lờ một
-// không bảy", «B2-05» "bê hai không năm", never a range glued to a letter.
+// không bảy", «B2-05» "bê hai không năm", never a range glued to a letter. A quarter and its
+// year («Q1-2025») are left to the quarters.
 void read_letter_codes(std::string& text, Dialect dialect) {
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_.,/-])(\p{Lu}{1,3})([0-9]+(?:-[0-9]+)+)(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
+    const std::string_view digits = match[2];
+    if (match[1] == "Q" && digits.size() == 6 && digits[0] >= '1' && digits[0] <= '4' && digits[1] == '-' &&
+        (digits.substr(2, 2) == "19" || digits.substr(2, 2) == "20")) {
+      return std::string(match[0]);
+    }
     return fmt::format("{} {}", spell_letters(match[1]),
                        read_pieces(split_at(match[2], '-'), " ",
                                    [dialect](std::string_view digits) { return read_digit_run(digits, dialect); }));

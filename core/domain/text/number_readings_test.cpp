@@ -124,7 +124,8 @@ TEST(NumberReadings, DaysAndMonthsWithoutTheYearAreDatesWhereTheWordsSaySo) {
       {"từ 1/5 đến 3/5/2025", "từ một tháng năm đến ngày ba tháng năm năm hai nghìn không trăm hai mươi lăm"},
       {"quý 3/2024", "quý ba năm hai nghìn không trăm hai mươi tư"},
       {"Quý IV/2023", "Quý bốn năm hai nghìn không trăm hai mươi ba"},
-      {"Doanh thu Q4/2027, Q3.2026", "Doanh thu quý bốn năm hai nghìn không trăm hai mươi bảy quý ba năm hai nghìn không trăm hai mươi sáu"},
+      {"Doanh thu Q4/2027, Q3.2026, Q1-2025",
+       "Doanh thu quý bốn năm hai nghìn không trăm hai mươi bảy quý ba năm hai nghìn không trăm hai mươi sáu quý một năm hai nghìn không trăm hai mươi lăm"},
       // No date word, a day not above the month after «từ», or a word that only holds «ngày»:
       // fractions as before.
       {"Khoảng 3/5 số người đồng ý", "Khoảng ba phần năm số người đồng ý"},
