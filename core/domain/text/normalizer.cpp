@@ -109,6 +109,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   const Dialect dialect = frontend.dialect;
   if (holds_decimal_digit(text)) {
     mark_english_thousands(text);
+    read_time_zone_offsets(text);
     read_clock_ranges(text, dialect);
     read_clock_times_with_h(text, dialect);
     read_minutes_with_p(text, dialect);

@@ -237,7 +237,7 @@ TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
       {"y = x + 1, 3x = 6", "y bằng ích cộng một ba ích bằng sáu"},
       // A tolerance's sign, a time zone's offset and a rate of data say what they mean.
       {"Khối lượng 500g ± 2%, x = 5 ± 2", "khối lượng năm trăm gam cộng hoặc trừ hai phần trăm ích bằng năm cộng hoặc trừ hai"},
-      {"Theo giờ GMT+7, UTC-5", "theo giờ giê em tê cộng bảy u tê xê trừ năm"},
+      {"Theo giờ GMT+7, UTC-5, GMT+5:30", "theo giờ giê em tê cộng bảy u tê xê trừ năm giê em tê cộng năm giờ ba mươi phút"},
       {"Đọc 7.000MB/s, mạng 100 Mb/s, giá 50.000đ/h", "đọc bảy nghìn em bê trên giây mạng một trăm em bê trên giây giá năm mươi nghìn đồng một giờ"},
       {"Tiêu thụ 5,5 lít/100 km.", "tiêu thụ năm phẩy năm lít trên một trăm ki lô mét"},
       {"Xe 7L/100km", "xe bảy lít trên một trăm ki lô mét"},

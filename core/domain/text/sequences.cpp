@@ -222,6 +222,12 @@ void read_clause_signs(std::string& text, Dialect dialect) {
   });
 }
 
+void read_time_zone_offsets(std::string& text) {
+  if (!holds_any(text, {"GMT", "UTC"})) return;
+  static const Regex& offset = rule(R"((?<=GMT|UTC)\s*([+\-−])\s*(?=\d))");
+  rewrite(text, offset, [](const Match& match) { return std::string(match[1] == "+" ? " cộng " : " trừ "); });
+}
+
 // Arithmetic and comparison signs, a plus between a capital and a number, as in settlement
 // days («T+2» is "tê cộng hai"), and a plus that ends a word («OPEC+» is "ô pếch cộng").
 void read_operators(std::string& text) {
@@ -236,11 +242,6 @@ void read_operators(std::string& text) {
     rewrite(text, letter_plus, [](const Match& match) { return fmt::format("{} cộng ", spell_letters(match[1])); });
   }
   read_signs(text, OPERATOR_RULES);
-  // A time zone's offset: «GMT+7» is "GMT cộng 7", «UTC-5» "UTC trừ 5".
-  if (holds_any(text, {"GMT", "UTC"})) {
-    static const Regex& offset = rule(R"((?<=GMT|UTC)\s*([+\-−])\s*(?=\d))");
-    rewrite(text, offset, [](const Match& match) { return std::string(match[1] == "+" ? " cộng " : " trừ "); });
-  }
   // A plus that ends a word is said: «OPEC+», «phim 18+», «Disney+»; not in «C++», nor an
   // ion's charge («Na+»).
   if (text.find('+') == std::string::npos) return;

@@ -17,6 +17,9 @@ void read_dotted_groups(std::string& text, const TextFrontend& frontend);
 void read_clause_signs(std::string& text, Dialect dialect);
 // Arithmetic and comparison signs: «2 + 3», «1920x1080», «a = b», «x & y», «a < b», «T+2», «OPEC+».
 void read_operators(std::string& text);
+// A time zone's offset keeps its sign: «GMT+7» is "GMT cộng 7", «UTC-5» "UTC trừ 5", «GMT+5:30»
+// too, so it runs before the clock times.
+void read_time_zone_offsets(std::string& text);
 // «4-3-3», «12-34-56»: three or more numbers joined by dashes, read one by one.
 void read_number_sequences(std::string& text, Dialect dialect);
 // «5-10», «5-10%», «5% - 7%»: "đến" between the bounds.
