@@ -495,21 +495,20 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
   const std::string& path() const { return path_; }
-  // What reached the terminal so far, then forgotten: once it shows `expected`, or, where
-  // nothing is expected, after a moment for bytes on their way.
-  std::string take_shown(std::string_view expected = {}) {
-    if (expected.empty()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } else {
-      holds_within(
-          [&] {
-            const std::lock_guard lock(mutex_);
-            return shown_.find(expected) != std::string::npos;
-          },
-          std::chrono::seconds(30));
-    }
+  // What reached the terminal so far, then forgotten.
+  std::string take_shown() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::lock_guard lock(mutex_);
     return std::exchange(shown_, {});
+  }
+  // Whether the terminal shows `text` within 30 s.
+  bool shows(std::string_view text) {
+    return holds_within(
+        [&] {
+          const std::lock_guard lock(mutex_);
+          return shown_.find(text) != std::string::npos;
+        },
+        std::chrono::seconds(30));
   }
 
  private:
@@ -547,7 +546,7 @@ TEST(Synth, AWavIsNotWrittenIntoATerminal) {
   EXPECT_EQ(run_redirected("synth --text 'Xin chào' --output " + wav + " --srt - " + demo_model_words() + " > " + tty +
                            " 2> " + err),
             0);
-  EXPECT_NE(terminal.take_shown(" --> ").find(" --> "), std::string::npos);
+  EXPECT_TRUE(terminal.shows(" --> "));
   EXPECT_GT(wav_facts(dir / "a.wav").samples, 0u);
 }
 

@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -258,10 +257,9 @@ struct StringHash {
 struct PatternCache {
   std::shared_mutex lock;
   bool poisoned = false;
-  std::array<std::unordered_map<std::string, const Regex*, StringHash, std::equal_to<>>, 2> maps;
-  // Every expression compiled, also one whose entry another thread that compiled the same
-  // pattern meanwhile replaced: its callers go on using it. A deque never moves what it holds.
-  std::deque<Regex> expressions;
+  // The maps own their expressions: a map's elements never move, so a reference handed out
+  // stays valid; a thread that compiled a pattern another one entered meanwhile takes that one.
+  std::array<std::unordered_map<std::string, Regex, StringHash, std::equal_to<>>, 2> maps;
 };
 
 PatternCache& pattern_cache() {
@@ -279,16 +277,14 @@ const Regex& regex_cache_get(std::string_view pattern, Flags flags) {
   {
     std::shared_lock reading(cache.lock);
     if (cache.poisoned) stop_program("regex cache");
-    if (const auto found = map.find(pattern); found != map.end()) return *found->second;
+    if (const auto found = map.find(pattern); found != map.end()) return found->second;
   }
   auto compiled = Regex::compile(pattern, flags);
   if (!compiled) stop_program(fmt::format("regex frontend không hợp lệ: {}: {}", compiled.error().text(), pattern));
   std::unique_lock writing(cache.lock);
   if (cache.poisoned) stop_program("regex cache");
   try {
-    const Regex& kept = cache.expressions.emplace_back(std::move(*compiled));
-    map.insert_or_assign(std::string(pattern), &kept);
-    return kept;
+    return map.try_emplace(std::string(pattern), std::move(*compiled)).first->second;
   } catch (...) {
     cache.poisoned = true;
     throw;

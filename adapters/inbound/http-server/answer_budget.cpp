@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
@@ -30,9 +31,9 @@ std::string peer_text(int socket) {
   socklen_t size = static_cast<socklen_t>(peer.capacity());
   if (::getpeername(socket, peer.data(), &size) != 0) return "client";
   peer.resize(size);
-  const boost::asio::ip::address address = peer.address();
-  if (address.is_v6()) return fmt::format("[{}]:{}", address.to_string(), peer.port());
-  return fmt::format("{}:{}", address.to_string(), peer.port());
+  std::ostringstream text;
+  text << peer;  // Asio writes an IPv6 address in brackets
+  return text.str();
 }
 
 }  // namespace

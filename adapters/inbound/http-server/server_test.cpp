@@ -249,10 +249,10 @@ std::string sentences(std::size_t bytes) {
   return text;
 }
 
-// One chunk however long the text, so that a synthesis is one long run.
-std::string synthesis_request(const std::string& route, std::size_t text_bytes) {
+// By default one chunk however long the text, so that a synthesis is one long run.
+std::string synthesis_request(const std::string& route, std::size_t text_bytes, std::size_t max_chars = 5000) {
   return request_text("POST", route, {"Content-Type: application/json"},
-                      "{\"text\": \"" + sentences(text_bytes) + "\", \"max_chars\": 5000}");
+                      "{\"text\": \"" + sentences(text_bytes) + "\", \"max_chars\": " + std::to_string(max_chars) + "}");
 }
 
 // Clients that ask and never read, their receive buffers kept small.
@@ -346,8 +346,7 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   limits.line_send_timeout = 12s;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
-  const std::string stream = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
-                                          "{\"text\": \"" + sentences(18000) + "\", \"max_chars\": 50}");
+  const std::string stream = synthesis_request("/api/tts/stream", 18000, 50);
   auto stalled = clients_that_do_not_read(port, 3, stream);
   std::this_thread::sleep_for(1s);
   const auto start = std::chrono::steady_clock::now();
@@ -524,8 +523,7 @@ TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
   limits.line_send_timeout = 500ms;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
-  const std::string stream = request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
-                                          "{\"text\": \"" + sentences(3000) + "\", \"max_chars\": 100}");
+  const std::string stream = synthesis_request("/api/tts/stream", 3000, 100);
   HttpConnection steady(port);
   steady.send(stream);
   steady.throttle(65536, 64ms);
@@ -554,8 +552,7 @@ TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   HttpConnection pausing(port, 16384);
-  pausing.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
-                            "{\"text\": \"" + sentences(3000) + "\", \"max_chars\": 50}"));
+  pausing.send(synthesis_request("/api/tts/stream", 3000, 50));
   // Long enough for the lines to fill the channel and for the line bound to pass many times.
   std::this_thread::sleep_for(4s);
   const StreamEnd end = read_stream_to_its_end(pausing);
@@ -578,9 +575,7 @@ TEST(Server, ClosingAStalledClientIsLoggedWithTheSlowestReadingThatPasses) {
   QuickServer server(limits);
   HttpConnection stalled(server.port, 4096);
   stalled.send(synthesis_request("/api/tts", 2000));
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (lines->last_formatted().empty() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(50ms);
+  holds_within([&] { return !lines->last_formatted().empty(); }, 60s);
   spdlog::drop(std::string(own_log_target));
   const auto logged = lines->last_formatted();
   ASSERT_EQ(logged.size(), 1u) << "the client was not closed";
