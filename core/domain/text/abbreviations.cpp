@@ -135,12 +135,13 @@ void read_weekdays(std::string& text) {
     const std::string_view days = match[0];
     const auto weekdays = weekday.find_all(days);
     if (!weekdays) return std::string(days);
-    const bool thing = follows_phrase(match.subject, match.begin(), NUMBERED_THING_WORDS);
-    bool named = weekdays->size() > 1 && !thing;
-    if (weekdays->size() == 1 && code.is_match(days)) {
-      named = match_before(day_word_before, match.subject, match.begin()) ||
-              (!thing && match_before(weekday_before, match.subject, match.begin()));
-    }
+    // A lone weekday written out is left as it stands; a lone code is a weekday after its words.
+    const bool lone = weekdays->size() == 1;
+    if (lone && !code.is_match(days)) return std::string(days);
+    const auto thing = [&] { return follows_phrase(match.subject, match.begin(), NUMBERED_THING_WORDS); };
+    const bool named = lone ? match_before(day_word_before, match.subject, match.begin()) ||
+                                  (!thing() && match_before(weekday_before, match.subject, match.begin()))
+                            : !thing();
     if (!named) return std::string(days);
     std::string out = regex::replace_all(code, days, [](const Match& found) {
                         return std::string(weekday_name(found[0]));

@@ -8,6 +8,7 @@
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/places.hpp"
+#include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -185,11 +186,9 @@ std::string glue_unbreakable_blanks(const TextFrontend& frontend, std::string_vi
   std::size_t name_words_left = 0;
   for (const std::string_view written : words_between_blanks(text)) {
     const WordCore word = word_core(written);
-    std::size_t first = 0;
-    const bool capitalised = !word.core.empty() && unicode::is_uppercase(unicode::next_code_point(word.core, first));
-    const bool name_goes_on = name_words_left > 1 && capitalised;
+    const bool name_goes_on = name_words_left > 0 && starts_capitalised(word.core);
     if (leads_name(word.core, word.stop_after)) {
-      name_words_left = NAME_WORDS + 1;
+      name_words_left = NAME_WORDS;
     } else {
       name_words_left = name_goes_on && !word.stop_after ? name_words_left - 1 : 0;
     }

@@ -94,7 +94,7 @@ std::string clean_text(std::string_view text) {
       blank_pending = !out.empty();
       continue;
     }
-    if (cp == U'\u00AD' || cp == U'\u200C' || cp == U'\u200D' || cp == U'\u2060' || cp == U'\uFEFF') continue;
+    if (cp >= U'\u00AD' && (cp == U'\u00AD' || cp == U'\u200C' || cp == U'\u200D' || cp == U'\u2060' || cp == U'\uFEFF')) continue;
     if (blank_pending) {
       out.push_back(' ');
       blank_pending = false;

@@ -164,7 +164,7 @@ constexpr std::array<std::string_view, 13> WORDS_AFTER_MINUTES = {
     "nữa", "sau", "trước", "thôi", "rồi", "nhé", "nha", "nhe", "nhá", "mới", "sớm", "muộn", "trễ"};
 
 void read_minutes_with_p(std::string& text, Dialect dialect) {
-  if (!letter_after_ascii_digit(text, "p")) return;
+  if (!mark_after_digit(text, {"p"})) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_.,:/-])(?:(\d{1,2})\s*[-–]\s*)?(\d{1,2})p(?![\p{L}\p{N}_]))");
   rewrite(text, pattern, [dialect](const Match& match) {

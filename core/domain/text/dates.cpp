@@ -502,11 +502,9 @@ void read_dates(std::string& text, Dialect dialect) {
   if (text.find("háng") != std::string::npos || year_after_slash(text)) read_months_of_years(text, dialect);
 }
 
-// «quý 3/2024», «quý IV/2023»: the quarter and its year; «Q4/2027», «Q3.2026» written short,
-// with a year of this era so that «Q4» of an address stays a district.
+// «quý 3/2024», «quý IV/2023»: the quarter and its year.
 void read_quarters(std::string& text, Dialect dialect) {
-  const bool written_short = digit_after_word(text, {"Q"});
-  if (text.find("uý") == std::string::npos && !written_short) return;
+  if (text.find("uý") == std::string::npos) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_])([Qq]uý)\s+([1-4]|I{1,3}|IV)\s*[/-]\s*([0-9]{4})(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
@@ -515,7 +513,10 @@ void read_quarters(std::string& text, Dialect dialect) {
                                                                         : static_cast<std::uint32_t>(quarter[0] - '0');
     return fmt::format("{} {} năm {}", match[1], read_small_number(value, dialect), read_integer(match[3], dialect));
   });
-  if (!written_short) return;
+}
+
+void read_short_quarters(std::string& text, Dialect dialect) {
+  if (!digit_after_word(text, {"Q"})) return;
   static const Regex& short_form =
       rule(R"((?<![\p{L}\p{N}_])Q([1-4])\s*[/.-]\s*((?:19|20)\d\d)(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, short_form, [dialect](const Match& match) {

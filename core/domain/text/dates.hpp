@@ -14,6 +14,9 @@ namespace orvane::text {
 void read_dates(std::string& text, Dialect dialect);
 // «quý 3/2024», «quý IV/2023»: the quarter and its year.
 void read_quarters(std::string& text, Dialect dialect);
+// «Q4/2027», «Q3.2026», «Q1-2025»: a quarter written short, with a year of this era so that
+// «Q4» of an address stays a district; read before the codes, which would spell «Q1-2025».
+void read_short_quarters(std::string& text, Dialect dialect);
 // «tháng 4» and «tháng 04» are "tháng tư", «tháng 01» "tháng một", «thứ 1» "thứ nhất",
 // «thứ 4» "thứ tư".
 void read_ordinal_words(std::string& text, Dialect dialect);

@@ -212,22 +212,19 @@ bool letters_before_dashed_digits(std::string_view text) {
   return false;
 }
 
+// A code's capitals by their names, then each group of digits between its dashes.
+std::string read_code(std::string_view letters, std::string_view groups, Dialect dialect) {
+  return fmt::format("{} {}", spell_letters(letters),
+                     read_pieces(split_at(groups, '-'), " ",
+                                 [dialect](std::string_view digits) { return read_digit_run(digits, dialect); }));
+}
+
 // A code of capitals glued to digits, with more digits after dashes: «L1-07» is "lờ một
-// không bảy", «B2-05» "bê hai không năm", never a range glued to a letter. A quarter and its
-// year («Q1-2025») are left to the quarters.
+// không bảy", «B2-05» "bê hai không năm", never a range glued to a letter.
 void read_letter_codes(std::string& text, Dialect dialect) {
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_.,/-])(\p{Lu}{1,3})([0-9]+(?:-[0-9]+)+)(?![\p{L}\p{N}_]|[.,/-]\d))");
-  rewrite(text, pattern, [dialect](const Match& match) {
-    const std::string_view digits = match[2];
-    if (match[1] == "Q" && digits.size() == 6 && digits[0] >= '1' && digits[0] <= '4' && digits[1] == '-' &&
-        (digits.substr(2, 2) == "19" || digits.substr(2, 2) == "20")) {
-      return std::string(match[0]);
-    }
-    return fmt::format("{} {}", spell_letters(match[1]),
-                       read_pieces(split_at(match[2], '-'), " ",
-                                   [dialect](std::string_view digits) { return read_digit_run(digits, dialect); }));
-  });
+  rewrite(text, pattern, [dialect](const Match& match) { return read_code(match[1], match[2], dialect); });
 }
 
 // Whether a capital stands right before an ASCII digit, or a blank between them («VN 215»).
@@ -252,9 +249,7 @@ void read_building_codes(std::string& text, Dialect dialect) {
   rewrite(text, pattern, [dialect](const Match& match) {
     std::string groups(match[3]);
     std::ranges::replace(groups, '.', '-');
-    return fmt::format("{}{} {}", match.named("lead"), spell_letters(match[2]),
-                       read_pieces(split_at(groups, '-'), " ",
-                                   [dialect](std::string_view digits) { return read_digit_run(digits, dialect); }));
+    return fmt::format("{}{}", match.named("lead"), read_code(match[2], groups, dialect));
   });
 }
 
@@ -276,6 +271,14 @@ void read_flight_numbers(std::string& text) {
         }).text;
     return fmt::format("{}{}", lead, flights);
   });
+}
+
+// Whether one of the emergency numbers 111-115 may stand in the text.
+bool emergency_number_in(std::string_view text) {
+  for (std::size_t at = text.find("11"); at != std::string_view::npos; at = text.find("11", at + 1)) {
+    if (at + 2 < text.size() && text[at + 2] >= '1' && text[at + 2] <= '5') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -305,7 +308,7 @@ void read_digit_strings(std::string& text, Dialect dialect) {
     });
   }
   if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"}) ||
-      holds_any(text, {"111", "112", "113", "114", "115"})) {
+      emergency_number_in(text)) {
     read_service_numbers(text);
   }
   if (holds_any(text, {"gửi", "Gửi", "GỬI", "gởi", "Gởi", "GỞI"}) &&
@@ -331,7 +334,7 @@ bool delivered_to_street(std::string_view text, std::size_t start, std::size_t e
 }
 
 // Words of a rank: the place a slash puts out of how many («xếp thứ 3/10 đội»).
-constexpr std::array<std::string_view, 4> RANK_WORDS = {"xếp thứ", "đứng thứ", "xếp hạng", "hạng"};
+constexpr std::array<std::string_view, 3> RANK_WORDS = {"xếp thứ", "đứng thứ", "hạng"};
 
 // Numbers joined by slashes that are no fraction, read with "trên": a house number after
 // số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại, địa chỉ, gửi or giao before

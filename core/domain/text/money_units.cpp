@@ -412,7 +412,9 @@ bool dash_between_unit_and_number(std::string_view text) {
   constexpr std::size_t LONGEST_UNIT = 6;  // bytes: «đồng», «euro», «°C»
   std::optional<bool> currency;
   for (std::size_t at = 1; at + 1 < text.size(); ++at) {
-    if (text[at] != '-' && !text.substr(at).starts_with("–") && !text.substr(at).starts_with("—")) continue;
+    if (text[at] != '-' && (text[at] != '\xE2' || !(text.substr(at).starts_with("–") || text.substr(at).starts_with("—")))) {
+      continue;
+    }
     std::size_t before = at;
     while (before > 0 && text[before - 1] == ' ') --before;
     std::size_t after = at + (text[at] == '-' ? 1 : 3);
@@ -438,14 +440,23 @@ bool dash_between_unit_and_number(std::string_view text) {
 // alone), «1,5kg-2kg», «$5 - $10», «5$-10$», «-5 - -1» (spaced, the second bound negative,
 // outside an equation). «COVID-19» and «3-5» are no such range.
 void read_unit_ranges(std::string& text) {
-  if (!dash_between_unit_and_number(text)) return;
+  if (!holds_any(text, {"-", "–", "—"}) || !dash_between_unit_and_number(text)) return;
   static const Regex& pattern = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_.,/-])(-?\d+(?:[.,]\d+)*\s*(?:{0})(?![\p{{L}}\p{{N}}_])|\$\s*\d+(?:[.,]\d+)*)"
       R"(|(?<![-–—]\s)\d+(?:[.,]\d+)*(?=\s*[-–—]\s*\d+(?:[.,]\d+)*\s*(?:{1})(?![\p{{L}}\p{{N}}_]))))"
       R"(\s*[-–—]\s*(?=-?\d+(?:[.,]\d+)*\s*(?:{0})(?![\p{{L}}\p{{N}}_])|\$\s*\d))",
       RANGE_UNITS, CURRENCY_UNITS));
   rewrite(text, pattern, [](const Match& match) { return fmt::format("{} đến ", match[1]); });
-  if (text.find('=') != std::string::npos) return;
+  // A negative number after a dash and blanks: «-5 - -1».
+  const auto negative_after_dash = [&text] {
+    for (std::size_t at = text.find(" -"); at != std::string::npos; at = text.find(" -", at + 1)) {
+      if (at + 2 >= text.size() || !is_ascii_digit(text[at + 2])) continue;
+      const std::string_view before = std::string_view(text).substr(0, text.find_last_not_of(' ', at) + 1);
+      if (before.ends_with('-') || before.ends_with("–") || before.ends_with("—")) return true;
+    }
+    return false;
+  };
+  if (text.find('=') != std::string::npos || !negative_after_dash()) return;
   static const Regex& signed_bounds =
       rule(R"((?<![\p{L}\p{N}_.,-])(-?\d+(?:[.,]\d+)?)\s+[-–—]\s+(?=-\d))");
   rewrite(text, signed_bounds, [](const Match& match) { return fmt::format("{} đến ", match[1]); });

@@ -475,6 +475,8 @@ bool is_english_y_word(std::string_view word) {
   const bool final_y = word.size() >= 2 && word.back() == 'y' && consonant(word[word.size() - 2]);
   const bool middle_y = !final_y && word.size() == 3 && word[1] == 'y' && consonant(word[0]) && consonant(word[2]);
   if (!final_y && !(middle_y && lookup_english_reading(word))) return false;
+  // «công ty», «Thy»: no parse needed for an onset Vietnamese writes before a lone y.
+  if (final_y && writes_lone_y_after(word.substr(0, word.size() - 1))) return false;
   const auto token = parse_syllable(word);
   return token && !spelled_as_vietnamese(*token);
 }
@@ -608,8 +610,8 @@ std::optional<std::string> read_oov_word(std::string_view word) {
     has_lower = has_lower || unicode::is_lowercase(letter);
   }
   const bool has_non_letter = letters.size() != chars.size();
+  const bool written_in_ascii = std::ranges::all_of(word, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!has_non_letter) {
-    const bool written_in_ascii = std::ranges::all_of(word, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (auto reading = loanword_reading(letters, written_in_ascii)) return reading;
     if (auto shorter = without_drawn_out_ending(letters, has_upper && !has_lower)) {
       const std::string said = unicode::to_utf8(*shorter);
@@ -623,7 +625,7 @@ std::optional<std::string> read_oov_word(std::string_view word) {
   // acronym, a formula, a code with digits or signs, and a word without a vowel are spelled.
   if (!has_non_letter && !in_capitals && !is_element_symbols(word)) {
     // A place written together with its capitals is that place (HaLong as Halong is).
-    if (has_upper && std::ranges::all_of(word, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (has_upper && written_in_ascii) {
       if (auto place = lookup_place_name(std::string(word.substr(0, 1)) + unicode::ascii_lower(word.substr(1)))) {
         return place;
       }

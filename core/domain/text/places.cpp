@@ -86,8 +86,7 @@ bool lone_name_at(std::string_view text, std::size_t at) {
   const std::size_t end = static_cast<std::size_t>(name.data() - text.data()) + name.size();
   if (end >= text.size() || text[end] != ' ') return true;
   const std::string_view next = word_after(text, end);
-  std::size_t first = 0;
-  return next.empty() || !unicode::is_uppercase(unicode::next_code_point(next, first));
+  return next.empty() || !starts_capitalised(next);
 }
 
 // Whether the room letter at byte `at` goes on a list of rooms: «phòng P.3 và P.4».
@@ -186,8 +185,7 @@ bool place_name_at(std::string_view text, std::size_t at) {
   const std::string_view name = word_after(text, at);
   if (!is_one_of(name, SENTENCE_OPENERS)) return true;
   const std::string_view next = word_after(text, static_cast<std::size_t>(name.data() - text.data()) + name.size());
-  std::size_t first = 0;
-  return next.empty() || unicode::is_uppercase(unicode::next_code_point(next, first));
+  return next.empty() || starts_capitalised(next);
 }
 
 // Whether byte `at` begins a sentence: the text's start, or a blank after a sentence's mark
@@ -218,8 +216,7 @@ Follower follower_at(std::string_view text, std::size_t at, bool glued) {
 std::size_t name_end(std::string_view text, std::size_t at) {
   for (std::size_t end = at;;) {
     const std::string_view word = word_after(text, end);
-    std::size_t first = 0;
-    if (word.empty() || !unicode::is_uppercase(unicode::next_code_point(word, first))) return end;
+    if (!starts_capitalised(word)) return end;
     end = static_cast<std::size_t>(word.data() - text.data()) + word.size();
   }
 }

@@ -75,15 +75,6 @@ bool mark_after_digit(std::string_view text, std::initializer_list<std::string_v
   return false;
 }
 
-bool letter_after_ascii_digit(std::string_view text, std::string_view letters) {
-  for (const char letter : letters) {
-    for (std::size_t at = text.find(letter); at != std::string_view::npos; at = text.find(letter, at + 1)) {
-      if (at > 0 && is_ascii_digit(text[at - 1])) return true;
-    }
-  }
-  return false;
-}
-
 bool digit_after_word(std::string_view text, std::initializer_list<std::string_view> words) {
   for (std::string_view word : words) {
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
@@ -178,7 +169,12 @@ std::string_view word_before(std::string_view text, std::size_t end) {
 bool name_follows(std::string_view text, std::size_t at) {
   if (at >= text.size() || text[at] != ' ') return false;
   while (at < text.size() && text[at] == ' ') ++at;
-  return at < text.size() && unicode::is_uppercase(unicode::next_code_point(text, at));
+  return starts_capitalised(text.substr(at));
+}
+
+bool starts_capitalised(std::string_view word) {
+  std::size_t first = 0;
+  return !word.empty() && unicode::is_uppercase(unicode::next_code_point(word, first));
 }
 
 std::string_view word_after(std::string_view text, std::size_t start) {

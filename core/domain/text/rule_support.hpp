@@ -46,11 +46,6 @@ bool holds_any(std::string_view text, std::initializer_list<std::string_view> ne
 bool mark_after_digit(std::string_view text, std::initializer_list<std::string_view> marks,
                       bool blanks_between = false);
 
-// Gate of the rules whose match is an ASCII digit with one of the ASCII `letters` glued after
-// it: where the letters are frequent in Vietnamese words (n, p), `mark_after_digit` would look
-// up the character before every one of them.
-bool letter_after_ascii_digit(std::string_view text, std::string_view letters);
-
 // Gate of the rules whose match starts with a word followed by a number.
 bool digit_after_word(std::string_view text, std::initializer_list<std::string_view> words);
 
@@ -105,6 +100,8 @@ std::optional<regex::Match> match_before(const regex::Regex& ending, std::string
 // Whether a word that starts with a capital follows the blanks at byte `at`: a street's
 // name after a house number.
 bool name_follows(std::string_view text, std::size_t at);
+// Whether the word begins with a capital.
+bool starts_capitalised(std::string_view word);
 
 // The word of letters that ends at byte `end`, blanks before `end` skipped.
 std::string_view word_before(std::string_view text, std::size_t end);

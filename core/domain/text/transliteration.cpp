@@ -970,14 +970,18 @@ std::optional<std::string_view> surname_with_marks(std::u32string_view lower) {
 bool spelled_as_vietnamese(const SyllableToken& token) {
   const std::string_view onset = token.onset_text ? std::string_view(*token.onset_text) : std::string_view();
   const std::string_view next = token.medial_text ? *token.medial_text : token.nucleus_text;
-  if (next == "y") {
-    constexpr std::string_view BEFORE_LONE_Y[] = {"", "h", "k", "l", "m", "n", "qu", "s", "t", "th", "v", "x"};
-    if (std::ranges::find(BEFORE_LONE_Y, onset) == std::end(BEFORE_LONE_Y)) return false;
-  }
+  if (next == "y" && !writes_lone_y_after(onset)) return false;
   const bool front = starts_with_one_of(next, {"e", "ê", "i", "y"});
   if (onset == "c" || onset == "ng" || (onset == "g" && token.onset == "G")) return !front;
   if (onset == "k" || onset == "gh" || onset == "ngh") return front;
   return true;
+}
+
+bool writes_lone_y_after(std::string_view onset) {
+  constexpr std::array<std::string_view, 12> BEFORE_LONE_Y = {"", "h", "k", "l", "m", "n", "qu", "s", "t", "th", "v", "x"};
+  return std::ranges::any_of(BEFORE_LONE_Y, [&](std::string_view written) {
+    return written.size() == onset.size() && std::ranges::equal(written, onset, {}, {}, [](char c) { return c | 0x20; });
+  });
 }
 
 bool carries_tone_mark(std::u32string_view letters) {
@@ -1007,7 +1011,8 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
   if (const auto unsaid = letters.size() == letters_in.size() ? unsaid_consonants(letters) : std::nullopt) {
     const auto [begin, end] = *unsaid;
     const auto said = [](std::u32string_view part) {
-      return transliterate(part).value_or(spell_letters(unicode::to_utf8(part)));
+      if (auto reading = transliterate(part)) return std::move(*reading);
+      return spell_letters(unicode::to_utf8(part));
     };
     std::string out = said(letters_in.substr(0, begin)) + ' ' +
                       spell_letters(unicode::to_utf8(letters_in.substr(begin, end - begin)));

@@ -41,6 +41,8 @@ std::optional<std::string_view> hissing_plural_syllable(std::u32string_view word
 // y, and c, g and ng elsewhere (CEO and KAO are no Vietnamese syllables); a lone y only after
 // h, k, l, m, n, qu, s, t, th, v and x (lý, mỹ, Thy; try and by are English).
 bool spelled_as_vietnamese(const SyllableToken& token);
+// Whether Vietnamese writes a lone y after the onset (ty, my, quy, Thy), in any case.
+bool writes_lone_y_after(std::string_view onset);
 
 // Whether a letter of the word carries a Vietnamese tone mark (ĐẮK, HÀ).
 bool carries_tone_mark(std::u32string_view letters);

@@ -35,7 +35,9 @@ bool may_hold_address(std::string_view text) {
         is_top_level_domain(text.substr(at + 1, end - at - 1))) {
       return true;
     }
-    if (at >= 3 && unicode::ascii_lower(text.substr(at - 3, 3)) == "www") return true;
+    if (at >= 3 && (text[at - 3] | 0x20) == 'w' && (text[at - 2] | 0x20) == 'w' && (text[at - 1] | 0x20) == 'w') {
+      return true;
+    }
   }
   return false;
 }
@@ -87,9 +89,7 @@ void read_web_addresses(std::string& text, const TextFrontend& frontend) {
     if (const std::string_view port = match.named("port"); !port.empty()) {
       out += " hai chấm " + join_digit_words(port);
     }
-    std::string_view path = match.named("path");
-    while (path.ends_with('/')) path.remove_suffix(1);
-    for (const std::string_view word : split_at(path, '/')) {
+    for (const std::string_view word : split_at(match.named("path"), '/')) {
       if (word.empty()) continue;
       out += " gạch chéo ";
       append_path_word(out, word);
