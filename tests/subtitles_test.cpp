@@ -19,8 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Marks that a player must show as they are: an arrow that looks like a timing line, a tag,
-// an ampersand and comparisons.
-const std::string kMarkedText = "Lộ trình: Hà Nội --> Huế. Chữ <i>nghiêng</i> & chữ thường, A&B, x<y và y>z.";
+// an ampersand, comparisons, and marks that open the words after them.
+const std::string kMarkedText =
+    "Lộ trình: Hà Nội --> Huế. Chữ <i>nghiêng</i> & chữ thường, A&B, x<y và y>z. Chị hỏi (khẽ): «Ai \"đó\"?»";
 
 struct ReadCue {
   std::uint64_t start = 0, end = 0;
@@ -116,12 +117,12 @@ void expect_srt_cues(const std::string& srt, const nlohmann::json& document) {
   EXPECT_FALSE(std::getline(in, blank)) << "more cues than lines";
 }
 
-// The reading keeps the marks this test is about (of the tags, "</" and "i>"); without them
-// it would prove nothing.
+// The reading keeps the marks this test is about (of the tags, "</" and "i>"), those that open
+// a word before it; without them it would prove nothing.
 void expect_marks_kept(const nlohmann::json& document) {
   std::string all;
   for (const auto& line : document["lines"]) all += line["text"].get<std::string>() + "\n";
-  for (const std::string mark : {"-->", "</", "i>", "&"})
+  for (const std::string mark : {"-->", "</", "i>", "&", "(khẽ):\n", "\n«Ai \"đó\"?»"})
     EXPECT_NE(all.find(mark), std::string::npos) << mark << " is not in the lines:\n" << all;
 }
 

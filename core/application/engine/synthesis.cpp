@@ -61,6 +61,9 @@ std::vector<text::TimedUnit> build_timed_units(std::span<const text::SyllableTok
     const std::uint64_t end = std::min(chunk_end, position(cursor));
     cursor = saturating_add(cursor, slot(5 * last + 5));
     const text::SyllableToken& token = tokens[last];
+    // The marks before the first part's word begin the unit's marks; those that open the next
+    // word end them.
+    const std::size_t leading_marks = tokens[first].leading_marks;
     first = last + 1;
     if (start >= end) continue;
     text::TimedUnit unit;
@@ -71,6 +74,8 @@ std::vector<text::TimedUnit> build_timed_units(std::span<const text::SyllableTok
     unit.punctuation = std::move(punctuation);
     unit.sentence_end = token.sentence_end;
     unit.phrase_end = token.phrase_end;
+    unit.leading_marks = leading_marks;
+    unit.opening_marks = token.opening_marks;
     units.push_back(std::move(unit));
   }
   return units;

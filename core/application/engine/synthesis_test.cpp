@@ -278,6 +278,64 @@ TEST(Synthesize, AStopEndsTheSynthesisBeforeItsNextChunk) {
   EXPECT_LT(runs, 400u);  // two runs a chunk
 }
 
+// The text of every cue of a subtitle file: the last line of each block after the WebVTT
+// header, without the karaoke timestamps.
+std::vector<std::string> cue_texts(const std::string& subtitles) {
+  std::vector<std::string> texts;
+  for (std::size_t at = 0; at < subtitles.size();) {
+    const std::size_t end = std::min(subtitles.find("\n\n", at), subtitles.size());
+    const std::string block = subtitles.substr(at, end - at);
+    at = end + 2;
+    if (block == "WEBVTT") continue;
+    std::string text = block.substr(block.rfind('\n') + 1);
+    for (std::size_t tag; (tag = text.find("<00:")) != std::string::npos;) text.erase(tag, text.find('>', tag) + 1 - tag);
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+// Every subtitle shows a mark beside the word it belongs to: one that opens a word («(», «"»
+// after a blank) before it, even across a cue's end, any other after the word before it.
+// The cues are written as typed; the reading of each is what a cue shows, so numbers read by
+// the rules are compared as they are read.
+TEST(Synthesize, SubtitlesShowEveryMarkBesideItsWord) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> cues;
+  };
+  const Case cases[] = {
+      {R"(Anh nói "Xin chào" rồi đi.)", {R"(Anh nói "Xin chào" rồi đi.)"}},
+      {"Chị hỏi (khẽ thôi): «Ai đó?»", {"Chị hỏi (khẽ thôi):", "«Ai đó?»"}},
+      {"Xem [một] và {hai} nhé", {"Xem [một] và {hai} nhé"}},
+      {"Họ hát “Như có Bác” và ‘khẽ’ thôi", {R"(Họ hát "Như có Bác" và 'khẽ' thôi)"}},
+      {R"(Anh nói: "Đi thôi." Rồi đi.)", {"Anh nói:", R"("Đi thôi.")", "Rồi đi."}},
+      {R"-("(Xin chào)" anh nói, "mẹ dặn 'về sớm (trước mười giờ)' nhé" rồi cười.)-",
+       {R"-("(Xin chào)" anh nói,)-", R"("mẹ dặn 'về sớm (trước mười giờ)' nhé" rồi cười.)"}},
+      // A quote between letters, or one with a blank after it, opens nothing.
+      {"Ông O'Neil nói \" hay", {"Ông O' Neil nói\" hay"}},
+      {R"(Giá tăng (5%) từ ngày "20/11".)", {R"(Giá tăng (5%) từ ngày "20/11".)"}},
+      // A word read through the out-of-vocabulary path is one unit, its marks around it.
+      {R"(Mở "XKCD" (KQXS) đi)", {R"(Mở "XKCD" (KQXS) đi)"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected;
+    for (const std::string& cue : c.cues) expected.push_back(SynthOptions::defaults().frontend.read(cue));
+    // Whole, and cut into chunks at every blank: the marks that open a chunk are the same.
+    for (const std::size_t max_chars : {default_max_chars, std::size_t{1}}) {
+      SynthOptions options = SynthOptions::defaults();
+      options.max_chars = max_chars;
+      options.frontend.resolve_oov = true;
+      const auto output = synthesize(demo_engine(), c.text, options);
+      ASSERT_TRUE(output.has_value()) << output.error().text();
+      ASSERT_TRUE(output->karaoke.has_value());
+      const text::KaraokeDocument& karaoke = *output->karaoke;
+      EXPECT_EQ(cue_texts(text::render_srt(karaoke)), expected) << c.text << ", chunks of " << max_chars;
+      EXPECT_EQ(cue_texts(text::render_vtt(karaoke)), expected) << c.text << ", chunks of " << max_chars;
+      EXPECT_EQ(cue_texts(text::render_vtt_karaoke(karaoke)), expected) << c.text << ", chunks of " << max_chars;
+    }
+  }
+}
+
 // Syllables `begin` to `end` of a run without any break, so the chunker keeps it whole.
 std::string unbroken_syllables(std::size_t begin, std::size_t end) {
   static const std::vector<std::string> words{"xin", "chào", "các", "bạn", "hôm", "nay"};

@@ -64,7 +64,51 @@ bool is_word_char(char32_t cp) {
   return is_word_character(cp);
 }
 
+// Marks that open what follows them whatever stands around them. Curly quotes are no longer
+// among the marks: the clean-up writes them straight.
+bool is_opening_bracket(std::string_view mark) {
+  static constexpr std::string_view brackets[] = {"(", "[", "{", "«", "‹"};
+  return std::ranges::find(brackets, mark) != std::end(brackets);
+}
+
+// Which marks of the gap between two words open the second one: an opening bracket or
+// guillemet, and a straight quote that stands after a blank (or right after such a mark) and
+// right before the word (or before such a mark). A quote between letters (O'Neil) or after a
+// word («chào" rồi») closes. Fed the gap's blanks and marks in text order, it keeps the run of
+// opening marks that ends the gap.
+class OpeningRun {
+ public:
+  void blank() {
+    // A quote with a blank after it opens nothing.
+    if (quote_last_) run_start_ = none;
+    after_blank_ = true;
+  }
+  void mark(std::string_view mark) {
+    const bool quote = mark == "\"" || mark == "'";
+    const bool in_run = run_start_ != none && !after_blank_;
+    if (quote ? after_blank_ || in_run : is_opening_bracket(mark)) {
+      if (run_start_ == none) run_start_ = bytes_;
+    } else {
+      run_start_ = none;
+    }
+    quote_last_ = quote;
+    after_blank_ = false;
+    bytes_ += mark.size();
+  }
+  // The opening marks' length in bytes: the end of the gap's marks.
+  std::size_t opening() const { return run_start_ == none ? 0 : bytes_ - run_start_; }
+
+ private:
+  static constexpr std::size_t none = std::string::npos;
+  std::size_t bytes_ = 0;  // of the marks fed so far
+  std::size_t run_start_ = none;
+  bool after_blank_ = false;
+  bool quote_last_ = false;
+};
+
 void attach_punctuation(SyllableToken& token, std::string_view mark) {
+  // Which of the marks open the next word is counted when it comes.
+  token.opening_marks = 0;
   if (token.punctuation) {
     *token.punctuation += mark;
   } else {
@@ -79,18 +123,15 @@ void attach_punctuation(SyllableToken& token, std::string_view mark) {
   }
 }
 
-// Marks joined one by one, as those after a word: the last sentence or clause mark decides.
-void attach_marks(SyllableToken& token, std::string_view marks) {
-  std::size_t pos = 0;
-  while (pos < marks.size()) {
-    const std::size_t at = pos;
-    unicode::next_code_point(marks, pos);
-    attach_punctuation(token, marks.substr(at, pos - at));
-  }
-}
+// What tokenising one chunk alone leaves to the chunks around it: the marks before its first
+// word, and the gap after its last word as far as it goes.
+struct ChunkEdges {
+  std::string leading;
+  OpeningRun trailing;
+};
 
 void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned depth, OovBudget* budget,
-                   std::vector<SyllableToken>& out, std::string* leading_marks = nullptr);
+                   std::vector<SyllableToken>& out, ChunkEdges* edges = nullptr);
 
 // Appends the tokens of one word. `budget` is that of the word being read through the
 // out-of-vocabulary path one level up, or null at the level where the reading starts.
@@ -131,17 +172,21 @@ void read_word_piece(const TextFrontend& frontend, std::string_view word, unsign
   }
 }
 
-// With `leading_marks`, the marks before the first word go there instead of to that word.
+// With `edges`, the marks before the first word go there instead of to that word.
 void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned depth, OovBudget* budget,
-                   std::vector<SyllableToken>& out, std::string* leading_marks) {
+                   std::vector<SyllableToken>& out, ChunkEdges* edges) {
   const std::size_t start = out.size();
   std::string pending;  // marks before the first word
+  OpeningRun gap;       // since the last word
   auto take_word = [&](std::string_view word) {
+    if (out.size() != start) out.back().opening_marks = gap.opening();
+    gap = {};
     const std::size_t first = out.size();
     read_word_piece(frontend, word, depth, budget, out);
-    if (out.size() == first || pending.empty() || leading_marks != nullptr) return;
-    auto& punctuation = out[first].punctuation;
-    punctuation = punctuation ? pending + *punctuation : pending;
+    if (out.size() == first || pending.empty() || edges != nullptr) return;
+    SyllableToken& token = out[first];
+    token.punctuation = token.punctuation ? pending + *token.punctuation : pending;
+    token.leading_marks += pending.size();
     pending.clear();
   };
 
@@ -159,8 +204,12 @@ void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned
     }
     if (in_word) take_word(text.substr(word_start, at - word_start));
     in_word = false;
-    if (is_white_space_char(cp)) continue;
+    if (is_white_space_char(cp)) {
+      gap.blank();
+      continue;
+    }
     const std::string_view mark = text.substr(at, pos - at);
+    gap.mark(mark);
     if (out.size() == start) {
       pending += mark;
     } else {
@@ -168,29 +217,39 @@ void tokenize_into(const TextFrontend& frontend, std::string_view text, unsigned
     }
   }
   if (in_word) take_word(text.substr(word_start));
-  if (leading_marks != nullptr) *leading_marks = std::move(pending);
+  if (edges != nullptr) *edges = {std::move(pending), gap};
 }
 
-// The marks of a text before its first word, and whether a word follows them.
-struct OpeningMarks {
-  std::string marks;
+// A text up to its first word, and whether a word follows.
+struct TextBeforeWord {
+  std::string_view text;
   bool word_follows = false;
 };
 
-OpeningMarks opening_marks(std::string_view text) {
-  OpeningMarks opening;
+TextBeforeWord text_before_word(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t at = pos;
     const auto byte = static_cast<unsigned char>(text[pos]);
     const char32_t cp = byte < 0x80 ? (++pos, char32_t{byte}) : unicode::next_code_point(text, pos);
-    if (is_word_char(cp)) {
-      opening.word_follows = true;
-      break;
-    }
-    if (!is_white_space_char(cp)) opening.marks += text.substr(at, pos - at);
+    if (is_word_char(cp)) return {text.substr(0, at), true};
   }
-  return opening;
+  return {text, false};
+}
+
+// Calls `blank()` for every blank of a text without words and `mark(mark)` for every other
+// character, in order.
+template <class Blank, class Mark>
+void for_each_mark(std::string_view text, Blank blank, Mark mark) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    if (is_white_space_char(unicode::next_code_point(text, pos))) {
+      blank();
+    } else {
+      mark(text.substr(at, pos - at));
+    }
+  }
 }
 
 }  // namespace
@@ -230,30 +289,42 @@ std::vector<SyllableToken> TextFrontend::tokenize(std::string_view normalized, u
 std::vector<SyllableToken> TextFrontend::tokenize_chunk(std::span<const std::string> chunks,
                                                         std::size_t index) const {
   std::vector<SyllableToken> tokens;
-  std::string leading;
-  tokenize_into(*this, chunks[index], 0, nullptr, tokens, &leading);
+  ChunkEdges edges;
+  tokenize_into(*this, chunks[index], 0, nullptr, tokens, &edges);
   // A chunk without words has no share: its marks join its neighbours' tokens.
   if (tokens.empty()) return tokens;
   // Marks before the chunk's first word join the last token of the chunks before it; only
   // before the reading's first word do they, and those of the chunks before, join that word.
   bool first_words = true;
   for (std::size_t before = index; before-- > 0;) {
-    OpeningMarks opening = opening_marks(chunks[before]);
+    const TextBeforeWord opening = text_before_word(chunks[before]);
     if (opening.word_follows) {
       first_words = false;
       break;
     }
-    leading.insert(0, opening.marks);
+    std::string marks;
+    for_each_mark(opening.text, [] {}, [&](std::string_view mark) { marks += mark; });
+    edges.leading.insert(0, marks);
   }
-  if (first_words && !leading.empty()) {
-    auto& punctuation = tokens.front().punctuation;
-    punctuation = punctuation ? leading + *punctuation : leading;
+  if (first_words && !edges.leading.empty()) {
+    SyllableToken& token = tokens.front();
+    token.punctuation = token.punctuation ? edges.leading + *token.punctuation : edges.leading;
+    token.leading_marks += edges.leading.size();
   }
-  // Marks that open the chunks after it, up to the next word, join its last token.
+  // Marks that open the chunks after it, up to the next word, join its last token; the gap
+  // after its last word goes on across the blanks the chunks were cut at.
+  OpeningRun& gap = edges.trailing;
   for (std::size_t after = index + 1; after < chunks.size(); ++after) {
-    const OpeningMarks opening = opening_marks(chunks[after]);
-    attach_marks(tokens.back(), opening.marks);
-    if (opening.word_follows) break;
+    const TextBeforeWord opening = text_before_word(chunks[after]);
+    gap.blank();
+    for_each_mark(opening.text, [&] { gap.blank(); }, [&](std::string_view mark) {
+      attach_punctuation(tokens.back(), mark);
+      gap.mark(mark);
+    });
+    if (opening.word_follows) {
+      tokens.back().opening_marks = gap.opening();
+      break;
+    }
   }
   return tokens;
 }

@@ -235,6 +235,8 @@ TEST(TokenizeChunk, TheSharesOfAllChunksAreTheWholeReadingsTokens) {
       {"xin", "...", "...", "chào"},
       {"XKCD", "(USB", "12)", "computer"},
       {"...", "?"},
+      // Quotes that open a word after a cut, and those that open nothing.
+      {"nói", "\"", "hay\"", "(", "\"đi", "O'", "Neil"},
   };
   for (const auto& chunks : cuts) {
     std::string whole;

@@ -1,5 +1,6 @@
 #include "core/domain/text/karaoke.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -58,6 +59,38 @@ std::string srt_text(std::string_view text) {
   }
 }
 
+// A unit's punctuation cut where its marks are shown: before its text, after it, and before
+// the next unit's text.
+struct UnitMarks {
+  std::string_view leading;
+  std::string_view closing;
+  std::string_view opening;
+};
+
+UnitMarks unit_marks(const TimedUnit& unit) {
+  const std::string_view marks = unit.punctuation ? std::string_view(*unit.punctuation) : std::string_view();
+  const std::size_t leading = std::min(unit.leading_marks, marks.size());
+  const std::size_t opening = std::min(unit.opening_marks, marks.size() - leading);
+  return {marks.substr(0, leading), marks.substr(leading, marks.size() - leading - opening),
+          marks.substr(marks.size() - opening)};
+}
+
+// Each unit's part of its line's text, which single blanks join. A line whose text does not
+// cut so into one part per unit (one read from elsewhere) shows each unit's text and marks.
+std::vector<std::string> unit_parts(const KaraokeLine& line) {
+  std::vector<std::string> parts;
+  for (std::size_t at = 0;;) {
+    const std::size_t blank = line.text.find(' ', at);
+    parts.push_back(line.text.substr(at, blank - at));
+    if (blank == std::string::npos) break;
+    at = blank + 1;
+  }
+  if (parts.size() == line.units.size()) return parts;
+  parts.clear();
+  for (const TimedUnit& unit : line.units) parts.push_back(unit.text + unit.punctuation.value_or(""));
+  return parts;
+}
+
 // The WebVTT text of a document, each cue's body written by `body`.
 template <class Body>
 std::string render_webvtt(const KaraokeDocument& document, Body body) {
@@ -78,12 +111,16 @@ std::string_view timed_unit_kind_name(TimedUnitKind kind) {
   return kind == TimedUnitKind::word ? "word" : "syllable";
 }
 
-KaraokeLine KaraokeLine::from_units(std::vector<TimedUnit> units) {
+KaraokeLine KaraokeLine::from_units(std::vector<TimedUnit> units, std::string_view opening) {
   KaraokeLine line;
   for (const TimedUnit& unit : units) {
     if (&unit != &units.front()) line.text += ' ';
+    const UnitMarks marks = unit_marks(unit);
+    line.text += opening;
+    line.text += marks.leading;
     line.text += unit.text;
-    line.text += unit.punctuation.value_or("");
+    line.text += marks.closing;
+    opening = marks.opening;
   }
   line.start_ms = units.front().start_ms;
   line.end_ms = units.back().end_ms;
@@ -96,8 +133,12 @@ std::vector<KaraokeLine> group_karaoke_lines(const std::vector<TimedUnit>& units
   std::vector<KaraokeLine> lines;
   std::vector<TimedUnit> current;
   std::size_t count = 0;
+  // The marks that end the line before and open this line's first text: no cue ends with them.
+  std::string opening;
   auto close = [&] {
-    lines.push_back(KaraokeLine::from_units(std::move(current)));
+    const std::string next_opening(unit_marks(current.back()).opening);
+    lines.push_back(KaraokeLine::from_units(std::move(current), opening));
+    opening = next_opening;
     current.clear();
     count = 0;
   };
@@ -152,14 +193,14 @@ std::string render_vtt(const KaraokeDocument& document) {
 
 std::string render_vtt_karaoke(const KaraokeDocument& document) {
   return render_webvtt(document, [](const KaraokeLine& line) {
+    const std::vector<std::string> parts = unit_parts(line);
     std::string body;
-    for (const TimedUnit& unit : line.units) {
-      if (!body.empty()) body += ' ';
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i != 0) body += ' ';
       body += '<';
-      body += format_subtitle_time(unit.start_ms, '.');
+      body += format_subtitle_time(line.units[i].start_ms, '.');
       body += '>';
-      append_webvtt_text(body, unit.text);
-      append_webvtt_text(body, unit.punctuation.value_or(""));
+      append_webvtt_text(body, parts[i]);
     }
     return body;
   });

@@ -27,18 +27,26 @@ struct TimedUnit {
   std::optional<std::string> punctuation;  // written after the unit
   bool sentence_end = false;
   bool phrase_end = false;
+  // Of `punctuation`, the bytes at its start shown before the text and those at its end shown
+  // before the next unit's text, the marks that open it. Only the front end knows them: no
+  // JSON form holds them, so a unit read back has none.
+  std::size_t leading_marks = 0;
+  std::size_t opening_marks = 0;
 
   bool operator==(const TimedUnit&) const = default;
 };
 
 struct KaraokeLine {
-  std::string text;  // unit texts with their punctuation, joined by single blanks
+  // The units' texts, each with its marks, joined by single blanks: a mark that opens a text
+  // stands before it, the others after it.
+  std::string text;
   std::uint64_t start_ms = 0;
   std::uint64_t end_ms = 0;
   std::vector<TimedUnit> units;
 
-  // `units` must not be empty.
-  static KaraokeLine from_units(std::vector<TimedUnit> units);
+  // `units` must not be empty. `opening` holds the marks of the line before that open this
+  // line's first text; those that open the text after the last unit are left to the next line.
+  static KaraokeLine from_units(std::vector<TimedUnit> units, std::string_view opening = {});
 
   bool operator==(const KaraokeLine&) const = default;
 };
@@ -63,7 +71,8 @@ KaraokeDocument build_karaoke_document(std::vector<TimedUnit> units, std::uint32
 // `line_limit` characters; units without duration are left out.
 std::vector<KaraokeLine> group_karaoke_lines(const std::vector<TimedUnit>& units, std::size_t line_limit);
 
-// Cue text is written so that subtitle readers take it as text: in SRT every "-->" becomes
+// Every cue shows its line's text; the karaoke WebVTT puts each unit's start time before its
+// part of it. Cue text is written so that subtitle readers take it as text: in SRT every "-->" becomes
 // "→" and nothing else changes; in WebVTT "&", "<" and ">" are written "&amp;", "&lt;" and
 // "&gt;" (the karaoke timestamps stay tags).
 std::string render_srt(const KaraokeDocument& document);

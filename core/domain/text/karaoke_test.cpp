@@ -123,6 +123,62 @@ TEST(Subtitles, CueTextStaysText) {
             "<00:00:00.000>Nội--&gt; <00:00:00.100>&lt;b&gt; <00:00:00.200>&amp;&gt;\n\n");
 }
 
+// A unit whose marks are cut as the front end cuts them: `leading` bytes stood before its
+// text, `opening` bytes (a straight quote is one, a guillemet two) open the next one.
+TimedUnit marked(std::string text, std::uint64_t start, std::string punctuation, std::size_t leading,
+                 std::size_t opening, bool phrase_end = false) {
+  TimedUnit u = unit(std::move(text), start, start + 100, std::move(punctuation), phrase_end);
+  u.leading_marks = leading;
+  u.opening_marks = opening;
+  return u;
+}
+
+// «"(Anh) nói: «"Xin chào"» (à)» over three lines: the first closed by a phrase end, the second
+// by the limit.
+std::vector<TimedUnit> quoted_speech() {
+  return {marked("Anh", 0, "\"()", 2, 0), marked("nói", 100, ":«\"", 0, 3, true), marked("Xin", 200, "", 0, 0),
+          marked("chào", 300, "\"»(", 0, 1), marked("à", 400, ")", 0, 0)};
+}
+
+TEST(Subtitles, AMarkThatOpensATextStandsBeforeIt) {
+  const KaraokeDocument document = build_karaoke_document(quoted_speech(), 24000, 500, 11);
+  ASSERT_EQ(document.lines.size(), 3u);
+  EXPECT_EQ(document.lines[0].text, "\"(Anh) nói:");
+  EXPECT_EQ(document.lines[1].text, "«\"Xin chào\"»");
+  EXPECT_EQ(document.lines[2].text, "(à)");
+  // The boundaries are those of the marks as written: the limit counts every mark of a unit.
+  EXPECT_EQ(build_karaoke_document(quoted_speech(), 24000, 500, 12).lines.size(), 2u);
+  EXPECT_EQ(render_srt(document),
+            "1\n00:00:00,000 --> 00:00:00,200\n\"(Anh) nói:\n\n"
+            "2\n00:00:00,200 --> 00:00:00,400\n«\"Xin chào\"»\n\n"
+            "3\n00:00:00,400 --> 00:00:00,500\n(à)\n\n");
+  EXPECT_EQ(render_vtt_karaoke(document),
+            "WEBVTT\n\n00:00:00.000 --> 00:00:00.200\n<00:00:00.000>\"(Anh) <00:00:00.100>nói:\n\n"
+            "00:00:00.200 --> 00:00:00.400\n<00:00:00.200>«\"Xin <00:00:00.300>chào\"»\n\n"
+            "00:00:00.400 --> 00:00:00.500\n<00:00:00.400>(à)\n\n");
+  // No cue ends with an opening mark, even with no text after it to open.
+  std::vector<TimedUnit> dangling = quoted_speech();
+  dangling.pop_back();
+  EXPECT_EQ(render_vtt(build_karaoke_document(dangling, 24000, 400, 80)),
+            "WEBVTT\n\n00:00:00.000 --> 00:00:00.200\n\"(Anh) nói:\n\n00:00:00.200 --> 00:00:00.400\n«\"Xin chào\"»\n\n");
+}
+
+// A document read back from its JSON has no cut of its units' marks, but its lines keep the
+// texts: every rendering of it is the one of the document written.
+TEST(Subtitles, ADocumentReadBackRendersAsTheOneWritten) {
+  const KaraokeDocument document = build_karaoke_document(quoted_speech(), 24000, 500, 11);
+  json::Writer writer(json::Style::pretty);
+  write_karaoke_document_json(document, writer);
+  auto read_back = json::parse<KaraokeDocument>(writer.text());
+  ASSERT_TRUE(read_back) << read_back.error().text();
+  EXPECT_EQ(render_srt(*read_back), render_srt(document));
+  EXPECT_EQ(render_vtt(*read_back), render_vtt(document));
+  EXPECT_EQ(render_vtt_karaoke(*read_back), render_vtt_karaoke(document));
+  // A line whose text has not one part per unit shows each unit's own text and marks.
+  read_back->lines[1].text = "«\"Xin chào\"» ";
+  EXPECT_NE(render_vtt_karaoke(*read_back).find("<00:00:00.200>Xin <00:00:00.300>chào\"»("), std::string::npos);
+}
+
 TEST(KaraokeJson, DocumentWritersKeepTheRecordOrder) {
   std::vector<TimedUnit> units = {unit("chào", 0, 420, ","), unit("bạn", 420, 800, std::nullopt, true, true)};
   units[1].kind = TimedUnitKind::word;

@@ -37,6 +37,11 @@ struct SyllableToken {
   std::string coda;
   Tone tone = Tone::NGANG;
   std::optional<std::string> punctuation;
+  // Of `punctuation`, the bytes at its start that stood before the word (the marks before a
+  // text's first word) and those at its end that open the next word («(», «"» after a blank):
+  // subtitles show them before the word they belong to. The reading never looks at them.
+  std::size_t leading_marks = 0;
+  std::size_t opening_marks = 0;
   float score = 1.0f;
   bool phrase_end = false;
   bool sentence_end = false;
