@@ -210,6 +210,14 @@ inline std::vector<NeighbourFamily> neighbour_families() {
         "-5 - -1", "100.000 VNĐ - 200.000 VNĐ", "7 lít/100km", "5mg/1kg", "2 viên/ngày x 3 lần", "196€×8",
         "€12×3", "50.000đ×3", "OPEC+"},
        {"Mức {}.", "{}, theo báo cáo.", "Dao động ({}) trong ngày", "Ghi chú: {}"}},
+      // A slash between a share's numbers and a date's, after the words that decide it and
+      // before what a share is taken of.
+      {{"2/3", "1/3", "28/11", "20/12", "30/4"},
+       {"Nêm thêm đường, {} thìa nước mắm.", "Tối qua, {} khán giả bỏ về sớm.", "Hạn chót {} phải nộp.",
+        "Nộp trước {} nhé.", "Lớp {} đi tham quan.", "Huyết áp {}.", "Em được {} điểm.",
+        "Khoảng {} số hộ, {2} diện tích."}},
+      // A card's month and year and a season's years after their words.
+      {{"09/27", "2023/24", "2023/2024"}, {"Thẻ hết hạn {}.", "HSD: {}", "Mùa giải {} kết thúc.", "Năm học {}."}},
   };
 }
 

@@ -1,0 +1,240 @@
+#include "core/domain/text/ambiguous_forms.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/domain/text/clean.hpp"
+#include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+using regex::Regex;
+
+// ---- a slash between numbers ----------------------------------------------------------------
+
+// What a word right before a slash between numbers tells of it.
+enum class SlashCue : std::uint8_t {
+  address,   // a house's number: «số 12/5», «hẻm 123/45/6»
+  street,    // a house's number where a street's name follows: «ở 128/7 Trần Hưng Đạo»
+  delivery,  // a house's number where a delivery goes to the street after it («gửi hồ sơ đến
+             // 18/4 Nguyễn Trãi»); else a bound in time, as below
+  bound,     // a day as a bound in time: «trước 20/12», «từ 24/7»
+  over,      // read "trên": a class, a level, a blood pressure, a mark («lớp 10/3», «bậc 2/6»)
+  rank,      // a place out of how many, "trên" when not above the total («xếp thứ 3/10»)
+  ratio,     // a ratio, a stake or a fraction of arithmetic, never a date: «tỷ số 2/1», «phân
+             // số 7/3», «so sánh 5/3 và 7/4», «đáp án 9/4», «tỷ lệ cược 5/2»
+  share,     // a word of share: «chiếm 2/3», «khoảng 1/3», «tỷ lệ» aside
+  expiry,    // an expiry: «hết hạn 09/27», «HSD 20/12»
+};
+
+struct SlashCueWord {
+  std::string_view phrase;  // lower case, whole words
+  SlashCue cue;
+};
+
+// The words before a slash between numbers that say what it is. The longest phrase that ends
+// right before the numbers counts: «phân số» and «tỷ số» over «số», «hết hạn» over «hết».
+constexpr auto SLASH_CUES = std::to_array<SlashCueWord>({
+    {"số", SlashCue::address},          {"nhà", SlashCue::address},        {"hẻm", SlashCue::address},
+    {"ngõ", SlashCue::address},         {"ngách", SlashCue::address},      {"kiệt", SlashCue::address},
+    {"ở", SlashCue::street},            {"tại", SlashCue::street},         {"địa chỉ", SlashCue::street},
+    {"gửi", SlashCue::street},          {"giao", SlashCue::street},        {"tới", SlashCue::delivery},
+    {"đến", SlashCue::delivery},        {"từ", SlashCue::bound},           {"hết", SlashCue::bound},
+    {"trước", SlashCue::bound},         {"sau", SlashCue::bound},          {"lớp", SlashCue::over},
+    {"bậc", SlashCue::over},            {"huyết áp", SlashCue::over},      {"điểm số", SlashCue::over},
+    {"xếp thứ", SlashCue::rank},        {"đứng thứ", SlashCue::rank},      {"hạng", SlashCue::rank},
+    {"tỷ lệ", SlashCue::ratio},         {"tỉ lệ", SlashCue::ratio},        {"tỷ số", SlashCue::ratio},
+    {"tỉ số", SlashCue::ratio},         {"tỷ suất", SlashCue::ratio},      {"tỉ suất", SlashCue::ratio},
+    {"phân số", SlashCue::ratio},       {"hệ số", SlashCue::ratio},        {"chỉ số", SlashCue::ratio},
+    {"con số", SlashCue::ratio},        {"tổng số", SlashCue::ratio},      {"đa số", SlashCue::ratio},
+    {"rút gọn", SlashCue::ratio},       {"quy đồng", SlashCue::ratio},     {"so sánh", SlashCue::ratio},
+    {"tính", SlashCue::ratio},          {"đáp số", SlashCue::ratio},       {"đáp án", SlashCue::ratio},
+    {"cược", SlashCue::ratio},          {"kèo", SlashCue::ratio},          {"chiếm", SlashCue::share},
+    {"khoảng", SlashCue::share},        {"chừng", SlashCue::share},        {"cỡ", SlashCue::share},
+    {"tầm", SlashCue::share},           {"gần", SlashCue::share},          {"hơn", SlashCue::share},
+    {"trên", SlashCue::share},          {"dưới", SlashCue::share},         {"chỉ", SlashCue::share},
+    {"còn", SlashCue::share},           {"bằng", SlashCue::share},         {"là", SlashCue::share},
+    {"phần", SlashCue::share},          {"hết hạn", SlashCue::expiry},     {"hạn sử dụng", SlashCue::expiry},
+    {"hạn dùng", SlashCue::expiry},     {"hsd", SlashCue::expiry},         {"exp", SlashCue::expiry},
+    {"expiry", SlashCue::expiry},
+});
+
+// Measures of the kitchen and of shares, beyond the counted nouns and units (`COUNTED_NOUNS`):
+// after any pair of numbers they make it a quantity («9/4 lít», «2/3 thìa»).
+constexpr std::string_view MEASURE_NOUNS =
+    "thìa|muỗng|chén|bát|lạng|gam|gram|ml|hộp|chai|lon|lát|miếng|củ|nhánh|tép|bó|nắm|số|phần";
+
+// What a share is taken of: after a pair whose first number is not above its second they
+// make it a share («1/3 khán giả», «3/4 diện tích»), never a day and month.
+constexpr std::string_view WHOLE_NOUNS =
+    "hộ|học sinh|sinh viên|thí sinh|trẻ em|bệnh nhân|trường hợp|doanh nghiệp|diện tích|dân số|khán giả|"
+    "người dân|cử tri|dân cư|cư dân|nông dân|lao động|công nhân|nhân viên|cán bộ|giáo viên|đại biểu|thành viên|"
+    "cổ đông|hành khách|du khách|khách hàng|gia đình|phụ huynh|thanh niên|phụ nữ|nam giới|tổng|lượng|"
+    "khối lượng|sản lượng|doanh thu|lợi nhuận|ngân sách|vốn|thời gian|quãng đường|chiều dài|đất|rừng|"
+    "lãnh thổ|phiếu";
+
+// Nouns of a scale after a pair: a mark out of the most it can be, read "trên" («8/10 điểm»,
+// «4/5 sao», «5/10 câu»).
+constexpr std::string_view SCALE_NOUNS = "điểm|sao|câu";
+
+// Words after a day and month that place it in time: «1/5 năm nay», «2/9 tới» (not «1/3 tới
+// 1/2», a range of shares).
+constexpr std::string_view DATE_AFTER_WORDS =
+    R"(năm\s+(?:nay|ngoái|trước|sau|tới)|tới(?!\s*\d)|này|vừa\s+qua|sắp\s+tới|h[ằà]ng\s+năm|mỗi\s+năm)";
+
+// The cue of the words that end right before byte `at` (blanks, a colon or an opening bracket
+// between), or none.
+std::optional<SlashCue> slash_cue_before(std::string_view text, std::size_t at) {
+  constexpr std::size_t LOOK_BACK = 32;  // bytes: more than the longest phrase
+  std::size_t end = at;
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':' || text[end - 1] == '(')) --end;
+  std::size_t start = end > LOOK_BACK ? end - LOOK_BACK : 0;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const std::string tail = lower_case(text.substr(start, end - start));
+  const SlashCueWord* found = nullptr;
+  for (const SlashCueWord& word : SLASH_CUES) {
+    if (!tail.ends_with(word.phrase) || (found != nullptr && found->phrase.size() >= word.phrase.size())) continue;
+    const std::size_t before = tail.size() - word.phrase.size();
+    const bool whole_word = before == 0 ? start == 0 || !is_letter(code_point_before(text, start))
+                                        : !is_letter(code_point_before(tail, before));
+    if (whole_word) found = &word;
+  }
+  if (found == nullptr) return std::nullopt;
+  return found->cue;
+}
+
+// Whether the number between `start` and `end` is the house a delivery goes to: a street's
+// name follows it, and gửi, giao, chuyển or ship stands earlier in the clause («gửi hồ sơ
+// đến 18/4 Nguyễn Trãi»).
+bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end) {
+  static const Regex& delivery =
+      rule(R"((?<![\p{L}\p{N}_])(?i:gửi|giao|chuyển|ship)(?![\p{L}\p{N}_])[^.,;!?]*\z)");
+  return name_follows(text, end) && match_before(delivery, text, start).has_value();
+}
+
+// Whether a sign of arithmetic stands beside the numbers: «7/3 + 5/2», «x = 9/4».
+bool beside_sign(std::string_view text, std::size_t begin, std::size_t end) {
+  constexpr std::string_view SIGNS = "=+<>";
+  std::size_t before = begin;
+  while (before > 0 && text[before - 1] == ' ') --before;
+  std::size_t after = end;
+  while (after < text.size() && text[after] == ' ') ++after;
+  const std::string_view ahead = text.substr(after);
+  const std::string_view behind = text.substr(0, before);
+  return (before > 0 && SIGNS.find(text[before - 1]) != std::string_view::npos) ||
+         (!ahead.empty() && SIGNS.find(ahead[0]) != std::string_view::npos) || ahead.starts_with("×") ||
+         ahead.starts_with("÷") || behind.ends_with("×") || behind.ends_with("÷");
+}
+
+// The text after byte `at`, as far as the words looked for there can reach: a pattern checks
+// the whole of its subject before it matches.
+std::string_view text_after(std::string_view text, std::size_t at) {
+  constexpr std::size_t LOOK_AHEAD = 48;  // bytes: more than the longest phrase
+  std::size_t end = std::min(text.size(), at + LOOK_AHEAD);
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(at, end - at);
+}
+
+// Whether a word stands before byte `at`, blanks, a colon, a comma or an opening bracket
+// between: a pair at the start of a text or a sentence stands bare («15/8» alone).
+bool follows_word(std::string_view text, std::size_t at) {
+  while (at > 0 && std::string_view(" :,(").find(text[at - 1]) != std::string_view::npos) --at;
+  return at > 0 && is_letter(code_point_before(text, at));
+}
+
+bool is_year(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
+
+// Two years of one season or period: «2023/24», «2023/2024», «2021/2025», the second
+// written short only as the year after the first.
+bool two_years(std::string_view first, std::string_view second) {
+  constexpr std::uint32_t LONGEST_PERIOD = 10;  // years: a plan's or a school's
+  const auto year = parse_u32(first);
+  const auto last = parse_u32(second);
+  if (first.size() != 4 || !is_year(year) || !last) return false;
+  if (second.size() == 2) return *last == (*year + 1) % 100;
+  return second.size() == 4 && *last > *year && *last - *year <= LONGEST_PERIOD;
+}
+
+// The pattern of one of the phrases at the start of a text, blanks before it skipped.
+std::string phrase_at_start(std::string_view phrases) {
+  return fmt::format(R"(\A\s*(?i:{})(?![\p{{L}}\p{{N}}_]))", phrases);
+}
+
+bool whole_follows(std::string_view after) {
+  static const Regex& whole = rule(phrase_at_start(WHOLE_NOUNS));
+  return whole.is_match(after);
+}
+
+}  // namespace
+
+bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) {
+  static const Regex& measure =
+      rule(fmt::format(R"(\A\s*(?:%|(?i:{}|{})(?![\p{{L}}\p{{N}}_])))", COUNTED_NOUNS, MEASURE_NOUNS));
+  const std::string_view after = text_after(text, at);
+  return measure.is_match(after) || (share_shaped && whole_follows(after));
+}
+
+// Evidence first: two years are a season; a pair that is a valid day and month with the day
+// above the month cannot be a plain share and is a date after a word, unless a measure
+// follows it (bare, as «15/8» alone, it stays open). Then
+// the words: those right before that name a house, a class, a level, a rank, a ratio or an
+// expiry decide it whatever its numbers; a share (the first number not above the second) is
+// a share beside a word of share or before what a share is taken of, and a date before words
+// that place it in time. Anything else is open: the words that name a day decide.
+SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::string_view form = text.substr(begin, end - begin);
+  const std::vector<std::string_view> numbers = split_at(form, '/');
+  const std::string_view after = text_after(text, end);
+  // A percent sign makes a share of a hundred: «lớp 2/3 %».
+  if (after.find_first_not_of(' ') != std::string_view::npos && after[after.find_first_not_of(' ')] == '%') {
+    return SlashMeaning::share;
+  }
+  const std::optional<SlashCue> cue = slash_cue_before(text, begin);
+  const bool house = cue == SlashCue::address || (cue == SlashCue::street && name_follows(text, end)) ||
+                     (cue == SlashCue::delivery && delivered_to_street(text, begin, end));
+  if (house) return SlashMeaning::out_of;
+  if (numbers.size() != 2) return SlashMeaning::open;
+  // A span of days in one month counts by its last day: «2-14/9».
+  const std::string_view first = numbers[0].substr(numbers[0].find_last_not_of("0123456789") + 1);
+  const std::string_view second = numbers[1];
+  if (two_years(first, second)) return SlashMeaning::seasons;
+  const auto top = parse_u32(first);
+  const auto bottom = parse_u32(second);
+  if (!top || !bottom) return SlashMeaning::open;
+  const bool share_shaped = *top <= *bottom;
+  if (cue == SlashCue::over) return SlashMeaning::out_of;
+  // A place out of a total of what follows, unless it is a share of it: «xếp thứ 3/10 đội»,
+  // «hạng 1/2 số vé».
+  static const Regex& share_of = rule(phrase_at_start("số"));
+  if (cue == SlashCue::rank) {
+    return share_shaped && !share_of.is_match(after) ? SlashMeaning::out_of : SlashMeaning::share;
+  }
+  if (cue == SlashCue::ratio || beside_sign(text, begin, end)) return SlashMeaning::share;
+  const bool day_and_month = is_day(top) && is_month(bottom);
+  if (cue == SlashCue::expiry) {
+    if (day_and_month) return SlashMeaning::date;
+    return is_month(top) && second.size() == 2 ? SlashMeaning::expiry : SlashMeaning::open;
+  }
+  const bool bound = cue == SlashCue::bound || cue == SlashCue::delivery;
+  if (day_and_month && !share_shaped && bound) return SlashMeaning::date;
+  if (*top == 24 && (*bottom == 7 || *bottom == 24)) return SlashMeaning::round_the_clock;
+  static const Regex& scale_after = rule(phrase_at_start(SCALE_NOUNS));
+  static const Regex& placed_in_time = rule(phrase_at_start(DATE_AFTER_WORDS));
+  if (scale_after.is_match(after)) return SlashMeaning::out_of;
+  if (quantity_follows(text, end, false)) return SlashMeaning::share;
+  if (day_and_month && ((!share_shaped && follows_word(text, begin)) || placed_in_time.is_match(after))) {
+    return SlashMeaning::date;
+  }
+  if (share_shaped && (cue == SlashCue::share || whole_follows(after))) return SlashMeaning::share;
+  return SlashMeaning::open;
+}
+
+}  // namespace orvane::text
