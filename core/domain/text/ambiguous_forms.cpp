@@ -11,6 +11,7 @@
 
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
 #include "core/domain/text/syllable.hpp"
 
 namespace orvane::text {
@@ -235,6 +236,111 @@ SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t
   }
   if (share_shaped && (cue == SlashCue::share || whole_follows(after))) return SlashMeaning::share;
   return SlashMeaning::open;
+}
+
+// ---- a dash between numbers ----------------------------------------------------------------
+
+namespace {
+
+// Words of a match's result: after one in the same clause two numbers joined by a dash or a
+// colon are a score («thắng 3-1», «tỷ số 5:3», «đánh bại Thái Lan 3-0»); not in their other
+// senses («hướng dẫn», «hòa tan», «thua lỗ»…).
+constexpr std::string_view SCORE_WORD =
+    R"((?<![\p{L}\p{N}_])(?i:thắng|thua(?! lỗ)|(?<!điều |cộng )h(?:òa|oà)(?! (?:tan|bình|nhập|giải|hợp|vào|trộn)))"
+    R"(|t[ỷỉ] số|chung cuộc|(?<!hướng |chỉ )dẫn(?! (?:đến|tới|đầu|dắt|chứng))|set|ván|gỡ(?! (?:bỏ|rối|khó|mìn|lỗi)))"
+    R"(|đánh bại|hạ gục|đè bẹp|cầm chân|ngược dòng|vùi dập|nhấn chìm)(?![\p{L}\p{N}_]))";
+
+// Verbs of meeting a side, after which a score follows the side's name: «vượt qua Malaysia
+// 2-1», «gặp Thái Lan 1-1»; not «vượt qua 20-30 đối thủ».
+constexpr std::string_view MEETING_WORD =
+    R"((?<![\p{L}\p{N}_])(?i:vượt\s+qua|gặp|tiếp\s+đón|đối\s+đầu|đấu\s+với)(?![\p{L}\p{N}_]))";
+
+// How far back the words of a clause are looked for: a long clause names its result early
+// («Đội tuyển Việt Nam đã thắng đội tuyển Malaysia trong trận tối qua 3-1»).
+constexpr std::size_t CLAUSE_LOOK_BACK = 192;  // bytes
+
+// Where the clause that holds byte `at` starts: after the last mark before it that ends a
+// clause (".", ",", ";", "!" or "?" before a blank), as `rewrite_clauses` cuts them.
+std::size_t clause_start(std::string_view text, std::size_t at) {
+  const std::size_t limit = at > CLAUSE_LOOK_BACK ? at - CLAUSE_LOOK_BACK : 0;
+  for (std::size_t i = at; i > limit + 1; --i) {
+    if (text[i - 1] == ' ' && std::string_view(".,;!?").find(text[i - 2]) != std::string_view::npos) return i;
+  }
+  std::size_t start = limit;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  return start;
+}
+
+// The number of ASCII digits that end at byte `end`.
+std::size_t digits_before(std::string_view text, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0 && is_ascii_digit(text[start - 1])) --start;
+  return end - start;
+}
+
+// The start of a score's two numbers (one or two digits each, a dash or a colon between,
+// blanks around it allowed) that end at byte `end`, or npos: the score before a comma in a
+// list of scores («thắng 6-3, 6-2»).
+std::size_t score_before(std::string_view text, std::size_t end) {
+  const std::size_t last = digits_before(text, end);
+  if (last == 0 || last > 2) return std::string_view::npos;
+  std::size_t at = end - last;
+  while (at > 0 && text[at - 1] == ' ') --at;
+  const std::string_view before = text.substr(0, at);
+  if (before.ends_with('-') || before.ends_with(':')) {
+    at -= 1;
+  } else if (before.ends_with("–")) {
+    at -= std::string_view("–").size();
+  } else {
+    return std::string_view::npos;
+  }
+  while (at > 0 && text[at - 1] == ' ') --at;
+  const std::size_t first = digits_before(text, at);
+  if (first == 0 || first > 2 || (at - first > 0 && is_word_character(code_point_before(text, at - first)))) {
+    return std::string_view::npos;
+  }
+  return at - first;
+}
+
+}  // namespace
+
+// Evidence first: letters glued before the first number, or a capital glued after the second
+// that is no unit, make a model's code; a score has one
+// or two digits a side and no measure after it. Then the words: a word of a result earlier
+// in the clause, or a side's name right before the numbers with another side's name right
+// after them or a verb of meeting earlier in the clause, make a score; a list of scores goes
+// on across commas. Anything else is open: a range, or a date where the date words say so.
+DashMeaning dash_meaning(std::string_view text, std::size_t begin, std::size_t end) {
+  // Letters glued before the first number («i5-12400F»), or a capital that is no unit glued
+  // after the second («Ryzen 5-5600X»; «220-240V» is a range of volts).
+  const bool series_after = end < text.size() && text[end] >= 'A' && text[end] <= 'Z' &&
+                            !letter_byte_at(text, end + 1) && !lookup_unit_reading(text.substr(end, 1));
+  if ((begin > 0 && is_letter(code_point_before(text, begin))) || series_after) return DashMeaning::code;
+  const std::string_view form = text.substr(begin, end - begin);
+  const std::size_t first = form.find_first_not_of("0123456789");
+  const std::size_t second = form.size() - 1 - form.find_last_not_of("0123456789");
+  if (first == 0 || first > 2 || second == 0 || second > 2 || form[first] == '.' || form[first] == ',' ||
+      quantity_follows(text, end, false)) {
+    return DashMeaning::open;
+  }
+  static const Regex& score_word = rule(SCORE_WORD);
+  static const Regex& meeting_word = rule(MEETING_WORD);
+  for (std::size_t pair = begin, pair_end = end;;) {
+    const std::size_t start = clause_start(text, pair);
+    const std::string_view clause = text.substr(start, pair - start);
+    if (score_word.search(clause).match) return DashMeaning::score;
+    if (starts_capitalised(word_before(text, pair)) &&
+        (name_follows(text, pair_end) || meeting_word.search(clause).match)) {
+      return DashMeaning::score;
+    }
+    // A list of scores goes on across commas: «thắng 6-3, 6-2».
+    if (start < 2 || text[start - 2] != ',' || clause.find_first_not_of(' ') != std::string_view::npos) {
+      return DashMeaning::open;
+    }
+    pair_end = start - 2;
+    pair = score_before(text, pair_end);
+    if (pair == std::string_view::npos) return DashMeaning::open;
+  }
 }
 
 }  // namespace orvane::text

@@ -31,4 +31,17 @@ SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t
 // what a share is taken of (khán giả, học sinh, diện tích…).
 bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped);
 
+// ---- a dash between numbers ----------------------------------------------------------------
+
+// What a dash between two numbers is, as the rules read it.
+enum class DashMeaning {
+  open,   // a range, unless the date words make it a date
+  score,  // read number by number: «thắng 3-1», «vượt qua Malaysia 2-1», «Arsenal 2-1 Chelsea»
+  code,   // part of a model's code, no range: «i5-12400F»
+};
+
+// The meaning of the two numbers and the dash (or a score's colon) at text[begin, end):
+// «2-1», «5 - 10», «2:1».
+DashMeaning dash_meaning(std::string_view text, std::size_t begin, std::size_t end);
+
 }  // namespace orvane::text

@@ -1,4 +1,4 @@
-// What a slash between numbers means: each form against every word of the family
+// What a slash or a dash between numbers means: each form against every word of the family
 // that decides it, and the look-alikes beside them that must keep their meaning; then the
 // readings the rules make of each meaning, through the whole front end, in the dialects where
 // they differ.
@@ -148,6 +148,57 @@ TEST(SlashMeaning, RoundTheClockACardsExpiryAndASeasonsYears) {
   });
 }
 
+struct DashCase {
+  std::string_view text;
+  std::string_view form;
+  DashMeaning meaning;
+};
+
+TEST(DashMeaning, AScoreAfterAWordOfAResultOrBetweenSides) {
+  for (const std::string_view word : {"thắng", "thua", "hòa", "cầm hòa", "tỷ số", "chung cuộc", "dẫn", "gỡ",
+                                      "đánh bại", "hạ gục", "đè bẹp", "cầm chân", "ngược dòng", "vùi dập"}) {
+    for (const std::string_view form : {"2-1", "0 - 3", "1–1", "2:1"}) {
+      const std::string text = "Đội nhà " + std::string(word) + " đối thủ " + std::string(form) + " tối qua";
+      EXPECT_EQ(meaning_in(std::string_view(text), form, dash_meaning), DashMeaning::score) << text;
+    }
+  }
+  for (const std::string_view verb : {"vượt qua", "gặp", "đối đầu", "đấu với", "tiếp đón"}) {
+    const std::string team = "Việt Nam " + std::string(verb) + " Malaysia 2-1 tối qua";
+    EXPECT_EQ(meaning_in(std::string_view(team), "2-1", dash_meaning), DashMeaning::score) << team;
+    // Without a side's name before them the numbers are a range.
+    const std::string range = "Đội " + std::string(verb) + " 20-30 đối thủ";
+    EXPECT_EQ(meaning_in(std::string_view(range), "20-30", dash_meaning), DashMeaning::open) << range;
+  }
+  const std::vector<DashCase> cases = {
+      {"Arsenal 2-1 Chelsea", "2-1", DashMeaning::score},
+      {"Kết quả: Việt Nam 3-0 Lào.", "3-0", DashMeaning::score},
+      {"Thắng 6-3, 6-2, 7-5", "7-5", DashMeaning::score},
+      // A count after the numbers, a number of three digits, a decimal: no score.
+      {"Thắng 2-3 trận", "2-3", DashMeaning::open},
+      {"Thắng 102-99", "102-99", DashMeaning::open},
+      {"Thắng 1.5-2", "1.5-2", DashMeaning::open},
+      // A side's name alone before a range, or another clause's score, makes none.
+      {"Nhiệt độ Hà Nội 20-25.", "20-25", DashMeaning::open},
+      {"Hà Nội 20-25, Sài Gòn 28-32", "28-32", DashMeaning::open},
+      {"Thắng rồi. Mức 2-3 thôi", "2-3", DashMeaning::open},
+      {"Cần 2-3 người", "2-3", DashMeaning::open},
+  };
+  for (const DashCase& c : cases) EXPECT_EQ(meaning_in(c.text, c.form, dash_meaning), c.meaning) << c.text;
+}
+
+TEST(DashMeaning, AModelsCodeHasLettersGluedToItsNumbers) {
+  const std::vector<DashCase> cases = {
+      {"Chip i5-12400F", "5-12400", DashMeaning::code},
+      {"CPU Ryzen 5-5600X", "5-5600", DashMeaning::code},
+      {"Máy bay A320-200", "320-200", DashMeaning::code},
+      // A unit glued after the second number is a range's.
+      {"RAM 8-16GB", "8-16", DashMeaning::open},
+      {"Điện áp 220-240V", "220-240", DashMeaning::open},
+      {"Nặng 5-10kg", "5-10", DashMeaning::open},
+  };
+  for (const DashCase& c : cases) EXPECT_EQ(meaning_in(c.text, c.form, dash_meaning), c.meaning) << c.text;
+}
+
 TEST(AmbiguousForms, ReadingsOfEachMeaning) {
   expect_readings({
       // A share after a day word and a comma, or a street's word, before what it is taken of.
@@ -184,6 +235,12 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       {"Năm học 2023/2024.", "năm học hai ngàn không trăm hai mươi ba đến hai ngàn không trăm hai mươi bốn",
        Dialect::south},
       {"Quí 3/2024 tăng.", "quí ba năm hai ngàn không trăm hai mươi bốn tăng", Dialect::south},
+      // Scores, codes and ranges.
+      {"Việt Nam vượt qua Malaysia 2-1.", "việt nam vượt qua ma lai xi a hai một"},
+      {"Đội nhà đánh bại Thái Lan 3-0, Arsenal 2-1 Chelsea.",
+       "đội nhà đánh bại thái lan ba không a xen nan hai một chen xi"},
+      {"Chip i5-12400F mạnh.", "chíp i năm mười hai nghìn bốn trăm ép mạnh"},
+      {"Chip i5-12400F mạnh.", "chíp i năm mười hai ngàn bốn trăm ép mạnh", Dialect::central},
       {"Nhóm 3-4 người, từ 5-10 phút.", "nhóm ba đến bốn người từ năm đến mười phút"},
   });
 }

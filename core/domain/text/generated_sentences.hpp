@@ -218,6 +218,10 @@ inline std::vector<NeighbourFamily> neighbour_families() {
         "Khoảng {} số hộ, {2} diện tích."}},
       // A card's month and year and a season's years after their words.
       {{"09/27", "2023/24", "2023/2024"}, {"Thẻ hết hạn {}.", "HSD: {}", "Mùa giải {} kết thúc.", "Năm học {}."}},
+      // A dash between a score's numbers after a result or between sides, and a range's.
+      {{"2-1", "3-0", "1-1"},
+       {"Việt Nam vượt qua Malaysia {}.", "Arsenal {} Chelsea.", "Đội nhà đánh bại Thái Lan {}, {2}.",
+        "Cần {} người.", "Nhiệt độ Hà Nội {}."}},
   };
 }
 
