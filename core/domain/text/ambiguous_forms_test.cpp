@@ -235,12 +235,15 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       {"Năm học 2023/2024.", "năm học hai ngàn không trăm hai mươi ba đến hai ngàn không trăm hai mươi bốn",
        Dialect::south},
       {"Quí 3/2024 tăng.", "quí ba năm hai ngàn không trăm hai mươi bốn tăng", Dialect::south},
-      // Scores, codes and ranges.
+      // Scores, codes, and ranges of values whose unit is inside the number or carries a power.
       {"Việt Nam vượt qua Malaysia 2-1.", "việt nam vượt qua ma lai xi a hai một"},
       {"Đội nhà đánh bại Thái Lan 3-0, Arsenal 2-1 Chelsea.",
        "đội nhà đánh bại thái lan ba không a xen nan hai một chen xi"},
       {"Chip i5-12400F mạnh.", "chíp i năm mười hai nghìn bốn trăm ép mạnh"},
       {"Chip i5-12400F mạnh.", "chíp i năm mười hai ngàn bốn trăm ép mạnh", Dialect::central},
+      {"Cao 1m2-1m5, diện tích 20m2-30m2.",
+       "cao một mét hai đến một mét năm diện tích hai mươi mét bình phương đến ba mươi mét bình phương"},
+      {"Trẻ em 1m2 - 1m5 mua vé nửa giá.", "trẻ em một mét hai đến một mét năm mua vé nửa giá"},
       {"Nhóm 3-4 người, từ 5-10 phút.", "nhóm ba đến bốn người từ năm đến mười phút"},
   });
 }

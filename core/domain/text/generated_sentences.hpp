@@ -222,6 +222,9 @@ inline std::vector<NeighbourFamily> neighbour_families() {
       {{"2-1", "3-0", "1-1"},
        {"Việt Nam vượt qua Malaysia {}.", "Arsenal {} Chelsea.", "Đội nhà đánh bại Thái Lan {}, {2}.",
         "Cần {} người.", "Nhiệt độ Hà Nội {}."}},
+      // Ranges of values whose unit is inside the number or carries a power, and models' codes.
+      {{"1m2-1m5", "1m60 - 1m70", "20m2-30m2", "i5-12400F", "5-5600X"},
+       {"Cao {}.", "Trẻ em {} mua vé nửa giá.", "Chip {} mạnh."}},
   };
 }
 
