@@ -32,7 +32,7 @@ enum class SlashCue : std::uint8_t {
   rank,      // a place out of how many, "trên" when not above the total («xếp thứ 3/10»)
   ratio,     // a ratio, a stake or a fraction of arithmetic, never a date: «tỷ số 2/1», «phân
              // số 7/3», «so sánh 5/3 và 7/4», «đáp án 9/4», «tỷ lệ cược 5/2»
-  share,     // a word of share: «chiếm 2/3», «khoảng 1/3», «tỷ lệ» aside
+  share,     // a word of share: «chiếm 2/3», «khoảng 1/3»
   expiry,    // an expiry: «hết hạn 09/27», «HSD 20/12»
 };
 
@@ -112,6 +112,42 @@ std::optional<SlashCue> slash_cue_before(std::string_view text, std::size_t at) 
   return found->cue;
 }
 
+// The start of a pair of numbers joined by a slash that ends at byte `end` (a span of days
+// before it allowed: «2-14/9»), or npos.
+std::size_t slash_pair_before(std::string_view text, std::size_t end) {
+  std::size_t at = end;
+  while (at > 0 && is_ascii_digit(text[at - 1])) --at;
+  if (at == end || at == 0 || text[at - 1] != '/') return std::string_view::npos;
+  const std::size_t slash = --at;
+  while (at > 0 && (is_ascii_digit(text[at - 1]) || text[at - 1] == '-')) --at;
+  if (at == slash || !is_ascii_digit(text[at])) return std::string_view::npos;
+  return at;
+}
+
+// The cue of the words before the numbers at byte `at`, or before the first member of the
+// list they end: «lớp 6/2 và 7/3», «so sánh 5/3 và 7/4», «số 12/4, 12/6». A list is followed
+// back a few members only, so that a long one costs no more than a short one per member.
+std::optional<SlashCue> list_cue_before(std::string_view text, std::size_t at) {
+  constexpr int LONGEST_LIST = 8;  // members
+  for (int member = 0; member < LONGEST_LIST; ++member) {
+    if (const auto cue = slash_cue_before(text, at)) return cue;
+    std::size_t joint = at;
+    while (joint > 0 && text[joint - 1] == ' ') --joint;
+    const std::string_view before = text.substr(0, joint);
+    if (before.ends_with(',')) {
+      joint -= 1;
+    } else if (const std::string_view word = word_before(text, joint); word == "và" || word == "hoặc" || word == "hay") {
+      joint -= word.size();
+    } else {
+      return std::nullopt;
+    }
+    while (joint > 0 && text[joint - 1] == ' ') --joint;
+    at = slash_pair_before(text, joint);
+    if (at == std::string_view::npos) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 // Whether the number between `start` and `end` is the house a delivery goes to: a street's
 // name follows it, and gửi, giao, chuyển or ship stands earlier in the clause («gửi hồ sơ
 // đến 18/4 Nguyễn Trãi»).
@@ -144,11 +180,14 @@ std::string_view text_after(std::string_view text, std::size_t at) {
   return text.substr(at, end - at);
 }
 
-// Whether a word stands before byte `at`, blanks, a colon, a comma or an opening bracket
-// between: a pair at the start of a text or a sentence stands bare («15/8» alone).
+// Whether a word or a clock time stands before byte `at`, blanks, a colon, a comma or an
+// opening bracket between («lúc 10:30 20/11»): a pair at the start of a text or a sentence
+// stands bare («15/8» alone), and one after another number may be a list of fractions.
 bool follows_word(std::string_view text, std::size_t at) {
   while (at > 0 && std::string_view(" :,(").find(text[at - 1]) != std::string_view::npos) --at;
-  return at > 0 && is_letter(code_point_before(text, at));
+  const bool clock_time = at >= 4 && is_ascii_digit(text[at - 1]) && is_ascii_digit(text[at - 2]) &&
+                          text[at - 3] == ':' && is_ascii_digit(text[at - 4]);
+  return clock_time || (at > 0 && is_letter(code_point_before(text, at)));
 }
 
 bool is_year(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
@@ -183,22 +222,30 @@ bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) 
   return measure.is_match(after) || (share_shaped && whole_follows(after));
 }
 
-// Evidence first: two years are a season; a pair that is a valid day and month with the day
-// above the month cannot be a plain share and is a date after a word, unless a measure
-// follows it (bare, as «15/8» alone, it stays open). Then
-// the words: those right before that name a house, a class, a level, a rank, a ratio or an
-// expiry decide it whatever its numbers; a share (the first number not above the second) is
-// a share beside a word of share or before what a share is taken of, and a date before words
-// that place it in time. Anything else is open: the words that name a day decide.
+// In this order: a percent sign after the numbers makes a share; the words right before that
+// name a house make the numbers a house's, however many; then the pair's own evidence: two
+// years are a season or a period. The words that already make a slash no date keep it so
+// whatever its numbers: a class, a level, a blood pressure, a rank («xếp thứ 3/10»; a share
+// of "số" after it), a ratio or arithmetic («tỷ số 2/1», a sign beside it); after an expiry's
+// word a day and month is a date and a month with two digits a card's. The words before a
+// list's first member count for every member («lớp 6/2 và 7/3»). Then the evidence of a day
+// and month: a day above its month, or a pair with a leading zero, cannot be a plain share
+// and is a date after a bound in time whatever follows, round the clock aside; after a noun
+// of a scale the pair is a mark («8/10 điểm»), before a measure a quantity («9/4 lít»), and
+// otherwise a day above its month or a padded pair after a word is a date («hạn chót
+// 28/11», «từ 01/12»; bare, as «15/8» alone, it stays open), as any day and month is before
+// words that place it in time («1/5 năm nay»). A share (the first number not above the
+// second) beside a word of share or before what a share is taken of is a share («1/3 khán
+// giả»). Anything else is open: the words that name a day decide.
 SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t end) {
   const std::string_view form = text.substr(begin, end - begin);
   const std::vector<std::string_view> numbers = split_at(form, '/');
   const std::string_view after = text_after(text, end);
   // A percent sign makes a share of a hundred: «lớp 2/3 %».
-  if (after.find_first_not_of(' ') != std::string_view::npos && after[after.find_first_not_of(' ')] == '%') {
+  if (const std::size_t next = after.find_first_not_of(' '); next != std::string_view::npos && after[next] == '%') {
     return SlashMeaning::share;
   }
-  const std::optional<SlashCue> cue = slash_cue_before(text, begin);
+  const std::optional<SlashCue> cue = list_cue_before(text, begin);
   const bool house = cue == SlashCue::address || (cue == SlashCue::street && name_follows(text, end)) ||
                      (cue == SlashCue::delivery && delivered_to_street(text, begin, end));
   if (house) return SlashMeaning::out_of;
@@ -211,6 +258,8 @@ SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t
   const auto bottom = parse_u32(second);
   if (!top || !bottom) return SlashMeaning::open;
   const bool share_shaped = *top <= *bottom;
+  // A share is never written with a leading zero; a day or a month is: «từ 01/12».
+  const bool padded = (first.size() == 2 && first[0] == '0') || (second.size() == 2 && second[0] == '0');
   if (cue == SlashCue::over) return SlashMeaning::out_of;
   // A place out of a total of what follows, unless it is a share of it: «xếp thứ 3/10 đội»,
   // «hạng 1/2 số vé».
@@ -224,14 +273,15 @@ SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t
     if (day_and_month) return SlashMeaning::date;
     return is_month(top) && second.size() == 2 ? SlashMeaning::expiry : SlashMeaning::open;
   }
+  const bool no_share = !share_shaped || padded;
   const bool bound = cue == SlashCue::bound || cue == SlashCue::delivery;
-  if (day_and_month && !share_shaped && bound) return SlashMeaning::date;
+  if (day_and_month && no_share && bound) return SlashMeaning::date;
   if (*top == 24 && (*bottom == 7 || *bottom == 24)) return SlashMeaning::round_the_clock;
   static const Regex& scale_after = rule(phrase_at_start(SCALE_NOUNS));
   static const Regex& placed_in_time = rule(phrase_at_start(DATE_AFTER_WORDS));
   if (scale_after.is_match(after)) return SlashMeaning::out_of;
   if (quantity_follows(text, end, false)) return SlashMeaning::share;
-  if (day_and_month && ((!share_shaped && follows_word(text, begin)) || placed_in_time.is_match(after))) {
+  if (day_and_month && ((no_share && follows_word(text, begin)) || placed_in_time.is_match(after))) {
     return SlashMeaning::date;
   }
   if (share_shaped && (cue == SlashCue::share || whole_follows(after))) return SlashMeaning::share;
@@ -304,15 +354,14 @@ std::size_t score_before(std::string_view text, std::size_t end) {
 
 }  // namespace
 
-// Evidence first: letters glued before the first number, or a capital glued after the second
-// that is no unit, make a model's code; a score has one
-// or two digits a side and no measure after it. Then the words: a word of a result earlier
-// in the clause, or a side's name right before the numbers with another side's name right
-// after them or a verb of meeting earlier in the clause, make a score; a list of scores goes
-// on across commas. Anything else is open: a range, or a date where the date words say so.
+// Evidence first: letters glued before the first number, or a capital that is no unit glued
+// after the second, make a model's code; a score has one or two digits a side and no measure
+// after it. Then the words: a word of a result earlier in the clause, or a side's name right
+// before the numbers with another side's name right after them or a verb of meeting earlier
+// in the clause, make a score; a list of scores goes on across commas. Anything else is
+// open: a range, or a date where the date words say so.
 DashMeaning dash_meaning(std::string_view text, std::size_t begin, std::size_t end) {
-  // Letters glued before the first number («i5-12400F»), or a capital that is no unit glued
-  // after the second («Ryzen 5-5600X»; «220-240V» is a range of volts).
+  // «i5-12400F», «Ryzen 5-5600X»; «220-240V» is a range of volts.
   const bool series_after = end < text.size() && text[end] >= 'A' && text[end] <= 'Z' &&
                             !letter_byte_at(text, end + 1) && !lookup_unit_reading(text.substr(end, 1));
   if ((begin > 0 && is_letter(code_point_before(text, begin))) || series_after) return DashMeaning::code;

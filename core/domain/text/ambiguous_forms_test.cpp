@@ -64,7 +64,12 @@ TEST(SlashMeaning, WordsThatNameWhatTheNumbersAreDecideWhateverTheNumbers) {
   expect_after_each({"tỷ lệ", "tỉ lệ", "tỷ số", "tỉ số", "tỷ suất", "phân số", "hệ số", "rút gọn", "quy đồng",
                      "so sánh", "tính", "đáp số", "đáp án", "tỷ lệ cược", "kèo"},
                     "7/3", "", SlashMeaning::share);
+  // The words before a list's first member count for every member.
   expect_slash_meanings({
+      {"Học sinh lớp 6/2 và 7/3", "7/3", SlashMeaning::out_of},
+      {"So sánh 5/3 và 7/4", "7/4", SlashMeaning::share},
+      {"Nhà số 12/4, 12/6 hoặc 14/6", "14/6", SlashMeaning::out_of},
+      {"Ngày 8/3 và 1/2 số vé", "1/2", SlashMeaning::share},
       {"x = 9/4", "9/4", SlashMeaning::share},
       {"Tính 7/3 + 5/2", "5/2", SlashMeaning::share},
       {"lớp 2/3 % học sinh", "2/3", SlashMeaning::share},
@@ -85,7 +90,11 @@ TEST(SlashMeaning, ADayAboveItsMonthIsADateAfterAnyOtherWord) {
                        "Báo cáo ghi", "Hà Nội,", "(tức"},
                       form, " nhé", SlashMeaning::date);
   }
+  // So is a pair written with a leading zero, which no share is.
+  expect_after_each({"Hợp đồng có hiệu lực từ", "ký", "Hạn"}, "01/12", "", SlashMeaning::date);
+  expect_after_each({"Nộp", "Hạn"}, "5/09", " nhé", SlashMeaning::date);
   expect_slash_meanings({
+      {"Giao dịch lúc 10:30 20/11", "20/11", SlashMeaning::date},
       // Bare, as a text alone or a sentence's first word, it stays open (a fraction unless
       // the words that name a day decide).
       {"15/8", "15/8", SlashMeaning::open},
@@ -214,8 +223,10 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       {"Hạn chót 28/11, hạn nộp hồ sơ 25/12.", "hạn chót hai mươi tám tháng mười một hạn nộp hồ sơ hai mươi lăm tháng mười hai"},
       {"Giảm 30/4 toàn bộ, nộp trước 20/12.", "giảm ba mươi tháng tư toàn bộ nộp trước hai mươi tháng mười hai"},
       {"Dịp nghỉ 1/5 năm nay kéo dài.", "dịp nghỉ một tháng năm năm nay kéo dài"},
-      // In a chain the members are of one kind.
+      // A list's members are of one kind; a dash between dates reads đến.
       {"So sánh 5/3 và 7/4.", "so sánh năm phần ba và bảy phần tư"},
+      {"Học sinh lớp 6/2 và 7/3.", "học sinh lớp sáu trên hai và bảy trên ba"},
+      {"Áp dụng 11/11-15/11, từ 01/12.", "áp dụng mười một tháng mười một đến mười lăm tháng mười một từ một tháng mười hai"},
       {"Ngày 8/3 và 1/2 số vé được bán.", "ngày tám tháng ba và một phần hai số vé được bán"},
       // "trên": a class, a level, a rank, a mark out of a scale, round the clock.
       {"Lớp 10/3 đạt bậc 2/6.", "lớp mười trên ba đạt bậc hai trên sáu"},

@@ -262,14 +262,15 @@ void read_short_dates(std::string& text, Dialect dialect) {
       const std::size_t gap = i == 0 ? 0 : (*items)[i - 1].end();
       const bool after_bound =
           i == 0 ? match.matched(3) : holds_any(dates.substr(gap, found.begin() - gap), {"đến", "tới", "-", "–"});
-      // A span of days in one month is no fraction: «từ 2-14/9».
+      // A span of days in one month is no fraction («từ 2-14/9»), nor is a day above its month
+      // that a dash joins to the pair before it («11/11-15/11»).
       const bool span = parsed.back().last_day && parsed.back().valid();
-      dated = dated || (meanings.back() == SlashMeaning::date && parsed.back().valid()) || (after_bound && span);
+      const bool day_past_month = i > 0 && meanings.back() == SlashMeaning::open && parsed.back().valid() &&
+                                  *parsed.back().day > *parsed.back().month;
+      dated = dated || (meanings.back() == SlashMeaning::date && parsed.back().valid()) ||
+              (after_bound && (span || day_past_month));
     }
     const bool open = meanings.front() == SlashMeaning::open || meanings.front() == SlashMeaning::round_the_clock;
-    // A chain's members are of one kind: after a share or a house no date follows («so sánh
-    // 5/3 và 7/4»), unless the chain's word names the day.
-    dated = dated && (open || meanings.front() == SlashMeaning::date);
     // A street's date yields to a share of what follows: «Nêm thêm đường 2/3 thìa».
     const bool named_day =
         match.matched(1) && (meanings.front() != SlashMeaning::share || !is_street_word(match[1]));
