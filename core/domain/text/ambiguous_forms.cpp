@@ -28,7 +28,7 @@ enum class SlashCue : std::uint8_t {
   delivery,  // a house's number where a delivery goes to the street after it («gửi hồ sơ đến
              // 18/4 Nguyễn Trãi»); else a bound in time, as below
   bound,     // a day as a bound in time: «trước 20/12», «từ 24/7»
-  over,      // read "trên": a class, a level, a blood pressure, a mark («lớp 10/3», «bậc 2/6»)
+  over,      // read "trên": a class, a level, a mark («lớp 10/3», «bậc 2/6», «điểm số 8/10»)
   rank,      // a place out of how many, "trên" when not above the total («xếp thứ 3/10»)
   ratio,     // a ratio, a stake or a fraction of arithmetic, never a date: «tỷ số 2/1», «phân
              // số 7/3», «so sánh 5/3 và 7/4», «đáp án 9/4», «tỷ lệ cược 5/2»
@@ -50,7 +50,7 @@ constexpr auto SLASH_CUES = std::to_array<SlashCueWord>({
     {"gửi", SlashCue::street},          {"giao", SlashCue::street},        {"tới", SlashCue::delivery},
     {"đến", SlashCue::delivery},        {"từ", SlashCue::bound},           {"hết", SlashCue::bound},
     {"trước", SlashCue::bound},         {"sau", SlashCue::bound},          {"lớp", SlashCue::over},
-    {"bậc", SlashCue::over},            {"huyết áp", SlashCue::over},      {"điểm số", SlashCue::over},
+    {"bậc", SlashCue::over},            {"điểm số", SlashCue::over},
     {"xếp thứ", SlashCue::rank},        {"đứng thứ", SlashCue::rank},      {"hạng", SlashCue::rank},
     {"tỷ lệ", SlashCue::ratio},         {"tỉ lệ", SlashCue::ratio},        {"tỷ số", SlashCue::ratio},
     {"tỉ số", SlashCue::ratio},         {"tỷ suất", SlashCue::ratio},      {"tỉ suất", SlashCue::ratio},
@@ -225,7 +225,7 @@ bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) 
 // In this order: a percent sign after the numbers makes a share; the words right before that
 // name a house make the numbers a house's, however many; then the pair's own evidence: two
 // years are a season or a period. The words that already make a slash no date keep it so
-// whatever its numbers: a class, a level, a blood pressure, a rank («xếp thứ 3/10»; a share
+// whatever its numbers: a class, a level, a rank («xếp thứ 3/10»; a share
 // of "số" after it), a ratio or arithmetic («tỷ số 2/1», a sign beside it); after an expiry's
 // word a day and month is a date and a month with two digits a card's. The words before a
 // list's first member count for every member («lớp 6/2 và 7/3»). Then the evidence of a day

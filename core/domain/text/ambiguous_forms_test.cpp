@@ -49,12 +49,12 @@ void expect_after_each(const std::vector<std::string_view>& words, std::string_v
 }
 
 TEST(SlashMeaning, WordsThatNameWhatTheNumbersAreDecideWhateverTheNumbers) {
-  // A house, a class, a level, a blood pressure: "trên", even where the pair could be a date.
+  // A house, a class, a level: "trên", even where the pair could be a date.
   for (const std::string_view form : {"12/5", "3/10", "123/45/6"}) {
     expect_after_each({"số", "Số", "nhà", "hẻm", "ngõ", "ngách", "kiệt"}, form, " đường Lê Lợi", SlashMeaning::out_of);
   }
   for (const std::string_view form : {"10/3", "2/6", "12/8"}) {
-    expect_after_each({"lớp", "Lớp", "bậc", "huyết áp", "điểm số"}, form, " nhé", SlashMeaning::out_of);
+    expect_after_each({"lớp", "Lớp", "bậc", "điểm số"}, form, " nhé", SlashMeaning::out_of);
   }
   // A place out of a total; a share of it after "số", and no place above its total.
   expect_after_each({"xếp thứ", "đứng thứ", "hạng"}, "3/10", " đội", SlashMeaning::out_of);
@@ -104,7 +104,6 @@ TEST(SlashMeaning, ADayAboveItsMonthIsADateAfterAnyOtherWord) {
       {"Thêm 5/2 thìa đường", "5/2", SlashMeaning::share},
       // Not a day and a month.
       {"Hạn chót 32/11", "32/11", SlashMeaning::open},
-      {"Huyết áp 120/80", "120/80", SlashMeaning::out_of},
       {"Đo được 120/80", "120/80", SlashMeaning::open},
   });
 }
@@ -231,7 +230,7 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       // "trên": a class, a level, a rank, a mark out of a scale, round the clock.
       {"Lớp 10/3 đạt bậc 2/6.", "lớp mười trên ba đạt bậc hai trên sáu"},
       {"Em được 8/10 điểm, 4/5 sao.", "em được tám trên mười điểm bốn trên năm sao"},
-      {"Huyết áp 12/8.", "huyết áp mười hai trên tám"},
+      {"Huyết áp 12/8, huyết áp của bà 140/9.", "huyết áp mười hai trên tám huyết áp của bà một trăm bốn mươi trên chín"},
       {"Mở cửa 24/7", "mở cửa hai mươi bốn trên bảy", Dialect::south},
       // The look-alikes keep their readings.
       {"Nhà số 12/5 đường Lê Lợi, tỷ số 2/1.", "nhà số mười hai trên năm đường lê lợi tỷ số hai phần một"},

@@ -349,11 +349,11 @@ void read_heights(std::string& text, Dialect dialect) {
 }
 
 // A blood pressure after "huyết áp" in the same clause: «140/90» is "một trăm bốn mươi trên
-// chín mươi", with its unit «mmHg» when written.
+// chín mươi", with its unit «mmHg» when written; in centimetres too («huyết áp 12/8»).
 void read_blood_pressures(std::string& text, Dialect dialect) {
   if (!holds_any(text, {"huyết áp", "Huyết áp", "HUYẾT ÁP"})) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)([0-9]{2,3})\s*/\s*([0-9]{2,3}))"
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)([0-9]{2,3})\s*/\s*([0-9]{1,3}))"
       R"((?:\s*(mmHg))?(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view lead = match.named("lead");
