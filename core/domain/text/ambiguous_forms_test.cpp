@@ -237,7 +237,9 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       {"Khoảng 1/2 số hộ, 3/4 diện tích.", "khoảng một phần hai số hộ ba phần tư diện tích"},
       {"Cho 1/2 thìa muối.", "cho một phần hai thìa muối"},
       {"Ngày 2/9 là quốc khánh.", "ngày hai tháng chín là quốc khánh"},
-      {"Huyết áp 120/80 mmHg.", "huyết áp một trăm hai mươi trên tám mươi mi li mét thuỷ ngân"},
+      {"Huyết áp 120/80 mmHg, đo lại 135/85 mmHg.",
+       "huyết áp một trăm hai mươi trên tám mươi mi li mét thuỷ ngân đo lại một trăm ba mươi lăm trên tám mươi lăm mi li "
+       "mét thuỷ ngân"},
       // A card's month and year, a season's two years.
       {"Thẻ hết hạn 09/27.", "thẻ hết hạn tháng chín năm hai bảy"},
       {"HSD: 04/26", "hạn sử dụng tháng tư năm hai sáu"},

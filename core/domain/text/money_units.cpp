@@ -349,15 +349,17 @@ void read_heights(std::string& text, Dialect dialect) {
 }
 
 // A blood pressure after "huyết áp" in the same clause: «140/90» is "một trăm bốn mươi trên
-// chín mươi", with its unit «mmHg» when written; in centimetres too («huyết áp 12/8»).
+// chín mươi", with its unit «mmHg» when written; in centimetres too («huyết áp 12/8»). Its
+// unit alone makes one too: «Đo được 120/80 mmHg».
 void read_blood_pressures(std::string& text, Dialect dialect) {
-  if (!holds_any(text, {"huyết áp", "Huyết áp", "HUYẾT ÁP"})) return;
+  if (!holds_any(text, {"huyết áp", "Huyết áp", "HUYẾT ÁP", "mmHg"})) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)([0-9]{2,3})\s*/\s*([0-9]{1,3}))"
-      R"((?:\s*(mmHg))?(?![\p{L}\p{N}_/]|[.,]\d))");
+      R"((?:(?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)|(?<![\p{L}\p{N}_/.,])))"
+      R"(([0-9]{2,3})\s*/\s*([0-9]{1,3})(?:\s*(mmHg))?(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view lead = match.named("lead");
-    std::string out = fmt::format("{}{}{} trên {}", lead, lead.ends_with(' ') ? "" : " ",
+    if (lead.empty() && !match.matched(4)) return std::string(match[0]);
+    std::string out = fmt::format("{}{}{} trên {}", lead, lead.empty() || lead.ends_with(' ') ? "" : " ",
                                   read_integer(match[2], dialect), read_integer(match[3], dialect));
     if (match.matched(4)) out += fmt::format(" {}", unit_phrase(match[4], ""));
     return out;
