@@ -354,31 +354,36 @@ std::size_t score_before(std::string_view text, std::size_t end) {
 
 }  // namespace
 
-// Evidence first: letters glued before the first number, or a capital that is no unit glued
-// after the second, make a model's code; a score has one or two digits a side and no measure
-// after it. Then the words: a word of a result earlier in the clause, or a side's name right
-// before the numbers with another side's name right after them or a verb of meeting earlier
-// in the clause, make a score; a list of scores goes on across commas. Anything else is
-// open: a range, or a date where the date words say so.
+// Evidence first: letters glued before the first number with a model's number of three
+// digits or more after the dash, or a capital that is no unit glued after the second number,
+// make a model's code; a score has one or two digits a side and no measure after it. Then the
+// words: a word of a result earlier in the clause, or, for a dash, a side's name right before
+// the numbers with another side's name right after them or a verb of meeting earlier in the
+// clause, make a score; a list of scores goes on across commas. Anything else is open: a
+// range, or a date where the date words say so.
 DashMeaning dash_meaning(std::string_view text, std::size_t begin, std::size_t end) {
-  // «i5-12400F», «Ryzen 5-5600X»; «220-240V» is a range of volts.
-  const bool series_after = end < text.size() && text[end] >= 'A' && text[end] <= 'Z' &&
-                            !letter_byte_at(text, end + 1) && !lookup_unit_reading(text.substr(end, 1));
-  if ((begin > 0 && is_letter(code_point_before(text, begin))) || series_after) return DashMeaning::code;
   const std::string_view form = text.substr(begin, end - begin);
   const std::size_t first = form.find_first_not_of("0123456789");
   const std::size_t second = form.size() - 1 - form.find_last_not_of("0123456789");
+  // «i5-12400F», «A320-200», «Ryzen 5-5600X»; «x2-3 lần» is a range of times, «220-240V» one
+  // of volts.
+  const bool glued_before = begin > 0 && is_letter(code_point_before(text, begin)) && second >= 3;
+  const bool series_after = end < text.size() && text[end] >= 'A' && text[end] <= 'Z' &&
+                            !letter_byte_at(text, end + 1) && !lookup_unit_reading(text.substr(end, 1));
+  if (glued_before || series_after) return DashMeaning::code;
   if (first == 0 || first > 2 || second == 0 || second > 2 || form[first] == '.' || form[first] == ',' ||
       quantity_follows(text, end, false)) {
     return DashMeaning::open;
   }
+  const bool colon = form.find(':') != std::string_view::npos;
   static const Regex& score_word = rule(SCORE_WORD);
   static const Regex& meeting_word = rule(MEETING_WORD);
   for (std::size_t pair = begin, pair_end = end;;) {
     const std::size_t start = clause_start(text, pair);
     const std::string_view clause = text.substr(start, pair - start);
     if (score_word.search(clause).match) return DashMeaning::score;
-    if (starts_capitalised(word_before(text, pair)) &&
+    // Between sides only a dash: «Vincom 8:30 Chủ nhật» is a time.
+    if (!colon && starts_capitalised(word_before(text, pair)) &&
         (name_follows(text, pair_end) || meeting_word.search(clause).match)) {
       return DashMeaning::score;
     }

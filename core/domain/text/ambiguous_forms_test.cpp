@@ -185,7 +185,9 @@ TEST(DashMeaning, AScoreAfterAWordOfAResultOrBetweenSides) {
       {"Thắng 2-3 trận", "2-3", DashMeaning::open},
       {"Thắng 102-99", "102-99", DashMeaning::open},
       {"Thắng 1.5-2", "1.5-2", DashMeaning::open},
-      // A side's name alone before a range, or another clause's score, makes none.
+      // A side's name alone before a range, or another clause's score, makes none; between
+      // names a colon is a time.
+      {"Gặp ở Vincom 8:30 Chủ nhật nhé", "8:30", DashMeaning::open},
       {"Nhiệt độ Hà Nội 20-25.", "20-25", DashMeaning::open},
       {"Hà Nội 20-25, Sài Gòn 28-32", "28-32", DashMeaning::open},
       {"Thắng rồi. Mức 2-3 thôi", "2-3", DashMeaning::open},
@@ -199,7 +201,8 @@ TEST(DashMeaning, AModelsCodeHasLettersGluedToItsNumbers) {
       {"Chip i5-12400F", "5-12400", DashMeaning::code},
       {"CPU Ryzen 5-5600X", "5-5600", DashMeaning::code},
       {"Máy bay A320-200", "320-200", DashMeaning::code},
-      // A unit glued after the second number is a range's.
+      // A unit glued after the second number is a range's, and so is a short one after letters.
+      {"Giá tăng x2-3 lần", "2-3", DashMeaning::open},
       {"RAM 8-16GB", "8-16", DashMeaning::open},
       {"Điện áp 220-240V", "220-240", DashMeaning::open},
       {"Nặng 5-10kg", "5-10", DashMeaning::open},
