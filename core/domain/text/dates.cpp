@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/domain/text/digit_strings.hpp"
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_math.hpp"
@@ -20,11 +20,6 @@ namespace {
 
 using regex::Match;
 using regex::Regex;
-
-// The month after "tháng": its number, but April is "tư" in every dialect.
-std::string read_month(std::uint32_t month, Dialect dialect) {
-  return month == 4 ? std::string("tư") : read_small_number(month, dialect);
-}
 
 // One date of a chain of dates without a year: «30/4», or a span of days «3-5/2». Groups of
 // digits as the chain's item pattern takes them: day and month, or first day, last day and
@@ -71,15 +66,29 @@ struct ShortDate {
   }
 };
 
-// The words after which days and months are dates, as group 1: days and times (ngày, sáng,
-// chiều, lễ, a weekday, tuần sau…; not after hằng, hàng or mỗi, as «mỗi ngày 2/3 viên»
-// counts), and the streets and places named by a date («đường 2/9», «đại lộ 30/4», «quảng
-// trường 30-4»; not «nhu cầu»).
-constexpr std::string_view DATE_WORD =
-    R"((?i:(?<!hằng |hàng |mỗi )(ngày|mùng|mồng|sáng|trưa|chiều|tối|đêm|hôm|lễ|dịp|tết|khánh)"
-    R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|tuần\s+(?:sau|tới|này|trước|qua))"
-    R"(|đường|phố|đại\s+lộ|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
-    R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)))";
+// The words that name a day: days and times (ngày, sáng, chiều, lễ, a weekday, tuần sau…).
+constexpr std::string_view DAY_WORDS =
+    R"(ngày|mùng|mồng|sáng|trưa|chiều|tối|đêm|hôm|lễ|dịp|tết|khánh)"
+    R"(|thứ\s+(?:[2-7]|hai|ba|tư|năm|sáu|bảy)|chủ\s+nhật|tuần\s+(?:sau|tới|này|trước|qua))";
+
+// The streets and places named by a date: «đường 2/9», «đại lộ 30/4», «quảng trường 30-4»
+// (not «nhu cầu»).
+constexpr std::string_view STREET_WORDS =
+    R"(đường|phố|đại\s+lộ|quảng\s+trường|ngã\s+(?:tư|sáu)|công\s+viên)"
+    R"(|(?<!nhu |yêu |địa |toàn |bóng |hình |khí |cột |trụ |bán )cầu)";
+
+// The words after which days and months are dates, as group 1: a word that names the day
+// (not after hằng, hàng or mỗi, as «mỗi ngày 2/3 viên» counts) or a street.
+const std::string DATE_WORD = fmt::format(R"((?i:(?<!hằng |hàng |mỗi )({}|{})))", DAY_WORDS, STREET_WORDS);
+
+// A word that names the day, without a group: only such a word names the day across a comma
+// («Thứ Bảy, 23/11»; a street does not: «Nêm thêm đường, 2/3 thìa»).
+const std::string DAY_WORD = fmt::format(R"((?i:(?<!hằng |hàng |mỗi )(?:{})))", DAY_WORDS);
+
+bool is_street_word(std::string_view word) {
+  static const Regex& street = rule(fmt::format("(?i:{})", STREET_WORDS));
+  return street.full_match(word);
+}
 
 // The word that may stand between a date word and a date: in brackets («Sáng nay (28-5)»,
 // «Hôm qua (14-7)», «Tối hôm qua (2-9)») or one that its clause ends with («Chiều nay 2/9, …»).
@@ -98,12 +107,6 @@ constexpr std::string_view NO_NAME_WORDS =
     "có|là|được|bị|đã|sẽ|đang|và|với|của|ở|tại|trong|chỉ|còn|chiếm|khoảng|gần|hơn|thì|mà|này|nay|đó|cho|"
     "những|các|người|số|từ|đến|tới|hết|thắng|thua|hòa|hoà|gặp|đấu|dẫn|ghi|tỉ|tỷ";
 
-// Nouns a share or a range counts, beyond the counted nouns: before one a pair of a day below
-// its month after a date word stays a share or a range («Hôm qua, 2/3 học sinh», «Sáng nay,
-// 3-4 hộ»).
-constexpr std::string_view SHARED_NOUNS =
-    "hộ|học sinh|sinh viên|thí sinh|trẻ em|bệnh nhân|trường hợp|doanh nghiệp|diện tích|dân số";
-
 // A day and month that an earlier rule has read: «mười lăm tháng mười một».
 constexpr std::string_view READ_DATE =
     R"((?:(?:một|hai|ba|bốn|tư|năm|sáu|bảy|tám|chín|mười|mươi|mốt|lăm|nhăm)\s+){1,3}tháng)"
@@ -119,12 +122,12 @@ constexpr std::string_view READ_DATE =
 // "và" («ngày 8 và 9/10», «các ngày 8, 9/7»); the first day of a span («từ 6 đến 12-7»).
 const Regex& date_context_before() {
   static const Regex& pattern = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{0}(?:\s+{2})?|CN)\s*,|{0}\s+{2}))"
+      R"((?<![\p{{L}}\p{{N}}_])(?:(?<comma>(?:{4}(?:\s+{2})?|CN)\s*,|{4}\s+{2}))"
       R"(|(?<listed>{0}\s+(?:\(\s*)?(?:[0-9]{{1,2}}[-–./][0-9]{{1,2}}|{3})(?:\s*,\s*(?:[0-9]{{1,2}}[-–./][0-9]{{1,2}}|{3}))*\s*,))"
       R"(|(?<holiday>(?<!hằng |hàng |mỗi )(?i:ngày|lễ|tết|giỗ)\s+\p{{Lu}}\p{{L}}*(?:\s+(?!(?:{1})(?!\p{{L}}))\p{{L}}+){{0,6}}))"
       R"(|(?i:(?<!hằng |hàng |mỗi )(?:ngày|mùng|mồng))\s+(?<days>[0-9]{{1,2}}(?:\s*,\s*[0-9]{{1,2}})*)(?:\s+(?:và|đến|tới)|\s*,))"
       R"(|(?i:từ)\s+(?<first>[0-9]{{1,2}})\s*(?:đến|tới))\s*(?:\(\s*)?\z)",
-      DATE_WORD, NO_NAME_WORDS, DATE_NEIGHBOUR, READ_DATE));
+      DATE_WORD, NO_NAME_WORDS, DATE_NEIGHBOUR, READ_DATE, DAY_WORD));
   return pattern;
 }
 
@@ -137,30 +140,28 @@ bool dated_by_context(std::string_view text, std::size_t first, std::size_t end,
       rule(R"(\A\s*(?:\(\s*)?(?:(?i:âm|dương)\s+lịch|ÂL)(?![\p{L}\p{N}_]))");
   static const Regex& clause_ends = rule(R"(\A\s*(?:[,.;:!?)\]"”’»…]|\z|(?:và|đến|tới)(?![\p{L}\p{N}_])))");
   static const Regex& year_after = rule(R"(\A\s*năm(?![\p{L}\p{N}_]))");
-  static const Regex& counted_after = rule(fmt::format(
-      R"(\A\s*(?:%|(?i:{}|số|phần)(?![\p{{L}}\p{{N}}_])))", COUNTED_NOUNS));
-  static const Regex& shared_after = rule(fmt::format(R"(\A\s*(?i:{})(?![\p{{L}}\p{{N}}_]))", SHARED_NOUNS));
   const std::string_view after = text.substr(end);
   if (calendar_after.is_match(after)) return true;
   const std::optional<Match> before = match_before(date_context_before(), text, first);
   if (!before) return false;
+  const bool counted_after = quantity_follows(text, end, false);
   // After a date word and a comma, or a date word with its neighbour that names the day, a
   // day and month are a date wherever its clause goes on, as without the comma: «Thứ Bảy,
   // 23/11 có mưa», «Tối mai 5/11 có bắn pháo hoa», «Hôm nay, 5-11 trời rét». A day below its
-  // month, as a share's or a range's numbers are, before what a share counts is a share.
+  // month, as a share's or a range's numbers are, before what a share is taken of is a share
+  // («Tối qua, 1/3 khán giả»).
   if (!before->named("comma").empty()) {
-    return clause_ends.is_match(after) ||
-           (!counted_after.is_match(after) && (day > month || !shared_after.is_match(after)));
+    return clause_ends.is_match(after) || !quantity_follows(text, end, day <= month);
   }
   // A date listed after dates of its date word is one where its clause ends or its year
   // follows, as a list written alike is («Lễ 05.11, 3/2 năm nay»).
   if (!before->named("listed").empty()) {
-    return (clause_ends.is_match(after) || year_after.is_match(after)) && !counted_after.is_match(after);
+    return (clause_ends.is_match(after) || year_after.is_match(after)) && !counted_after;
   }
   // After a holiday's name a day below its month, which a share or a range has, is a date
   // only where the clause ends or its year follows: «Ngày Quốc tế Thiếu nhi 1/6.».
   if (!before->named("holiday").empty()) {
-    return !counted_after.is_match(after) && (day >= month || clause_ends.is_match(after) || year_after.is_match(after));
+    return !counted_after && (day >= month || clause_ends.is_match(after) || year_after.is_match(after));
   }
   // Listed days rise to the day that carries the month: «ngày 8 và 9/10», «ngày 28, 29 và 30/4».
   if (const std::string_view days = before->named("days"); !days.empty()) {
@@ -172,11 +173,11 @@ bool dated_by_context(std::string_view text, std::size_t first, std::size_t end,
       if (!is_day(listed) || *listed <= last) return false;
       last = *listed;
     }
-    return last < day && !counted_after.is_match(after);
+    return last < day && !counted_after;
   }
   // A span from a day to a later day past its month, which no range of numbers is.
   const auto first_day = parse_u32(before->named("first"));
-  return is_day(first_day) && *first_day < day && day > month && !counted_after.is_match(after);
+  return is_day(first_day) && *first_day < day && day > month && !counted_after;
 }
 
 // A list of dates joined by commas, followed through one pass of a rule: once its first
@@ -227,13 +228,16 @@ constexpr std::string_view DATE_ITEM =
     R"([0-9]{1,2}(?:([/.-])[0-9]{1,2}\g{-1}[0-9]{4}(?!\d)|(?:\s*[-–]\s*[0-9]{1,2})?/[0-9]{1,2})"
     R"((?![\d/]|[.,]\d|-\d(?!\d?/\d))))";
 
-// Days and months without the year, read as dates where the words around make them dates:
-// after a word of days and times (ngày, sáng, chiều, lễ, a weekday…, a "(" may stand
-// between), after từ, đến, tới, hết, trước or sau when the day is larger than the month
-// (unless a delivery goes to a house of that number), or in a chain joined by "và", "đến",
-// "tới" (with or without "hết") or a dash to a date; a dash between two dates reads "đến" («lễ 30/4 - 1/5»).
-// Anywhere else the pair stays a fraction: «khoảng 3/5 số người»,
-// «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3 số người».
+// Days and months without the year, read as dates where the slash's decision
+// (`slash_meaning`) or the words around make them dates: the decision's dates («hạn chót
+// 28/11», «trước 20/12», «1/5 năm nay»), a pair after a word of days and times (ngày, sáng,
+// chiều, lễ, a weekday…, a "(" may stand between) or a street named by a date (unless a share
+// of what follows: «đường 2/3 thìa»), a span of days after từ, đến or tới («từ 2-14/9»), or a
+// chain joined by "và", "đến", "tới" (with or without "hết") or a dash to a date; a dash between
+// two dates reads "đến" («lễ 30/4 - 1/5»). Where the decision leaves the pair open, the words
+// around decide (`dated_by_context`); anywhere else the pair stays for the slash's other
+// readings: «khoảng 3/5 số người», «từ 1/3 đến 1/2 số hộ», «1/3 - 1/2 số hộ», «hằng ngày 2/3
+// số người».
 void read_short_dates(std::string& text, Dialect dialect) {
   static const std::string chain_pattern = fmt::format(
       R"((?<![\p{{L}}\p{{N}}_/.,-])(?:(?:{1}(?:\s+{2}(?=\s*\())?|(CN)|(?i:(từ|đến|tới|hết|trước|sau)))\s*(?:\(\s*)?)?)"
@@ -246,31 +250,37 @@ void read_short_dates(std::string& text, Dialect dialect) {
     const std::string_view dates = match[0];
     const auto items = item.find_all(dates);
     if (!items || items->empty()) return std::string(dates);
-    // «gửi hồ sơ đến 18/4 Nguyễn Trãi»: a house number, read later.
-    if (match.matched(3) && items->size() == 1 && delivered_to_street(match.subject, match.begin(), match.end())) {
-      return std::string(dates);
-    }
-    bool dated = match.matched(1) || match.matched(2) ||
-                 holds_any(dates.substr(items->front().end()), {"ngày", "mùng", "sáng", "trưa", "chiều", "tối", "đêm"});
-    // A day larger than its month after từ, đến, tới, hết, trước or sau: «từ 01/06 đến 30/06»,
-    // «đến hết 30/6».
-    const auto day_past_month = [](const ShortDate& date) {
-      return !date.has_year && date.valid() && *date.day > *date.month;
-    };
     std::vector<ShortDate> parsed;
+    std::vector<SlashMeaning> meanings;
+    bool dated = false;
     for (std::size_t i = 0; i < items->size(); ++i) {
       const Match& found = (*items)[i];
       parsed.push_back(ShortDate::parse(found[0]));
+      meanings.push_back(parsed.back().has_year ? SlashMeaning::date
+                                                : slash_meaning(match.subject, match.begin() + found.begin(),
+                                                                match.begin() + found.end()));
       const std::size_t gap = i == 0 ? 0 : (*items)[i - 1].end();
-      const bool after_time_word =
+      const bool after_bound =
           i == 0 ? match.matched(3) : holds_any(dates.substr(gap, found.begin() - gap), {"đến", "tới", "-", "–"});
-      // A span of days in one month is no fraction: «từ 2-14/9».
+      // A span of days in one month is no fraction («từ 2-14/9»), nor is a day above its month
+      // that a dash joins to the pair before it («11/11-15/11»).
       const bool span = parsed.back().last_day && parsed.back().valid();
-      dated = dated || (parsed.back().has_year && parsed.back().valid()) ||
-              (after_time_word && (day_past_month(parsed.back()) || span));
+      const bool day_past_month = i > 0 && meanings.back() == SlashMeaning::open && parsed.back().valid() &&
+                                  *parsed.back().day > *parsed.back().month;
+      dated = dated || (meanings.back() == SlashMeaning::date && parsed.back().valid()) ||
+              (after_bound && (span || day_past_month));
     }
+    const bool open = meanings.front() == SlashMeaning::open || meanings.front() == SlashMeaning::round_the_clock;
+    // A street's date yields to a share of what follows: «Nêm thêm đường 2/3 thìa».
+    const bool named_day =
+        match.matched(1) && (meanings.front() != SlashMeaning::share || !is_street_word(match[1]));
+    // A day named right before its pair: «Ngày 1/5 người lao động được nghỉ».
+    if (named_day || match.matched(2)) meanings.front() = SlashMeaning::date;
+    dated = dated || named_day || match.matched(2) ||
+            (open && holds_any(dates.substr(items->front().end()),
+                               {"ngày", "mùng", "sáng", "trưa", "chiều", "tối", "đêm"}));
     const std::size_t first = match.begin() + items->front().begin();
-    if (!dated && parsed.front().valid()) {
+    if (!dated && open && parsed.front().valid()) {
       dated = list.continued_at(match.subject, first, match.end()) ||
               dated_by_context(match.subject, first, match.end(), *parsed.front().day, *parsed.front().month);
     }
@@ -278,10 +288,15 @@ void read_short_dates(std::string& text, Dialect dialect) {
     list.read(match.subject, first, match.end(), match.matched(1));
     std::string out;
     std::size_t copied = 0;
+    // A member of the chain that the decision makes no date keeps its form: «Ngày 8/3 và 1/2 số vé».
+    const auto is_date = [&](std::size_t i) {
+      return parsed[i].valid() && (meanings[i] == SlashMeaning::date || meanings[i] == SlashMeaning::open ||
+                                   meanings[i] == SlashMeaning::round_the_clock);
+    };
     for (std::size_t i = 0; i < parsed.size(); ++i) {
       const Match& found = (*items)[i];
       // Between two dates a dash is read as "đến"; a date with its year is read later.
-      if (i > 0 && parsed[i - 1].valid() && parsed[i].valid()) {
+      if (i > 0 && is_date(i - 1) && is_date(i)) {
         const std::size_t gap = (*items)[i - 1].end();
         std::string joiner(dates.substr(gap, found.begin() - gap));
         static const Regex& dash = rule(R"(\s*[-–]\s*)");
@@ -290,7 +305,7 @@ void read_short_dates(std::string& text, Dialect dialect) {
         out += joiner;
         copied = found.begin();
       }
-      if (parsed[i].has_year || !parsed[i].valid()) continue;
+      if (parsed[i].has_year || !is_date(i)) continue;
       out += dates.substr(copied, found.begin() - copied);
       out += parsed[i].read(dialect);
       copied = found.end();
@@ -385,12 +400,6 @@ void read_dash_dates(std::string& text, Dialect dialect) {
 // «thứ 4» "thứ tư".
 constexpr std::array<std::string_view, 10> ORDINALS = {"", "nhất", "", "", "tư", "", "", "", "", ""};
 
-// Words after which M/YYYY is no month and its year: a share («tỷ lệ 1/2000», «chiếm
-// 1/2000»), a house number («số 5/2024», «ở 12/2000 Lê Lợi»), or a quarter, read later.
-constexpr std::array<std::string_view, 26> NO_MONTH_WORDS = {"quý", "quí",
-    "lệ",   "số",    "suất", "khoảng", "chừng", "cỡ",  "tầm",   "gần",  "hơn", "trên", "dưới", "chỉ",
-    "còn",  "bằng",  "chiếm", "là",    "phần",  "nhà", "hẻm",   "ngõ",  "ngách", "kiệt", "ở",   "tại"};
-
 // Whether a slash between digits is followed by exactly four digits, as a year.
 bool year_after_slash(std::string_view text) {
   for (std::size_t at = text.find('/'); at != std::string_view::npos; at = text.find('/', at + 1)) {
@@ -418,23 +427,21 @@ bool is_year_of_dates(std::optional<std::uint32_t> year) { return year && *year 
 
 // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY with a slash after any
 // other word, which reads "tháng M năm YYYY" («thành lập từ 11/2015», «hoàn thành
-// 9/2024»), unless the word measures a share («tỷ lệ 1/2000», «khoảng 1/2000») or numbers a
-// house («số 5/2024»). A bare «12/2024» stays a fraction, unless a range or a list makes it
+// 9/2024»), unless the slash's decision makes it something else: a share («tỷ lệ 1/2000»,
+// «khoảng 1/2000», «trong 1/2000 trường hợp») or a house («số 5/2024»). A bare «12/2024» stays a fraction, unless a range or a list makes it
 // a month: «03/2024 - 06/2025» (the later month after the earlier) and «tháng 3/2023,
 // 4/2023 và 5/2023» (after a comma, once the month before is read). Months of one year
 // «01-06/2024» read "từ tháng một đến tháng sáu năm …".
 void read_months_of_years(std::string& text, Dialect dialect) {
   if (year_after_slash(text)) {
     static const Regex& months = rule(fmt::format(
-        R"((?<![\p{{L}}\p{{N}}_.,/-])([0-9]{{1,2}})\s*[-–]\s*([0-9]{{1,2}})/([0-9]{{4}})(?![\d/]|[.,-]\d))"
-        R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
-        COUNTED_NOUNS));
+        R"((?<![\p{{L}}\p{{N}}_.,/-])([0-9]{{1,2}})\s*[-–]\s*([0-9]{{1,2}})/([0-9]{{4}})(?![\d/]|[.,-]\d))"));
     rewrite(text, months, [dialect](const Match& match) {
       const auto first = parse_u32(match[1]);
       const auto last = parse_u32(match[2]);
       const std::string word = lower_case(word_before_bracket(match.subject, match.begin()));
       if (!is_month(first) || !is_month(last) || *first >= *last || !is_year_of_dates(parse_u32(match[3])) ||
-          is_one_of(word, NO_MONTH_WORDS)) {
+          slash_meaning(match.subject, match.begin(), match.end()) != SlashMeaning::open) {
         return std::string(match[0]);
       }
       const bool spans = word == "từ" || word == "tháng" || word == "trong";
@@ -442,12 +449,9 @@ void read_months_of_years(std::string& text, Dialect dialect) {
                          read_month(*first, dialect), read_month_of_year(*last, match[3], dialect));
     });
   }
-  // Before a counted noun or "số" the pair is a fraction: «trong 1/2000 trường hợp».
-  static const Regex& month_year = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_.,/-])(\d{{1,2}})([/.-])(\d{{4}})(?![\d/]|[.,-]\d))"
-      R"((?:\s*[-–]\s*([0-9]{{1,2}})/([0-9]{{4}})(?![\d/]|[.,-]\d))?)"
-      R"((?!\s*(?i:{}|số|trường hợp)(?![\p{{L}}\p{{N}}_])))",
-      COUNTED_NOUNS));
+  static const Regex& month_year = rule(
+      R"((?<![\p{L}\p{N}_.,/-])(\d{1,2})([/.-])(\d{4})(?![\d/]|[.,-]\d))"
+      R"((?:\s*[-–]\s*([0-9]{1,2})/([0-9]{4})(?![\d/]|[.,-]\d))?)");
   DateList list;
   rewrite(text, month_year, [dialect, &list](const Match& match) {
     const std::string_view word = word_before_bracket(match.subject, match.begin());
@@ -455,7 +459,8 @@ void read_months_of_years(std::string& text, Dialect dialect) {
     const auto year = parse_u32(match[3]);
     const bool after_month = word == "tháng" || word == "Tháng";
     const bool slash_year = match[2] == "/" && is_year_of_dates(year);
-    const bool shares = is_one_of(lower_case(word), NO_MONTH_WORDS);
+    const bool shares =
+        slash_year && slash_meaning(match.subject, match.begin(), match.groups[3].end) != SlashMeaning::open;
     const auto last_month = parse_u32(match[4]);
     const auto last_year = parse_u32(match[5]);
     const bool span = match.matched(4) && slash_year && !shares && is_month(month) && is_month(last_month) &&
@@ -472,6 +477,10 @@ void read_months_of_years(std::string& text, Dialect dialect) {
 }
 
 }  // namespace
+
+std::string read_month(std::uint32_t month, Dialect dialect) {
+  return month == 4 ? std::string("tư") : read_small_number(month, dialect);
+}
 
 void read_dates(std::string& text, Dialect dialect) {
   // «15 - 8 - 1990»: blanks between the digits and the marks (a mark first in its needle
@@ -504,9 +513,9 @@ void read_dates(std::string& text, Dialect dialect) {
 
 // «quý 3/2024», «quý IV/2023»: the quarter and its year.
 void read_quarters(std::string& text, Dialect dialect) {
-  if (text.find("uý") == std::string::npos) return;
+  if (!holds_any(text, {"uý", "uí"})) return;
   static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_])([Qq]uý)\s+([1-4]|I{1,3}|IV)\s*[/-]\s*([0-9]{4})(?![\p{L}\p{N}_]|[.,/-]\d))");
+      rule(R"((?<![\p{L}\p{N}_])([Qq]u[ýí])\s+([1-4]|I{1,3}|IV)\s*[/-]\s*([0-9]{4})(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view quarter = match[2];
     const std::uint32_t value = quarter == "IV" ? 4 : quarter[0] == 'I' ? static_cast<std::uint32_t>(quarter.size())

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "core/domain/text/ambiguous_forms.hpp"
+#include "core/domain/text/dates.hpp"
 #include "core/domain/text/normalizer.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
@@ -327,38 +329,36 @@ std::string read_slash_joined(std::string_view numbers, Dialect dialect) {
   });
 }
 
-bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end) {
-  static const Regex& delivery =
-      rule(R"((?<![\p{L}\p{N}_])(?i:gửi|giao|chuyển|ship)(?![\p{L}\p{N}_])[^.,;!?]*\z)");
-  return name_follows(text, end) && match_before(delivery, text, start).has_value();
-}
-
-// Words of a rank: the place a slash puts out of how many («xếp thứ 3/10 đội»).
-constexpr std::array<std::string_view, 3> RANK_WORDS = {"xếp thứ", "đứng thứ", "hạng"};
-
-// Numbers joined by slashes that are no fraction, read with "trên": a house number after
-// số, nhà, hẻm, ngõ, ngách or kiệt («số 25/3»), or after ở, tại, địa chỉ, gửi or giao before
-// a street's name («ở 128/7 Trần Hưng Đạo»), or after tới or đến there when a delivery goes
-// to it («Giao hàng tới 56/3 Cách Mạng Tháng Tám»), a rank out of a total («xếp thứ 3/10
-// đội», «hạng 2/30»), and «24/7» and «24/24», round the clock. «phân số 3/4», «ở 1/3 số hộ»,
-// «từ 1/3 đến 1/2 số hộ» and the like stay fractions.
+// Numbers joined by slashes that the slash's decision (`slash_meaning`) makes neither a date
+// nor a share, read after the dates and before the shares: with "trên" a house's numbers
+// («số 25/3», «ở 128/7 Trần Hưng Đạo», «Giao hàng tới 56/3 Cách Mạng Tháng Tám»), a class, a
+// level, a rank or a mark out of a scale («lớp 10/3», «bậc 2/6», «xếp thứ 3/10 đội», «8/10
+// điểm») and round the clock («24/7», «24/24»); a card's month and two-digit year, the year's
+// digits one by one as printed («hết hạn 09/27» is "tháng chín năm hai bảy"); a season's or a
+// period's two years, the second written whole («2023/24» is "hai nghìn không trăm hai mươi
+// ba đến hai nghìn không trăm hai mươi tư").
 void read_slash_numbers(std::string& text, Dialect dialect) {
-  static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_/.,-])(?:((?i:(?<!phân |đa |tổng |hệ |chỉ |tỷ |tỉ |điểm |con )(?:số|nhà|hẻm|ngõ|ngách|kiệt)))\s+)?)"
-      R"((?:(?:((?i:ở|tại|địa\s+chỉ|gửi|giao))|((?i:tới|đến))):?\s+)?)"
-      R"(([0-9]+(?:/[0-9]+)+)(?![\p{L}\p{N}_/]|[.,]\d))");
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_/.,-])[0-9]+(?:/[0-9]+)+(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    const std::string_view numbers = match[4];
-    const bool house = match.matched(1) || (match.matched(2) && name_follows(match.subject, match.end())) ||
-                       (match.matched(3) && delivered_to_street(match.subject, match.begin(), match.end()));
-    const std::vector<std::string_view> parts = split_at(numbers, '/');
-    const bool rank = parts.size() == 2 && !match.matched(1) && !match.matched(2) && !match.matched(3) &&
-                      parse_u32(parts[0]) <= parse_u32(parts[1]) &&
-                      follows_phrase(match.subject, match.begin(), RANK_WORDS) &&
-                      !match.subject.substr(match.end()).starts_with(" số");  // a share: «1/2 số vé»
-    if (!house && !rank && numbers != "24/7" && numbers != "24/24") return std::string(match[0]);
-    const std::string reading = read_slash_joined(numbers, dialect);
-    return fmt::format("{}{}", match[0].substr(0, numbers.data() - match[0].data()), reading);
+    const std::string_view numbers = match[0];
+    const std::size_t slash = numbers.find('/');
+    switch (slash_meaning(match.subject, match.begin(), match.end())) {
+      case SlashMeaning::out_of:
+      case SlashMeaning::round_the_clock:
+        return read_slash_joined(numbers, dialect);
+      case SlashMeaning::expiry:
+        return fmt::format("tháng {} năm {}", read_month(*parse_u32(numbers.substr(0, slash)), dialect),
+                           join_digit_words(numbers.substr(slash + 1)));
+      case SlashMeaning::seasons: {
+        // A second year written short is the year after the first: «2023/24».
+        const std::string_view first = numbers.substr(0, slash);
+        const std::string last = numbers.size() - slash - 1 == 4 ? std::string(numbers.substr(slash + 1))
+                                                                 : std::to_string(*parse_u32(first) + 1);
+        return fmt::format("{} đến {}", read_integer(first, dialect), read_integer(last, dialect));
+      }
+      default:
+        return std::string(numbers);
+    }
   });
 }
 

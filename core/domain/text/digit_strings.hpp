@@ -23,12 +23,10 @@ void read_mail_addresses(std::string& text, const TextFrontend& frontend);
 // Numbers joined by slashes read "trên" between them, a capital glued to one by its name:
 // «25/3» is "hai mươi lăm trên ba", «12A/34» "mười hai a trên ba mươi tư".
 std::string read_slash_joined(std::string_view numbers, Dialect dialect);
-// Whether the number between `start` and `end` is the house a delivery goes to: a street's
-// name follows it, and gửi, giao, chuyển or ship stands earlier in the clause («gửi hồ sơ
-// đến 18/4 Nguyễn Trãi»).
-bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end);
-// House numbers after số, nhà, hẻm, ngõ, ngách or kiệt, before a street's name after ở, tại,
-// gửi, giao (or tới, đến after a delivery), and «24/7» or «24/24», with "trên".
+// Numbers joined by slashes that are neither a date nor a share, as the slash's decision
+// says: a house's, a class's, a level's or a rank's numbers and round the clock with "trên"
+// («số 25/3», «lớp 10/3», «24/7»), a card's month and year («hết hạn 09/27»), a season's
+// two years («2023/24»).
 void read_slash_numbers(std::string& text, Dialect dialect);
 // «15/2020/NĐ-CP», «123/QĐ-UBND»: the numbers with "trên", the code spelled.
 void read_document_numbers(std::string& text, Dialect dialect);

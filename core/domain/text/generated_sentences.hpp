@@ -210,6 +210,21 @@ inline std::vector<NeighbourFamily> neighbour_families() {
         "-5 - -1", "100.000 VNĐ - 200.000 VNĐ", "7 lít/100km", "5mg/1kg", "2 viên/ngày x 3 lần", "196€×8",
         "€12×3", "50.000đ×3", "OPEC+"},
        {"Mức {}.", "{}, theo báo cáo.", "Dao động ({}) trong ngày", "Ghi chú: {}"}},
+      // A slash between a share's numbers and a date's, after the words that decide it and
+      // before what a share is taken of.
+      {{"2/3", "1/3", "28/11", "20/12", "30/4"},
+       {"Nêm thêm đường, {} thìa nước mắm.", "Tối qua, {} khán giả bỏ về sớm.", "Hạn chót {} phải nộp.",
+        "Nộp trước {} nhé.", "Lớp {} đi tham quan.", "Huyết áp {}.", "Em được {} điểm.",
+        "Khoảng {} số hộ, {2} diện tích."}},
+      // A card's month and year and a season's years after their words.
+      {{"09/27", "2023/24", "2023/2024"}, {"Thẻ hết hạn {}.", "HSD: {}", "Mùa giải {} kết thúc.", "Năm học {}."}},
+      // A dash between a score's numbers after a result or between sides, and a range's.
+      {{"2-1", "3-0", "1-1"},
+       {"Việt Nam vượt qua Malaysia {}.", "Arsenal {} Chelsea.", "Đội nhà đánh bại Thái Lan {}, {2}.",
+        "Cần {} người.", "Nhiệt độ Hà Nội {}."}},
+      // Ranges of values whose unit is inside the number or carries a power, and models' codes.
+      {{"1m2-1m5", "1m60 - 1m70", "20m2-30m2", "i5-12400F", "5-5600X"},
+       {"Cao {}.", "Trẻ em {} mua vé nửa giá.", "Chip {} mạnh."}},
   };
 }
 

@@ -325,30 +325,41 @@ constexpr std::array<std::string_view, 13> LENGTH_WORDS = {
 // A height in metres and centimetres: «1m68» is "một mét sáu mươi tám", «1m7» "một mét
 // bảy"; after a word of LENGTH_WORDS any such length («nhảy xa 7m05», «dâng cao 1m2»,
 // «thành tích 15m20»). «5m2» and «1m3» elsewhere are areas and volumes, left to the unit
-// readers.
+// readers. Two lengths written so and joined by a dash are a range, read "đến", when either
+// is a length: «1m2-1m5» is "một mét hai đến một mét năm".
 void read_heights(std::string& text, Dialect dialect) {
   if (!mark_between_digits(text, {"m"})) return;
-  static const Regex& pattern =
-      rule(R"((?<![\p{L}\p{N}_.,])([0-9]{1,2})m([0-9]{1,2})(?![\p{L}\p{N}_]|[.,]\d))");
+  static const Regex& pattern = rule(
+      R"((?<![\p{L}\p{N}_.,])([0-9]{1,2})m([0-9]{1,2})(?:\s*[-–]\s*([0-9]{1,2})m([0-9]{1,2}))?(?![\p{L}\p{N}_]|[.,]\d))");
   static const Regex& person_height = rule(R"([12]m(?:[0-9]{2}|[014-9]))");
   rewrite(text, pattern, [dialect](const Match& match) {
-    if (!person_height.full_match(match[0]) && !follows_phrase(match.subject, match.begin(), LENGTH_WORDS)) {
-      return std::string(match[0]);
-    }
-    return fmt::format("{} mét {}", read_integer(match[1], dialect), read_digit_run(match[2], dialect));
+    const auto written = [&match](std::size_t metres) {
+      return match.subject.substr(match.groups[metres].begin, match.groups[metres + 1].end - match.groups[metres].begin);
+    };
+    const bool length = follows_phrase(match.subject, match.begin(), LENGTH_WORDS) ||
+                        person_height.full_match(written(1)) ||
+                        (match.matched(3) && person_height.full_match(written(3)));
+    if (!length) return std::string(match[0]);
+    const auto read_length = [&match, dialect](std::size_t metres) {
+      return fmt::format("{} mét {}", read_integer(match[metres], dialect), read_digit_run(match[metres + 1], dialect));
+    };
+    if (!match.matched(3)) return read_length(1);
+    return fmt::format("{} đến {}", read_length(1), read_length(3));
   });
 }
 
 // A blood pressure after "huyết áp" in the same clause: «140/90» is "một trăm bốn mươi trên
-// chín mươi", with its unit «mmHg» when written.
+// chín mươi", with its unit «mmHg» when written; in centimetres too («huyết áp 12/8»). Its
+// unit alone makes one too: «Đo được 120/80 mmHg».
 void read_blood_pressures(std::string& text, Dialect dialect) {
-  if (!holds_any(text, {"huyết áp", "Huyết áp", "HUYẾT ÁP"})) return;
+  if (!holds_any(text, {"huyết áp", "Huyết áp", "HUYẾT ÁP", "mmHg"})) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)([0-9]{2,3})\s*/\s*([0-9]{2,3}))"
-      R"((?:\s*(mmHg))?(?![\p{L}\p{N}_/]|[.,]\d))");
+      R"((?:(?<![\p{L}\p{N}_])(?<lead>(?i:huyết áp)(?![\p{L}\p{N}_])[^\d.,;!?]{0,30}?)|(?<![\p{L}\p{N}_/.,])))"
+      R"(([0-9]{2,3})\s*/\s*([0-9]{1,3})(?:\s*(mmHg))?(?![\p{L}\p{N}_/]|[.,]\d))");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view lead = match.named("lead");
-    std::string out = fmt::format("{}{}{} trên {}", lead, lead.ends_with(' ') ? "" : " ",
+    if (lead.empty() && !match.matched(4)) return std::string(match[0]);
+    std::string out = fmt::format("{}{}{} trên {}", lead, lead.empty() || lead.ends_with(' ') ? "" : " ",
                                   read_integer(match[2], dialect), read_integer(match[3], dialect));
     if (match.matched(4)) out += fmt::format(" {}", unit_phrase(match[4], ""));
     return out;
@@ -402,12 +413,15 @@ constexpr std::string_view RANGE_UNITS =
     "°C|°|₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro|triệu|nghìn|ngàn|tỷ|tỉ|kHz|MHz|GHz|kPa|mol|km|cm|mm|ms|Hz|kg|Pa|"
     "kW|mL|ml|mg|m|s|g|L|l|lít|mét|độ";
 
+// The power of an area or a volume glued to a length unit of `RANGE_UNITS`: «20m2-30m2».
+constexpr std::string_view AREA_OR_VOLUME = "(?:(?<=m)[23²³])?";
+
 // The currencies of `RANGE_UNITS`: after the second bound alone they make the first money.
 constexpr std::string_view CURRENCY_UNITS = "₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro";
 
 // Whether a dash comes before a number, a sign or a dollar sign, blanks between, where a
-// number with a unit or sign of a few bytes (no longer word) ends before it, or where a number
-// ends before it in a text where a currency follows a number.
+// number with a unit or sign of a few bytes (no longer word, an area's power after it) ends
+// before it, or where a number ends before it in a text where a currency follows a number.
 bool dash_between_unit_and_number(std::string_view text) {
   constexpr std::size_t LONGEST_UNIT = 6;  // bytes: «đồng», «euro», «°C»
   std::optional<bool> currency;
@@ -422,6 +436,10 @@ bool dash_between_unit_and_number(std::string_view text) {
     if (before == 0 || after == text.size()) continue;
     if (text[after] == '$') return true;
     if (!is_ascii_digit(text[after]) && text[after] != '-') continue;
+    // An area's or a volume's power after its metres: «20m2-30m2».
+    const bool power = before > 2 && text[before - 2] == 'm' && (text[before - 1] == '2' || text[before - 1] == '3') &&
+                       is_ascii_digit(text[before - 3]);
+    if (power) return true;
     if (is_ascii_digit(text[before - 1])) {
       if (!currency) currency = mark_after_digit(text, {"đ", "₫", "€", "VN", "vn", "USD", "usd", "euro"}, true);
       if (*currency || text[after] == '-') return true;
@@ -442,10 +460,10 @@ bool dash_between_unit_and_number(std::string_view text) {
 void read_unit_ranges(std::string& text) {
   if (!holds_any(text, {"-", "–", "—"}) || !dash_between_unit_and_number(text)) return;
   static const Regex& pattern = rule(fmt::format(
-      R"((?<![\p{{L}}\p{{N}}_.,/-])(-?\d+(?:[.,]\d+)*\s*(?:{0})(?![\p{{L}}\p{{N}}_])|\$\s*\d+(?:[.,]\d+)*)"
+      R"((?<![\p{{L}}\p{{N}}_.,/-])(-?\d+(?:[.,]\d+)*\s*(?:{0}){2}(?![\p{{L}}\p{{N}}_])|\$\s*\d+(?:[.,]\d+)*)"
       R"(|(?<![-–—]\s)\d+(?:[.,]\d+)*(?=\s*[-–—]\s*\d+(?:[.,]\d+)*\s*(?:{1})(?![\p{{L}}\p{{N}}_]))))"
-      R"(\s*[-–—]\s*(?=-?\d+(?:[.,]\d+)*\s*(?:{0})(?![\p{{L}}\p{{N}}_])|\$\s*\d))",
-      RANGE_UNITS, CURRENCY_UNITS));
+      R"(\s*[-–—]\s*(?=-?\d+(?:[.,]\d+)*\s*(?:{0}){2}(?![\p{{L}}\p{{N}}_])|\$\s*\d))",
+      RANGE_UNITS, CURRENCY_UNITS, AREA_OR_VOLUME));
   rewrite(text, pattern, [](const Match& match) { return fmt::format("{} đến ", match[1]); });
   // A negative number after a dash and blanks: «-5 - -1».
   const auto negative_after_dash = [&text] {

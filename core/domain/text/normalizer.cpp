@@ -124,9 +124,9 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
   if (holds_decimal_digit(text)) {
     join_thousands(text);
     if (mark_after_digit(text, {"/"})) read_document_numbers(text, dialect);
+    read_quarters(text, dialect);
     read_dates(text, dialect);
     read_number_sequences(text, dialect);
-    read_quarters(text, dialect);
     if (mark_after_digit(text, {"/"})) read_slash_numbers(text, dialect);
     read_ordinal_words(text, dialect);
   }

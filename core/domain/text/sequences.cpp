@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/rule_support.hpp"
@@ -132,14 +133,6 @@ void rewrite_after_word(std::string& clause, const Regex& word, const Regex& pat
   clause.replace(start, std::string::npos, rest);
 }
 
-// Words after which, in the same clause, N-M or N:M (0-99 each) is a score read "N M"
-// («thắng 3-1» is "thắng ba một", «tỷ số 5:3» "tỷ số năm ba"); not in their other senses
-// («hướng dẫn», «hòa tan», «thua lỗ»…).
-constexpr std::string_view SCORE_WORD =
-    R"((?<![\p{L}\p{N}_])(?i:thắng|thua(?! lỗ)|(?<!điều |cộng )h(?:òa|oà)(?! (?:tan|bình|nhập|giải|hợp|vào|trộn)))"
-    R"(|t[ỷỉ] số|chung cuộc|(?<!hướng |chỉ )dẫn(?! (?:đến|tới|đầu|dắt|chứng))|set|ván|gỡ(?! (?:bỏ|rối|khó|mìn|lỗi))))"
-    R"((?![\p{L}\p{N}_]))";
-
 // A counted noun after the pair makes it a range, as in «thắng 2-3 trận»; a pair after
 // "lúc" is a clock time («hòa 1:1 lúc 21:45»).
 const std::string& score_pattern() {
@@ -186,39 +179,27 @@ void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
 }
 
 // Readings that depend on a word or sign in the same clause: operators in equations,
-// ratios and scores.
+// ratios, and scores, which the dash's decision (`dash_meaning`) tells from ranges: «thắng
+// 3-1» is "thắng ba một", «vượt qua Malaysia 2-1» "… hai một", «thắng 6-3, 6-2» "sáu ba sáu hai".
 void read_clause_signs(std::string& text, Dialect dialect) {
   const bool equation = text.find('=') != std::string::npos;
   const bool ratio = holds_any(text, {"ỷ lệ", "ỉ lệ", "Ỷ LỆ", "Ỉ LỆ"}) && mark_after_digit(text, {":"}, true);
-  const bool score = mark_between_digits(text, {"-", "–", ":"}, true) && rule(SCORE_WORD).is_match(text);
-  if (!equation && !ratio && !score) return;
-  static const Regex& score_pair = rule(score_pattern());
-  bool list_of_scores = false;  // the clause before ended in a score and a comma
-  rewrite_clauses(text, [&](std::string& clause, char end) {
-    if (equation && clause.find('=') != std::string::npos) read_signs(clause, EQUATION_RULES);
-    if (ratio) {
+  if (equation || ratio) {
+    rewrite_clauses(text, [&](std::string& clause, char) {
+      if (equation && clause.find('=') != std::string::npos) read_signs(clause, EQUATION_RULES);
+      if (!ratio) return;
       rewrite_after_word(clause, rule(RATIO_WORD), rule(RATIO), [dialect](const Match& match) {
         return read_pieces(split_at(match[0], ':'), " trên ", [dialect](std::string_view number) {
           return read_amount(strip_whitespace(number), dialect);
         });
       });
-    }
-    if (score) {
-      bool ends_in_score = false;
-      const auto read_score = [&](const Match& match) {
-        ends_in_score = match.subject.find_first_not_of(' ', match.end()) == std::string_view::npos;
-        return fmt::format("{} {}", read_integer(match[1], dialect), read_integer(match[2], dialect));
-      };
-      // A list of scores goes on across commas: «thắng 6-3, 6-2».
-      if (list_of_scores) {
-        const auto found = score_pair.search(clause);
-        if (found.match && clause.find_first_not_of(' ') == found.match->begin()) {
-          clause.replace(found.match->begin(), found.match->end() - found.match->begin(), read_score(*found.match));
-        }
-      }
-      rewrite_after_word(clause, rule(SCORE_WORD), score_pair, read_score);
-      list_of_scores = ends_in_score && end == ',';
-    }
+    });
+  }
+  if (!mark_between_digits(text, {"-", "–", ":"}, true)) return;
+  static const Regex& score_pair = rule(score_pattern());
+  rewrite(text, score_pair, [dialect](const Match& match) {
+    if (dash_meaning(match.subject, match.begin(), match.end()) != DashMeaning::score) return std::string(match[0]);
+    return fmt::format("{} {}", read_integer(match[1], dialect), read_integer(match[2], dialect));
   });
 }
 
@@ -288,6 +269,10 @@ void read_ranges(std::string& text, Dialect dialect) {
     static const Regex& range = rule(
         R"((?<![\d.,-])(\d+(?:[.,]\d+)?)\s*[-–—]\s*(\d+(?:[.,]\d+)?)(?:\s*(%))?(?:(?![\d.,])|(?=[.,](?:\s|$))))");
     rewrite(text, range, [dialect](const Match& match) {
+      // A model's code keeps its dash: «chip i5-12400F».
+      if (dash_meaning(match.subject, match.begin(), match.groups[2].end) == DashMeaning::code) {
+        return std::string(match[0]);
+      }
       std::string out = fmt::format("{} đến {}", read_amount(match[1], dialect), read_amount(match[2], dialect));
       if (match.matched(3)) out += " phần trăm";
       return out;

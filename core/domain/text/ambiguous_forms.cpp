@@ -1,0 +1,400 @@
+#include "core/domain/text/ambiguous_forms.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/domain/text/clean.hpp"
+#include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
+#include "core/domain/text/syllable.hpp"
+
+namespace orvane::text {
+namespace {
+
+using regex::Regex;
+
+// ---- a slash between numbers ----------------------------------------------------------------
+
+// What a word right before a slash between numbers tells of it.
+enum class SlashCue : std::uint8_t {
+  address,   // a house's number: «số 12/5», «hẻm 123/45/6»
+  street,    // a house's number where a street's name follows: «ở 128/7 Trần Hưng Đạo»
+  delivery,  // a house's number where a delivery goes to the street after it («gửi hồ sơ đến
+             // 18/4 Nguyễn Trãi»); else a bound in time, as below
+  bound,     // a day as a bound in time: «trước 20/12», «từ 24/7»
+  over,      // read "trên": a class, a level, a mark («lớp 10/3», «bậc 2/6», «điểm số 8/10»)
+  rank,      // a place out of how many, "trên" when not above the total («xếp thứ 3/10»)
+  ratio,     // a ratio, a stake or a fraction of arithmetic, never a date: «tỷ số 2/1», «phân
+             // số 7/3», «so sánh 5/3 và 7/4», «đáp án 9/4», «tỷ lệ cược 5/2»
+  share,     // a word of share: «chiếm 2/3», «khoảng 1/3»
+  expiry,    // an expiry: «hết hạn 09/27», «HSD 20/12»
+};
+
+struct SlashCueWord {
+  std::string_view phrase;  // lower case, whole words
+  SlashCue cue;
+};
+
+// The words before a slash between numbers that say what it is. The longest phrase that ends
+// right before the numbers counts: «phân số» and «tỷ số» over «số», «hết hạn» over «hết».
+constexpr auto SLASH_CUES = std::to_array<SlashCueWord>({
+    {"số", SlashCue::address},          {"nhà", SlashCue::address},        {"hẻm", SlashCue::address},
+    {"ngõ", SlashCue::address},         {"ngách", SlashCue::address},      {"kiệt", SlashCue::address},
+    {"ở", SlashCue::street},            {"tại", SlashCue::street},         {"địa chỉ", SlashCue::street},
+    {"gửi", SlashCue::street},          {"giao", SlashCue::street},        {"tới", SlashCue::delivery},
+    {"đến", SlashCue::delivery},        {"từ", SlashCue::bound},           {"hết", SlashCue::bound},
+    {"trước", SlashCue::bound},         {"sau", SlashCue::bound},          {"lớp", SlashCue::over},
+    {"bậc", SlashCue::over},            {"điểm số", SlashCue::over},
+    {"xếp thứ", SlashCue::rank},        {"đứng thứ", SlashCue::rank},      {"hạng", SlashCue::rank},
+    {"tỷ lệ", SlashCue::ratio},         {"tỉ lệ", SlashCue::ratio},        {"tỷ số", SlashCue::ratio},
+    {"tỉ số", SlashCue::ratio},         {"tỷ suất", SlashCue::ratio},      {"tỉ suất", SlashCue::ratio},
+    {"phân số", SlashCue::ratio},       {"hệ số", SlashCue::ratio},        {"chỉ số", SlashCue::ratio},
+    {"con số", SlashCue::ratio},        {"tổng số", SlashCue::ratio},      {"đa số", SlashCue::ratio},
+    {"rút gọn", SlashCue::ratio},       {"quy đồng", SlashCue::ratio},     {"so sánh", SlashCue::ratio},
+    {"tính", SlashCue::ratio},          {"đáp số", SlashCue::ratio},       {"đáp án", SlashCue::ratio},
+    {"cược", SlashCue::ratio},          {"kèo", SlashCue::ratio},          {"chiếm", SlashCue::share},
+    {"khoảng", SlashCue::share},        {"chừng", SlashCue::share},        {"cỡ", SlashCue::share},
+    {"tầm", SlashCue::share},           {"gần", SlashCue::share},          {"hơn", SlashCue::share},
+    {"trên", SlashCue::share},          {"dưới", SlashCue::share},         {"chỉ", SlashCue::share},
+    {"còn", SlashCue::share},           {"bằng", SlashCue::share},         {"là", SlashCue::share},
+    {"phần", SlashCue::share},          {"hết hạn", SlashCue::expiry},     {"hạn sử dụng", SlashCue::expiry},
+    {"hạn dùng", SlashCue::expiry},     {"hsd", SlashCue::expiry},         {"exp", SlashCue::expiry},
+    {"expiry", SlashCue::expiry},
+});
+
+// Measures of the kitchen and of shares, beyond the counted nouns and units (`COUNTED_NOUNS`):
+// after any pair of numbers they make it a quantity («9/4 lít», «2/3 thìa»).
+constexpr std::string_view MEASURE_NOUNS =
+    "thìa|muỗng|chén|bát|lạng|gam|gram|ml|hộp|chai|lon|lát|miếng|củ|nhánh|tép|bó|nắm|số|phần";
+
+// What a share is taken of: after a pair whose first number is not above its second they
+// make it a share («1/3 khán giả», «3/4 diện tích»), never a day and month.
+constexpr std::string_view WHOLE_NOUNS =
+    "hộ|học sinh|sinh viên|thí sinh|trẻ em|bệnh nhân|trường hợp|doanh nghiệp|diện tích|dân số|khán giả|"
+    "người dân|cử tri|dân cư|cư dân|nông dân|lao động|công nhân|nhân viên|cán bộ|giáo viên|đại biểu|thành viên|"
+    "cổ đông|hành khách|du khách|khách hàng|gia đình|phụ huynh|thanh niên|phụ nữ|nam giới|tổng|lượng|"
+    "khối lượng|sản lượng|doanh thu|lợi nhuận|ngân sách|vốn|thời gian|quãng đường|chiều dài|đất|rừng|"
+    "lãnh thổ|phiếu";
+
+// Nouns of a scale after a pair: a mark out of the most it can be, read "trên" («8/10 điểm»,
+// «4/5 sao», «5/10 câu»).
+constexpr std::string_view SCALE_NOUNS = "điểm|sao|câu";
+
+// Words after a day and month that place it in time: «1/5 năm nay», «2/9 tới» (not «1/3 tới
+// 1/2», a range of shares).
+constexpr std::string_view DATE_AFTER_WORDS =
+    R"(năm\s+(?:nay|ngoái|trước|sau|tới)|tới(?!\s*\d)|này|vừa\s+qua|sắp\s+tới|h[ằà]ng\s+năm|mỗi\s+năm)";
+
+// The cue of the words that end right before byte `at` (blanks, a colon or an opening bracket
+// between), or none.
+std::optional<SlashCue> slash_cue_before(std::string_view text, std::size_t at) {
+  constexpr std::size_t LOOK_BACK = 32;  // bytes: more than the longest phrase
+  std::size_t end = at;
+  while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':' || text[end - 1] == '(')) --end;
+  std::size_t start = end > LOOK_BACK ? end - LOOK_BACK : 0;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  const std::string tail = lower_case(text.substr(start, end - start));
+  const SlashCueWord* found = nullptr;
+  for (const SlashCueWord& word : SLASH_CUES) {
+    if (!tail.ends_with(word.phrase) || (found != nullptr && found->phrase.size() >= word.phrase.size())) continue;
+    const std::size_t before = tail.size() - word.phrase.size();
+    const bool whole_word = before == 0 ? start == 0 || !is_letter(code_point_before(text, start))
+                                        : !is_letter(code_point_before(tail, before));
+    if (whole_word) found = &word;
+  }
+  if (found == nullptr) return std::nullopt;
+  return found->cue;
+}
+
+// The start of a pair of numbers joined by a slash that ends at byte `end` (a span of days
+// before it allowed: «2-14/9»), or npos.
+std::size_t slash_pair_before(std::string_view text, std::size_t end) {
+  std::size_t at = end;
+  while (at > 0 && is_ascii_digit(text[at - 1])) --at;
+  if (at == end || at == 0 || text[at - 1] != '/') return std::string_view::npos;
+  const std::size_t slash = --at;
+  while (at > 0 && (is_ascii_digit(text[at - 1]) || text[at - 1] == '-')) --at;
+  if (at == slash || !is_ascii_digit(text[at])) return std::string_view::npos;
+  return at;
+}
+
+// The cue of the words before the numbers at byte `at`, or before the first member of the
+// list they end: «lớp 6/2 và 7/3», «so sánh 5/3 và 7/4», «số 12/4, 12/6». A list is followed
+// back a few members only, so that a long one costs no more than a short one per member.
+std::optional<SlashCue> list_cue_before(std::string_view text, std::size_t at) {
+  constexpr int LONGEST_LIST = 8;  // members
+  for (int member = 0; member < LONGEST_LIST; ++member) {
+    if (const auto cue = slash_cue_before(text, at)) return cue;
+    std::size_t joint = at;
+    while (joint > 0 && text[joint - 1] == ' ') --joint;
+    const std::string_view before = text.substr(0, joint);
+    if (before.ends_with(',')) {
+      joint -= 1;
+    } else if (const std::string_view word = word_before(text, joint); word == "và" || word == "hoặc" || word == "hay") {
+      joint -= word.size();
+    } else {
+      return std::nullopt;
+    }
+    while (joint > 0 && text[joint - 1] == ' ') --joint;
+    at = slash_pair_before(text, joint);
+    if (at == std::string_view::npos) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Whether the number between `start` and `end` is the house a delivery goes to: a street's
+// name follows it, and gửi, giao, chuyển or ship stands earlier in the clause («gửi hồ sơ
+// đến 18/4 Nguyễn Trãi»).
+bool delivered_to_street(std::string_view text, std::size_t start, std::size_t end) {
+  static const Regex& delivery =
+      rule(R"((?<![\p{L}\p{N}_])(?i:gửi|giao|chuyển|ship)(?![\p{L}\p{N}_])[^.,;!?]*\z)");
+  return name_follows(text, end) && match_before(delivery, text, start).has_value();
+}
+
+// Whether a sign of arithmetic stands beside the numbers: «7/3 + 5/2», «x = 9/4».
+bool beside_sign(std::string_view text, std::size_t begin, std::size_t end) {
+  constexpr std::string_view SIGNS = "=+<>";
+  std::size_t before = begin;
+  while (before > 0 && text[before - 1] == ' ') --before;
+  std::size_t after = end;
+  while (after < text.size() && text[after] == ' ') ++after;
+  const std::string_view ahead = text.substr(after);
+  const std::string_view behind = text.substr(0, before);
+  return (before > 0 && SIGNS.find(text[before - 1]) != std::string_view::npos) ||
+         (!ahead.empty() && SIGNS.find(ahead[0]) != std::string_view::npos) || ahead.starts_with("×") ||
+         ahead.starts_with("÷") || behind.ends_with("×") || behind.ends_with("÷");
+}
+
+// The text after byte `at`, as far as the words looked for there can reach: a pattern checks
+// the whole of its subject before it matches.
+std::string_view text_after(std::string_view text, std::size_t at) {
+  constexpr std::size_t LOOK_AHEAD = 48;  // bytes: more than the longest phrase
+  std::size_t end = std::min(text.size(), at + LOOK_AHEAD);
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(at, end - at);
+}
+
+// Whether a word or a clock time stands before byte `at`, blanks, a colon, a comma or an
+// opening bracket between («lúc 10:30 20/11»): a pair at the start of a text or a sentence
+// stands bare («15/8» alone), and one after another number may be a list of fractions.
+bool follows_word(std::string_view text, std::size_t at) {
+  while (at > 0 && std::string_view(" :,(").find(text[at - 1]) != std::string_view::npos) --at;
+  const bool clock_time = at >= 4 && is_ascii_digit(text[at - 1]) && is_ascii_digit(text[at - 2]) &&
+                          text[at - 3] == ':' && is_ascii_digit(text[at - 4]);
+  return clock_time || (at > 0 && is_letter(code_point_before(text, at)));
+}
+
+bool is_year(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
+
+// Two years of one season or period: «2023/24», «2023/2024», «2021/2025», the second
+// written short only as the year after the first.
+bool two_years(std::string_view first, std::string_view second) {
+  constexpr std::uint32_t LONGEST_PERIOD = 10;  // years: a plan's or a school's
+  const auto year = parse_u32(first);
+  const auto last = parse_u32(second);
+  if (first.size() != 4 || !is_year(year) || !last) return false;
+  if (second.size() == 2) return *last == (*year + 1) % 100;
+  return second.size() == 4 && *last > *year && *last - *year <= LONGEST_PERIOD;
+}
+
+// The pattern of one of the phrases at the start of a text, blanks before it skipped.
+std::string phrase_at_start(std::string_view phrases) {
+  return fmt::format(R"(\A\s*(?i:{})(?![\p{{L}}\p{{N}}_]))", phrases);
+}
+
+bool whole_follows(std::string_view after) {
+  static const Regex& whole = rule(phrase_at_start(WHOLE_NOUNS));
+  return whole.is_match(after);
+}
+
+}  // namespace
+
+bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) {
+  static const Regex& measure =
+      rule(fmt::format(R"(\A\s*(?:%|(?i:{}|{})(?![\p{{L}}\p{{N}}_])))", COUNTED_NOUNS, MEASURE_NOUNS));
+  const std::string_view after = text_after(text, at);
+  return measure.is_match(after) || (share_shaped && whole_follows(after));
+}
+
+// In this order: a percent sign after the numbers makes a share; the words right before that
+// name a house make the numbers a house's, however many; then the pair's own evidence: two
+// years are a season or a period. The words that already make a slash no date keep it so
+// whatever its numbers: a class, a level, a rank («xếp thứ 3/10»; a share
+// of "số" after it), a ratio or arithmetic («tỷ số 2/1», a sign beside it); after an expiry's
+// word a day and month is a date and a month with two digits a card's. The words before a
+// list's first member count for every member («lớp 6/2 và 7/3»). Then the evidence of a day
+// and month: a day above its month, or a pair with a leading zero, cannot be a plain share
+// and is a date after a bound in time whatever follows, round the clock aside; after a noun
+// of a scale the pair is a mark («8/10 điểm»), before a measure a quantity («9/4 lít»), and
+// otherwise a day above its month or a padded pair after a word is a date («hạn chót
+// 28/11», «từ 01/12»; bare, as «15/8» alone, it stays open), as any day and month is before
+// words that place it in time («1/5 năm nay»). A share (the first number not above the
+// second) beside a word of share or before what a share is taken of is a share («1/3 khán
+// giả»). Anything else is open: the words that name a day decide.
+SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::string_view form = text.substr(begin, end - begin);
+  const std::vector<std::string_view> numbers = split_at(form, '/');
+  const std::string_view after = text_after(text, end);
+  // A percent sign makes a share of a hundred: «lớp 2/3 %».
+  if (const std::size_t next = after.find_first_not_of(' '); next != std::string_view::npos && after[next] == '%') {
+    return SlashMeaning::share;
+  }
+  const std::optional<SlashCue> cue = list_cue_before(text, begin);
+  const bool house = cue == SlashCue::address || (cue == SlashCue::street && name_follows(text, end)) ||
+                     (cue == SlashCue::delivery && delivered_to_street(text, begin, end));
+  if (house) return SlashMeaning::out_of;
+  if (numbers.size() != 2) return SlashMeaning::open;
+  // A span of days in one month counts by its last day: «2-14/9».
+  const std::string_view first = numbers[0].substr(numbers[0].find_last_not_of("0123456789") + 1);
+  const std::string_view second = numbers[1];
+  if (two_years(first, second)) return SlashMeaning::seasons;
+  const auto top = parse_u32(first);
+  const auto bottom = parse_u32(second);
+  if (!top || !bottom) return SlashMeaning::open;
+  const bool share_shaped = *top <= *bottom;
+  // A share is never written with a leading zero; a day or a month is: «từ 01/12».
+  const bool padded = (first.size() == 2 && first[0] == '0') || (second.size() == 2 && second[0] == '0');
+  if (cue == SlashCue::over) return SlashMeaning::out_of;
+  // A place out of a total of what follows, unless it is a share of it: «xếp thứ 3/10 đội»,
+  // «hạng 1/2 số vé».
+  static const Regex& share_of = rule(phrase_at_start("số"));
+  if (cue == SlashCue::rank) {
+    return share_shaped && !share_of.is_match(after) ? SlashMeaning::out_of : SlashMeaning::share;
+  }
+  if (cue == SlashCue::ratio || beside_sign(text, begin, end)) return SlashMeaning::share;
+  const bool day_and_month = is_day(top) && is_month(bottom);
+  if (cue == SlashCue::expiry) {
+    if (day_and_month) return SlashMeaning::date;
+    return is_month(top) && second.size() == 2 ? SlashMeaning::expiry : SlashMeaning::open;
+  }
+  const bool no_share = !share_shaped || padded;
+  const bool bound = cue == SlashCue::bound || cue == SlashCue::delivery;
+  if (day_and_month && no_share && bound) return SlashMeaning::date;
+  if (*top == 24 && (*bottom == 7 || *bottom == 24)) return SlashMeaning::round_the_clock;
+  static const Regex& scale_after = rule(phrase_at_start(SCALE_NOUNS));
+  static const Regex& placed_in_time = rule(phrase_at_start(DATE_AFTER_WORDS));
+  if (scale_after.is_match(after)) return SlashMeaning::out_of;
+  if (quantity_follows(text, end, false)) return SlashMeaning::share;
+  if (day_and_month && ((no_share && follows_word(text, begin)) || placed_in_time.is_match(after))) {
+    return SlashMeaning::date;
+  }
+  if (share_shaped && (cue == SlashCue::share || whole_follows(after))) return SlashMeaning::share;
+  return SlashMeaning::open;
+}
+
+// ---- a dash between numbers ----------------------------------------------------------------
+
+namespace {
+
+// Words of a match's result: after one in the same clause two numbers joined by a dash or a
+// colon are a score («thắng 3-1», «tỷ số 5:3», «đánh bại Thái Lan 3-0»); not in their other
+// senses («hướng dẫn», «hòa tan», «thua lỗ»…).
+constexpr std::string_view SCORE_WORD =
+    R"((?<![\p{L}\p{N}_])(?i:thắng|thua(?! lỗ)|(?<!điều |cộng )h(?:òa|oà)(?! (?:tan|bình|nhập|giải|hợp|vào|trộn)))"
+    R"(|t[ỷỉ] số|chung cuộc|(?<!hướng |chỉ )dẫn(?! (?:đến|tới|đầu|dắt|chứng))|set|ván|gỡ(?! (?:bỏ|rối|khó|mìn|lỗi)))"
+    R"(|đánh bại|hạ gục|đè bẹp|cầm chân|ngược dòng|vùi dập|nhấn chìm)(?![\p{L}\p{N}_]))";
+
+// Verbs of meeting a side, after which a score follows the side's name: «vượt qua Malaysia
+// 2-1», «gặp Thái Lan 1-1»; not «vượt qua 20-30 đối thủ».
+constexpr std::string_view MEETING_WORD =
+    R"((?<![\p{L}\p{N}_])(?i:vượt\s+qua|gặp|tiếp\s+đón|đối\s+đầu|đấu\s+với)(?![\p{L}\p{N}_]))";
+
+// How far back the words of a clause are looked for: a long clause names its result early
+// («Đội tuyển Việt Nam đã thắng đội tuyển Malaysia trong trận tối qua 3-1»).
+constexpr std::size_t CLAUSE_LOOK_BACK = 192;  // bytes
+
+// Where the clause that holds byte `at` starts: after the last mark before it that ends a
+// clause (".", ",", ";", "!" or "?" before a blank), as `rewrite_clauses` cuts them.
+std::size_t clause_start(std::string_view text, std::size_t at) {
+  const std::size_t limit = at > CLAUSE_LOOK_BACK ? at - CLAUSE_LOOK_BACK : 0;
+  for (std::size_t i = at; i > limit + 1; --i) {
+    if (text[i - 1] == ' ' && std::string_view(".,;!?").find(text[i - 2]) != std::string_view::npos) return i;
+  }
+  std::size_t start = limit;
+  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) ++start;
+  return start;
+}
+
+// The number of ASCII digits that end at byte `end`.
+std::size_t digits_before(std::string_view text, std::size_t end) {
+  std::size_t start = end;
+  while (start > 0 && is_ascii_digit(text[start - 1])) --start;
+  return end - start;
+}
+
+// The start of a score's two numbers (one or two digits each, a dash or a colon between,
+// blanks around it allowed) that end at byte `end`, or npos: the score before a comma in a
+// list of scores («thắng 6-3, 6-2»).
+std::size_t score_before(std::string_view text, std::size_t end) {
+  const std::size_t last = digits_before(text, end);
+  if (last == 0 || last > 2) return std::string_view::npos;
+  std::size_t at = end - last;
+  while (at > 0 && text[at - 1] == ' ') --at;
+  const std::string_view before = text.substr(0, at);
+  if (before.ends_with('-') || before.ends_with(':')) {
+    at -= 1;
+  } else if (before.ends_with("–")) {
+    at -= std::string_view("–").size();
+  } else {
+    return std::string_view::npos;
+  }
+  while (at > 0 && text[at - 1] == ' ') --at;
+  const std::size_t first = digits_before(text, at);
+  if (first == 0 || first > 2 || (at - first > 0 && is_word_character(code_point_before(text, at - first)))) {
+    return std::string_view::npos;
+  }
+  return at - first;
+}
+
+}  // namespace
+
+// Evidence first: letters glued before the first number with a model's number of three
+// digits or more after the dash, or a capital that is no unit glued after the second number,
+// make a model's code; a score has one or two digits a side and no measure after it. Then the
+// words: a word of a result earlier in the clause, or, for a dash, a side's name right before
+// the numbers with another side's name right after them or a verb of meeting earlier in the
+// clause, make a score; a list of scores goes on across commas. Anything else is open: a
+// range, or a date where the date words say so.
+DashMeaning dash_meaning(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::string_view form = text.substr(begin, end - begin);
+  const std::size_t first = form.find_first_not_of("0123456789");
+  const std::size_t second = form.size() - 1 - form.find_last_not_of("0123456789");
+  // «i5-12400F», «A320-200», «Ryzen 5-5600X»; «x2-3 lần» is a range of times, «220-240V» one
+  // of volts.
+  const bool glued_before = begin > 0 && is_letter(code_point_before(text, begin)) && second >= 3;
+  const bool series_after = end < text.size() && text[end] >= 'A' && text[end] <= 'Z' &&
+                            !letter_byte_at(text, end + 1) && !lookup_unit_reading(text.substr(end, 1));
+  if (glued_before || series_after) return DashMeaning::code;
+  if (first == 0 || first > 2 || second == 0 || second > 2 || form[first] == '.' || form[first] == ',' ||
+      quantity_follows(text, end, false)) {
+    return DashMeaning::open;
+  }
+  const bool colon = form.find(':') != std::string_view::npos;
+  static const Regex& score_word = rule(SCORE_WORD);
+  static const Regex& meeting_word = rule(MEETING_WORD);
+  for (std::size_t pair = begin, pair_end = end;;) {
+    const std::size_t start = clause_start(text, pair);
+    const std::string_view clause = text.substr(start, pair - start);
+    if (score_word.search(clause).match) return DashMeaning::score;
+    // Between sides only a dash: «Vincom 8:30 Chủ nhật» is a time.
+    if (!colon && starts_capitalised(word_before(text, pair)) &&
+        (name_follows(text, pair_end) || meeting_word.search(clause).match)) {
+      return DashMeaning::score;
+    }
+    // A list of scores goes on across commas: «thắng 6-3, 6-2».
+    if (start < 2 || text[start - 2] != ',' || clause.find_first_not_of(' ') != std::string_view::npos) {
+      return DashMeaning::open;
+    }
+    pair_end = start - 2;
+    pair = score_before(text, pair_end);
+    if (pair == std::string_view::npos) return DashMeaning::open;
+  }
+}
+
+}  // namespace orvane::text

@@ -1,0 +1,267 @@
+// What a slash or a dash between numbers means: each form against every word of the family
+// that decides it, and the look-alikes beside them that must keep their meaning; then the
+// readings the rules make of each meaning, through the whole front end, in the dialects where
+// they differ.
+
+#include "core/domain/text/ambiguous_forms.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/domain/text/reading_test_support.hpp"
+
+namespace orvane::text {
+namespace {
+
+using testing::expect_readings;
+
+// The meaning of the form where it first stands in the text.
+template <typename Meaning>
+Meaning meaning_in(std::string_view text, std::string_view form, Meaning (*decide)(std::string_view, std::size_t,
+                                                                                     std::size_t)) {
+  const std::size_t begin = text.find(form);
+  EXPECT_NE(begin, std::string_view::npos) << text << ": " << form;
+  return decide(text, begin, begin + form.size());
+}
+
+struct SlashCase {
+  std::string_view text;
+  std::string_view form;
+  SlashMeaning meaning;
+};
+
+void expect_slash_meanings(const std::vector<SlashCase>& cases) {
+  for (const SlashCase& c : cases) {
+    EXPECT_EQ(meaning_in(c.text, c.form, slash_meaning), c.meaning) << c.text;
+  }
+}
+
+// Every word of a family before the form, in a sentence of its own.
+void expect_after_each(const std::vector<std::string_view>& words, std::string_view form, std::string_view rest,
+                       SlashMeaning meaning) {
+  for (const std::string_view word : words) {
+    const std::string text = std::string(word) + " " + std::string(form) + std::string(rest);
+    EXPECT_EQ(meaning_in(std::string_view(text), form, slash_meaning), meaning) << text;
+  }
+}
+
+TEST(SlashMeaning, WordsThatNameWhatTheNumbersAreDecideWhateverTheNumbers) {
+  // A house, a class, a level: "trên", even where the pair could be a date.
+  for (const std::string_view form : {"12/5", "3/10", "123/45/6"}) {
+    expect_after_each({"số", "Số", "nhà", "hẻm", "ngõ", "ngách", "kiệt"}, form, " đường Lê Lợi", SlashMeaning::out_of);
+  }
+  for (const std::string_view form : {"10/3", "2/6", "12/8"}) {
+    expect_after_each({"lớp", "Lớp", "bậc", "điểm số"}, form, " nhé", SlashMeaning::out_of);
+  }
+  // A place out of a total; a share of it after "số", and no place above its total.
+  expect_after_each({"xếp thứ", "đứng thứ", "hạng"}, "3/10", " đội", SlashMeaning::out_of);
+  expect_after_each({"xếp thứ", "hạng"}, "1/2", " số vé", SlashMeaning::share);
+  expect_after_each({"đứng thứ"}, "12/3", "", SlashMeaning::share);
+  // A ratio, a stake or arithmetic: a fraction, never a date.
+  expect_after_each({"tỷ lệ", "tỉ lệ", "tỷ số", "tỉ số", "tỷ suất", "phân số", "hệ số", "rút gọn", "quy đồng",
+                     "so sánh", "tính", "đáp số", "đáp án", "tỷ lệ cược", "kèo"},
+                    "7/3", "", SlashMeaning::share);
+  // The words before a list's first member count for every member.
+  expect_slash_meanings({
+      {"Học sinh lớp 6/2 và 7/3", "7/3", SlashMeaning::out_of},
+      {"So sánh 5/3 và 7/4", "7/4", SlashMeaning::share},
+      {"Nhà số 12/4, 12/6 hoặc 14/6", "14/6", SlashMeaning::out_of},
+      {"Ngày 8/3 và 1/2 số vé", "1/2", SlashMeaning::share},
+      {"x = 9/4", "9/4", SlashMeaning::share},
+      {"Tính 7/3 + 5/2", "5/2", SlashMeaning::share},
+      {"lớp 2/3 % học sinh", "2/3", SlashMeaning::share},
+  });
+  // A house after a word of place only before a street's name, or where a delivery goes.
+  expect_after_each({"ở", "tại", "địa chỉ", "gửi", "giao"}, "128/7", " Trần Hưng Đạo", SlashMeaning::out_of);
+  expect_slash_meanings({
+      {"Giao hàng tới 56/3 Cách Mạng Tháng Tám", "56/3", SlashMeaning::out_of},
+      {"gửi hồ sơ đến 18/4 Nguyễn Trãi", "18/4", SlashMeaning::out_of},
+      {"nộp hồ sơ đến 18/4 nhé", "18/4", SlashMeaning::date},
+      {"Ông ở 12/5 rồi", "12/5", SlashMeaning::date},
+  });
+}
+
+TEST(SlashMeaning, ADayAboveItsMonthIsADateAfterAnyOtherWord) {
+  for (const std::string_view form : {"28/11", "25/12", "30/4", "13/1"}) {
+    expect_after_each({"hạn chót", "Hạn nộp hồ sơ", "trước", "sau", "từ", "đến", "hết", "Giảm", "khoảng", "là",
+                       "Báo cáo ghi", "Hà Nội,", "(tức"},
+                      form, " nhé", SlashMeaning::date);
+  }
+  // So is a pair written with a leading zero, which no share is.
+  expect_after_each({"Hợp đồng có hiệu lực từ", "ký", "Hạn"}, "01/12", "", SlashMeaning::date);
+  expect_after_each({"Nộp", "Hạn"}, "5/09", " nhé", SlashMeaning::date);
+  expect_slash_meanings({
+      {"Giao dịch lúc 10:30 20/11", "20/11", SlashMeaning::date},
+      // Bare, as a text alone or a sentence's first word, it stays open (a fraction unless
+      // the words that name a day decide).
+      {"15/8", "15/8", SlashMeaning::open},
+      {"Xong. 15/8 là hạn.", "15/8", SlashMeaning::open},
+      // A measure after it makes it a quantity.
+      {"Can chứa 9/4 lít dầu", "9/4", SlashMeaning::share},
+      {"Thêm 5/2 thìa đường", "5/2", SlashMeaning::share},
+      // Not a day and a month.
+      {"Hạn chót 32/11", "32/11", SlashMeaning::open},
+      {"Đo được 120/80", "120/80", SlashMeaning::open},
+  });
+}
+
+TEST(SlashMeaning, AShareBesideAWordOfShareOrBeforeWhatItIsTakenOf) {
+  for (const std::string_view noun : {"thìa nước mắm", "khán giả", "học sinh", "gói", "số hộ", "diện tích",
+                                      "người", "viên", "trường hợp", "cử tri", "phần", "muỗng canh"}) {
+    const std::string text = "Tối qua, 1/3 " + std::string(noun);
+    EXPECT_EQ(meaning_in(std::string_view(text), "1/3", slash_meaning), SlashMeaning::share) << text;
+  }
+  expect_after_each({"chiếm", "khoảng", "chừng", "hơn", "gần", "trên", "dưới", "còn", "chỉ"}, "2/3", " nhé",
+                    SlashMeaning::share);
+  // Words that place a day and month in time make it a date; a range of shares does not.
+  expect_after_each({"Lễ", "Dịp nghỉ", "Từ"}, "1/5", " năm nay", SlashMeaning::date);
+  expect_slash_meanings({
+      {"Khai giảng 5/9 tới", "5/9", SlashMeaning::date},
+      {"Nghỉ 2/9 này", "2/9", SlashMeaning::date},
+      {"Từ 1/3 tới 1/2 số hộ", "1/3", SlashMeaning::open},
+      // A mark out of a scale reads "trên".
+      {"Em được 8/10 điểm", "8/10", SlashMeaning::out_of},
+      {"Đánh giá 4/5 sao", "4/5", SlashMeaning::out_of},
+      {"Làm đúng 5/10 câu", "5/10", SlashMeaning::out_of},
+      // Nothing decides: the words that name a day do, else it is a fraction.
+      {"Nộp 2/3 nhé", "2/3", SlashMeaning::open},
+      {"Ngày 2/9 là quốc khánh", "2/9", SlashMeaning::open},
+  });
+}
+
+TEST(SlashMeaning, RoundTheClockACardsExpiryAndASeasonsYears) {
+  expect_slash_meanings({
+      {"Phục vụ 24/7", "24/7", SlashMeaning::round_the_clock},
+      {"Trực 24/24", "24/24", SlashMeaning::round_the_clock},
+      {"Đến 24/7 sẽ xong", "24/7", SlashMeaning::date},
+      {"Mùa giải 2023/24", "2023/24", SlashMeaning::seasons},
+      {"Năm học 2023/2024", "2023/2024", SlashMeaning::seasons},
+      {"Giai đoạn 2021/2025", "2021/2025", SlashMeaning::seasons},
+      {"Mùa giải 2023/25", "2023/25", SlashMeaning::open},
+      {"Giai đoạn 2001/2025", "2001/2025", SlashMeaning::open},
+  });
+  for (const std::string_view word : {"hết hạn", "Hết hạn", "hạn sử dụng", "hạn dùng", "HSD", "HSD:", "exp", "EXP",
+                                      "Exp:", "expiry"}) {
+    expect_after_each({word}, "09/27", "", SlashMeaning::expiry);
+    expect_after_each({word}, "20/12", "", SlashMeaning::date);
+    expect_after_each({word}, "01/12", "", SlashMeaning::date);
+  }
+  expect_slash_meanings({
+      {"Thẻ hết hạn 13/27", "13/27", SlashMeaning::open},
+      {"Thẻ hết hạn 09/2027", "09/2027", SlashMeaning::open},
+      {"Thẻ mua 09/27", "09/27", SlashMeaning::open},
+  });
+}
+
+struct DashCase {
+  std::string_view text;
+  std::string_view form;
+  DashMeaning meaning;
+};
+
+TEST(DashMeaning, AScoreAfterAWordOfAResultOrBetweenSides) {
+  for (const std::string_view word : {"thắng", "thua", "hòa", "cầm hòa", "tỷ số", "chung cuộc", "dẫn", "gỡ",
+                                      "đánh bại", "hạ gục", "đè bẹp", "cầm chân", "ngược dòng", "vùi dập"}) {
+    for (const std::string_view form : {"2-1", "0 - 3", "1–1", "2:1"}) {
+      const std::string text = "Đội nhà " + std::string(word) + " đối thủ " + std::string(form) + " tối qua";
+      EXPECT_EQ(meaning_in(std::string_view(text), form, dash_meaning), DashMeaning::score) << text;
+    }
+  }
+  for (const std::string_view verb : {"vượt qua", "gặp", "đối đầu", "đấu với", "tiếp đón"}) {
+    const std::string team = "Việt Nam " + std::string(verb) + " Malaysia 2-1 tối qua";
+    EXPECT_EQ(meaning_in(std::string_view(team), "2-1", dash_meaning), DashMeaning::score) << team;
+    // Without a side's name before them the numbers are a range.
+    const std::string range = "Đội " + std::string(verb) + " 20-30 đối thủ";
+    EXPECT_EQ(meaning_in(std::string_view(range), "20-30", dash_meaning), DashMeaning::open) << range;
+  }
+  const std::vector<DashCase> cases = {
+      {"Arsenal 2-1 Chelsea", "2-1", DashMeaning::score},
+      {"Kết quả: Việt Nam 3-0 Lào.", "3-0", DashMeaning::score},
+      {"Thắng 6-3, 6-2, 7-5", "7-5", DashMeaning::score},
+      // A count after the numbers, a number of three digits, a decimal: no score.
+      {"Thắng 2-3 trận", "2-3", DashMeaning::open},
+      {"Thắng 102-99", "102-99", DashMeaning::open},
+      {"Thắng 1.5-2", "1.5-2", DashMeaning::open},
+      // A side's name alone before a range, or another clause's score, makes none; between
+      // names a colon is a time.
+      {"Gặp ở Vincom 8:30 Chủ nhật nhé", "8:30", DashMeaning::open},
+      {"Nhiệt độ Hà Nội 20-25.", "20-25", DashMeaning::open},
+      {"Hà Nội 20-25, Sài Gòn 28-32", "28-32", DashMeaning::open},
+      {"Thắng rồi. Mức 2-3 thôi", "2-3", DashMeaning::open},
+      {"Cần 2-3 người", "2-3", DashMeaning::open},
+  };
+  for (const DashCase& c : cases) EXPECT_EQ(meaning_in(c.text, c.form, dash_meaning), c.meaning) << c.text;
+}
+
+TEST(DashMeaning, AModelsCodeHasLettersGluedToItsNumbers) {
+  const std::vector<DashCase> cases = {
+      {"Chip i5-12400F", "5-12400", DashMeaning::code},
+      {"CPU Ryzen 5-5600X", "5-5600", DashMeaning::code},
+      {"Máy bay A320-200", "320-200", DashMeaning::code},
+      // A unit glued after the second number is a range's, and so is a short one after letters.
+      {"Giá tăng x2-3 lần", "2-3", DashMeaning::open},
+      {"RAM 8-16GB", "8-16", DashMeaning::open},
+      {"Điện áp 220-240V", "220-240", DashMeaning::open},
+      {"Nặng 5-10kg", "5-10", DashMeaning::open},
+  };
+  for (const DashCase& c : cases) EXPECT_EQ(meaning_in(c.text, c.form, dash_meaning), c.meaning) << c.text;
+}
+
+TEST(AmbiguousForms, ReadingsOfEachMeaning) {
+  expect_readings({
+      // A share after a day word and a comma, or a street's word, before what it is taken of.
+      {"Nêm thêm đường, 2/3 thìa nước mắm.", "nêm thêm đường hai phần ba thìa nước mắm"},
+      {"Nêm thêm đường 2/3 thìa nước mắm.", "nêm thêm đường hai phần ba thìa nước mắm"},
+      {"Tối qua, 1/3 khán giả bỏ về sớm.", "tối qua một phần ba khán giả bỏ về sớm"},
+      {"Hôm nay, 3-4 khán giả bị thương.", "hôm nay ba đến bốn khán giả bị thương"},
+      // A day named right before its pair stays a date before a count.
+      {"Ngày 1/5 người lao động được nghỉ.", "ngày một tháng năm người lao động được nghỉ"},
+      {"Đi phố 3/2 rồi rẽ, Thứ Hai, 5/3 học sinh chào cờ.",
+       "đi phố ba tháng hai rồi rẽ thứ hai năm tháng ba học sinh chào cờ"},
+      // A day above its month after an ordinary word.
+      {"Hạn chót 28/11, hạn nộp hồ sơ 25/12.", "hạn chót hai mươi tám tháng mười một hạn nộp hồ sơ hai mươi lăm tháng mười hai"},
+      {"Giảm 30/4 toàn bộ, nộp trước 20/12.", "giảm ba mươi tháng tư toàn bộ nộp trước hai mươi tháng mười hai"},
+      {"Dịp nghỉ 1/5 năm nay kéo dài.", "dịp nghỉ một tháng năm năm nay kéo dài"},
+      // A list's members are of one kind; a dash between dates reads đến.
+      {"So sánh 5/3 và 7/4.", "so sánh năm phần ba và bảy phần tư"},
+      {"Học sinh lớp 6/2 và 7/3.", "học sinh lớp sáu trên hai và bảy trên ba"},
+      {"Áp dụng 11/11-15/11, từ 01/12.", "áp dụng mười một tháng mười một đến mười lăm tháng mười một từ một tháng mười hai"},
+      {"Ngày 8/3 và 1/2 số vé được bán.", "ngày tám tháng ba và một phần hai số vé được bán"},
+      // "trên": a class, a level, a rank, a mark out of a scale, round the clock.
+      {"Lớp 10/3 đạt bậc 2/6.", "lớp mười trên ba đạt bậc hai trên sáu"},
+      {"Em được 8/10 điểm, 4/5 sao.", "em được tám trên mười điểm bốn trên năm sao"},
+      {"Huyết áp 12/8, huyết áp của bà 140/9.", "huyết áp mười hai trên tám huyết áp của bà một trăm bốn mươi trên chín"},
+      {"Mở cửa 24/7", "mở cửa hai mươi bốn trên bảy", Dialect::south},
+      // The look-alikes keep their readings.
+      {"Nhà số 12/5 đường Lê Lợi, tỷ số 2/1.", "nhà số mười hai trên năm đường lê lợi tỷ số hai phần một"},
+      {"Khoảng 1/2 số hộ, 3/4 diện tích.", "khoảng một phần hai số hộ ba phần tư diện tích"},
+      {"Cho 1/2 thìa muối.", "cho một phần hai thìa muối"},
+      {"Ngày 2/9 là quốc khánh.", "ngày hai tháng chín là quốc khánh"},
+      {"Huyết áp 120/80 mmHg, đo lại 135/85 mmHg.",
+       "huyết áp một trăm hai mươi trên tám mươi mi li mét thuỷ ngân đo lại một trăm ba mươi lăm trên tám mươi lăm mi li "
+       "mét thuỷ ngân"},
+      // A card's month and year, a season's two years.
+      {"Thẻ hết hạn 09/27.", "thẻ hết hạn tháng chín năm hai bảy"},
+      {"HSD: 04/26", "hạn sử dụng tháng tư năm hai sáu"},
+      {"Mùa giải 2023/24 kết thúc.", "mùa giải hai nghìn không trăm hai mươi ba đến hai nghìn không trăm hai mươi tư kết thúc"},
+      {"Năm học 2023/2024.", "năm học hai ngàn không trăm hai mươi ba đến hai ngàn không trăm hai mươi bốn",
+       Dialect::south},
+      {"Quí 3/2024 tăng.", "quí ba năm hai ngàn không trăm hai mươi bốn tăng", Dialect::south},
+      // Scores, codes, and ranges of values whose unit is inside the number or carries a power.
+      {"Việt Nam vượt qua Malaysia 2-1.", "việt nam vượt qua ma lai xi a hai một"},
+      {"Đội nhà đánh bại Thái Lan 3-0, Arsenal 2-1 Chelsea.",
+       "đội nhà đánh bại thái lan ba không a xen nan hai một chen xi"},
+      {"Chip i5-12400F mạnh.", "chíp i năm mười hai nghìn bốn trăm ép mạnh"},
+      {"Chip i5-12400F mạnh.", "chíp i năm mười hai ngàn bốn trăm ép mạnh", Dialect::central},
+      {"Cao 1m2-1m5, diện tích 20m2-30m2.",
+       "cao một mét hai đến một mét năm diện tích hai mươi mét bình phương đến ba mươi mét bình phương"},
+      {"Trẻ em 1m2 - 1m5 mua vé nửa giá.", "trẻ em một mét hai đến một mét năm mua vé nửa giá"},
+      {"Nhóm 3-4 người, từ 5-10 phút.", "nhóm ba đến bốn người từ năm đến mười phút"},
+  });
+}
+
+}  // namespace
+}  // namespace orvane::text
