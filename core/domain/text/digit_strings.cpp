@@ -13,6 +13,7 @@
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/web_addresses.hpp"
 
 namespace orvane::text {
 namespace {
@@ -191,12 +192,13 @@ void read_vehicle_plates(std::string& text, Dialect dialect) {
 }
 
 // One piece of an address's local part: a syllable in its canonical form, else the word
-// reader's reading, else its letters spelled and its digits read one by one, each where it
-// stands ("b2c" is "bê hai xê", not the letters first and the digits after them).
+// reader's reading unless it expands an abbreviation («ktx» is "ca tê ích", never "ký túc
+// xá"), else its letters spelled and its digits read one by one, each where it stands ("b2c"
+// is "bê hai xê", not the letters first and the digits after them).
 std::string read_mail_piece(std::string_view piece, const TextFrontend& frontend) {
   if (auto respelled = respell_syllable(piece)) return std::move(*respelled);
   std::string word = read_word(piece, frontend);
-  if (word != piece) return word;
+  if (word != piece && !expands_abbreviation(piece, word)) return word;
   return spell_letters_and_digits(piece);
 }
 

@@ -973,6 +973,11 @@ TEST(WordReadings, WebAddressesReadAsOneUnit) {
       // Mail addresses keep their reading; names and numbers with a dot are no addresses.
       {"Gửi hotro.kh@vnpt.com.vn, an.binh@gmail.com",
        "gửi hát o tê rờ o chấm ca hát a còng vê en pê tê chấm com chấm vê en an chấm binh a còng gi meo chấm com"},
+      // A user part the tables would expand is spelled as it is typed, as a label of the name is;
+      // the same letters in the text keep their words.
+      {"Hỏi ktx@truong.edu.vn, a.bhxh@tinh.gov.vn về KTX",
+       "hỏi ca tê ích a còng trương chấm e dê u chấm vê en a chấm bê hát ích hát a còng tinh chấm gốp chấm vê en "
+       "về ký túc xá"},
       {"Tải file.zip, tỷ lệ 1.5, TP.HCM, ASP.NET",
        "tải phai díp tỷ lệ một phẩy năm thành phố hồ chí minh a ét pê chấm nét"},
   });
