@@ -147,8 +147,9 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
 
 // ---- words read by the words around them ------------------------------------------------
 
-constexpr std::array<std::string_view, 12> ROMAN_NUMBERED_WORDS = {
-    "phần", "chương", "tập", "khóa", "khoá", "thế kỷ", "thế kỉ", "quý", "quí", "loại", "đại hội", "vùng"};
+constexpr std::array<std::string_view, 23> ROMAN_NUMBERED_WORDS = {
+    "phần", "chương", "tập", "khóa", "khoá", "thế kỷ", "thế kỉ", "quý", "quí", "loại", "đại hội", "vùng", "độ", "cấp",
+    "bậc", "hạng", "kỳ", "kì", "giai đoạn", "đợt", "phụ lục", "mục", "khu vực"};
 
 // Whether one of the capitals stands alone as a word: after a blank or at the start, and
 // before neither a letter nor a digit.
@@ -163,8 +164,10 @@ bool holds_lone_capital(std::string_view text, std::string_view capitals) {
   return false;
 }
 
-// A lone I, V or X after a word that numbers its parts is a Roman numeral: «Tập V» is "tập
-// năm", «Khóa X» "khóa mười". Elsewhere it stays a letter («Nhóm máu A», «size X»).
+// A lone I, V or X after a word that numbers its parts, its levels or its periods is a Roman
+// numeral: «Tập V» is "tập năm", «Khóa X» "khóa mười", «béo phì cấp độ I» "cấp độ một", «học
+// kỳ I», «giai đoạn I», «Phụ lục I». Elsewhere it stays a letter («Nhóm máu A», «size X», «I
+// love you»).
 void read_lone_roman_numerals(std::string& text, Dialect dialect) {
   if (!holds_lone_capital(text, "IVX")) return;
   static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])([IVX])(?![\p{L}\p{N}_/-]))");

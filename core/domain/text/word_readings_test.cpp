@@ -834,10 +834,15 @@ TEST(WordReadings, LoneRomanNumeralAfterAWordThatNumbers) {
       {"thế kỷ X, quý I, loại I, đại hội X", "thế kỷ mười quý một loại một đại hội mười"},
       {"Chương IV, thế kỷ XX", "chương bốn thế kỷ hai mươi"},
       {"Lương vùng I, vùng II và vùng IV", "lương vùng một vùng hai và vùng bốn"},
+      // A level, a grade or a period numbered by I, as by II.
+      {"Béo phì cấp độ I, bỏng độ I, trường cấp I, bậc I", "béo phì cấp độ một bỏng độ một trường cấp một bậc một"},
+      {"Hàng hạng I, giai đoạn I, học kỳ I, kì I, đợt I", "hàng hạng một giai đoạn một học kỳ một kì một đợt một"},
+      {"Phụ lục I, mục V, khu vực I, giai đoạn II", "phụ lục một mục năm khu vực một giai đoạn hai"},
       // Kept: letters elsewhere.
       {"Nhóm máu A, size X", "nhóm máu a sai ích"},
       {"Vitamin C", "vi ta min xê"},
       {"X là ẩn số", "ích là ẩn số"},
+      {"I love you, hạng A", "i lốp i o u hạng a"},
   });
 }
 
