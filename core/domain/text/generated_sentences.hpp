@@ -159,6 +159,14 @@ inline std::vector<SentenceFamily> sentence_families() {
                        "DNNN", "CSDL", "Mr.", "Mrs"},
                       {"số", "dự án", "gói", "khối", "đã", "ngã tư", "Sở", "liên hệ", "thứ 7 và"},
                       false});
+  // Runs of digits that are codes or padded counts, by the words before and after them.
+  families.push_back({{"1029", "03", "007", "0123 456 789", "482913", "FT24123ABC", "DH1029"},
+                      {"TK", "mã đơn", "Ref:", "số tài khoản", "Mã OTP của bạn là", "Nộp", "trong", "ngày"},
+                      false});
+  // Roman numerals after a level or a period, and a plus after a number.
+  families.push_back({{"I", "II", "V", "3+ năm", "18+", "OPEC+", "6+"},
+                      {"cấp độ", "học kỳ", "giai đoạn", "Phụ lục", "yêu cầu", "phim", "trẻ"},
+                      false});
   return families;
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/rule_support.hpp"
@@ -123,7 +124,13 @@ void read_plain_numbers(std::string& text, Dialect dialect) {
     const bool before_mark = match.end() + 1 < subject.size() && subject[match.end()] == ',' &&
                              is_ascii_digit(subject[match.end() + 1]);
     if (after_mark || before_mark) return std::string(match[0]);
-    return read_integer_or_digits(match[1], dialect);
+    // A leading zero is padding: a count's or a day's is read for its value («Nộp 03 bản»).
+    const std::string_view number = match[1];
+    if (number.size() > 1 && number[0] == '0' &&
+        digit_run_kind(subject, match.begin(), match.end()) == DigitRun::value) {
+      return read_integer(number, dialect);
+    }
+    return read_integer_or_digits(number, dialect);
   });
   if (text.find('/') != std::string::npos) {
     static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");

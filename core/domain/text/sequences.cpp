@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/oov.hpp"
 #include "core/domain/text/rule_support.hpp"
@@ -229,7 +230,8 @@ void read_time_zone_offsets(std::string& text) {
 }
 
 // Arithmetic and comparison signs, a plus between a capital and a number, as in settlement
-// days («T+2» is "tê cộng hai"), and a plus that ends a word («OPEC+» is "ô pếch cộng").
+// days («T+2» is "tê cộng hai"), and a plus that ends a word («OPEC+» is "ô pếch cộng"), or
+// a count before its noun, which it makes a lower bound («3+ năm» is "trên ba năm").
 void read_operators(std::string& text) {
   const auto capital_plus_digit = [&text] {
     for (std::size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1)) {
@@ -243,11 +245,15 @@ void read_operators(std::string& text) {
   }
   read_signs(text, OPERATOR_RULES);
   // A plus that ends a word is said: «OPEC+», «phim 18+», «Disney+»; not in «C++», nor an
-  // ion's charge («Na+»).
+  // ion's charge («Na+»). After a count before its noun it means at least that many: «yêu cầu
+  // 3+ năm kinh nghiệm» is "trên ba năm", «trẻ 6+ tuổi» "trên sáu tuổi".
   if (text.find('+') == std::string::npos) return;
   static const Regex& word_plus = rule(R"((?<![\p{L}\p{N}_])([\p{L}\p{N}]+)\+(?![\p{L}\p{N}_+]))");
   rewrite(text, word_plus, [](const Match& match) {
     if (lookup_element_name(match[1])) return std::string(match[0]);
+    if (std::ranges::all_of(match[1], is_ascii_digit) && counted_noun_at(match.subject, match.end())) {
+      return fmt::format("trên {}", match[1]);
+    }
     return fmt::format("{} cộng", match[1]);
   });
 }

@@ -1,0 +1,42 @@
+#pragma once
+// What a form of digits means where its shape alone allows more than one reading: a mark
+// between numbers, or a run of digits that may be an amount or a code. Each is decided once,
+// here, from the form's own evidence first (what its numbers can be, padding, a currency or a
+// unit glued to it) and the words around it second, by one function with its table of cue
+// words; a rule that meets the form asks the function and keeps no list of its own.
+
+#include <cstddef>
+#include <string_view>
+
+namespace orvane::text {
+
+// ---- digit runs: a value or a code said digit by digit ---------------------------------
+
+// What a run of digits is: a value, said as a number; a padded number that no word explains,
+// said digit by digit where the number rules meet it; or a code, said digit by digit by the
+// rule of codes before any other rule reads it.
+enum class DigitRun { value, padded, code };
+
+// What the run of ASCII digits text[start, end) is («1903 4567», groups apart by a blank, a
+// dot or a dash, is one run). Its own evidence first: three digits or more glued inside
+// letters are a code («FT24123ABC»), two a model's number («iPhone14Pro»); a leading zero is
+// padding. Then the words around it: a word of an account, a code, an order or a reference
+// before it, or before the letters glued to it («TK 1029», «mã đơn 1234», «Ref: 8821», «số
+// tài khoản: 0123», «đơn hàng #12345», «mã đơn DH1029»), or such a word earlier in the clause
+// with là or a colon right before a run of 4-8 digits and no price word between («Mã OTP của
+// bạn là 482913»; not «Mã VNM có giá là 70000»), make it a code however short. A noun that
+// counts after a code or a padded run makes it a value («mã 6 số», «tài khoản 2 triệu», «Nộp
+// 03 bản», «trong 07 ngày»), and so does ngày, mùng or mồng before a padded run («ngày 07»).
+// Anything else is a value.
+DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t end);
+
+// Gate of the rule that reads codes after their words: whether a run of digits may follow a
+// word of a code, or là or a colon.
+bool may_name_codes(std::string_view text);
+
+// Whether a noun that counts what the number before it counts starts at byte `at`, blanks
+// skipped: a counted noun of the tables, a paper or a pack (bản, bộ, tờ…), năm when no number
+// follows it, money or the digits of a code («6 số», «12 ký tự»).
+bool counted_noun_at(std::string_view text, std::size_t at);
+
+}  // namespace orvane::text
