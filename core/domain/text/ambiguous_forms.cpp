@@ -232,4 +232,36 @@ bool may_name_codes(std::string_view text) {
   return false;
 }
 
+// ---- a comma in an amount of money ------------------------------------------------------
+
+namespace {
+
+// Currencies written after an amount, glued or apart, and before it.
+constexpr std::array<std::string_view, 15> CURRENCIES_AFTER = {
+    "đồng", "đ", "VND", "vnd", "VNĐ", "vnđ", "₫", "$", "USD", "usd", "€", "EUR", "euro", "đô", "đô la"};
+constexpr std::array<std::string_view, 3> CURRENCIES_BEFORE = {"$", "€", "USD"};
+
+}  // namespace
+
+bool commas_group_thousands(std::string_view text, std::size_t start, std::size_t end) {
+  if (std::ranges::count(text.substr(start, end - start), ',') > 1) return true;
+  std::size_t after = end;
+  // The cents after a dot: «$1,500.50».
+  if (after + 1 < text.size() && text[after] == '.' && is_ascii_digit(text[after + 1])) {
+    for (++after; after < text.size() && is_ascii_digit(text[after]);) ++after;
+  }
+  while (after < text.size() && text[after] == ' ') ++after;
+  if (std::ranges::any_of(CURRENCIES_AFTER, [&](std::string_view currency) {
+        return starts_with_word(text, after, currency);
+      })) {
+    return true;
+  }
+  std::size_t before = start;
+  while (before > 0 && text[before - 1] == ' ') --before;
+  return std::ranges::any_of(CURRENCIES_BEFORE, [&](std::string_view currency) {
+    return text.substr(0, before).ends_with(currency) &&
+           (before == currency.size() || !letter_byte_at(text, before - currency.size() - 1));
+  });
+}
+
 }  // namespace orvane::text

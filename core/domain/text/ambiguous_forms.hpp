@@ -39,4 +39,13 @@ bool may_name_codes(std::string_view text);
 // follows it, money or the digits of a code («6 số», «12 ký tự»).
 bool counted_noun_at(std::string_view text, std::size_t at);
 
+// ---- a comma in an amount of money ------------------------------------------------------
+
+// Whether the commas in the number text[start, end), digits with a comma before each group
+// of three after the first, group its thousands rather than mark its decimals. Two groups or
+// more are thousands whatever follows («4,250,000»); one group is thousands when a currency
+// is written beside the number, glued or apart («$2,500», «120,000VND», «2,500 USD»): no
+// currency here has a third decimal. «1,500 kg» and «3,141» keep their decimal comma.
+bool commas_group_thousands(std::string_view text, std::size_t start, std::size_t end);
+
 }  // namespace orvane::text

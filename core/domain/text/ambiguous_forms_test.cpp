@@ -138,5 +138,52 @@ TEST(DigitRuns, SentencesReadWhole) {
   });
 }
 
+// ---- a comma in an amount of money ------------------------------------------------------
+
+TEST(CommaInMoney, OneGroupOfThreeBesideACurrencyIsThousands) {
+  for (const auto& [text, number] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"Lương $2,500 mỗi tháng", "2,500"},
+           {"Lương $ 2,500", "2,500"},
+           {"Giá 2,500$", "2,500"},
+           {"Giá 120,000VND", "120,000"},
+           {"Giá 120,000 vnđ", "120,000"},
+           {"Giá 2,500 USD", "2,500"},
+           {"Giá USD 2,500", "2,500"},
+           {"Vé 1,500đ", "1,500"},
+           {"Vé 1,500 đồng", "1,500"},
+           {"Giá €1,200", "1,200"},
+           {"Giá 1,200 euro", "1,200"},
+           {"Giá 2,500 đô la", "2,500"},
+           {"Giá $1,500.50", "1,500"},
+           // Two groups or more are thousands without a currency.
+           {"Dân số 4,250,000 người", "4,250,000"},
+       }) {
+    const auto [start, end] = place_of(text, number);
+    EXPECT_TRUE(commas_group_thousands(text, start, end)) << text;
+  }
+  for (const auto& [text, number] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"Nặng 1,500 kg", "1,500"},
+           {"Số pi là 3,141", "3,141"},
+           {"Có 1,500 người", "1,500"},
+           {"Giá 1,500", "1,500"},
+           {"Vốn 2,500 triệu đồng", "2,500"},
+           {"Mã 2,500đx", "2,500"},
+       }) {
+    const auto [start, end] = place_of(text, number);
+    EXPECT_FALSE(commas_group_thousands(text, start, end)) << text;
+  }
+}
+
+TEST(CommaInMoney, SentencesReadWhole) {
+  expect_readings({
+      {"Lương $2,500 mỗi tháng", "lương hai nghìn năm trăm đô la mỗi tháng"},
+      {"Lương $2,500 mỗi tháng", "lương hai ngàn năm trăm đô la mỗi tháng", Dialect::south},
+      {"Giá 120,000VND, phí $1,500.50", "giá một trăm hai mươi nghìn đồng phí một nghìn năm trăm phẩy năm không đô la"},
+      // Kept: two decimals, a decimal of one digit, no currency.
+      {"Giá $2,50, còn 2,5 triệu", "giá hai phẩy năm không đô la còn hai phẩy năm triệu"},
+      {"Nặng 1,500 kg", "nặng một phẩy năm không không ki lô gam"},
+  });
+}
+
 }  // namespace
 }  // namespace orvane::text

@@ -163,6 +163,10 @@ inline std::vector<SentenceFamily> sentence_families() {
   families.push_back({{"1029", "03", "007", "0123 456 789", "482913", "FT24123ABC", "DH1029"},
                       {"TK", "mã đơn", "Ref:", "số tài khoản", "Mã OTP của bạn là", "Nộp", "trong", "ngày"},
                       false});
+  // Money with a comma, and with a sign glued to it.
+  families.push_back({{"$2,500", "120,000VND", "2,500 USD", "$2,50", "1,500 kg", "-120.000đ", "+50.000đ", "€1,200"},
+                      {"Lương", "Giá", "TK 1029", "Số dư:", "biến động"},
+                      false});
   // Roman numerals after a level or a period, and a plus after a number.
   families.push_back({{"I", "II", "V", "3+ năm", "18+", "OPEC+", "6+"},
                       {"cấp độ", "học kỳ", "giai đoạn", "Phụ lục", "yêu cầu", "phim", "trẻ"},

@@ -223,7 +223,7 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
       // A sign glued to an amount of money is a debit or a credit; a balance's minus is below zero.
       {"TK 1029 -120.000đ, +50.000đ",
        "tài khoản một không hai chín trừ một trăm hai mươi nghìn đồng cộng năm mươi nghìn đồng"},
-      {"Biến động: -120.000VND", "biến động trừ một trăm hai mươi ngàn đồng", Dialect::central},
+      {"Biến động: -120,000VND", "biến động trừ một trăm hai mươi ngàn đồng", Dialect::central},
       {"Số dư: -50.000đ, TK -5.000đ", "số dư âm năm mươi nghìn đồng tài khoản trừ năm nghìn đồng"},
       // A chain of dashes, a code and an ion's sign keep their readings.
       {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
