@@ -11,6 +11,7 @@
 #include "core/common/unicode.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/rule_support.hpp"
+#include "core/domain/text/stem_chemistry.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
 
@@ -262,6 +263,78 @@ bool commas_group_thousands(std::string_view text, std::size_t start, std::size_
     return text.substr(0, before).ends_with(currency) &&
            (before == currency.size() || !letter_byte_at(text, before - currency.size() - 1));
   });
+}
+
+// ---- a dot between numbers: a version ---------------------------------------------------
+
+namespace {
+
+// Words after which one dot between two numbers is a version's («phiên bản 2.1», «iOS 17.2»,
+// «v1.2»), in lower case: glued to the number or apart from it.
+constexpr std::array<std::string_view, 19> VERSION_WORDS = {
+    "bản", "v",    "ver",  "version", "ios",  "android", "python", "java", "php",  "usb",
+    "bluetooth", "windows", "macos", "linux", "pcie", "hdmi", "http", "html", "web"};
+
+// Words that number the parts of a text: a dotted number after one is a section's, read
+// with "chấm" as a version's («Chương 2.3», «điều 3.2.1»).
+constexpr std::array<std::string_view, 11> SECTION_WORDS = {"điều", "khoản", "mục", "chương", "phần",   "bước",
+                                                            "bài",  "tiết",  "hình", "bảng",   "phụ lục"};
+
+// Words that name an age by its version, written with its .0: «công nghiệp 4.0».
+constexpr std::array<std::string_view, 5> AGE_WORDS = {"công nghiệp", "cách mạng", "thời đại", "kỷ nguyên",
+                                                       "kỉ nguyên"};
+
+// Words of magnitude and money, in lower case, and the signs of an amount: a number with one
+// dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
+constexpr std::array<std::string_view, 12> AMOUNT_WORDS = {"trăm", "nghìn", "ngàn", "triệu", "tỷ",  "tỉ",
+                                                          "đồng", "đ",     "đô",   "vnd",   "usd", "euro"};
+constexpr std::string_view AMOUNT_SIGNS = "%$";
+
+bool is_version_word(std::string_view word) { return is_one_of(lower_case(word), VERSION_WORDS); }
+
+bool amount_word_at(std::string_view text, std::size_t start) {
+  while (start < text.size() && text[start] == ' ') ++start;
+  if (start < text.size() && AMOUNT_SIGNS.find(text[start]) != std::string_view::npos) return true;
+  return is_one_of(lower_case(word_after(text, start)), AMOUNT_WORDS);
+}
+
+// Whether the word is a name of ASCII letters with a capital: a product's or a standard's
+// («PCIe», «HDMI», «Web»).
+bool is_name_of_letters(std::string_view word) {
+  return word.size() >= 2 && std::ranges::all_of(word, is_ascii_letter) &&
+         std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Thousands groups (every group after the first of exactly 3 digits) and dates, which the
+// rules after the dotted groups' read.
+bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
+  if (std::all_of(groups.begin() + 1, groups.end(), [](std::string_view group) { return group.size() == 3; })) {
+    return true;
+  }
+  return groups.size() == 3 && groups[0].size() <= 2 && groups[1].size() <= 2 && groups[2].size() == 4 &&
+         is_day(parse_u32(groups[0])) && is_month(parse_u32(groups[1]));
+}
+
+// Whether the word before the number text[start, end) of one dot, written apart, makes the dot
+// a version's or a section's.
+bool version_named_before(std::string_view text, std::size_t start, std::size_t end) {
+  if (amount_word_at(text, end)) return false;
+  if (follows_phrase(text, start, VERSION_WORDS) || follows_phrase(text, start, SECTION_WORDS)) return true;
+  // The form first: a whole number written with its .0 is no measure's decimal.
+  if (end < start + 3 || text.substr(end - 2, 2) != ".0") return false;
+  const std::string_view unit = word_after(text, end);
+  if (!unit.empty() && lookup_unit_reading(unit)) return false;
+  return is_name_of_letters(word_before(text, start)) || follows_phrase(text, start, AGE_WORDS);
+}
+
+}  // namespace
+
+bool dots_read_as_version(std::string_view text, std::size_t start, std::size_t end) {
+  const std::vector<std::string_view> groups = split_at(text.substr(start, end - start), '.');
+  if (dotted_groups_are_read_later(groups)) return false;
+  const std::string_view glued = word_before(text, start);
+  if (!glued.empty() && glued.data() + glued.size() == text.data() + start) return is_version_word(glued);
+  return groups.size() > 2 || version_named_before(text, start, end);
 }
 
 }  // namespace orvane::text

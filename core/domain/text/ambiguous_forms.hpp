@@ -48,4 +48,17 @@ bool counted_noun_at(std::string_view text, std::size_t at);
 // currency here has a third decimal. «1,500 kg» and «3,141» keep their decimal comma.
 bool commas_group_thousands(std::string_view text, std::size_t start, std::size_t end);
 
+// ---- a dot between numbers: a version ---------------------------------------------------
+
+// Whether the dots of the number text[start, end), digits joined by dots, read "chấm": a
+// version's, a section's or an address's. Thousands groups and dates are neither. Two dots or
+// more are («2.0.4», «10.0.0.1»); letters glued before the number must be a version word
+// («v1.2», «v2.5»; not «PM2.5»). One dot after a word written apart is by that word: a
+// version word («phiên bản 2.1», «iOS 17.2», «USB 3.0»), a section word («Chương 2.3», «phụ
+// lục 1.2»), or, when the number is whole and written with its .0 as a standard's versions
+// are, a name of letters with a capital or an age's word («PCIe 4.0», «Web 3.0», «công
+// nghiệp 4.0»). An amount after the number keeps it a decimal («bản 2.5 triệu»), and so does
+// a unit after a .0 («CPU 3.0 GHz»).
+bool dots_read_as_version(std::string_view text, std::size_t start, std::size_t end);
+
 }  // namespace orvane::text

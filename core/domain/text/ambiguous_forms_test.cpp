@@ -185,5 +185,55 @@ TEST(CommaInMoney, SentencesReadWhole) {
   });
 }
 
+// ---- a dot between numbers: a version ---------------------------------------------------
+
+TEST(DotVersion, ADotAfterAVersionSectionOrStandardNameIsAVersion) {
+  for (const auto& [text, number] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"phiên bản 2.1", "2.1"},
+           {"iOS 17.2", "17.2"},
+           {"Cổng USB 3.0", "3.0"},
+           {"Bluetooth 5.3", "5.3"},
+           {"HDMI 2.1", "2.1"},
+           {"Chương 2.3", "2.3"},
+           {"phụ lục 1.2", "1.2"},
+           {"bản v2.5", "2.5"},
+           {"Bản 2.0.4", "2.0.4"},
+           {"IP 10.0.0.1", "10.0.0.1"},
+           // A whole number with its .0 after a name of letters or an age's word.
+           {"Card PCIe 4.0", "4.0"},
+           {"Web 3.0", "3.0"},
+           {"Wi-Fi 6.0", "6.0"},
+           {"Cách mạng công nghiệp 4.0", "4.0"},
+           {"thời đại 4.0", "4.0"},
+       }) {
+    const auto [start, end] = place_of(text, number);
+    EXPECT_TRUE(dots_read_as_version(text, start, end)) << text;
+  }
+  for (const auto& [text, number] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"Mỗi bản 2.5 triệu", "2.5"},
+           {"CPU 3.0 GHz", "3.0"},
+           {"Bụi PM2.5", "2.5"},
+           {"Điểm 8.5", "8.5"},
+           {"IELTS 6.5", "6.5"},
+           {"độ pH 7.5", "7.5"},
+           {"tăng 2.0%", "2.0"},
+           {"giảm 4.0", "4.0"},
+           {"USB 3.0 giá 1.500", "1.500"},
+           {"Ngày 12.05.2024", "12.05.2024"},
+       }) {
+    const auto [start, end] = place_of(text, number);
+    EXPECT_FALSE(dots_read_as_version(text, start, end)) << text;
+  }
+}
+
+TEST(DotVersion, SentencesReadWhole) {
+  expect_readings({
+      {"Khe PCIe 4.0 và cổng USB 3.0", "khe pờ xi bốn chấm không và cổng diu ét bi ba chấm không"},
+      {"Cách mạng công nghiệp 4.0", "cách mạng công nghiệp bốn chấm không"},
+      // Kept: a frequency, a measure's decimal.
+      {"CPU 3.0 GHz, điểm 8.5", "xi pi diu ba phẩy không gi ga héc điểm tám phẩy năm"},
+  });
+}
+
 }  // namespace
 }  // namespace orvane::text

@@ -167,6 +167,10 @@ inline std::vector<SentenceFamily> sentence_families() {
   families.push_back({{"$2,500", "120,000VND", "2,500 USD", "$2,50", "1,500 kg", "-120.000đ", "+50.000đ", "€1,200"},
                       {"Lương", "Giá", "TK 1029", "Số dư:", "biến động"},
                       false});
+  // Versions after the names of products and standards, and numbers that only look like one.
+  families.push_back({{"PCIe 4.0", "USB 3.0", "HDMI 2.1", "Web 3.0", "4.0", "3.0 GHz", "6.5", "v2.5"},
+                      {"khe", "cổng", "chuẩn", "công nghiệp", "IELTS", "CPU"},
+                      false});
   // Roman numerals after a level or a period, and a plus after a number.
   families.push_back({{"I", "II", "V", "3+ năm", "18+", "OPEC+", "6+"},
                       {"cấp độ", "học kỳ", "giai đoạn", "Phụ lục", "yêu cầu", "phim", "trẻ"},
