@@ -38,6 +38,12 @@ constexpr std::array<std::string_view, 65> CODE_WORDS = {
     "mã giao dịch", "mã gd", "mã tham chiếu", "số tham chiếu", "ref", "số hiệu", "số hợp đồng", "booking",
 };
 
+// Words that name a code further on in their clause, before là or a colon («Mã OTP của bạn là
+// 482913»). The others may also count what they name («Số hồ sơ đã nhận là 2500»): they name
+// a code only right before it.
+constexpr std::array<std::string_view, 6> CLAUSE_CODE_WORDS = {"mã",       "otp", "mật khẩu",
+                                                               "password", "stk", "số tài khoản"};
+
 // Nouns that count besides COUNTED_NOUNS, which the date, range and score rules share: the
 // papers and packs a notice asks for, years (unless a number follows: a year's), the words
 // and signs of money, and the digits of a code («mã 6 số»). Lower case.
@@ -155,18 +161,13 @@ bool code_word_ends_at(std::string_view text, std::size_t at) {
   return is_code_word_end(word_ending_at(text, at)) && follows_phrase(text, at, CODE_WORDS);
 }
 
-// A code word earlier in the clause, no price word after it, then là or a colon: the end of
-// the text before a run that such a clause names («Mã OTP của bạn là », «mật khẩu wifi: »).
+// A word that names a code across its clause, no price word after it, then là or a colon: the
+// end of the text before a run that such a clause names («Mã OTP của bạn là », «mật khẩu wifi: »).
 const regex::Regex& code_named_in_clause() {
-  static const regex::Regex& pattern = rule([] {
-    std::vector<std::string_view> words(CODE_WORDS.begin(), CODE_WORDS.end());
-    // The longer phrase first, so that a shorter one inside it never ends the alternation early.
-    std::ranges::stable_sort(words, [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-    return fmt::format(
-        R"((?<![\p{{L}}\p{{N}}_])(?i:{})(?![\p{{L}}\p{{N}}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){{0,40}}?)"
-        R"((?:\s(?i:là)\s*:?|:)\s*\z)",
-        fmt::join(words, "|"));
-  }());
+  static const regex::Regex& pattern = rule(fmt::format(
+      R"((?<![\p{{L}}\p{{N}}_])(?i:{})(?![\p{{L}}\p{{N}}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){{0,40}}?)"
+      R"((?:\s(?i:là)\s*:?|:)\s*\z)",
+      fmt::join(CLAUSE_CODE_WORDS, "|")));
   return pattern;
 }
 
@@ -238,8 +239,8 @@ bool may_name_codes(std::string_view text) {
 namespace {
 
 // Currencies written after an amount, glued or apart, and before it.
-constexpr std::array<std::string_view, 15> CURRENCIES_AFTER = {
-    "đồng", "đ", "VND", "vnd", "VNĐ", "vnđ", "₫", "$", "USD", "usd", "€", "EUR", "euro", "đô", "đô la"};
+constexpr std::array<std::string_view, 14> CURRENCIES_AFTER = {
+    "đồng", "đ", "VND", "vnd", "VNĐ", "vnđ", "₫", "$", "USD", "usd", "€", "EUR", "euro", "đô"};
 constexpr std::array<std::string_view, 3> CURRENCIES_BEFORE = {"$", "€", "USD"};
 
 }  // namespace
@@ -305,8 +306,8 @@ bool is_name_of_letters(std::string_view word) {
          std::ranges::any_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// Thousands groups (every group after the first of exactly 3 digits) and dates, which the
-// rules after the dotted groups' read.
+// Thousands groups (every group after the first of exactly 3 digits) and dates, which later
+// rules read.
 bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
   if (std::all_of(groups.begin() + 1, groups.end(), [](std::string_view group) { return group.size() == 3; })) {
     return true;

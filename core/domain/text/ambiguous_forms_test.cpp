@@ -75,6 +75,7 @@ TEST(DigitRuns, WhatFollowsOrStandsBetweenKeepsAnAmountOrACount) {
            {"Mã đã gửi, giá là 1500", "1500"},
            {"Mã của đơn là 12", "12"},
            {"Mã thẻ cào là 5000 đồng", "5000"},
+           {"Số hồ sơ đã nhận là 2500", "2500"},
            // No word of the family: a section's khoản, a house's số, a year.
            {"khoản 2 điều 5", "2"},
            {"số 1029 Lê Lợi", "1029"},
