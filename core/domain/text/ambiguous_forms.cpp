@@ -52,8 +52,13 @@ constexpr std::array<std::string_view, 35> COUNTED_ITEMS = {
     "túi", "thùng", "suất", "món", "khách", "sản phẩm", "nhân viên", "học sinh", "sinh viên", "thành viên",
     "đ", "vnd", "vnđ", "usd", "k", "tỉ", "euro", "%", "$", "số", "chữ", "ký tự", "kí tự"};
 
-// Words before a padded number that make it a day: «ngày 07», «mùng 05».
-constexpr std::array<std::string_view, 3> DAY_WORDS = {"ngày", "mùng", "mồng"};
+// Words before a padded number that read its value: a day's («ngày 07», «mùng 05») and a
+// match's minute («ghi bàn phút 07»).
+constexpr std::array<std::string_view, 4> PLACE_IN_TIME_WORDS = {"ngày", "mùng", "mồng", "phút"};
+
+// Whether a run of that many digits may be a code named across its clause: four at least, so
+// that a count stays one («Mã của đơn là 12»), and no more than an amount is read with.
+constexpr bool clause_code_length(std::size_t digits) { return digits >= 4 && digits <= 15; }
 
 // The words of COUNTED_NOUNS, which the patterns take as an alternation.
 const std::vector<std::string_view>& counted_nouns() {
@@ -182,7 +187,7 @@ bool named_as_code(std::string_view text, std::size_t start, std::size_t end) {
     if (code_word_ends_at(text, lead.word_end)) return true;
   }
   const std::string_view run = text.substr(start, end - start);
-  if (!lead.after_is_or_colon || run.size() < 4 || run.size() > 8 || !std::ranges::all_of(run, is_ascii_digit)) {
+  if (!lead.after_is_or_colon || !clause_code_length(run.size()) || !std::ranges::all_of(run, is_ascii_digit)) {
     return false;
   }
   constexpr std::size_t LOOK_BACK = 160;  // bytes: forty characters and the words before them
@@ -216,7 +221,7 @@ DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t en
   const bool code = named_as_code(text, start, end);
   if ((!code && !padded) || counted_noun_at(text, end)) return DigitRun::value;
   if (code) return DigitRun::code;
-  return follows_phrase(text, start, DAY_WORDS) ? DigitRun::value : DigitRun::padded;
+  return follows_phrase(text, start, PLACE_IN_TIME_WORDS) ? DigitRun::value : DigitRun::padded;
 }
 
 bool may_name_codes(std::string_view text) {
@@ -225,7 +230,7 @@ bool may_name_codes(std::string_view text) {
     std::size_t end = at;
     while (end < text.size() && is_ascii_digit(text[end])) ++end;
     const CodeLead lead = code_lead(text, at);
-    if ((lead.after_is_or_colon && end - at >= 4 && end - at <= 8) ||
+    if ((lead.after_is_or_colon && clause_code_length(end - at)) ||
         is_code_word_end(word_ending_at(text, lead.word_end))) {
       return true;
     }

@@ -23,11 +23,11 @@ enum class DigitRun { value, padded, code };
 // padding. Then the words around it: a word of an account, a code, an order or a reference
 // before it, or before the letters glued to it («TK 1029», «mã đơn 1234», «Ref: 8821», «số
 // tài khoản: 0123», «đơn hàng #12345», «mã đơn DH1029»), or a word of a code or a password
-// earlier in the clause with là or a colon right before a run of 4-8 digits and no price word
+// earlier in the clause with là or a colon right before a run of 4-15 digits and no price word
 // between («Mã OTP của bạn là 482913»; not «Mã VNM có giá là 70000»), make it a code however
 // short. A noun that counts after a code or a padded run makes it a value («mã 6 số», «tài
-// khoản 2 triệu», «Nộp 03 bản», «trong 07 ngày»), and so does ngày, mùng or mồng before a
-// padded run («ngày 07»). Anything else is a value.
+// khoản 2 triệu», «Nộp 03 bản», «trong 07 ngày»), and so does ngày, mùng, mồng or a match's
+// phút before a padded run («ngày 07», «phút 07»). Anything else is a value.
 DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t end);
 
 // Gate of the rule that reads codes after their words: whether a run of digits may follow a

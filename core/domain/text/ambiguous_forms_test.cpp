@@ -49,10 +49,11 @@ TEST(DigitRuns, ARunAfterAWordOfAnAccountACodeAnOrderOrAReferenceIsACodeHoweverS
     }
   }
   // Glued to its word or to its own letters, and named earlier in the clause before là or a
-  // colon (4-8 digits).
+  // colon (4-15 digits).
   for (const std::string_view text :
        {"mã33", "Mã đơn DH1029", "Mã OTP của bạn là DH1029", "Mã OTP của bạn là 482913",
-        "Mật khẩu wifi nhà mình: 12345678", "mã bưu điện của Hà Nội là 100000", "Số tài khoản của chị Lan là 1029384"}) {
+        "Mật khẩu wifi nhà mình: 12345678", "mã bưu điện của Hà Nội là 100000", "Số tài khoản của chị Lan là 1029384",
+        "Mã vận đơn của quý khách là 8401234567"}) {
     EXPECT_EQ(kind_of(text, text.substr(text.find_first_of("0123456789"))), DigitRun::code) << text;
   }
 }
@@ -95,6 +96,7 @@ TEST(DigitRuns, ALeadingZeroIsPaddingThatACountOrADayReadsForItsValue) {
            {"trước ngày 07 hằng tháng", "07"},
            {"Mùng 05 tháng Giêng", "05"},
            {"lúc 07 giờ sáng", "07"},
+           {"ghi bàn phút 07", "07"},
            {"Có 007 người", "007"},
            {"kèm 02 ảnh 3x4 và 01 bộ hồ sơ", "02"},
            {"bảo hành 02 năm", "02"},
