@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -64,7 +66,7 @@ TEST(DigitRuns, WhatFollowsOrStandsBetweenKeepsAnAmountOrACount) {
            {"tài khoản 2 triệu", "2"},
            {"TK 1029 đồng", "1029"},
            {"nạp vào tài khoản 500000đ", "500000"},
-           {"mã giảm 30%", "30"},
+           {"Dùng mã 30% cho khách mới", "30"},
            {"Nhập mã 6 số", "6"},
            {"Mã 12 ký tự", "12"},
            {"mã gồm 6 chữ số", "6"},
