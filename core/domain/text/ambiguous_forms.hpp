@@ -1,7 +1,9 @@
 #pragma once
-// What a mark between two numbers means, decided once per mark: from the form's own evidence
-// first (what its numbers can be, their padding, a unit glued on), the words around it second.
-// A rule that reads such a form asks here; it keeps no list of the words before the form.
+// What a form of digits means where its shape alone allows more than one reading: a mark
+// between numbers, or a run of digits that may be an amount or a code. Each is decided once,
+// here, from the form's own evidence first (what its numbers can be, padding, a currency or a
+// unit glued to it) and the words around it second, by one function with its table of cue
+// words; a rule that meets the form asks the function and keeps no list of its own.
 
 #include <cstddef>
 #include <string_view>
@@ -43,5 +45,56 @@ enum class DashMeaning {
 // The meaning of the two numbers and the dash (or a score's colon) at text[begin, end):
 // «2-1», «5 - 10», «2:1».
 DashMeaning dash_meaning(std::string_view text, std::size_t begin, std::size_t end);
+
+// ---- digit runs: a value or a code said digit by digit ---------------------------------
+
+// What a run of digits is: a value, said as a number; a padded number that no word explains,
+// said digit by digit where the number rules meet it; or a code, said digit by digit by the
+// rule of codes before any other rule reads it.
+enum class DigitRun { value, padded, code };
+
+// What the run of ASCII digits text[start, end) is («1903 4567», groups apart by a blank, a
+// dot or a dash, is one run). Its own evidence first: three digits or more glued inside
+// letters are a code («FT24123ABC»), two a model's number («iPhone14Pro»); a leading zero is
+// padding. Then the words around it: a word of an account, a code, an order or a reference
+// before it, or before the letters glued to it («TK 1029», «mã đơn 1234», «Ref: 8821», «số
+// tài khoản: 0123», «đơn hàng #12345», «mã đơn DH1029»), or a word of a code or a password
+// earlier in the clause with là or a colon right before a run of 4-15 digits and no price word
+// between («Mã OTP của bạn là 482913»; not «Mã VNM có giá là 70000»), make it a code however
+// short. A noun that counts after a code or a padded run makes it a value («mã 6 số», «tài
+// khoản 2 triệu», «Nộp 03 bản», «trong 07 ngày»), and so does ngày, mùng, mồng or a match's
+// phút before a padded run («ngày 07», «phút 07»). Anything else is a value.
+DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t end);
+
+// Gate of the rule that reads codes after their words: whether a run of digits may follow a
+// word of a code, or là or a colon.
+bool may_name_codes(std::string_view text);
+
+// Whether a noun that counts what the number before it counts starts at byte `at`, blanks
+// skipped: a counted noun of the tables, a paper or a pack (bản, bộ, tờ…), năm when no number
+// follows it, money or the digits of a code («6 số», «12 ký tự»).
+bool counted_noun_at(std::string_view text, std::size_t at);
+
+// ---- a comma in an amount of money ------------------------------------------------------
+
+// Whether the commas in the number text[start, end), digits with a comma before each group
+// of three after the first, group its thousands rather than mark its decimals. Two groups or
+// more are thousands whatever follows («4,250,000»); one group is thousands when a currency
+// is written beside the number, glued or apart («$2,500», «120,000VND», «2,500 USD»): no
+// currency here has a third decimal. «1,500 kg» and «3,141» keep their decimal comma.
+bool commas_group_thousands(std::string_view text, std::size_t start, std::size_t end);
+
+// ---- a dot between numbers: a version ---------------------------------------------------
+
+// Whether the dots of the number text[start, end), digits joined by dots, read "chấm": a
+// version's, a section's or an address's. Thousands groups and dates are neither. Two dots or
+// more are («2.0.4», «10.0.0.1»); letters glued before the number must be a version word
+// («v1.2», «v2.5»; not «PM2.5»). One dot after a word written apart is by that word: a
+// version word («phiên bản 2.1», «iOS 17.2», «USB 3.0»), a section word («Chương 2.3», «phụ
+// lục 1.2»), or, when the number is whole and written with its .0 as a standard's versions
+// are, a name of letters with a capital or an age's word («PCIe 4.0», «Web 3.0», «công
+// nghiệp 4.0»). An amount after the number keeps it a decimal («bản 2.5 triệu»), and so does
+// a unit after a .0 («CPU 3.0 GHz»).
+bool dots_read_as_version(std::string_view text, std::size_t start, std::size_t end);
 
 }  // namespace orvane::text

@@ -15,6 +15,7 @@
 #include "core/domain/text/rule_support.hpp"
 #include "core/domain/text/stem_math.hpp"
 #include "core/domain/text/syllable.hpp"
+#include "core/domain/text/web_addresses.hpp"
 
 namespace orvane::text {
 namespace {
@@ -22,8 +23,7 @@ namespace {
 using regex::Match;
 using regex::Regex;
 
-// Numbers said digit by digit. The text of the group `lead`, when the pattern has one, stays
-// as written; the ASCII digits after it are read one by one when their count is in range.
+// Numbers said digit by digit, when the count of their ASCII digits is in range.
 struct DigitStringRule {
   std::string_view pattern;
   bool (*possible)(std::string_view text);  // false when the pattern cannot match
@@ -31,28 +31,10 @@ struct DigitStringRule {
   std::size_t max_digits;
 };
 
-// Codes after the word that names them (postal codes too: «mã bưu chính 700000»), codes of
-// 4-8 digits after "mã", "OTP" or a password and "là" or ":" further on in the clause («Mã OTP
-// của bạn là 482913», «mật khẩu wifi là 12345678»; not a price: «mã VNM có giá là 70000»), area codes with the groups after them,
-// service numbers, card numbers in four groups of four, numbers in groups that start with 0
-// (or +84), and numbers of another country's code in groups, in this order.
-constexpr std::array<DigitStringRule, 7> DIGIT_STRING_RULES = {{
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã(?:\s+(?:số(?:\s+thuế)?|OTP|PIN|xác nhận|xác thực|giao dịch|đơn hàng)"
-     R"(|bưu chính|bưu điện))?|OTP|STK|số tài khoản|số thẻ|zip(?:\s*code)?|postal\s+code)(?:\s+là)?\s*:?\s*))"
-     R"(\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,-]\d)(?!\s+(?:số|chữ|ký tự|kí tự)(?![\p{L}\p{N}_])))",
-     [](std::string_view text) {
-       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "STK", "khoản", "KHOẢN", "thẻ", "THẺ", "zip", "Zip", "ZIP",
-                               "ostal", "OSTAL"});
-     },
-     2, std::string_view::npos},
-    {R"((?<![\p{L}\p{N}_])(?<lead>(?i:mã|otp|mật khẩu|password)(?![\p{L}\p{N}_])(?:(?!(?i:giá|tiền|phí))[^\d.,;!?:]){0,40}?)"
-     R"((?:\s(?i:là)\s*:?|:)\s*)\d+(?![\p{L}\p{N}_]|[.,-]\d))"
-     R"((?!\s*(?:%|(?i:đồng|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{L}\p{N}_]))))",
-     [](std::string_view text) {
-       return holds_any(text, {"mã", "Mã", "MÃ", "OTP", "otp", "khẩu", "KHẨU", "word", "WORD"}) &&
-              holds_any(text, {"là", "Là", "LÀ", ":"});
-     },
-     4, 8},
+// Numbers said digit by digit by their shape: area codes with the groups after them, service
+// numbers, card numbers in four groups of four, numbers in groups that start with 0 (or +84),
+// and numbers of another country's code in groups, in this order.
+constexpr std::array<DigitStringRule, 5> DIGIT_STRING_RULES = {{
     {R"(\(0\d{2,3}\)\s*\d{2,4}(?:[ .-]?\d{2,4}){0,3}(?![\p{L}\p{N}_]|[.,-]\d))",
      [](std::string_view text) { return holds_any(text, {"(0"}); }, 9, 12},
     {R"((?<![\p{L}\p{N}_.,/+-])1[89]00(?:[ .-]?\d{2,4}){1,3}(?![\p{L}\p{N}_]|[.,-]\d))",
@@ -193,12 +175,13 @@ void read_vehicle_plates(std::string& text, Dialect dialect) {
 }
 
 // One piece of an address's local part: a syllable in its canonical form, else the word
-// reader's reading, else its letters spelled and its digits read one by one, each where it
-// stands ("b2c" is "bê hai xê", not the letters first and the digits after them).
+// reader's reading unless it expands an abbreviation («ktx» is "ca tê ích", never "ký túc
+// xá"), else its letters spelled and its digits read one by one, each where it stands ("b2c"
+// is "bê hai xê", not the letters first and the digits after them).
 std::string read_mail_piece(std::string_view piece, const TextFrontend& frontend) {
   if (auto respelled = respell_syllable(piece)) return std::move(*respelled);
   std::string word = read_word(piece, frontend);
-  if (word != piece) return word;
+  if (word != piece && !expands_abbreviation(piece, word)) return word;
   return spell_letters_and_digits(piece);
 }
 
@@ -283,6 +266,18 @@ bool emergency_number_in(std::string_view text) {
   return false;
 }
 
+// Codes after the word that names them, or in a clause that names one before là or a colon,
+// as `digit_run_kind` tells them from amounts: «TK 1029», «mã đơn 1234», «STK 1903 4567 8901»,
+// «Mã OTP của bạn là 482913», «mã33» ("mã ba ba"); postal codes too («mã bưu chính 700000»).
+void read_named_codes(std::string& text) {
+  if (!may_name_codes(text)) return;
+  static const Regex& run = rule(R"((?<![\p{N}_.,/+-])\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
+  rewrite(text, run, [](const Match& match) {
+    if (digit_run_kind(match.subject, match.begin(), match.end()) != DigitRun::code) return std::string(match[0]);
+    return join_digit_words(keep_ascii_digits(match[0]));
+  });
+}
+
 }  // namespace
 
 void read_digit_strings(std::string& text, Dialect dialect) {
@@ -295,18 +290,15 @@ void read_digit_strings(std::string& text, Dialect dialect) {
   }
   if (letters_before_dashed_digits(text)) read_letter_codes(text, dialect);
   if (coded && holds_any(text, {"uyến", "UYẾN", "iệu", "IỆU"})) read_flight_numbers(text);
+  read_named_codes(text);
   for (const DigitStringRule& digit_string : DIGIT_STRING_RULES) {
     if (!digit_string.possible(text)) continue;
     rewrite(text, rule(digit_string.pattern), [&digit_string](const Match& match) {
-      const std::string_view lead = match.named("lead");
-      const std::string_view number = match[0].substr(lead.size());
-      const std::string digits = national_digits(number);
+      const std::string digits = national_digits(match[0]);
       if (digits.size() < digit_string.min_digits || digits.size() > digit_string.max_digits) {
         return std::string(match[0]);
       }
-      // The code's word keeps its place, set apart from the digits («mã33» is "mã ba ba").
-      const bool glued = !lead.empty() && lead.back() != ' ' && lead.back() != ':';
-      return fmt::format("{}{}{}", lead, glued ? " " : "", spoken_digits(number));
+      return spoken_digits(match[0]);
     });
   }
   if (holds_any(text, {"gọi", "Gọi", "GỌI", "đài", "ĐÀI", "nóng", "NÓNG", "otline", "OTLINE"}) ||

@@ -16,7 +16,7 @@ namespace {
 TEST(GeneratedSentences, AreManyDistinctAndStable) {
   const std::vector<std::string> sentences = testing::generated_sentences();
   EXPECT_GE(sentences.size(), 1000u);
-  EXPECT_LE(sentences.size(), 2500u);
+  EXPECT_LE(sentences.size(), 4000u);
   EXPECT_EQ(sentences, testing::generated_sentences());
 }
 

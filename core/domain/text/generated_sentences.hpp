@@ -159,6 +159,22 @@ inline std::vector<SentenceFamily> sentence_families() {
                        "DNNN", "CSDL", "Mr.", "Mrs"},
                       {"số", "dự án", "gói", "khối", "đã", "ngã tư", "Sở", "liên hệ", "thứ 7 và"},
                       false});
+  // Runs of digits that are codes or padded counts, by the words before and after them.
+  families.push_back({{"1029", "03", "007", "0123 456 789", "482913", "FT24123ABC", "DH1029"},
+                      {"TK", "mã đơn", "Ref:", "số tài khoản", "Mã OTP của bạn là", "Nộp", "trong", "ngày"},
+                      false});
+  // Money with a comma, and with a sign glued to it.
+  families.push_back({{"$2,500", "120,000VND", "2,500 USD", "$2,50", "1,500 kg", "-120.000đ", "+50.000đ", "€1,200"},
+                      {"Lương", "Giá", "TK 1029", "Số dư:", "biến động"},
+                      false});
+  // Versions after the names of products and standards, and numbers that only look like one.
+  families.push_back({{"PCIe 4.0", "USB 3.0", "HDMI 2.1", "Web 3.0", "4.0", "3.0 GHz", "6.5", "v2.5"},
+                      {"khe", "cổng", "chuẩn", "công nghiệp", "IELTS", "CPU"},
+                      false});
+  // Roman numerals after a level or a period, and a plus after a number.
+  families.push_back({{"I", "II", "V", "3+ năm", "18+", "OPEC+", "6+"},
+                      {"cấp độ", "học kỳ", "giai đoạn", "Phụ lục", "yêu cầu", "phim", "trẻ"},
+                      false});
   return families;
 }
 

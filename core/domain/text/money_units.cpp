@@ -419,6 +419,36 @@ constexpr std::string_view AREA_OR_VOLUME = "(?:(?<=m)[23²³])?";
 // The currencies of `RANGE_UNITS`: after the second bound alone they make the first money.
 constexpr std::string_view CURRENCY_UNITS = "₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro";
 
+// Words of a balance: a minus glued to an amount after one is a balance below zero, "âm".
+constexpr std::array<std::string_view, 2> BALANCE_WORDS = {"số dư", "sd"};
+
+// Whether a plus or minus glued to a digit follows a blank, a colon, a bracket or the start.
+bool sign_glued_to_digit(std::string_view text) {
+  for (const char sign : {'+', '-'}) {
+    for (std::size_t at = text.find(sign); at != std::string_view::npos; at = text.find(sign, at + 1)) {
+      if (at + 1 < text.size() && is_ascii_digit(text[at + 1]) &&
+          (at == 0 || text[at - 1] == ' ' || text[at - 1] == ':' || text[at - 1] == '(')) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// A sign glued to an amount of money and apart from what stands before it is a debit or a
+// credit, as a statement writes them: «TK 1029 -120.000đ» is "… trừ 120.000đ", «+50.000đ»
+// "cộng 50.000đ"; after a balance's word a minus is "âm" («Số dư: -50.000đ»). A dash between
+// two amounts («30.000đ - 45.000đ», «30.000đ-45.000đ») stays a range's.
+void read_signed_amounts(std::string& text) {
+  if (!sign_glued_to_digit(text)) return;
+  static const Regex& pattern = rule(fmt::format(
+      R"((?<![^\s:(])([+-])(?=\d+(?:[.,]\d+)*\s*(?:{})(?![\p{{L}}\p{{N}}_])))", CURRENCY_UNITS));
+  rewrite(text, pattern, [](const Match& match) {
+    if (match[1] == "+") return std::string("cộng ");
+    return std::string(follows_phrase(match.subject, match.begin(), BALANCE_WORDS) ? "âm " : "trừ ");
+  });
+}
+
 // Whether a dash comes before a number, a sign or a dollar sign, blanks between, where a
 // number with a unit or sign of a few bytes (no longer word, an area's power after it) ends
 // before it, or where a number ends before it in a text where a currency follows a number.
@@ -485,6 +515,7 @@ void read_unit_ranges(std::string& text) {
 // The shorthands are read before the STEM pass, whose unit readers would take their letters
 // for units.
 void read_number_shorthands(std::string& text, Dialect dialect) {
+  read_signed_amounts(text);
   read_heights(text, dialect);
   read_blood_pressures(text, dialect);
   read_signs_after_units(text);

@@ -12,6 +12,7 @@
 #include "core/common/regex.hpp"
 #include "core/common/unicode.hpp"
 #include "core/domain/text/abbreviations.hpp"
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/clock_times.hpp"
 #include "core/domain/text/dates.hpp"
@@ -147,8 +148,9 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
 
 // ---- words read by the words around them ------------------------------------------------
 
-constexpr std::array<std::string_view, 12> ROMAN_NUMBERED_WORDS = {
-    "phần", "chương", "tập", "khóa", "khoá", "thế kỷ", "thế kỉ", "quý", "quí", "loại", "đại hội", "vùng"};
+constexpr std::array<std::string_view, 23> ROMAN_NUMBERED_WORDS = {
+    "phần", "chương", "tập", "khóa", "khoá", "thế kỷ", "thế kỉ", "quý", "quí", "loại", "đại hội", "vùng", "độ", "cấp",
+    "bậc", "hạng", "kỳ", "kì", "giai đoạn", "đợt", "phụ lục", "mục", "khu vực"};
 
 // Whether one of the capitals stands alone as a word: after a blank or at the start, and
 // before neither a letter nor a digit.
@@ -163,8 +165,10 @@ bool holds_lone_capital(std::string_view text, std::string_view capitals) {
   return false;
 }
 
-// A lone I, V or X after a word that numbers its parts is a Roman numeral: «Tập V» is "tập
-// năm", «Khóa X» "khóa mười". Elsewhere it stays a letter («Nhóm máu A», «size X»).
+// A lone I, V or X after a word that numbers its parts, its levels or its periods is a Roman
+// numeral: «Tập V» is "tập năm", «Khóa X» "khóa mười", «béo phì cấp độ I» "cấp độ một", «học
+// kỳ I», «giai đoạn I», «Phụ lục I». Elsewhere it stays a letter («Nhóm máu A», «size X», «I
+// love you»).
 void read_lone_roman_numerals(std::string& text, Dialect dialect) {
   if (!holds_lone_capital(text, "IVX")) return;
   static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_])([IVX])(?![\p{L}\p{N}_/-]))");
@@ -241,13 +245,17 @@ bool is_model_series(std::string_view letters) {
   return letters.size() >= 2 && std::ranges::all_of(letters, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// A word that glues letters and digits together ("16GB", "QL1A", "PM2.5"), read piece by
-// piece where each piece stands, the pieces set apart by blanks: every digit is spoken and
-// no reading fuses with a number. A "." or "," between two digits is a decimal mark. In a
-// model's name (`model`: the word goes on a name after a hyphen, «Su-27MK», or begins with
-// letters, «A320NEO»), the capitals after its number are its series, never an abbreviation
-// of the tables («MK» is no "mật khẩu").
-std::string read_glued_word(std::string_view word, const TextFrontend& frontend, bool model) {
+// The word text[start, end) that glues letters and digits together ("16GB", "QL1A", "PM2.5"),
+// read piece by piece where each piece stands, the pieces set apart by blanks: every digit is
+// spoken and no reading fuses with a number. A "." or "," between two digits is a decimal
+// mark. Digits after letters that `digit_run_kind` finds a code, inside letters or after a
+// code's word («FT24123ABC», «mã đơn DH1029»), are said one by one. In a model's name
+// (`model`: the word goes on a name after a hyphen, «Su-27MK», or begins with letters,
+// «A320NEO»), the capitals after its number are its series, never an abbreviation of the
+// tables («MK» is no "mật khẩu").
+std::string read_glued_word(std::string_view text, std::size_t start, std::size_t end, const TextFrontend& frontend,
+                            bool model) {
+  const std::string_view word = text.substr(start, end - start);
   // A name the acronym table knows, in any case: «CMT8» is the street "cách mạng tháng tám".
   if (auto reading = lookup_acronym_reading(unicode::ascii_upper(word))) return std::move(*reading);
   if (auto reading = read_days_and_nights(word, frontend.dialect)) return std::move(*reading);
@@ -255,18 +263,20 @@ std::string read_glued_word(std::string_view word, const TextFrontend& frontend,
   std::size_t pos = 0;
   model = model || !is_ascii_digit(word[0]);
   while (pos < word.size()) {
-    const std::size_t start = pos;
+    const std::size_t piece_start = pos;
     const bool number = is_ascii_digit(word[pos]);
     // Within the word a mark always stands between two digits.
     while (pos < word.size() && (is_ascii_digit(word[pos]) || word[pos] == '.' || word[pos] == ',') == number) ++pos;
-    const std::string_view piece = word.substr(start, pos - start);
+    const std::string_view piece = word.substr(piece_start, pos - piece_start);
     if (!out.empty()) out += ' ';
-    if (!number && model && start > 0 && is_model_series(piece)) {
+    if (!number && model && piece_start > 0 && is_model_series(piece)) {
       out += read_model_series(piece, frontend);
     } else if (!number) {
       out += read_glued_letters(piece, frontend);
     } else if (piece.find_first_of(".,") != std::string_view::npos) {
       out += read_decimal(piece, frontend.dialect);
+    } else if (piece_start > 0 && digit_run_kind(text, start + piece_start, start + pos) == DigitRun::code) {
+      out += join_digit_words(piece);
     } else {
       out += read_digit_run(piece, frontend.dialect);
     }
@@ -320,7 +330,7 @@ std::string read_letter_runs(std::string_view text, const TextFrontend& frontend
     // Set apart from a word character beside it (a digit of another script, "_").
     if (start > 0 && is_word_character(code_point_before(text, start))) out += ' ';
     const bool after_name = start > 1 && text[start - 1] == '-' && letter_byte_at(text, start - 2);
-    out += read_glued_word(word, frontend, after_name);
+    out += read_glued_word(text, start, pos, frontend, after_name);
     if (std::size_t after = pos; pos < text.size() && is_word_character(unicode::next_code_point(text, after))) {
       out += ' ';
     }

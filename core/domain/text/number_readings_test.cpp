@@ -352,8 +352,8 @@ TEST(NumberReadings, CodesBeforeLaAndCodesOfLettersAndDigits) {
 TEST(NumberReadings, ColonsBetweenOtherNumbersLeaveNoneUnread) {
   expect_readings({
       {"Đáp số 25:70.", "Đáp số hai mươi lăm bảy mươi"},
-      {"Mã lỗi 404:12", "Mã lỗi bốn trăm linh bốn mười hai"},
-      {"Mã lỗi 404:12", "Mã lỗi bốn trăm lẻ bốn mười hai", Dialect::central},
+      {"Mã lỗi 404:12", "Mã lỗi bốn không bốn mười hai"},  // an error's code, digit by digit
+      {"Đáp số 104:12", "Đáp số một trăm lẻ bốn mười hai", Dialect::central},
       {"Điều 5: quy định chung", "Điều năm quy định chung"},
       // Kept: times, ratios and equations.
       {"Họp lúc 8:30", "Họp lúc tám giờ ba mươi phút"},

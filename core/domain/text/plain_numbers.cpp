@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/common/unicode.hpp"
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/clean.hpp"
 #include "core/domain/text/numbers.hpp"
 #include "core/domain/text/rule_support.hpp"
@@ -20,14 +21,12 @@ using regex::Regex;
 
 namespace {
 
-// Gate of `mark_english_thousands`: a digit, then two groups of three digits, each after a comma.
-bool holds_comma_groups(std::string_view text) {
-  const auto digits = [&](std::size_t at, std::size_t count) {
-    return at + count <= text.size() && std::all_of(text.begin() + at, text.begin() + at + count, is_ascii_digit);
-  };
+// Gate of `mark_english_thousands`: a digit, then a comma and exactly three digits.
+bool holds_comma_group(std::string_view text) {
   for (std::size_t at = text.find(','); at != std::string_view::npos; at = text.find(',', at + 1)) {
-    if (at > 0 && is_ascii_digit(text[at - 1]) && digits(at + 1, 3) && at + 4 < text.size() && text[at + 4] == ',' &&
-        digits(at + 5, 3)) {
+    if (at > 0 && is_ascii_digit(text[at - 1]) && at + 3 < text.size() && is_ascii_digit(text[at + 1]) &&
+        is_ascii_digit(text[at + 2]) && is_ascii_digit(text[at + 3]) &&
+        (at + 4 == text.size() || !is_ascii_digit(text[at + 4]))) {
       return true;
     }
   }
@@ -37,9 +36,12 @@ bool holds_comma_groups(std::string_view text) {
 }  // namespace
 
 void mark_english_thousands(std::string& text) {
-  if (!holds_comma_groups(text)) return;
-  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,])(\d{1,3}(?:,\d{3}){2,})(?:\.(\d+))?(?!\d|[.,]\d))");
+  if (!holds_comma_group(text)) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,])(\d{1,3}(?:,\d{3})+)(?:\.(\d+))?(?!\d|[.,]\d))");
   rewrite(text, pattern, [](const Match& match) {
+    if (!commas_group_thousands(match.subject, match.begin(), match.begin() + match[1].size())) {
+      return std::string(match[0]);
+    }
     std::string number(match[1]);
     std::ranges::replace(number, ',', '.');
     if (match.matched(2)) number += fmt::format(",{}", match[2]);
@@ -123,7 +125,13 @@ void read_plain_numbers(std::string& text, Dialect dialect) {
     const bool before_mark = match.end() + 1 < subject.size() && subject[match.end()] == ',' &&
                              is_ascii_digit(subject[match.end() + 1]);
     if (after_mark || before_mark) return std::string(match[0]);
-    return read_integer_or_digits(match[1], dialect);
+    // A leading zero is padding: a count's or a day's is read for its value («Nộp 03 bản»).
+    const std::string_view number = match[1];
+    if (number.size() > 1 && number[0] == '0' &&
+        digit_run_kind(subject, match.begin(), match.end()) == DigitRun::value) {
+      return read_integer(number, dialect);
+    }
+    return read_integer_or_digits(number, dialect);
   });
   if (text.find('/') != std::string::npos) {
     static const Regex& before_slash = rule(R"((?<![\p{L}\p{N}_.])(\d+)(?=\s*/(?!\d)))");

@@ -8,8 +8,9 @@
 
 namespace orvane::text {
 
-// Thousands written the English way, in two or more groups after commas, which no decimal
-// has: «4,250,000» is written «4.250.000», «1,234,567.89» «1.234.567,89».
+// Thousands written the English way, with commas, as `commas_group_thousands` tells them from
+// a decimal comma (two groups or more, or one beside a currency): «4,250,000» is written
+// «4.250.000», «1,234,567.89» «1.234.567,89», «$2,500» «$2.500»; «1,500 kg» keeps its comma.
 void mark_english_thousands(std::string& text);
 // «1.000.000» and «10 000» written without their separators.
 void join_thousands(std::string& text);

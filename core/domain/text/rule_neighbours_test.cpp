@@ -215,6 +215,16 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
       {"Dao động -5 - -1", "dao động âm năm đến âm một"},
       {"Nhóm OPEC+ họp", "nhóm ô pếch cộng họp"},
       {"Phim 18+.", "phim mười tám cộng"},
+      // A plus after a count before its noun is at least that many; a rating keeps its plus.
+      {"Yêu cầu 3+ năm kinh nghiệm", "yêu cầu trên ba năm kinh nghiệm"},
+      {"Cho trẻ 6+ tuổi, nhóm 10+ người", "cho trẻ trên sáu tuổi nhóm trên mười người"},
+      {"Phim 18+ năm 2024, gói Disney+", "phim mười tám cộng năm hai nghìn không trăm hai mươi tư gói đít ni cộng"},
+      {"Phim 18+ năm 2024", "phim mười tám cộng năm hai ngàn không trăm hai mươi bốn", Dialect::south},
+      // A sign glued to an amount of money is a debit or a credit; a balance's minus is below zero.
+      {"TK 1029 -120.000đ, +50.000đ",
+       "tài khoản một không hai chín trừ một trăm hai mươi nghìn đồng cộng năm mươi nghìn đồng"},
+      {"Biến động: -120,000VND", "biến động trừ một trăm hai mươi ngàn đồng", Dialect::central},
+      {"Số dư: -50.000đ, TK -5.000đ", "số dư âm năm mươi nghìn đồng tài khoản trừ năm nghìn đồng"},
       // A chain of dashes, a code and an ion's sign keep their readings.
       {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
       {"Dịch COVID-19 lan rộng", "dịch cô vít mười chín lan rộng"},

@@ -20,50 +20,7 @@ namespace {
 using regex::Match;
 using regex::Regex;
 
-// Words after which one dot between two numbers is a version's, as in «phiên bản 2.1»,
-// «iOS 17.2» or «v1.2», in lower case.
-constexpr std::array<std::string_view, 14> VERSION_WORDS = {
-    "bản", "v", "ver", "version", "ios", "android", "python", "java", "php", "usb", "bluetooth", "windows", "macos",
-    "linux"};
-
-bool is_version_word(std::string_view word) {
-  return is_one_of(lower_case(word), VERSION_WORDS);
-}
-
-// Words that number the parts of a text: a dotted number after one is a section's, read
-// with "chấm" as a version's («Chương 2.3», «điều 3.2.1»).
-constexpr std::array<std::string_view, 11> SECTION_WORDS = {"điều", "khoản", "mục", "chương", "phần",   "bước",
-                                                            "bài",  "tiết",  "hình", "bảng",   "phụ lục"};
-
-// Whether the number that starts at byte `start` follows a version word (written apart) or a
-// section word.
-bool numbered_by_word_before(std::string_view text, std::size_t start) {
-  return is_version_word(word_before(text, start)) || follows_phrase(text, start, SECTION_WORDS);
-}
-
-// Words of magnitude and money, in lower case, and the signs of an amount: a number with one
-// dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
-constexpr std::array<std::string_view, 12> AMOUNT_WORDS = {"trăm", "nghìn", "ngàn", "triệu", "tỷ",  "tỉ",
-                                                          "đồng", "đ",     "đô",   "vnd",   "usd", "euro"};
-constexpr std::string_view AMOUNT_SIGNS = "%$";
-
-bool amount_word_at(std::string_view text, std::size_t start) {
-  while (start < text.size() && text[start] == ' ') ++start;
-  if (start < text.size() && AMOUNT_SIGNS.find(text[start]) != std::string_view::npos) return true;
-  return is_one_of(lower_case(word_after(text, start)), AMOUNT_WORDS);
-}
-
-// Thousands groups (every group after the first of exactly 3 digits) and dates, which the
-// rules after this one read.
-bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
-  if (std::all_of(groups.begin() + 1, groups.end(), [](std::string_view group) { return group.size() == 3; })) {
-    return true;
-  }
-  return groups.size() == 3 && groups[0].size() <= 2 && groups[1].size() <= 2 && groups[2].size() == 4 &&
-         is_day(parse_u32(groups[0])) && is_month(parse_u32(groups[1]));
-}
-
-// Gate of `read_dotted_groups`: a number with two dots, or with one after a version word.
+// Gate of `read_dotted_groups`: a number with two dots, or with one read as a version's.
 bool holds_dotted_groups(std::string_view text) {
   for (std::size_t at = text.find('.'); at != std::string_view::npos; at = text.find('.', at + 1)) {
     if (at == 0 || !is_ascii_digit(text[at - 1]) || !digit_starts_at(text, at + 1, false)) continue;
@@ -72,7 +29,7 @@ bool holds_dotted_groups(std::string_view text) {
     std::size_t end = at + 1;
     while (end < text.size() && is_ascii_digit(text[end])) ++end;
     if (end + 1 < text.size() && text[end] == '.' && is_ascii_digit(text[end + 1])) return true;
-    if (numbered_by_word_before(text, start)) return true;
+    if (dots_read_as_version(text, start, end)) return true;
     at = end;
   }
   return false;
@@ -151,28 +108,20 @@ constexpr std::string_view RATIO =
 }  // namespace
 
 // Numbers joined by dots that are neither thousands groups nor a date: a version, a section
-// or an address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»).
-// One dot takes this reading only after a version or section word: a decimal «3.5» stays
-// one («Điểm trung bình 8.5»), and so does an amount, a number after the word apart and
-// before a word of magnitude or money («bản 2.5 triệu»). Letters glued in front («v1.2.3»,
-// «v2.5») are read apart from the number.
+// or an address, each group read as a number and the dots as "chấm" («2.0.4», «10.0.0.1»,
+// «USB 3.0»), as `dots_read_as_version` decides. Letters glued in front («v1.2.3», «v2.5») are
+// read apart from the number.
 void read_dotted_groups(std::string& text, const TextFrontend& frontend) {
   if (!holds_dotted_groups(text)) return;
   static const Regex& pattern =
       rule(R"((?<![\p{N}_.,])(?:(?<!\p{L})(\p{L}+))?(\d+(?:\.\d+)+)(?![\p{L}\p{N}_]|[.,]\d))");
   rewrite(text, pattern, [&frontend](const Match& match) {
     const std::string_view glued = match[1];
-    const std::vector<std::string_view> groups = split_at(match[2], '.');
-    const bool after_version_word =
-        glued.empty() ? numbered_by_word_before(match.subject, match.begin()) &&
-                            (groups.size() > 2 || !amount_word_at(match.subject, match.end()))
-                      : is_version_word(glued);
-    if ((!glued.empty() && !after_version_word) || (groups.size() < 3 && !after_version_word) ||
-        dotted_groups_are_read_later(groups)) {
-      return std::string(match[0]);
-    }
-    const std::string number =
-        read_pieces(groups, " chấm ", [&](std::string_view group) { return read_integer(group, frontend.dialect); });
+    const std::size_t start = match.begin() + glued.size();
+    if (!dots_read_as_version(match.subject, start, match.end())) return std::string(match[0]);
+    const std::string number = read_pieces(split_at(match[2], '.'), " chấm ", [&](std::string_view group) {
+      return read_integer(group, frontend.dialect);
+    });
     if (glued.empty()) return number;
     return fmt::format("{} {}", read_glued_letters(glued, frontend), number);
   });
@@ -210,7 +159,8 @@ void read_time_zone_offsets(std::string& text) {
 }
 
 // Arithmetic and comparison signs, a plus between a capital and a number, as in settlement
-// days («T+2» is "tê cộng hai"), and a plus that ends a word («OPEC+» is "ô pếch cộng").
+// days («T+2» is "tê cộng hai"), and a plus that ends a word («OPEC+» is "ô pếch cộng"), or
+// a count before its noun, which it makes a lower bound («3+ năm» is "trên ba năm").
 void read_operators(std::string& text) {
   const auto capital_plus_digit = [&text] {
     for (std::size_t at = text.find('+'); at != std::string::npos; at = text.find('+', at + 1)) {
@@ -224,11 +174,15 @@ void read_operators(std::string& text) {
   }
   read_signs(text, OPERATOR_RULES);
   // A plus that ends a word is said: «OPEC+», «phim 18+», «Disney+»; not in «C++», nor an
-  // ion's charge («Na+»).
+  // ion's charge («Na+»). After a count before its noun it means at least that many: «yêu cầu
+  // 3+ năm kinh nghiệm» is "trên ba năm", «trẻ 6+ tuổi» "trên sáu tuổi".
   if (text.find('+') == std::string::npos) return;
   static const Regex& word_plus = rule(R"((?<![\p{L}\p{N}_])([\p{L}\p{N}]+)\+(?![\p{L}\p{N}_+]))");
   rewrite(text, word_plus, [](const Match& match) {
     if (lookup_element_name(match[1])) return std::string(match[0]);
+    if (std::ranges::all_of(match[1], is_ascii_digit) && counted_noun_at(match.subject, match.end())) {
+      return fmt::format("trên {}", match[1]);
+    }
     return fmt::format("{} cộng", match[1]);
   });
 }

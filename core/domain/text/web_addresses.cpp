@@ -42,15 +42,12 @@ bool may_hold_address(std::string_view text) {
   return false;
 }
 
-// A label as it is typed: one that the tables read as the words an abbreviation stands for,
-// a word for each letter, is spelled («bhxh» is "bê hát ích hát", not "bảo hiểm xã hội");
-// another stays as written for the word reader («vnexpress», «hanoi», «gov»).
+// A label as it is typed: one that the tables read as the words an abbreviation stands for
+// is spelled («bhxh» is "bê hát ích hát", not "bảo hiểm xã hội"); another stays as written
+// for the word reader («vnexpress», «hanoi», «gov»).
 std::string read_label(std::string_view label, const TextFrontend& frontend) {
   if (!std::ranges::all_of(label, is_ascii_letter)) return std::string(label);
-  const std::string reading = read_word(label, frontend);
-  if (reading == label || static_cast<std::size_t>(std::ranges::count(reading, ' ')) + 1 != label.size()) {
-    return std::string(label);
-  }
+  if (!expands_abbreviation(label, read_word(label, frontend))) return std::string(label);
   return spell_letters(label);
 }
 
@@ -68,6 +65,11 @@ void append_path_word(std::string& out, std::string_view word) {
 }
 
 }  // namespace
+
+bool expands_abbreviation(std::string_view label, std::string_view reading) {
+  return reading != label && std::ranges::all_of(label, is_ascii_letter) &&
+         static_cast<std::size_t>(std::ranges::count(reading, ' ')) + 1 == label.size();
+}
 
 void read_web_addresses(std::string& text, const TextFrontend& frontend) {
   if (!may_hold_address(text)) return;

@@ -3,6 +3,7 @@
 // and no dot inside one ends a sentence.
 
 #include <string>
+#include <string_view>
 
 #include "core/domain/text/frontend.hpp"
 
@@ -17,5 +18,11 @@ namespace orvane::text {
 // sentence; an e-mail address is left to its own rule, and a name with a dot that ends in no
 // top-level domain («file.zip», «Node.js») stays as written.
 void read_web_addresses(std::string& text, const TextFrontend& frontend);
+
+// Whether the word reader's reading of a label of an address, all letters, is the words an
+// abbreviation stands for, a word for each letter («bhxh» read "bảo hiểm xã hội", «ktx» "ký túc
+// xá"): an address is said as it is typed, so such a label is spelled, in the name and in a
+// mail address's user part alike.
+bool expands_abbreviation(std::string_view label, std::string_view reading);
 
 }  // namespace orvane::text

@@ -455,7 +455,7 @@ TEST(WordReadings, DatesInBracketsSpansListsPlacesAndMonthsWithTheirYear) {
       {"chiếm 1/2000", "chiếm một phần hai nghìn"},
       {"Quý 2/2024", "quý hai năm hai nghìn không trăm hai mươi tư"},
       {"12/2024", "mười hai phần hai nghìn không trăm hai mươi tư"},
-      {"trẻ 06 tháng tuổi", "trẻ không sáu tháng tuổi"},
+      {"trẻ 06 tháng tuổi", "trẻ sáu tháng tuổi"},
       {"Tiêu hết 3/4 số tiền", "tiêu hết ba phần tư số tiền"},
       {"Ngày 14, 15 và 16-20 người", "ngày mười bốn mười lăm và mười sáu đến hai mươi người"},
   });
@@ -649,7 +649,7 @@ TEST(WordReadings, PhoneNumbersWithACountryCode) {
       {"Gọi +44 20 7946 0958 nhé", "gọi cộng bốn bốn hai không bảy chín bốn sáu không chín năm tám nhé",
        Dialect::central},
       // Kept: amounts and numbers with a plus.
-      {"Lãi +1.500.000 đồng, tăng +5 000 000", "lãi một triệu năm trăm nghìn đồng tăng năm triệu"},
+      {"Lãi +1.500.000 đồng, tăng +5 000 000", "lãi cộng một triệu năm trăm nghìn đồng tăng năm triệu"},
       {"Tăng +2.5 điểm, T+2", "tăng hai phẩy năm điểm tê cộng hai"},
   });
 }
@@ -772,7 +772,7 @@ TEST(WordReadings, ClassAndModelCodesAreNoUnitsNorFormulas) {
       {"Học sinh lớp 11A3 và 10A2 đạt giải.", "học sinh lớp mười một a ba và mười a hai đạt giải"},
       {"Máy bay Su-27MK, Su-30MK2 và F-16CJ", "máy bay su hai mươi bảy em ca su ba mươi em ca hai và ép mười sáu xê giây"},
       {"Máy bay Su-24MK", "máy bay su hai mươi bốn em ca", Dialect::south},
-      {"Su-30KS và A320NEO", "su ba mươi ca ét và a ba trăm hai mươi neo"},  // no kỹ sư; a syllable stays one
+      {"Su-30KS và A320NEO", "su ba mươi ca ét và a ba hai không neo"},  // no kỹ sư; a syllable stays one
       {"Máy chơi game PS3, PS4 và PS5.", "máy chơi gêm pê ét ba pê ét bốn và pê ét năm"},
       {"Công ty PC1, máy bay KC135", "công ty pê xê một máy bay ca xê một trăm ba mươi lăm"},
       {"Gốc SO4 trong dung dịch, ion NO3", "gốc lưu huỳnh ô xi bốn trong dung dịch i on ni tơ ô xi ba"},
@@ -834,10 +834,15 @@ TEST(WordReadings, LoneRomanNumeralAfterAWordThatNumbers) {
       {"thế kỷ X, quý I, loại I, đại hội X", "thế kỷ mười quý một loại một đại hội mười"},
       {"Chương IV, thế kỷ XX", "chương bốn thế kỷ hai mươi"},
       {"Lương vùng I, vùng II và vùng IV", "lương vùng một vùng hai và vùng bốn"},
+      // A level, a grade or a period numbered by I, as by II.
+      {"Béo phì cấp độ I, bỏng độ I, trường cấp I, bậc I", "béo phì cấp độ một bỏng độ một trường cấp một bậc một"},
+      {"Hàng hạng I, giai đoạn I, học kỳ I, kì I, đợt I", "hàng hạng một giai đoạn một học kỳ một kì một đợt một"},
+      {"Phụ lục I, mục V, khu vực I, giai đoạn II", "phụ lục một mục năm khu vực một giai đoạn hai"},
       // Kept: letters elsewhere.
       {"Nhóm máu A, size X", "nhóm máu a sai ích"},
       {"Vitamin C", "vi ta min xê"},
       {"X là ẩn số", "ích là ẩn số"},
+      {"I love you, hạng A", "i lốp i o u hạng a"},
   });
 }
 
@@ -973,6 +978,11 @@ TEST(WordReadings, WebAddressesReadAsOneUnit) {
       // Mail addresses keep their reading; names and numbers with a dot are no addresses.
       {"Gửi hotro.kh@vnpt.com.vn, an.binh@gmail.com",
        "gửi hát o tê rờ o chấm ca hát a còng vê en pê tê chấm com chấm vê en an chấm binh a còng gi meo chấm com"},
+      // A user part the tables would expand is spelled as it is typed, as a label of the name is;
+      // the same letters in the text keep their words.
+      {"Hỏi ktx@truong.edu.vn, a.bhxh@tinh.gov.vn về KTX",
+       "hỏi ca tê ích a còng trương chấm e dê u chấm vê en a chấm bê hát ích hát a còng tinh chấm gốp chấm vê en "
+       "về ký túc xá"},
       {"Tải file.zip, tỷ lệ 1.5, TP.HCM, ASP.NET",
        "tải phai díp tỷ lệ một phẩy năm thành phố hồ chí minh a ét pê chấm nét"},
   });
