@@ -210,6 +210,9 @@ inline std::vector<NeighbourFamily> neighbour_families() {
         "-5 - -1", "100.000 VNĐ - 200.000 VNĐ", "7 lít/100km", "5mg/1kg", "2 viên/ngày x 3 lần", "196€×8",
         "€12×3", "50.000đ×3", "OPEC+"},
        {"Mức {}.", "{}, theo báo cáo.", "Dao động ({}) trong ngày", "Ghi chú: {}"}},
+      // Money, units and widths of shops, recipes and property ads.
+      {{"2ty3", "5tỷ2", "0Đ", "500gr", "2 tbsp", "1/2 tsp", "450 kcal", "6m5", "4m25"},
+       {"Giá {}.", "Nhà rộng {}, dài {2}.", "Thêm {} nữa", "({})"}},
   };
 }
 

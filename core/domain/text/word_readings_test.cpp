@@ -227,6 +227,16 @@ TEST(WordReadings, MoneyShorthand) {
       {"1tr5", "một triệu năm trăm ngàn", Dialect::south},
       {"2tr05", "hai triệu năm mươi nghìn"},
       {"5tr", "năm triệu"},
+      // The digits after "ty", "tỷ" or "tỉ" are the millions after the billions, as those after
+      // "tr" are the thousands after the millions.
+      {"Giá 2ty3, 5tỷ25, 1tỉ05, 15ty", "giá hai tỷ ba trăm triệu năm tỷ hai trăm năm mươi triệu một tỷ năm mươi triệu "
+       "mười lăm tỷ"},
+      {"Nhà 1,2ty, giá 3-4ty", "nhà một phẩy hai tỷ giá ba đến bốn tỷ"},
+      {"Giá 2ty3", "giá hai tỷ ba trăm triệu", Dialect::south},
+      {"Công ty 3 thành viên", "công ty ba thành viên"},
+      // A currency's Đ in capitals, as its small đ; a trip's nights and a class keep theirs.
+      {"Phí ship 0Đ, giá 150.000Đ, 50 Đ", "phí síp không đồng giá một trăm năm mươi nghìn đồng năm mươi đồng"},
+      {"Tour 3N2Đ, lớp 12A, thôn 2 Đông", "tua ba ngày hai đêm lớp mười hai a thôn hai đông"},
       // A range of amounts reads "đến" between its bounds.
       {"Rau 20-25k/kg", "rau hai mươi đến hai mươi lăm nghìn một ki lô gam"},
       {"Giá 150k-200k, vay 1,5-2tr", "giá một trăm năm mươi nghìn đến hai trăm nghìn vay một phẩy năm đến hai triệu"},
@@ -326,6 +336,12 @@ TEST(WordReadings, UnitsAndDegrees) {
       {"35 ºC", "ba mươi lăm độ xê"},
       {"25°C", "hai mươi lăm độ xê"},
       {"5 mL", "năm mi li lít"},
+      // The kitchen's grams, spoons and calories.
+      {"Ướp 500gr thịt với 2 tbsp nước mắm, 1/2 tsp muối", "ướp năm trăm gam thịt với hai muỗng canh nước mắm một "
+       "phần hai muỗng cà phê muối"},
+      {"Mỗi phần 450 kcal, 120kcal, 90 cal", "mỗi phần bốn trăm năm mươi ki lô ca lo một trăm hai mươi ki lô ca lo "
+       "chín mươi ca lo"},
+      {"Thêm 1 tbsp dầu, 2 gr bột", "thêm một muỗng canh dầu hai gam bột"},
   });
 }
 
@@ -347,6 +363,11 @@ TEST(WordReadings, HeightsCaratsBloodPressureAndInches) {
       {"áp suất 760 mmHg", "áp suất bảy trăm sáu mươi mi li mét thuỷ ngân"},
       {"Đường huyết 7 mmol/L, chip 3nm, sóng 550 nm", "đường huyết bảy mi li mon trên lít chíp ba na nô mét sóng năm trăm năm mươi na nô mét"},
       {"đạt 140/90", "đạt một trăm bốn mươi phần chín mươi"},
+      // A width or length of a house, a lot or a road; an area after the same words stays one.
+      {"Nhà rộng 6m5, dài 18m, mặt tiền 4m25", "nhà rộng sáu mét năm dài mười tám mét mặt tiền bốn mét hai mươi lăm"},
+      {"Đất ngang 5m8, lộ giới 12m5", "đất ngang năm mét tám lộ giới mười hai mét năm"},
+      {"Phòng rộng 20m2, kho rộng 6m2, bể dài 2m3", "phòng rộng hai mươi mét bình phương kho rộng sáu mét bình phương "
+       "bể dài hai mét lập phương"},
   });
 }
 
