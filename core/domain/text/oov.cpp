@@ -334,12 +334,14 @@ bool in_ascii_capitals(std::string_view word) {
   return std::ranges::all_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// The English table's reading of the word. Three capitals are an abbreviation (dự án BOT),
-// never the one syllable their small letters make (BOT is no bot), and are spelled; a reading
-// of more syllables says their letters or a word of theirs (UDP diu đi pi, ALO a lô).
-// Capitals said as a word of one syllable stand in the acronym table (VIP víp, HOT hót).
+// The English table's reading of the word, or of a brand written in capitals (MICROSOFT is
+// Microsoft). Three capitals are an abbreviation (dự án BOT), never the one syllable their
+// small letters make (BOT is no bot, MAC no Mac), and are spelled; a reading of more
+// syllables says their letters or a word of theirs (UDP diu đi pi, ALO a lô). Capitals said as
+// a word of one syllable stand in the acronym table (VIP víp, HOT hót).
 std::optional<std::string> english_reading(std::string_view word) {
   auto reading = lookup_english_reading(word);
+  if (!reading && in_ascii_capitals(word)) reading = lookup_brand_in_capitals(word);
   if (reading && word.size() == 3 && in_ascii_capitals(word) && reading->find(' ') == std::string::npos) {
     return std::nullopt;
   }

@@ -165,6 +165,14 @@ TEST(WordReadings, ForeignWordsBesideTheirLookAlikes) {
       {"Chị Cécile uống café crème với Gérard.", "chị xé xin uống ca phé cờ rèm với gié rát"},
       {"Gel aloe vera của Chloe và Zoe.", "gien a lô vê ra của cờ lô i và dô i"},
       {"Salad Caesar; ông Jacques Chirac ở điện Élysée.", "xa lát xê da ông giác chi rác ở điện é li sé"},
+      // A band or a brand the tables know is read as the word in capitals as in small letters;
+      // capitals the tables do not know as a word, and three capitals said in one syllable,
+      // are letters.
+      {"Nhóm TWICE sang Việt Nam, Twice hát", "nhóm toai sang việt nam toai hát"},
+      {"BLACKPINK, BIGBANG và EXO; xe HONDA, YAMAHA; ví MOMO, MoMo",
+       "bờ lắc pinh bích beng và ếch xô xe hôn đa da ma ha ví mô mô mô mô"},
+      {"Hãng MICROSOFT, máy MACBOOK, SAMSUNG, SHOPEE", "hãng mai cờ rô xóp máy mác búc sam sung sốp pi"},
+      {"Nhóm BTS, máy MAC, dự án BOT, nhóm ABCD", "nhóm bê tê ét máy em a xê dự án bê ô tê nhóm a bê xê dê"},
   });
 }
 
