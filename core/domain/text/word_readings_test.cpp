@@ -978,6 +978,24 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
   }
 }
 
+// The abbreviations of banking, shops, contracts, forms, school notices, property and job ads
+// and sport that their readers never spell, said in full.
+TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
+  expect_readings({
+      {"Đến PGD gần nhất. ND: tiền nhà", "đến phòng giao dịch gần nhất nội dung tiền nhà"},
+      {"Giao qua GHTK, UBND xã nhận", "giao qua giao hàng tiết kiệm ủy ban nhân dân xã nhận"},
+      {"Theo BLDS, BLLĐ, BLHS, BLTTHS và BLTTDS", "theo bộ luật dân sự bộ luật lao động bộ luật hình sự bộ luật tố "
+       "tụng hình sự và bộ luật tố tụng dân sự"},
+      {"Nơi ĐKHKTT: Hà Nội; HKTT tại Huế", "nơi đăng ký hộ khẩu thường trú hà nội hộ khẩu thường trú tại huế"},
+      {"GVCN, GVBM mời PHHS và CMHS; TKB mới", "giáo viên chủ nhiệm giáo viên bộ môn mời phụ huynh học sinh và cha mẹ "
+       "học sinh thời khóa biểu mới"},
+      {"ĐTB HKI, HKII", "điểm trung bình học kỳ một học kỳ hai"},
+      {"Nhà HXH, SHR, CCMN; tuyển gấp, LCB cao", "nhà hẻm xe hơi sổ hồng riêng chung cư mi ni tuyển gấp lương cơ bản "
+       "cao"},
+      {"ĐKVĐ gặp ĐTVN tại VĐQG", "đương kim vô địch gặp đội tuyển việt nam tại vô địch quốc gia"},
+  });
+}
+
 TEST(WordReadings, WebAddressesReadAsOneUnit) {
   expect_readings({
       // The scheme dropped, the dots "chấm", the path's slashes "gạch chéo", its hyphens blanks.
