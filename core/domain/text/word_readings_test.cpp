@@ -996,6 +996,39 @@ TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
   });
 }
 
+// The forms of chat the phrase table reads, typed small or with a first capital; in capitals the
+// same letters are an abbreviation of something else. A letter that stands for a word of chat:
+// «ng», «j», «z» wherever no word before names a letter; «t», «r», «e», «m», «k» only in a
+// sentence that holds another form of chat.
+TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
+  expect_readings({
+      {"ko sao, hok bít, ntn, ăn j chưa, sao z", "không sao không bít như thế nào ăn gì chưa sao vậy"},
+      {"Đc ko? đc mà, Ko đi à", "được không được mà không đi à"},
+      {"nt cho mn, ng ta bảo", "nhắn tin cho mọi người người ta bảo"},
+      {"hqua đi rồi, tks nha, thks, thx", "hôm qua đi rồi thanh nha thanh thanh"},
+      {"mik cx đi, bn tiền", "mình cũng đi bao nhiêu tiền"},
+      // Letters in a sentence of chat.
+      {"ko sao, e về nhé", "không sao em về nhé"},
+      {"hqua t nt cho m mà", "hôm qua tôi nhắn tin cho mình mà"},
+      {"ko đi thì thôi, t đi r.", "không đi thì thôi tôi đi rồi"},
+      {"k đi đâu, ntn", "không đi đâu như thế nào"},
+      {"ăn j chưa, t đói r", "ăn gì chưa tôi đói rồi"},
+      // Without another form of chat the letters keep their names; so do those after a word that
+      // names a letter, in a list of letters, before or after a number, and in an equation.
+      {"t đi r, m ăn chưa", "tê đi rờ em ăn chưa"},
+      {"Phương án r, hạng m, vitamin e.", "phương án rờ hạng em vi ta min e"},
+      {"ko bt uống vitamin e có tốt ko", "không bê tê uống vi ta min e có tốt không"},
+      {"ko hiểu tìm m để làm gì", "không hiểu tìm em để làm gì"},
+      {"thế hệ gen z, trục x, y, z, chỉ số i và j", "thế hệ gen dét trục ích y dét chỉ số i và giây"},
+      {"ko hiểu k = 2 là sao", "không hiểu ca bằng hai là sao"},
+      {"chạy 5 m r ko", "chạy năm mét rồi không"},
+      {"ko, e ngại lắm", "không e ngại lắm"},
+      // Capitals: a patient, a direct current, a knockout, a school, an initial.
+      {"BN 91, nguồn DC, hạ KO, trường MN, NTN", "bê en chín mươi mốt nguồn dê xê hạ ca o trường em en en tê en"},
+      {"Ông Ng. Văn A và Ng Văn B", "ông en giê văn a và en giê văn bê"},
+  });
+}
+
 TEST(WordReadings, WebAddressesReadAsOneUnit) {
   expect_readings({
       // The scheme dropped, the dots "chấm", the path's slashes "gạch chéo", its hyphens blanks.
