@@ -182,7 +182,8 @@ enum class Cue {
   duration,     // days, weeks, months or years: «BH 24 tháng», «BH 12T»
   term,         // a term's number, 1-3 or I-III: «HK II», «HK1»
   school_year,  // two years joined by a dash or a slash: «NH 2024-2025»
-  count,        // a number: «SL: 2»
+  count,        // a number: «SL: 2», «NĐ 43/2014/NĐ-CP»
+  counted,      // a number before it: «tuyển 5 NV»
   colon,        // a colon right after the abbreviation: «ĐC: 12 Lê Lợi»
   before,       // one of the row's words before it, blanks and a colon between: «Quý KH»
   after,        // one of the row's words after it, blanks and a colon between: «BH chính hãng»
@@ -200,11 +201,12 @@ struct ContextReading {
 // reading, the word is read as the tables read it («HĐ» alone is its letters, «NSX» alone the
 // acronym table's "ngày sản xuất"). A form after the word is looked at before the words
 // around it, but for a word before it that rules a sense out.
-constexpr std::array<ContextReading, 32> CONTEXT_READINGS = {{
+constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
     {"DT", Cue::phone, "", "điện thoại"},
     {"DT", Cue::measure, "", "diện tích"},
     {"DT", Cue::after, "đất|sàn|sử dụng|xây dựng|mặt bằng", "diện tích"},
     {"ĐT", Cue::phone, "", "điện thoại"},
+    {"ĐT", Cue::after, "việt nam|quốc gia|nữ|u23|u22|olympic|futsal", "đội tuyển"},
     {"MT", Cue::measure, "", "mặt tiền"},
     {"MT", Cue::before, "nhà|căn|lô|ki ốt|kiot|mặt bằng", "mặt tiền"},
     {"NSX", Cue::date, "", "ngày sản xuất"},
@@ -213,6 +215,7 @@ constexpr std::array<ContextReading, 32> CONTEXT_READINGS = {{
     {"HK", Cue::term, "", "học kỳ"},
     {"HK", Cue::after, "hè|phụ", "học kỳ"},
     {"NH", Cue::school_year, "", "năm học"},
+    {"NH", Cue::before, "nhân viên|chi nhánh|tài khoản|thẻ", "ngân hàng"},
     {"KH", Cue::before, "quý|mã|cho|tên|thông tin|hỗ trợ|chăm sóc|phục vụ|tri ân|dành cho", "khách hàng"},
     {"SD", Cue::amount, "", "số dư"},
     {"SD", Cue::before, "kiểm tra|tra cứu|tra|xem|báo", "số dư"},
@@ -233,10 +236,19 @@ constexpr std::array<ContextReading, 32> CONTEXT_READINGS = {{
     {"ĐH", Cue::before, "mã|tra cứu|theo dõi|hủy|huỷ", "đơn hàng"},
     {"ĐC", Cue::colon, "", "địa chỉ"},
     {"SL", Cue::count, "", "số lượng"},
+    {"NĐ", Cue::count, "", "nghị định"},
+    {"NĐ", Cue::after, "số", "nghị định"},
+    {"QĐ", Cue::count, "", "quyết định"},
+    {"QĐ", Cue::after, "số", "quyết định"},
+    {"TB", Cue::before, "điểm|mức", "trung bình"},
+    {"NV", Cue::counted, "", "nhân viên"},
+    {"NV", Cue::before, "tuyển|tuyển gấp|cần tuyển", "nhân viên"},
+    {"KN", Cue::before, "có|năm|nhiều|ít", "kinh nghiệm"},
+    {"TN", Cue::after, "đh|đại học|cđ|cao đẳng|thpt|trung cấp", "tốt nghiệp"},
     // Chat: «bn» is "bao nhiêu" before what is counted or after a word that asks a price, a
     // weight or a size, and else "bạn" (the phrase table's): «bn năm nay», «có bn gái», «trả bn»
     // are "bạn".
-    {"bn", Cue::after, "tiền|tuổi|người|cái|con|lâu|ngày|tuần|tháng|phút|lần|km|cân|kg|k|tr|?", "bao nhiêu"},
+    {"bn", Cue::after, "tiền|tuổi|người|cái|con|lâu|ngày|tuần|tháng|phút|lần|km|cân|kg|k|tr|vậy|z|?", "bao nhiêu"},
     {"bn", Cue::before, "giá|hết|mất|tốn|nặng|cao|lương|tầm|khoảng", "bao nhiêu"},
 }};
 
@@ -417,6 +429,11 @@ bool cue_holds(const ContextReading& row, std::string_view text, std::size_t beg
     case Cue::term: return term_at(text, next);
     case Cue::school_year: return school_year_at(text, next);
     case Cue::count: return next < text.size() && is_ascii_digit(text[next]);
+    case Cue::counted: {
+      std::size_t before = begin;
+      while (before > 0 && text[before - 1] == ' ') --before;
+      return before < begin && before > 0 && is_ascii_digit(text[before - 1]);
+    }
     case Cue::before: return one_of_words_beside(text, begin, row.words, true);
     case Cue::after: return one_of_words_beside(text, end, row.words, false);
     case Cue::colon: break;
@@ -468,9 +485,9 @@ bool may_open_context_word(std::string_view text, std::size_t at) {
 // ---- chat --------------------------------------------------------------------------------
 
 // The forms of chat in the phrase table: typed in small letters, or with a first capital.
-constexpr std::array<std::string_view, 18> CHAT_FORMS = {"ko",  "hok", "dc",  "đc",   "ntn", "bn",
-                                                         "nt",  "mn",  "hnay", "hqua", "trc", "tks",
-                                                         "thks", "thx", "vk",  "ck",  "mik", "cx"};
+constexpr std::array<std::string_view, 20> CHAT_FORMS = {"ko",  "hok", "dc",  "đc",  "ntn", "bn",   "nt",
+                                                         "mn",  "hnay", "hqua", "trc", "tks", "thks", "thx",
+                                                         "vk",  "ck",  "mik", "cx",  "bh",  "cf"};
 
 // Words of chat that letters stand for. «ng», «j» and «z» are no Vietnamese word in small
 // letters; a letter that is one's initial or a variable elsewhere («t», «r», «e», «m», «k») is

@@ -291,6 +291,13 @@ TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWord
       {"Năm học NH 2024-2025", "năm học năm học hai nghìn không trăm hai mươi tư đến hai nghìn không trăm hai mươi "
        "lăm"},
       {"ĐC: 12 Lê Lợi. SL: 2 cái, mã ĐH: 123", "địa chỉ mười hai lê lợi số lượng hai cái mã đơn hàng một hai ba"},
+      {"Căn cứ NĐ 43/2014/NĐ-CP và QĐ số 12", "căn cứ nghị định bốn mươi ba trên hai nghìn không trăm mười bốn trên en đê "
+       "xê pê và quyết định số mười hai"},
+      {"ĐT Việt Nam thắng, ĐT nữ hòa", "đội tuyển việt nam thắng đội tuyển nữ hoà"},
+      {"Tuyển 5 NV phục vụ, tuyển gấp NV bán hàng, ưu tiên có KN, 2 năm KN", "tuyển năm nhân viên phục vụ tuyển gấp nhân "
+       "viên bán hàng ưu tiên có kinh nghiệm hai năm kinh nghiệm"},
+      {"Yêu cầu TN ĐH, điểm TB 7,5; nhân viên NH", "yêu cầu tốt nghiệp đại học điểm trung bình bảy phẩy năm nhân viên ngân "
+       "hàng"},
       {"bn tiền, giá bn?, bn ơi, cảm ơn bn", "bao nhiêu tiền giá bao nhiêu bạn ơi cảm ơn bạn"},
       {"Bn tuổi? nặng bn cân, cái này bn?", "bao nhiêu tuổi nặng bao nhiêu cân cái này bao nhiêu"},
       {"bn năm nay, có bn gái chưa, mai trả bn", "bạn năm nay có bạn gái chưa mai trả bạn"},
@@ -304,6 +311,7 @@ TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWord
        "ông đê xê ét lờ hà nội"},
       {"KH số 12/KH-UBND, thực hiện KH", "ca hát số mười hai trên ca hát u bê en dê thực hiện ca hát"},
       {"BN 91 đã khỏi", "bê en chín mươi mốt đã khỏi"},
+      {"Thôn ĐT, NV Hà Nội, QĐ, NĐ, TB, TN và MT", "thôn đê tê en vê hà nội quy đê en đê tê bê tê en và em tê"},
   });
 }
 

@@ -993,6 +993,7 @@ TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
       {"Nhà HXH, SHR, CCMN; tuyển gấp, LCB cao", "nhà hẻm xe hơi sổ hồng riêng chung cư mi ni tuyển gấp lương cơ bản "
        "cao"},
       {"ĐKVĐ gặp ĐTVN tại VĐQG", "đương kim vô địch gặp đội tuyển việt nam tại vô địch quốc gia"},
+      {"Giao cho ĐVVC, đọc HDSD, giấy KSK", "giao cho đơn vị vận chuyển đọc hướng dẫn sử dụng giấy khám sức khỏe"},
   });
 }
 
@@ -1007,6 +1008,9 @@ TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
       {"nt cho mn, ng ta bảo", "nhắn tin cho mọi người người ta bảo"},
       {"hqua đi rồi, tks nha, thks, thx", "hôm qua đi rồi thanh nha thanh thanh"},
       {"mik cx đi, bn tiền", "mình cũng đi bao nhiêu tiền"},
+      {"sao bh mới rep z, bye mn", "sao bây giờ mới trả lời vậy bai mọi người"},
+      {"cái áo này bn vậy shop?", "cái áo này bao nhiêu vậy sốp"},
+      {"mai đi cf k, mai t bao", "mai đi cà phê không mai tôi bao"},
       // Letters in a sentence of chat.
       {"ko sao, e về nhé", "không sao em về nhé"},
       {"hqua t nt cho m mà", "hôm qua tôi nhắn tin cho mình mà"},
@@ -1024,7 +1028,8 @@ TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
       {"chạy 5 m r ko", "chạy năm mét rồi không"},
       {"ko, e ngại lắm", "không e ngại lắm"},
       // Capitals: a patient, a direct current, a knockout, a school, an initial.
-      {"BN 91, nguồn DC, hạ KO, trường MN, NTN", "bê en chín mươi mốt nguồn dê xê hạ ca o trường em en en tê en"},
+      {"BN 91, nguồn DC, hạ KO, trường MN, NTN, BH", "bê en chín mươi mốt nguồn dê xê hạ ca o trường em en en tê en bê "
+       "hát"},
       {"Ông Ng. Văn A và Ng Văn B", "ông en giê văn a và en giê văn bê"},
   });
 }
