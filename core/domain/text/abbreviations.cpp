@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <ranges>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -154,12 +157,540 @@ void read_weekdays(std::string& text) {
   });
 }
 
+// Calls `visit` with the byte where each word begins: the text's start and every byte after a
+// blank, an opening bracket stepped over. Looking only there keeps a scan of every text cheap.
+template <typename Visit>
+void for_each_word_start(std::string_view text, Visit visit) {
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '(') ++at;
+    if (at < text.size()) visit(at);
+    at = text.find(' ', at);
+    if (at == std::string_view::npos) return;
+    ++at;
+  }
+}
+
+// ---- abbreviations read by what stands beside them ------------------------------------------
+
+// What must stand beside an abbreviation for it to take a reading: a form right after it (the
+// form's own evidence), or one of the row's words before or after it.
+enum class Cue {
+  phone,        // a phone number: «DT: 0912 345 678»
+  date,         // a day and month, or a month and year: «NSX 12/03/2024», «NSX 03/2024»
+  measure,      // a length or an area: «DT 120m2», «MT 6m», «DT 5x20m»
+  amount,       // money: four digits or more, or a currency after the number: «SD: 15.250.000VND»
+  duration,     // days, weeks, months or years: «BH 24 tháng», «BH 12T»
+  term,         // a term's number, 1-3 or I-III: «HK II», «HK1»
+  school_year,  // two years joined by a dash or a slash: «NH 2024-2025»
+  count,        // a number: «SL: 2», «NĐ 43/2014/NĐ-CP»
+  counted,      // a number before it: «tuyển 5 NV»
+  colon,        // a colon right after the abbreviation: «ĐC: 12 Lê Lợi»
+  before,       // one of the row's words before it, blanks and a colon between: «Quý KH»
+  after,        // one of the row's words after it, blanks and a colon between: «BH chính hãng»
+};
+
+struct ContextReading {
+  std::string_view written;  // as written; a row in small letters also takes a first capital
+  Cue cue;
+  std::string_view words;  // a word cue's words, lower-case, joined by '|'
+  std::string_view reading;
+};
+
+// Abbreviations that stand for several words, each read so only where its cue holds; the
+// first row of a word whose cue holds gives its reading, and with none, or a row without a
+// reading, the word is read as the tables read it («HĐ» alone is its letters, «NSX» alone the
+// acronym table's "ngày sản xuất"). A form after the word is looked at before the words
+// around it, but for a word before it that rules a sense out.
+constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
+    {"DT", Cue::phone, "", "điện thoại"},
+    {"DT", Cue::measure, "", "diện tích"},
+    {"DT", Cue::after, "đất|sàn|sử dụng|xây dựng|mặt bằng", "diện tích"},
+    {"ĐT", Cue::phone, "", "điện thoại"},
+    {"ĐT", Cue::after, "việt nam|quốc gia|nữ|u23|u22|olympic|futsal", "đội tuyển"},
+    {"MT", Cue::measure, "", "mặt tiền"},
+    {"MT", Cue::before, "nhà|căn|lô|ki ốt|kiot|mặt bằng", "mặt tiền"},
+    {"NSX", Cue::date, "", "ngày sản xuất"},
+    {"NSX", Cue::before, "lỗi|của|theo|do|bởi", "nhà sản xuất"},
+    {"NSX", Cue::after, "công ty|cty|hãng|tập đoàn", "nhà sản xuất"},
+    {"HK", Cue::term, "", "học kỳ"},
+    {"HK", Cue::after, "hè|phụ", "học kỳ"},
+    {"NH", Cue::school_year, "", "năm học"},
+    {"NH", Cue::before, "nhân viên|chi nhánh|tài khoản|thẻ", "ngân hàng"},
+    {"KH", Cue::before, "quý|mã|cho|tên|thông tin|hỗ trợ|chăm sóc|phục vụ|tri ân|dành cho", "khách hàng"},
+    {"SD", Cue::amount, "", "số dư"},
+    {"SD", Cue::before, "kiểm tra|tra cứu|tra|xem|báo", "số dư"},
+    {"SD", Cue::after, "cuối|khả dụng|hiện tại|tài khoản|ví", "số dư"},
+    {"GD", Cue::before, "sở|bộ|phòng|ngành", "giáo dục"},
+    {"GD", Cue::before, "sau|mã|phí|các|mỗi|hạn mức|số tiền|nội dung|xác nhận|thực hiện|đã", "giao dịch"},
+    {"GD", Cue::after, "thành công|không thành công|tại|qua|trực tuyến|online", "giao dịch"},
+    // Insurance is paid, bought or joined: «đóng BH 5 năm» keeps its letters.
+    {"BH", Cue::before, "đóng|mua|tham gia|nộp", ""},
+    {"BH", Cue::duration, "", "bảo hành"},
+    {"BH", Cue::before, "phiếu|tem|thời gian|trung tâm|hết", "bảo hành"},
+    {"BH", Cue::after, "chính hãng|điện tử|tận nơi|toàn quốc", "bảo hành"},
+    {"HĐ", Cue::before, "xuất|in|lấy|kèm", "hóa đơn"},
+    {"HĐ", Cue::after, "vat|gtgt|đỏ|điện tử|bán lẻ|bán hàng", "hóa đơn"},
+    {"HĐ", Cue::before, "ký|kí|theo|thanh lý|chấm dứt|gia hạn|hủy|huỷ|phụ lục|mẫu|bản|giao kết|vi phạm|trong",
+     "hợp đồng"},
+    {"HĐ", Cue::after, "thuê|mua bán|mua|lao động|dịch vụ|có hiệu lực|hết hạn", "hợp đồng"},
+    {"ĐH", Cue::before, "mã|tra cứu|theo dõi|hủy|huỷ", "đơn hàng"},
+    {"ĐC", Cue::colon, "", "địa chỉ"},
+    {"SL", Cue::count, "", "số lượng"},
+    {"NĐ", Cue::count, "", "nghị định"},
+    {"NĐ", Cue::after, "số", "nghị định"},
+    {"QĐ", Cue::count, "", "quyết định"},
+    {"QĐ", Cue::after, "số", "quyết định"},
+    {"TB", Cue::before, "điểm|mức", "trung bình"},
+    {"NV", Cue::counted, "", "nhân viên"},
+    {"NV", Cue::before, "tuyển|tuyển gấp|cần tuyển", "nhân viên"},
+    {"KN", Cue::before, "có|năm|nhiều|ít", "kinh nghiệm"},
+    {"TN", Cue::after, "đh|đại học|cđ|cao đẳng|thpt|trung cấp", "tốt nghiệp"},
+    // Chat: «bn» is "bao nhiêu" before what is counted or after a word that asks a price, a
+    // weight or a size, and else "bạn" (the phrase table's): «bn năm nay», «có bn gái», «trả bn»
+    // are "bạn".
+    {"bn", Cue::after, "tiền|tuổi|người|cái|con|lâu|ngày|tuần|tháng|phút|lần|km|cân|kg|k|tr|vậy|z|?", "bao nhiêu"},
+    {"bn", Cue::before, "giá|hết|mất|tốn|nặng|cao|lương|tầm|khoảng", "bao nhiêu"},
+}};
+
+// Where the run of ASCII digits from `at` ends.
+std::size_t digits_end(std::string_view text, std::size_t at) {
+  while (at < text.size() && is_ascii_digit(text[at])) ++at;
+  return at;
+}
+
+// Whether no letter or digit stands at `at`.
+bool word_ends_at(std::string_view text, std::size_t at) {
+  return at >= text.size() || !(letter_byte_at(text, at) || is_ascii_digit(text[at]));
+}
+
+// Whether the text at `at` begins with the word (lower-case) in either case, and the word
+// ends there when it ends in a letter.
+bool word_at(std::string_view text, std::size_t at, std::string_view word) {
+  if (at > text.size() || text.size() - at < word.size() || lower_case(text.substr(at, word.size())) != word) {
+    return false;
+  }
+  return !letter_byte_at(word, word.size() - 1) || word_ends_at(text, at + word.size());
+}
+
+// A phone number: a 0 or a plus, then 9 to 12 digits with a blank, a dot, a dash or an area
+// code's bracket between their groups: «0912 345 678», «(028) 3829 1234», «+84 912 345 678».
+bool phone_at(std::string_view text, std::size_t at) {
+  if (at < text.size() && text[at] == '(') ++at;
+  if (at >= text.size() || !(text[at] == '0' || text[at] == '+')) return false;
+  if (text[at] == '+') ++at;
+  std::size_t digits = 0;
+  while (at < text.size()) {
+    if (is_ascii_digit(text[at])) {
+      ++digits;
+      ++at;
+      continue;
+    }
+    std::size_t next = at;
+    while (next < text.size() && next - at < 2 && std::string_view(" .-)").contains(text[next])) ++next;
+    if (next == at || next == text.size() || !is_ascii_digit(text[next])) break;
+    at = next;
+  }
+  return digits >= 9 && digits <= 12 && word_ends_at(text, at);
+}
+
+// A day and month with a year or without, or a month and its year: «12/03/2024», «15.01.24»,
+// «03-2024».
+bool date_at(std::string_view text, std::size_t at) {
+  const std::size_t first_end = digits_end(text, at);
+  if (first_end == at || first_end - at > 2 || first_end + 1 >= text.size()) return false;
+  const char mark = text[first_end];
+  if (mark != '/' && mark != '.' && mark != '-') return false;
+  const std::size_t second_end = digits_end(text, first_end + 1);
+  const auto first = parse_u32(text.substr(at, first_end - at));
+  const auto second = parse_u32(text.substr(first_end + 1, second_end - first_end - 1));
+  if (second_end - first_end - 1 == 4) return is_month(first) && word_ends_at(text, second_end);
+  if (second_end - first_end - 1 > 2 || !is_day(first) || !is_month(second)) return false;
+  if (second_end < text.size() && text[second_end] == mark) {
+    const std::size_t year_end = digits_end(text, second_end + 1);
+    const std::size_t year = year_end - second_end - 1;
+    return (year == 2 || year == 4) && word_ends_at(text, year_end);
+  }
+  return word_ends_at(text, second_end);
+}
+
+// The end of a number with one decimal or several thousands marks, or `at` when none stands
+// there.
+std::size_t number_end(std::string_view text, std::size_t at) {
+  std::size_t end = digits_end(text, at);
+  while (end > at && end + 1 < text.size() && (text[end] == '.' || text[end] == ',') && is_ascii_digit(text[end + 1])) {
+    end = digits_end(text, end + 1);
+  }
+  return end;
+}
+
+std::size_t blanks_end(std::string_view text, std::size_t at) {
+  while (at < text.size() && text[at] == ' ') ++at;
+  return at;
+}
+
+// Whether one of the words begins the text at `at`.
+bool any_word_at(std::string_view text, std::size_t at, std::initializer_list<std::string_view> words) {
+  return std::ranges::any_of(words, [&](std::string_view word) { return word_at(text, at, word); });
+}
+
+// A length or an area: a number and a unit of length or area, or two numbers joined by x.
+bool measure_at(std::string_view text, std::size_t at) {
+  const std::size_t end = number_end(text, at);
+  if (end == at) return false;
+  const std::size_t unit = blanks_end(text, end);
+  if (unit < text.size() && (text[unit] == 'x' || text.substr(unit).starts_with("×"))) {
+    return is_ascii_digit(text[blanks_end(text, unit + (text[unit] == 'x' ? 1 : 2))]);
+  }
+  // Metres with their centimetres glued after them: «6m5».
+  if (unit == end && unit + 1 < text.size() && text[unit] == 'm' && is_ascii_digit(text[unit + 1])) return true;
+  return any_word_at(text, unit, {"m2", "m²", "m", "ha", "km2", "km²", "cm", "mét"});
+}
+
+// Money: a number of four digits or more, or one with a currency or a money shorthand after it.
+bool amount_at(std::string_view text, std::size_t at) {
+  const std::size_t end = number_end(text, at);
+  if (end == at) return false;
+  const auto digits = std::ranges::count_if(text.substr(at, end - at), is_ascii_digit);
+  return digits >= 4 || any_word_at(text, blanks_end(text, end), {"đ", "đồng", "vnd", "vnđ", "usd", "k", "tr", "triệu",
+                                                                    "nghìn", "ngàn", "$"});
+}
+
+// Days, weeks, months or years: «24 tháng», «12T», «2 năm».
+bool duration_at(std::string_view text, std::size_t at) {
+  const std::size_t end = digits_end(text, at);
+  if (end == at || end - at > 3) return false;
+  return any_word_at(text, blanks_end(text, end), {"tháng", "năm", "ngày", "tuần", "t", "th"});
+}
+
+// A term's number: 1 to 3, or I to III.
+bool term_at(std::string_view text, std::size_t at) {
+  if (at < text.size() && text[at] >= '1' && text[at] <= '3') return word_ends_at(text, at + 1);
+  std::size_t end = at;
+  while (end < text.size() && end - at < 3 && text[end] == 'I') ++end;
+  return end > at && word_ends_at(text, end);
+}
+
+// Two years joined by a dash or a slash: «2024-2025», «2024/25».
+bool school_year_at(std::string_view text, std::size_t at) {
+  const std::size_t first = digits_end(text, at);
+  if (first - at != 4 || first + 1 >= text.size()) return false;
+  std::size_t second = first + 1;
+  if (text[first] != '-' && text[first] != '/') {
+    if (!text.substr(first).starts_with("–")) return false;
+    second = first + std::string_view("–").size();
+  }
+  const std::size_t end = digits_end(text, second);
+  return (end - second == 4 || end - second == 2) && word_ends_at(text, end);
+}
+
+// Whether one of the words, '|' between, ends the text before `at` (blanks and a colon
+// between) or begins it after `at`.
+bool one_of_words_beside(std::string_view text, std::size_t at, std::string_view words, bool before) {
+  constexpr std::size_t LOOK = 32;  // bytes: more than the longest word of a row
+  std::string nearby;
+  if (before) {
+    std::size_t end = at;
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
+    std::size_t start = end > LOOK ? end - LOOK : 0;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    nearby = lower_case(text.substr(start, end - start));
+  } else {
+    std::size_t start = at;
+    while (start < text.size() && (text[start] == ' ' || text[start] == ':')) ++start;
+    std::size_t end = std::min(text.size(), start + LOOK);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    nearby = lower_case(text.substr(start, end - start));
+  }
+  for (const auto part : std::views::split(words, '|')) {
+    const std::string_view word(part.begin(), part.end());
+    if (before) {
+      if (nearby.ends_with(word) &&
+          (nearby.size() == word.size() || !is_letter(code_point_before(nearby, nearby.size() - word.size())))) {
+        return true;
+      }
+    } else if (nearby.starts_with(word) &&
+               (!letter_byte_at(word, word.size() - 1) || word_ends_at(nearby, word.size()))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool cue_holds(const ContextReading& row, std::string_view text, std::size_t begin, std::size_t end) {
+  std::size_t next = blanks_end(text, end);
+  if (row.cue == Cue::colon) return next < text.size() && text[next] == ':';
+  if (next < text.size() && text[next] == ':') next = blanks_end(text, next + 1);
+  switch (row.cue) {
+    case Cue::phone: return phone_at(text, next);
+    case Cue::date: return date_at(text, next);
+    case Cue::measure: return measure_at(text, next);
+    case Cue::amount: return amount_at(text, next);
+    case Cue::duration: return duration_at(text, next);
+    case Cue::term: return term_at(text, next);
+    case Cue::school_year: return school_year_at(text, next);
+    case Cue::count: return next < text.size() && is_ascii_digit(text[next]);
+    case Cue::counted: {
+      std::size_t before = begin;
+      while (before > 0 && text[before - 1] == ' ') --before;
+      return before < begin && before > 0 && is_ascii_digit(text[before - 1]);
+    }
+    case Cue::before: return one_of_words_beside(text, begin, row.words, true);
+    case Cue::after: return one_of_words_beside(text, end, row.words, false);
+    case Cue::colon: break;
+  }
+  return false;
+}
+
+// Whether the word is the row's: as written, or a row in small letters with a first capital.
+bool written_as(std::string_view word, std::string_view written) {
+  if (word == written) return true;
+  return written[0] >= 'a' && written[0] <= 'z' && word.size() == written.size() &&
+         word[0] == written[0] - 'a' + 'A' && word.substr(1) == written.substr(1);
+}
+
+// The reading of the abbreviation at [begin, end) by the first of its rows whose cue holds;
+// none when no cue holds or that row has no reading.
+std::optional<std::string_view> context_reading(std::string_view text, std::size_t begin, std::size_t end) {
+  const std::string_view word = text.substr(begin, end - begin);
+  for (const ContextReading& row : CONTEXT_READINGS) {
+    if (written_as(word, row.written) && cue_holds(row, text, begin, end)) {
+      return row.reading.empty() ? std::nullopt : std::optional(row.reading);
+    }
+  }
+  return std::nullopt;
+}
+
+using ByteSet = std::array<bool, 256>;
+
+// The first and the second bytes of the rows' words, a first capital included for a row in
+// small letters.
+constexpr std::array<ByteSet, 2> CONTEXT_WORD_BYTES = [] {
+  std::array<ByteSet, 2> sets{};
+  for (const ContextReading& row : CONTEXT_READINGS) {
+    for (std::size_t i = 0; i < 2; ++i) sets[i][static_cast<unsigned char>(row.written[i])] = true;
+    if (row.written[0] >= 'a' && row.written[0] <= 'z') {
+      sets[0][static_cast<unsigned char>(row.written[0] - 'a' + 'A')] = true;
+    }
+  }
+  return sets;
+}();
+
+// Whether the word at `at` may be one of the rows, by its first two bytes: most words are told
+// apart here without more.
+bool may_open_context_word(std::string_view text, std::size_t at) {
+  return at + 1 < text.size() && CONTEXT_WORD_BYTES[0][static_cast<unsigned char>(text[at])] &&
+         CONTEXT_WORD_BYTES[1][static_cast<unsigned char>(text[at + 1])];
+}
+
+// ---- chat --------------------------------------------------------------------------------
+
+// The forms of chat in the phrase table: typed in small letters, or with a first capital.
+constexpr std::array<std::string_view, 20> CHAT_FORMS = {"ko",  "hok", "dc",  "đc",  "ntn", "bn",   "nt",
+                                                         "mn",  "hnay", "hqua", "trc", "tks", "thks", "thx",
+                                                         "vk",  "ck",  "mik", "cx",  "bh",  "cf"};
+
+// Words of chat that letters stand for. «ng», «j» and «z» are no Vietnamese word in small
+// letters; a letter that is one's initial or a variable elsewhere («t», «r», «e», «m», «k») is
+// read so only in a sentence that holds another form of chat.
+struct ChatWord {
+  std::string_view written;
+  std::string_view reading;
+  bool needs_chat;
+};
+
+constexpr std::array<ChatWord, 8> CHAT_WORDS = {{
+    {"ng", "người", false},
+    {"j", "gì", false},
+    {"z", "vậy", false},
+    {"k", "không", true},
+    {"t", "tôi", true},
+    {"r", "rồi", true},
+    {"e", "em", true},
+    {"m", "mình", true},
+}};
+
+// Words after which a letter names an option, a class, a size, a variable or a point: «vitamin
+// e», «hạng m», «phương án r», «tìm m để», «gen z», «trục z».
+constexpr std::array<std::string_view, 52> LETTER_NAMING_WORDS = {
+    "vitamin", "hạng",   "phương án", "đáp án", "câu",   "ý",       "nhóm",    "lớp",      "khối",     "loại",
+    "cỡ",      "size",   "điểm",      "trục",   "tọa độ", "toạ độ",  "vector",  "vectơ",    "véc tơ",   "biến",
+    "hàm",     "hằng số", "hệ số",    "tham số", "số",    "chữ",     "ký tự",   "kí tự",    "mục",      "phần",
+    "khu",     "dãy",    "tòa",       "toà",    "block", "phòng",   "cột",     "hàng",     "dòng",     "tia",
+    "đường thẳng", "đoạn", "góc",     "cạnh",   "đỉnh",  "gen",     "thế hệ",  "tầng",     "kiểu",     "dạng",
+    "tìm",     "bán kính"};
+
+// Words of Vietnamese that begin with the syllable e: «e ngại», «e rằng».
+constexpr std::array<std::string_view, 5> AFTER_SYLLABLE_E = {"ngại", "rằng", "dè", "thẹn", "ấp"};
+
+// Words that join letters into a list: «i và j».
+constexpr std::array<std::string_view, 3> LIST_WORDS = {"và", "hoặc", "hay"};
+
+// The first letters of the chat words: a look that passes over nearly every word at once.
+constexpr ByteSet CHAT_FIRST_LETTERS = [] {
+  ByteSet letters{};
+  for (const ChatWord& word : CHAT_WORDS) letters[static_cast<unsigned char>(word.written[0])] = true;
+  return letters;
+}();
+
+const ChatWord* chat_word(std::string_view word) {
+  const auto* found = std::ranges::find(CHAT_WORDS, word, &ChatWord::written);
+  return found == CHAT_WORDS.end() ? nullptr : found;
+}
+
+// The chat word that begins at the word start `at`, with no word character after it.
+const ChatWord* chat_word_at(std::string_view text, std::size_t at, std::size_t& end) {
+  // The byte that follows a word of chat.
+  const auto ends_word = [&text](std::size_t after) {
+    if (after == text.size()) return true;
+    const char mark = text[after];
+    return mark == ' ' || mark == ',' || mark == '.' || mark == '!' || mark == '?' || mark == ';' || mark == ':' ||
+           mark == ')';
+  };
+  if (!CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])]) return nullptr;
+  end = at + 1;
+  if (end < text.size() && text[end] >= 'a' && text[end] <= 'z') ++end;
+  if (!ends_word(end)) return nullptr;
+  return chat_word(text.substr(at, end - at));
+}
+
+// Whether a letter of one character stands as a word next to the letter at [at, end), a mark
+// or a word of a list between: «x, y, z», «i và j».
+bool in_list_of_letters(std::string_view text, std::size_t at, std::size_t end) {
+  const auto lone_letter = [](std::string_view word) { return word.size() == 1 && is_ascii_letter(word[0]); };
+  const auto list_mark = [](char mark) { return mark == ',' || mark == ';' || mark == '/'; };
+  std::size_t before = at;
+  while (before > 0 && text[before - 1] == ' ') --before;
+  if (before > 0 && list_mark(text[before - 1])) {
+    if (lone_letter(word_before(text, before - 1))) return true;
+  } else if (const std::string_view word = word_before(text, before); is_one_of(word, LIST_WORDS)) {
+    if (lone_letter(word_before(text, before - word.size()))) return true;
+  }
+  std::size_t after = end;
+  while (after < text.size() && text[after] == ' ') ++after;
+  if (after < text.size() && list_mark(text[after])) return lone_letter(word_after(text, after + 1));
+  const std::string_view word = word_after(text, after);
+  return is_one_of(word, LIST_WORDS) && lone_letter(word_after(text, after + word.size()));
+}
+
+// Whether the chat word at [at, end) of the sentence is read as chat, its cue of chat aside:
+// no word before names a letter, it stands in no list of letters, and the sentence is no
+// equation.
+bool reads_as_chat(std::string_view sentence, std::size_t at, std::size_t end) {
+  const std::string_view word = sentence.substr(at, end - at);
+  if (holds_any(sentence, {"=", "<", ">", "≤", "≥", "≠"}) || follows_phrase(sentence, at, LETTER_NAMING_WORDS)) {
+    return false;
+  }
+  // A letter after a number is its unit («5 m», «2 t»), one before a number a variable.
+  std::size_t before = at;
+  while (before > 0 && sentence[before - 1] == ' ') --before;
+  std::size_t next = end;
+  while (next < sentence.size() && sentence[next] == ' ') ++next;
+  if ((before > 0 && is_ascii_digit(sentence[before - 1])) ||
+      (next < sentence.size() && is_ascii_digit(sentence[next]))) {
+    return false;
+  }
+  if (word == "e" && is_one_of(word_after(sentence, end), AFTER_SYLLABLE_E)) return false;
+  return word.size() > 1 || !in_list_of_letters(sentence, at, end);
+}
+
+// Whether the sentence holds a form of chat of the phrase table, in small letters or with a
+// first capital.
+bool holds_chat_form(std::string_view sentence) {
+  const std::string lower = lower_case(sentence);
+  return std::ranges::any_of(CHAT_FORMS, [&](std::string_view form) { return holds_word(lower, form); });
+}
+
+// The abbreviations of `CONTEXT_READINGS` whose cue holds, read: «Bán nhà DT 120m2, MT 6m» is
+// "Bán nhà diện tích 120m2, mặt tiền 6m", «DT: 0912 345 678» "điện thoại: 0912 345 678». A
+// word joined to another by a mark («45/KH-UBND», «GD-ĐT», «HĐ&ĐT») is part of a code or a
+// compound and keeps its letters. Returns whether a word of `CHAT_WORDS` stands in the text:
+// the one look at every word's start serves both.
+bool read_abbreviations_by_context(std::string& text) {
+  std::string out;
+  std::size_t copied = 0;
+  // A mark that joins two words into a code or a compound.
+  const auto joins = [](char mark) {
+    return mark == '-' || mark == '/' || mark == '&' || mark == '_' || mark == '@' || mark == '.';
+  };
+  bool chat = false;
+  for_each_word_start(text, [&](std::size_t at) {
+    std::size_t end = 0;
+    chat = chat ||
+           (CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])] && chat_word_at(text, at, end) != nullptr);
+    if (!may_open_context_word(text, at)) return;
+    end = at + 1;
+    while (end < text.size() && letter_byte_at(text, end)) ++end;
+    if (end - at > 4 || (end + 1 < text.size() && joins(text[end]) &&
+                         (letter_byte_at(text, end + 1) || is_ascii_digit(text[end + 1])))) {
+      return;
+    }
+    const auto reading = context_reading(text, at, end);
+    if (!reading) return;
+    out.append(text, copied, at - copied);
+    out += *reading;
+    if (end < text.size() && is_ascii_digit(text[end])) out += ' ';
+    copied = end;
+  });
+  if (copied > 0) {
+    out.append(text, copied);
+    text = std::move(out);
+  }
+  return chat;
+}
+
+// Letters that stand for words of chat, read as those words: «ăn j chưa» is "ăn gì chưa",
+// «ng ta» "người ta", and in a sentence that holds another form of chat «t đi r» "tôi đi
+// rồi", «ko sao, e về nhé» "ko sao, em về nhé". Letters that name something keep their
+// names: «vitamin e», «hạng m», «gen z», «tìm m để», «x, y, z», «k = 2».
+void read_chat_letters(std::string& text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    // One sentence: up to a full stop, a question or an exclamation mark before a blank.
+    std::size_t stop = start;
+    while (stop < text.size() && !(std::string_view(".!?").contains(text[stop]) &&
+                                   (stop + 1 == text.size() || text[stop + 1] == ' '))) {
+      ++stop;
+    }
+    stop = std::min(text.size(), stop + 1);
+    const std::string_view sentence = std::string_view(text).substr(start, stop - start);
+    struct Found {
+      std::size_t at;
+      std::size_t end;
+      const ChatWord* word;
+    };
+    std::vector<Found> found;
+    bool chat = false;
+    for_each_word_start(sentence, [&](std::size_t at) {
+      std::size_t end = 0;
+      const ChatWord* word = chat_word_at(sentence, at, end);
+      if (word == nullptr || !reads_as_chat(sentence, at, end)) return;
+      found.push_back({at, end, word});
+      chat = chat || !word->needs_chat;
+    });
+    chat = chat || (!found.empty() && holds_chat_form(sentence));
+    std::size_t copied = 0;
+    for (const Found& word : found) {
+      if (word.word->needs_chat && !chat) continue;
+      out.append(sentence, copied, word.at - copied);
+      out += word.word->reading;
+      copied = word.end;
+    }
+    out.append(sentence, copied);
+    start = stop;
+  }
+  text = std::move(out);
+}
+
 }  // namespace
 
 void read_abbreviations_before_numbers(std::string& text) {
   join_ampersand_acronyms(text);
+  if (read_abbreviations_by_context(text)) read_chat_letters(text);
   read_weekdays(text);
 }
+
+bool is_chat_form(std::string_view lower_word) { return is_one_of(lower_word, CHAT_FORMS); }
 
 std::optional<std::string> read_acronym_with_suffix(std::string_view word) {
   for (const AcronymSuffix& suffix : ACRONYM_SUFFIXES) {

@@ -382,7 +382,7 @@ TEST(DigitRuns, SentencesReadWhole) {
       {"Đơn hàng #12345 và STK: 0123 456 789",
        "đơn hàng một hai ba bốn năm và số tài khoản không một hai ba bốn năm sáu bảy tám chín"},
       {"Mã GD FT24123ABC, mã đơn DH1029",
-       "mã giê dê ép tê hai bốn một hai ba a bê xê mã đơn dê hát một không hai chín"},
+       "mã giao dịch ép tê hai bốn một hai ba a bê xê mã đơn dê hát một không hai chín"},
       {"Máy bay KC135", "máy bay ca xê một trăm ba mươi lăm"},
       {"Nộp 03 bản chính và 01 bản sao trong 07 ngày", "nộp ba bản chính và một bản sao trong bảy ngày"},
       {"Đóng trước ngày 07 hằng tháng, phòng 03", "đóng trước ngày bảy hằng tháng phòng không ba"},

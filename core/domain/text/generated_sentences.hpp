@@ -241,6 +241,18 @@ inline std::vector<NeighbourFamily> neighbour_families() {
       // Ranges of values whose unit is inside the number or carries a power, and models' codes.
       {{"1m2-1m5", "1m60 - 1m70", "20m2-30m2", "i5-12400F", "5-5600X"},
        {"Cao {}.", "Trẻ em {} mua vé nửa giá.", "Chip {} mạnh."}},
+      // Money, units and widths of shops, recipes and property ads.
+      {{"2ty3", "5tỷ2", "0Đ", "500gr", "2 tbsp", "1/2 tsp", "450 kcal", "6m5", "4m25"},
+       {"Giá {}.", "Nhà rộng {}, dài {2}.", "Thêm {} nữa", "({})"}},
+      // Abbreviations of several senses with their cue after them or before them, and alone.
+      {{"DT 120m2", "DT: 0912 345 678", "MT 6m5", "NSX 12/03/2024", "HK II", "SD: 1.500.000đ", "BH 24 tháng",
+        "ký HĐ thuê nhà", "DT", "NSX", "HĐ", "KH"},
+       {"{}.", "Ghi chú: {}", "Xem lại {}, {2}.", "Quý khách kiểm tra {} nhé.", "Lỗi của {} ({2})"}},
+      // Letters of chat, in a sentence of chat and outside one, after a word that names a letter
+      // and in a list of letters.
+      {{"t", "r", "e", "m", "k", "j", "z", "ng"},
+       {"ko sao, {} về nhé", "Hôm qua {} đi học.", "Chọn phương án {} hoặc {2}.", "Uống vitamin {} mỗi ngày",
+        "ăn gì chưa {}?"}},
   };
 }
 

@@ -27,8 +27,12 @@ struct CurrencyRule {
   bool sign_first = false;                   // the sign stands before the amount instead
 };
 
+// The first byte of đ and Đ alike: one search finds both after a digit.
+constexpr std::string_view D_LEAD_BYTE = "\xC4";
+
 constexpr std::array<CurrencyRule, 4> CURRENCY_RULES = {{
-    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*(?:đồng|đ|vnd|VND|vnđ|VNĐ)(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"đ", "vn", "VN"}},
+    {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*(?:đồng|đ|Đ|vnd|VND|vnđ|VNĐ)(?![A-Za-zÀ-ỹĐđ]))", "{} đồng",
+     {D_LEAD_BYTE, "vn", "VN"}},
     {R"((?<![\p{L}\p{N}_])(\d{4,}(?:[,.]\d+)?)\s*d(?![A-Za-zÀ-ỹĐđ]))", "{} đồng", {"d", "d", "d"}},
     {R"(\$\s*(\d+(?:[,.]\d+)?))", "{} đô la", {"$", "$", "$"}, true},
     {R"((?<![\p{L}\p{N}_])(\d+(?:[,.]\d+)?)\s*\$(?![A-Za-zÀ-ỹĐđ]))", "{} đô la", {"$", "$", "$"}},
@@ -204,33 +208,38 @@ std::string read_shorthand_amount(std::string_view amount, Dialect dialect) {
 }
 
 // One amount of money written short, from four groups of a match starting at `group`: the
-// number, a k, "tr" and the digits after "tr"; a number without either is a range's first
-// bound. None when the amount cannot be read («1,5tr5»).
+// number, a k, "tr" or "ty" (a billion, "tỷ" written without its mark, or "tỷ" or "tỉ") and
+// the digits after it, which count the scale below it; a number without any is a range's
+// first bound. None when the amount cannot be read («1,5tr5»).
 std::optional<std::string> read_short_amount(const Match& match, std::size_t group, Dialect dialect) {
   const std::string_view number = match[group];
   const std::string_view thousand = dialect_words(dialect).thousand;
   if (match.matched(group + 1)) return fmt::format("{} {}", read_shorthand_amount(number, dialect), thousand);
   if (!match.matched(group + 2)) return read_shorthand_amount(number, dialect);
-  const std::string millions = fmt::format("{} triệu", read_shorthand_amount(number, dialect));
-  if (!match.matched(group + 3)) return millions;
+  const bool billions = match[group + 2] != "tr";
+  const std::string whole =
+      fmt::format("{} {}", read_shorthand_amount(number, dialect), billions ? "tỷ" : "triệu");
+  if (!match.matched(group + 3)) return whole;
   if (number.find_first_of(".,") != std::string_view::npos) return std::nullopt;
-  std::string thousands(match[group + 3]);
-  thousands.resize(3, '0');
-  if (thousands == "000") return millions;
-  return fmt::format("{} {} {}", millions, read_integer(thousands, dialect), thousand);
+  std::string below(match[group + 3]);
+  below.resize(3, '0');
+  if (below == "000") return whole;
+  return fmt::format("{} {} {}", whole, read_integer(below, dialect), billions ? std::string_view("triệu") : thousand);
 }
 
 // Money written short: «150k» is "một trăm năm mươi nghìn" (a capital K only after a price
 // word, before what it counts or in a sale: «500K lượt nghe», «giảm tối đa 40K»; «373K» and
 // «nhiệt độ 300K» stay kelvin), «12,5tr» "mười hai phẩy năm triệu", and the digits after
-// "tr" are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn". A range
+// "tr" are the thousands that follow the millions: «1tr5» "một triệu năm trăm nghìn", as
+// those after "ty" are the millions after the billions: «2ty3» "hai tỷ ba trăm triệu". A range
 // reads "đến" between its bounds: «20-25k» "hai mươi đến hai mươi lăm nghìn". km, kg, kW,
 // kWh keep their units: a letter follows the k.
 void read_money_shorthand(std::string& text, Dialect dialect) {
-  if (!mark_after_digit(text, {"k", "K", "tr"})) return;
+  // "t" opens "tr", "ty", "tỷ" and "tỉ" alike: one search for the four.
+  if (!mark_after_digit(text, {"k", "K", "t"})) return;
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_.,])(?:(\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)?\s*[-–]\s*)?)"
-      R"((\d+(?:[.,]\d+)?)(?:([kK])|(tr)(\d{1,3})?)(?![\p{L}\p{N}_]))");
+      R"((?<![\p{L}\p{N}_.,])(?:(\d+(?:[.,]\d+)?)(?:([kK])|(tr|ty|tỷ|tỉ)(\d{1,3})?)?\s*[-–]\s*)?)"
+      R"((\d+(?:[.,]\d+)?)(?:([kK])|(tr|ty|tỷ|tỉ)(\d{1,3})?)(?![\p{L}\p{N}_]))");
   static const Regex& temperature_before =
       rule(R"((?<![\p{L}\p{N}_])(?i:nhiệt|lạnh|nóng|sôi|kelvin|tuyệt đối)(?![\p{L}\p{N}_])[^.;!?]*\z)");
   // The words of a sale anywhere in the clause; giảm and đơn từ right before the amount
@@ -322,9 +331,14 @@ constexpr std::array<std::string_view, 13> LENGTH_WORDS = {
     "cao",     "dâng",    "sâu",     "xa",      "thành tích", "nhảy",  "ném",
     "ném đĩa", "ném lao", "ném búa", "ném tạ",  "đẩy tạ",     "nhảy sào"};
 
+// The widths and lengths of a house, a lot or a road: after one, «6m5» is "sáu mét năm" as a
+// height is, but «rộng 20m2» stays an area.
+constexpr std::array<std::string_view, 5> WIDTH_WORDS = {"rộng", "ngang", "dài", "mặt tiền", "lộ giới"};
+
 // A height in metres and centimetres: «1m68» is "một mét sáu mươi tám", «1m7» "một mét
 // bảy"; after a word of LENGTH_WORDS any such length («nhảy xa 7m05», «dâng cao 1m2»,
-// «thành tích 15m20»). «5m2» and «1m3» elsewhere are areas and volumes, left to the unit
+// «thành tích 15m20»), after a word of WIDTH_WORDS one that is no area or volume («nhà rộng
+// 6m5», «mặt tiền 4m25»). «5m2» and «1m3» elsewhere are areas and volumes, left to the unit
 // readers. Two lengths written so and joined by a dash are a range, read "đến", when either
 // is a length: «1m2-1m5» is "một mét hai đến một mét năm".
 void read_heights(std::string& text, Dialect dialect) {
@@ -336,9 +350,11 @@ void read_heights(std::string& text, Dialect dialect) {
     const auto written = [&match](std::size_t metres) {
       return match.subject.substr(match.groups[metres].begin, match.groups[metres + 1].end - match.groups[metres].begin);
     };
+    const bool power = match[2] == "2" || match[2] == "3";
     const bool length = follows_phrase(match.subject, match.begin(), LENGTH_WORDS) ||
                         person_height.full_match(written(1)) ||
-                        (match.matched(3) && person_height.full_match(written(3)));
+                        (match.matched(3) && person_height.full_match(written(3))) ||
+                        (!power && follows_phrase(match.subject, match.begin(), WIDTH_WORDS));
     if (!length) return std::string(match[0]);
     const auto read_length = [&match, dialect](std::size_t metres) {
       return fmt::format("{} mét {}", read_integer(match[metres], dialect), read_digit_run(match[metres + 1], dialect));

@@ -334,12 +334,14 @@ bool in_ascii_capitals(std::string_view word) {
   return std::ranges::all_of(word, [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// The English table's reading of the word. Three capitals are an abbreviation (dự án BOT),
-// never the one syllable their small letters make (BOT is no bot), and are spelled; a reading
-// of more syllables says their letters or a word of theirs (UDP diu đi pi, ALO a lô).
-// Capitals said as a word of one syllable stand in the acronym table (VIP víp, HOT hót).
+// The English table's reading of the word, or of a brand written in capitals (MICROSOFT is
+// Microsoft). Three capitals are an abbreviation (dự án BOT), never the one syllable their
+// small letters make (BOT is no bot, MAC no Mac), and are spelled; a reading of more
+// syllables says their letters or a word of theirs (UDP diu đi pi, ALO a lô). Capitals said as
+// a word of one syllable stand in the acronym table (VIP víp, HOT hót).
 std::optional<std::string> english_reading(std::string_view word) {
   auto reading = lookup_english_reading(word);
+  if (!reading && in_ascii_capitals(word)) reading = lookup_brand_in_capitals(word);
   if (reading && word.size() == 3 && in_ascii_capitals(word) && reading->find(' ') == std::string::npos) {
     return std::nullopt;
   }
@@ -371,13 +373,48 @@ std::optional<std::string> exact_case_reading(std::string_view word, const TextF
   return lookup_brand_reading(word);
 }
 
+// Whether the word's second letter is a capital: a word in capitals, not one that only begins
+// with a capital.
+bool second_letter_capital(std::string_view word) {
+  std::size_t at = 0;
+  if (word.empty()) return false;
+  unicode::next_code_point(word, at);
+  return at < word.size() && unicode::is_uppercase(unicode::next_code_point(word, at));
+}
+
 // The readings keyed by the lower-cased word, when the front end reads English words: the
-// phrase table and the user's, then the English table.
+// phrase table and the user's, then the English table. A chat form written in capitals is an
+// abbreviation of something else («BN» a patient, «DC» a direct current, «KO» a knockout):
+// the phrase table does not read it.
 std::optional<std::string> lower_case_reading(std::string_view word, const TextFrontend& frontend) {
   if (!frontend.read_english_words) return std::nullopt;
-  auto found = frontend.readings_lower.find(unicode::to_lower(word));
-  if (found != frontend.readings_lower.end()) return map_reading(found->second, frontend);
+  const std::string lower = unicode::to_lower(word);
+  auto found = frontend.readings_lower.find(lower);
+  if (found != frontend.readings_lower.end() && !(second_letter_capital(word) && is_chat_form(lower))) {
+    return map_reading(found->second, frontend);
+  }
   return english_reading(word);
+}
+
+// Whether the word writes k before a, ă, â, o, ô, ơ, u or ư, with a tone mark or without,
+// which Vietnamese spelling never does (it writes c there): the parser takes «ko» for a
+// syllable, but it is chat's "không".
+bool k_before_back_vowel(std::string_view word) {
+  if (word.size() < 2 || (word[0] | 0x20) != 'k') return false;
+  const auto byte = [&word](std::size_t at) { return at < word.size() ? static_cast<unsigned char>(word[at]) : 0u; };
+  const unsigned lead = byte(1);
+  if (lead < 0x80) {
+    const char vowel = static_cast<char>(lead | 0x20);
+    return vowel == 'a' || vowel == 'o' || vowel == 'u';
+  }
+  // Decoded here for the two lengths Vietnamese vowels are written in.
+  char32_t vowel = 0;
+  if (lead >= 0xC3 && lead <= 0xC6) vowel = ((lead & 0x1Fu) << 6) | (byte(2) & 0x3Fu);
+  if (lead == 0xE1) vowel = ((lead & 0x0Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
+  const char32_t small = vowel < 0x100 ? vowel | 0x20 : vowel;
+  return (small >= U'à' && small <= U'ã') || (small >= U'ò' && small <= U'õ') || small == U'ù' || small == U'ú' ||
+         vowel == U'ă' || vowel == U'Ă' || vowel == U'ũ' || vowel == U'Ũ' || vowel == U'ơ' || vowel == U'Ơ' ||
+         vowel == U'ư' || vowel == U'Ư' || (vowel >= U'Ạ' && vowel <= U'ặ') || (vowel >= U'Ọ' && vowel <= U'ự');
 }
 
 // The reading without its first words where the text right before the word says them
@@ -519,6 +556,11 @@ std::string read_word(std::string_view word, const TextFrontend& frontend, std::
   }
   if (const auto syllable = without_drawn_out_marked_vowel(word)) {
     return frontend.respell_syllables ? *respell_syllable(*syllable) : std::string(*syllable);
+  }
+  // A word Vietnamese would spell otherwise is asked of the tables before it is taken as a
+  // syllable.
+  if (k_before_back_vowel(word)) {
+    if (auto reading = lower_case_reading(word, frontend)) return std::move(*reading);
   }
   if (auto respelled = respell_syllable(word)) {
     // A capital after a small letter begins another syllable: NghiÁn is nghi án. (A respelling

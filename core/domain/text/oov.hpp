@@ -13,7 +13,9 @@ namespace orvane::text {
 
 // The reading of one word of the normaliser's token pass: the user's readings, acronyms,
 // brands, Roman numerals, the syllable's respelling, then loanwords; else the word itself.
-// Capitals that Vietnamese would not write as a syllable (CEO) are spelled. `before`, the
+// Capitals that Vietnamese would not write as a syllable (CEO) are spelled; a word that writes
+// k before a back vowel («ko») is asked of the tables before it is taken as a syllable, and a
+// chat form of the phrase table in capitals («BN», «DC») is not read by it. `before`, the
 // text before the word, keeps a table's reading from saying again the words right before it
 // («Tổ chức WHO»).
 std::string read_word(std::string_view word, const TextFrontend& frontend, std::string_view before = {});

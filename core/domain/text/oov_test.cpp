@@ -42,7 +42,24 @@ TEST(ReadWord, TablesInOrder) {
 TEST(ReadWord, TwoLetterAbbreviationsAreNoRomanNumerals) {
   const TextFrontend frontend;
   for (std::string_view word : {"CV", "MC", "MV", "CD", "XL"}) EXPECT_EQ(read_word(word, frontend), word) << word;
-  EXPECT_EQ(read_word("DC", frontend_with_builtin_overrides()), "được");  // the phrase table's dc
+}
+
+// The phrase table's chat forms are read typed small or with a first capital; in capitals the
+// same letters are another abbreviation (a direct current, a patient, a knockout). Words
+// Vietnamese would spell with c («ko») are asked of the tables before they are taken as
+// syllables.
+TEST(ReadWord, ChatFormsAreSmallAndKBeforeABackVowelIsNoSyllable) {
+  const TextFrontend frontend = frontend_with_builtin_overrides();
+  const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+      {"dc", "được"}, {"Dc", "được"}, {"DC", "DC"},   {"đc", "được"}, {"Đc", "được"}, {"ĐC", "ĐC"},
+      {"ko", "không"}, {"Ko", "không"}, {"KO", "ca o"}, {"bn", "bạn"},  {"BN", "BN"},   {"ntn", "như thế nào"},
+      {"NTN", "NTN"},  {"mn", "mọi người"}, {"MN", "MN"},
+      // Capitals that are no chat form keep the table's reading.
+      {"TP", "thành phố"}, {"THS", "thạc sĩ"},
+      // k before a back vowel: the tables first, else the syllable as today.
+      {"kon", "kon"},  {"kể", "kể"}, {"kìa", "kìa"},  {"cô", "cô"},
+  };
+  for (const auto& [word, reading] : cases) EXPECT_EQ(read_word(word, frontend), reading) << word;
 }
 
 TEST(ReadWord, SwitchesAndUserReadings) {

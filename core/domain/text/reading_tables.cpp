@@ -55,6 +55,19 @@ const ReadingTable& brand_table() {
   return table;
 }
 
+// The brand table keyed by its keys in ASCII capitals.
+const ReadingTable& brand_table_in_capitals() {
+  static const ReadingTable table = [] {
+    ReadingTable capitals;
+    // Parsed again rather than read from `brand_table`, which then stays inlined in its lookup.
+    for (auto& [key, reading] : parse_table("brand_readings.json", FRONTEND_TABLE_INVALID)) {
+      capitals.emplace(unicode::ascii_upper(key), std::move(reading));
+    }
+    return capitals;
+  }();
+  return table;
+}
+
 // Vietnamese place names written without marks, as they are and run together ("Da Nang"
 // and "Danang"), and the words that begin one.
 struct PlaceNames {
@@ -97,6 +110,10 @@ std::optional<std::string> find_reading(const ReadingTable& table, const std::st
 
 std::optional<std::string> lookup_brand_reading(std::string_view word) {
   return find_reading(brand_table(), std::string(word));
+}
+
+std::optional<std::string> lookup_brand_in_capitals(std::string_view word) {
+  return find_reading(brand_table_in_capitals(), std::string(word));
 }
 
 std::optional<std::string> lookup_acronym_reading(std::string_view word) {

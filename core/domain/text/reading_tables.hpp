@@ -12,6 +12,8 @@ namespace orvane::text {
 
 // The reading whose key equals the word exactly, case included.
 std::optional<std::string> lookup_brand_reading(std::string_view word);
+// The brand whose key in ASCII capitals is the word: MICROSOFT is Microsoft.
+std::optional<std::string> lookup_brand_in_capitals(std::string_view word);
 std::optional<std::string> lookup_acronym_reading(std::string_view word);
 // English words, foreign names and loanwords; the word is fully lower-cased before the
 // exact lookup.

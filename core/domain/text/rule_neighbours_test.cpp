@@ -272,5 +272,58 @@ TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
   }
 }
 
+TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWordsAroundIt) {
+  expect_readings({
+      // The form after it first: a phone number, an area or a length, a date, money, a term.
+      {"DT: 0912 345 678", "điện thoại không chín một hai ba bốn năm sáu bảy tám"},
+      {"DT 0912345678 (anh Tuấn), ĐT: (028) 3829 1234",
+       "điện thoại không chín một hai ba bốn năm sáu bảy tám anh tuấn điện thoại không hai tám ba tám hai chín một "
+       "hai ba bốn"},
+      {"Bán nhà DT 120m2, MT 6m", "bán nhà diện tích một trăm hai mươi mét bình phương mặt tiền sáu mét"},
+      {"Lô DT 5x20m, DT đất 100 m2", "lô diện tích năm nhân hai mươi mét diện tích đất một trăm mét bình phương"},
+      {"Nhà MT 4m25, nhà MT đường Lê Lợi", "nhà mặt tiền bốn mét hai mươi lăm nhà mặt tiền đường lê lợi"},
+      {"NSX 12/03/2024, NSX 03/2024", "ngày sản xuất ngày mười hai tháng ba năm hai nghìn không trăm hai mươi tư ngày "
+       "sản xuất tháng ba năm hai nghìn không trăm hai mươi tư"},
+      {"Lỗi của NSX, do NSX bảo hành, NSX: Công ty ABC", "lỗi của nhà sản xuất do nhà sản xuất bảo hành nhà sản xuất "
+       "công ty a bê xê"},
+      {"HSD 12 tháng kể từ NSX.", "hạn sử dụng mười hai tháng kể từ ngày sản xuất"},
+      {"Quý KH vui lòng kiểm tra SD sau GD.", "quý khách hàng vui lòng kiểm tra số dư sau giao dịch"},
+      {"SD: 15.250.000VND, SD cuối kỳ 500k", "số dư mười lăm triệu hai trăm năm mươi nghìn đồng số dư cuối kỳ năm "
+       "trăm nghìn"},
+      {"SD: 15.250.000VND", "số dư mười lăm triệu hai trăm năm mươi ngàn đồng", Dialect::south},
+      {"Mã GD của bạn, phí GD 0Đ, GD thành công", "mã giao dịch của bạn phí giao dịch không đồng giao dịch thành công"},
+      {"Sở GD tại Huế, Sở GD-ĐT, Sở GD&ĐT", "sở giáo dục tại huế sở giáo dục và đào tạo sở giáo dục và đào tạo"},
+      {"BH 24 tháng, BH 12T, phiếu BH, BH chính hãng", "bảo hành hai mươi tư tháng bảo hành mười hai tê phiếu bảo "
+       "hành bảo hành chính hãng"},
+      {"Ký HĐ thuê nhà, thanh lý HĐ, theo HĐ", "ký hợp đồng thuê nhà thanh lý hợp đồng theo hợp đồng"},
+      {"Xuất HĐ VAT, có HĐ đỏ", "xuất hoá đơn thuế giá trị gia tăng có hoá đơn đỏ"},
+      {"Lịch thi HK II, HK1, HK 2, HK hè", "lịch thi học kỳ hai học kỳ một học kỳ hai học kỳ hè"},
+      {"Năm học NH 2024-2025", "năm học năm học hai nghìn không trăm hai mươi tư đến hai nghìn không trăm hai mươi "
+       "lăm"},
+      {"ĐC: 12 Lê Lợi. SL: 2 cái, mã ĐH: 123", "địa chỉ mười hai lê lợi số lượng hai cái mã đơn hàng một hai ba"},
+      {"Căn cứ NĐ 43/2014/NĐ-CP và QĐ số 12", "căn cứ nghị định bốn mươi ba trên hai nghìn không trăm mười bốn trên en đê "
+       "xê pê và quyết định số mười hai"},
+      {"ĐT Việt Nam thắng, ĐT nữ hòa", "đội tuyển việt nam thắng đội tuyển nữ hoà"},
+      {"Tuyển 5 NV phục vụ, tuyển gấp NV bán hàng, ưu tiên có KN, 2 năm KN", "tuyển năm nhân viên phục vụ tuyển gấp nhân "
+       "viên bán hàng ưu tiên có kinh nghiệm hai năm kinh nghiệm"},
+      {"Yêu cầu TN ĐH, điểm TB 7,5; nhân viên NH", "yêu cầu tốt nghiệp đại học điểm trung bình bảy phẩy năm nhân viên ngân "
+       "hàng"},
+      {"bn tiền, giá bn?, bn ơi, cảm ơn bn", "bao nhiêu tiền giá bao nhiêu bạn ơi cảm ơn bạn"},
+      {"Bn tuổi? nặng bn cân, cái này bn?", "bao nhiêu tuổi nặng bao nhiêu cân cái này bao nhiêu"},
+      {"bn năm nay, có bn gái chưa, mai trả bn", "bạn năm nay có bạn gái chưa mai trả bạn"},
+      // Without its cue an abbreviation keeps the tables' reading: letters, or its row.
+      {"Thẻ nhớ SD 64GB, video SD", "thẻ nhớ ét dê sáu mươi tư gi ga bai vi đi ô ét dê"},
+      {"Đội DT thắng, doanh thu (DT) tăng", "đội dê tê thắng doanh thu dê tê tăng"},
+      {"Chủ tịch HĐ, HĐ ngoại khóa, HĐ số 12", "chủ tịch hát đê hát đê ngoại khoá hát đê số mười hai"},
+      {"Mua BH xe máy, đóng BH 5 năm, thẻ BH, NSX và HSD", "mua bê hát xe máy đóng bê hát năm năm thẻ bê hát ngày sản "
+       "xuất và hạn sử dụng"},
+      {"HK 1997, NH Vietcombank, ông ĐC, SL Hà Nội", "hát ca một nghìn chín trăm chín mươi bảy en hát việt com banh "
+       "ông đê xê ét lờ hà nội"},
+      {"KH số 12/KH-UBND, thực hiện KH", "ca hát số mười hai trên ca hát u bê en dê thực hiện ca hát"},
+      {"BN 91 đã khỏi", "bê en chín mươi mốt đã khỏi"},
+      {"Thôn ĐT, NV Hà Nội, QĐ, NĐ, TB, TN và MT", "thôn đê tê en vê hà nội quy đê en đê tê bê tê en và em tê"},
+  });
+}
+
 }  // namespace
 }  // namespace orvane::text

@@ -35,7 +35,7 @@ struct UnitReading {
 };
 
 // In this order: the unit alternation keeps it among symbols of equal length.
-inline constexpr std::array<UnitReading, 48> UNITS = {{
+inline constexpr std::array<UnitReading, 53> UNITS = {{
     {"m", "mét"},          {"km", "ki lô mét"},   {"cm", "xen ti mét"},   {"mm", "mi li mét"},
     {"s", "giây"},         {"ms", "mi li giây"},  {"h", "giờ"},           {"Hz", "héc"},
     {"kHz", "ki lô héc"},  {"MHz", "mê ga héc"},  {"GHz", "gi ga héc"},   {"kg", "ki lô gam"},
@@ -48,6 +48,9 @@ inline constexpr std::array<UnitReading, 48> UNITS = {{
     {"Mbps", "mê ga bít trên giây"},               {"bar", "ba"},
     {"mmHg", "mi li mét thuỷ ngân"},               {"inch", "inh"},
     {"nm", "na nô mét"},   {"mmol", "mi li mon"},
+    // The kitchen's: grams written short, calories, and the spoons of recipes.
+    {"gr", "gam"},         {"kcal", "ki lô ca lo"}, {"cal", "ca lo"},
+    {"tbsp", "muỗng canh"}, {"tsp", "muỗng cà phê"},
     // Written with the Greek μ, which the clean-up makes of the micro sign µ.
     {"μm", "mi cờ rô mét"}, {"μg", "mi cờ rô gam"}, {"μs", "mi cờ rô giây"},
     {"μl", "mi cờ rô lít"}, {"μL", "mi cờ rô lít"},

@@ -10,7 +10,9 @@ namespace {
 const NumberReader north = stem_number_reader(Dialect::north);
 
 TEST(UnitAlternation, LongestSymbolsFirstInTableOrder) {
-  EXPECT_EQ(unit_alternation(), "Mbps|mmHg|inch|mmol|kHz|MHz|GHz|kPa|°C|mol|kWh|mAh|bar|μm|μg|μs|μl|μL|°F|km|cm|mm|ms|Hz|kg|Pa|kW|Ω|mL|ml|mg|ha|MW|GW|nm|°|m|s|h|g|N|J|W|V|A|C|K|L");
+  EXPECT_EQ(unit_alternation(),
+            "Mbps|mmHg|inch|mmol|kcal|tbsp|kHz|MHz|GHz|kPa|°C|mol|kWh|mAh|bar|cal|tsp|μm|μg|μs|μl|μL|°F|km|cm|mm|ms|Hz|"
+            "kg|Pa|kW|Ω|mL|ml|mg|ha|MW|GW|nm|gr|°|m|s|h|g|N|J|W|V|A|C|K|L");
 }
 
 TEST(Lookups, AreExactAndCaseSensitive) {

@@ -165,6 +165,14 @@ TEST(WordReadings, ForeignWordsBesideTheirLookAlikes) {
       {"Chị Cécile uống café crème với Gérard.", "chị xé xin uống ca phé cờ rèm với gié rát"},
       {"Gel aloe vera của Chloe và Zoe.", "gien a lô vê ra của cờ lô i và dô i"},
       {"Salad Caesar; ông Jacques Chirac ở điện Élysée.", "xa lát xê da ông giác chi rác ở điện é li sé"},
+      // A band or a brand the tables know is read as the word in capitals as in small letters;
+      // capitals the tables do not know as a word, and three capitals said in one syllable,
+      // are letters.
+      {"Nhóm TWICE sang Việt Nam, Twice hát", "nhóm toai sang việt nam toai hát"},
+      {"BLACKPINK, BIGBANG và EXO; xe HONDA, YAMAHA; ví MOMO, MoMo",
+       "bờ lắc pinh bích beng và ếch xô xe hôn đa da ma ha ví mô mô mô mô"},
+      {"Hãng MICROSOFT, máy MACBOOK, SAMSUNG, SHOPEE", "hãng mai cờ rô xóp máy mác búc sam sung sốp pi"},
+      {"Nhóm BTS, máy MAC, dự án BOT, nhóm ABCD", "nhóm bê tê ét máy em a xê dự án bê ô tê nhóm a bê xê dê"},
   });
 }
 
@@ -227,6 +235,16 @@ TEST(WordReadings, MoneyShorthand) {
       {"1tr5", "một triệu năm trăm ngàn", Dialect::south},
       {"2tr05", "hai triệu năm mươi nghìn"},
       {"5tr", "năm triệu"},
+      // The digits after "ty", "tỷ" or "tỉ" are the millions after the billions, as those after
+      // "tr" are the thousands after the millions.
+      {"Giá 2ty3, 5tỷ25, 1tỉ05, 15ty", "giá hai tỷ ba trăm triệu năm tỷ hai trăm năm mươi triệu một tỷ năm mươi triệu "
+       "mười lăm tỷ"},
+      {"Nhà 1,2ty, giá 3-4ty", "nhà một phẩy hai tỷ giá ba đến bốn tỷ"},
+      {"Giá 2ty3", "giá hai tỷ ba trăm triệu", Dialect::south},
+      {"Công ty 3 thành viên", "công ty ba thành viên"},
+      // A currency's Đ in capitals, as its small đ; a trip's nights and a class keep theirs.
+      {"Phí ship 0Đ, giá 150.000Đ, 50 Đ", "phí síp không đồng giá một trăm năm mươi nghìn đồng năm mươi đồng"},
+      {"Tour 3N2Đ, lớp 12A, thôn 2 Đông", "tua ba ngày hai đêm lớp mười hai a thôn hai đông"},
       // A range of amounts reads "đến" between its bounds.
       {"Rau 20-25k/kg", "rau hai mươi đến hai mươi lăm nghìn một ki lô gam"},
       {"Giá 150k-200k, vay 1,5-2tr", "giá một trăm năm mươi nghìn đến hai trăm nghìn vay một phẩy năm đến hai triệu"},
@@ -326,6 +344,12 @@ TEST(WordReadings, UnitsAndDegrees) {
       {"35 ºC", "ba mươi lăm độ xê"},
       {"25°C", "hai mươi lăm độ xê"},
       {"5 mL", "năm mi li lít"},
+      // The kitchen's grams, spoons and calories.
+      {"Ướp 500gr thịt với 2 tbsp nước mắm, 1/2 tsp muối", "ướp năm trăm gam thịt với hai muỗng canh nước mắm một "
+       "phần hai muỗng cà phê muối"},
+      {"Mỗi phần 450 kcal, 120kcal, 90 cal", "mỗi phần bốn trăm năm mươi ki lô ca lo một trăm hai mươi ki lô ca lo "
+       "chín mươi ca lo"},
+      {"Thêm 1 tbsp dầu, 2 gr bột", "thêm một muỗng canh dầu hai gam bột"},
   });
 }
 
@@ -347,6 +371,11 @@ TEST(WordReadings, HeightsCaratsBloodPressureAndInches) {
       {"áp suất 760 mmHg", "áp suất bảy trăm sáu mươi mi li mét thuỷ ngân"},
       {"Đường huyết 7 mmol/L, chip 3nm, sóng 550 nm", "đường huyết bảy mi li mon trên lít chíp ba na nô mét sóng năm trăm năm mươi na nô mét"},
       {"đạt 140/90", "đạt một trăm bốn mươi phần chín mươi"},
+      // A width or length of a house, a lot or a road; an area after the same words stays one.
+      {"Nhà rộng 6m5, dài 18m, mặt tiền 4m25", "nhà rộng sáu mét năm dài mười tám mét mặt tiền bốn mét hai mươi lăm"},
+      {"Đất ngang 5m8, lộ giới 12m5", "đất ngang năm mét tám lộ giới mười hai mét năm"},
+      {"Phòng rộng 20m2, kho rộng 6m2, bể dài 2m3", "phòng rộng hai mươi mét bình phương kho rộng sáu mét bình phương "
+       "bể dài hai mét lập phương"},
   });
 }
 
@@ -952,6 +981,62 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
     EXPECT_EQ(std::ranges::count_if(tokens, [](const SyllableToken& token) { return token.sentence_end; }), ends)
         << text;
   }
+}
+
+// The abbreviations of banking, shops, contracts, forms, school notices, property and job ads
+// and sport that their readers never spell, said in full.
+TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
+  expect_readings({
+      {"Đến PGD gần nhất. ND: tiền nhà", "đến phòng giao dịch gần nhất nội dung tiền nhà"},
+      {"Giao qua GHTK, UBND xã nhận", "giao qua giao hàng tiết kiệm ủy ban nhân dân xã nhận"},
+      {"Theo BLDS, BLLĐ, BLHS, BLTTHS và BLTTDS", "theo bộ luật dân sự bộ luật lao động bộ luật hình sự bộ luật tố "
+       "tụng hình sự và bộ luật tố tụng dân sự"},
+      {"Nơi ĐKHKTT: Hà Nội; HKTT tại Huế", "nơi đăng ký hộ khẩu thường trú hà nội hộ khẩu thường trú tại huế"},
+      {"GVCN, GVBM mời PHHS và CMHS; TKB mới", "giáo viên chủ nhiệm giáo viên bộ môn mời phụ huynh học sinh và cha mẹ "
+       "học sinh thời khóa biểu mới"},
+      {"ĐTB HKI, HKII", "điểm trung bình học kỳ một học kỳ hai"},
+      {"Nhà HXH, SHR, CCMN; tuyển gấp, LCB cao", "nhà hẻm xe hơi sổ hồng riêng chung cư mi ni tuyển gấp lương cơ bản "
+       "cao"},
+      {"ĐKVĐ gặp ĐTVN tại VĐQG", "đương kim vô địch gặp đội tuyển việt nam tại vô địch quốc gia"},
+      {"Giao cho ĐVVC, đọc HDSD, giấy KSK", "giao cho đơn vị vận chuyển đọc hướng dẫn sử dụng giấy khám sức khỏe"},
+  });
+}
+
+// The forms of chat the phrase table reads, typed small or with a first capital; in capitals the
+// same letters are an abbreviation of something else. A letter that stands for a word of chat:
+// «ng», «j», «z» wherever no word before names a letter; «t», «r», «e», «m», «k» only in a
+// sentence that holds another form of chat.
+TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
+  expect_readings({
+      {"ko sao, hok bít, ntn, ăn j chưa, sao z", "không sao không bít như thế nào ăn gì chưa sao vậy"},
+      {"Đc ko? đc mà, Ko đi à", "được không được mà không đi à"},
+      {"nt cho mn, ng ta bảo", "nhắn tin cho mọi người người ta bảo"},
+      {"hqua đi rồi, tks nha, thks, thx", "hôm qua đi rồi thanh nha thanh thanh"},
+      {"mik cx đi, bn tiền", "mình cũng đi bao nhiêu tiền"},
+      {"sao bh mới rep z, bye mn", "sao bây giờ mới trả lời vậy bai mọi người"},
+      {"cái áo này bn vậy shop?", "cái áo này bao nhiêu vậy sốp"},
+      {"mai đi cf k, mai t bao", "mai đi cà phê không mai tôi bao"},
+      // Letters in a sentence of chat.
+      {"ko sao, e về nhé", "không sao em về nhé"},
+      {"hqua t nt cho m mà", "hôm qua tôi nhắn tin cho mình mà"},
+      {"ko đi thì thôi, t đi r.", "không đi thì thôi tôi đi rồi"},
+      {"k đi đâu, ntn", "không đi đâu như thế nào"},
+      {"ăn j chưa, t đói r", "ăn gì chưa tôi đói rồi"},
+      // Without another form of chat the letters keep their names; so do those after a word that
+      // names a letter, in a list of letters, before or after a number, and in an equation.
+      {"t đi r, m ăn chưa", "tê đi rờ em ăn chưa"},
+      {"Phương án r, hạng m, vitamin e.", "phương án rờ hạng em vi ta min e"},
+      {"ko bt uống vitamin e có tốt ko", "không bê tê uống vi ta min e có tốt không"},
+      {"ko hiểu tìm m để làm gì", "không hiểu tìm em để làm gì"},
+      {"thế hệ gen z, trục x, y, z, chỉ số i và j", "thế hệ gen dét trục ích y dét chỉ số i và giây"},
+      {"ko hiểu k = 2 là sao", "không hiểu ca bằng hai là sao"},
+      {"chạy 5 m r ko", "chạy năm mét rồi không"},
+      {"ko, e ngại lắm", "không e ngại lắm"},
+      // Capitals: a patient, a direct current, a knockout, a school, an initial.
+      {"BN 91, nguồn DC, hạ KO, trường MN, NTN, BH", "bê en chín mươi mốt nguồn dê xê hạ ca o trường em en en tê en bê "
+       "hát"},
+      {"Ông Ng. Văn A và Ng Văn B", "ông en giê văn a và en giê văn bê"},
+  });
 }
 
 TEST(WordReadings, WebAddressesReadAsOneUnit) {
