@@ -188,6 +188,11 @@ void AnswerShare::note_progress() {
   if (socket_ >= 0) unacknowledged_ = unacknowledged_bytes(socket_);
 }
 
+bool AnswerShare::cut_off() {
+  std::lock_guard lock(budget_.mutex_);
+  return !std::exchange(shut_down_, true);
+}
+
 void AnswerShare::look_for_progress(AnswerBudget::Clock::time_point now) {
   const int queued = unacknowledged_bytes(socket_);
   if (queued == unacknowledged_) return;

@@ -103,6 +103,10 @@ class AnswerShare {
 
   // The client took part of the answer.
   void note_progress();
+  // The connection's writer cuts it off, its client having taken nothing for the write
+  // bound: true unless the budget has shut it down to make room already (and logged that),
+  // so that a connection is logged once whichever comes first. Its bytes go with it.
+  bool cut_off();
 
   // While it lives, the answer is sent on `socket`, which the budget may shut down to make
   // room. It must go before the socket is closed: the budget would otherwise read, or shut
@@ -133,7 +137,7 @@ class AnswerShare {
   std::size_t bytes_ = 0;
   int socket_ = -1;
   bool closed_ = false;
-  bool shut_down_ = false;  // by the budget, to make room
+  bool shut_down_ = false;  // by the budget to make room, or cut off by its writer
   AnswerBudget::Clock::time_point stalled_since_;
   int unacknowledged_ = -1;  // bytes in the socket's send queue when last looked at
 };

@@ -368,9 +368,11 @@ class AnswerWriter {
  public:
   // `on_progress` hears of every partial write and of every acknowledgement seen while a
   // write waits: whatever waits on the client (a stream's producer, the answer budget) then
-  // sees the progress the bound counts.
-  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress = {})
-      : watch_(keep_watch, socket, bound, std::move(on_progress)) {}
+  // sees the progress the bound counts. The answer's `share` in the budget, if any, tells
+  // whether the budget has closed the connection already.
+  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress = {},
+               AnswerShare* share = nullptr)
+      : watch_(keep_watch, socket, bound, std::move(on_progress), share) {}
 
   // Writes all of `buffers`; false once the connection broke or the client stopped taking
   // the answer.
@@ -395,12 +397,14 @@ class AnswerWriter {
  private:
   using Clock = std::chrono::steady_clock;
   struct Watch {
-    Watch(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress)
+    Watch(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress,
+          AnswerShare* share)
         : socket(socket),
           bound(bound),
           timer(socket.get_executor()),
           unacknowledged(unacknowledged_bytes(socket.native_handle())),
-          on_progress(std::move(on_progress)) {}
+          on_progress(std::move(on_progress)),
+          share(share) {}
     tcp::socket& socket;
     std::chrono::milliseconds bound;
     asio::steady_timer timer;
@@ -408,6 +412,7 @@ class AnswerWriter {
     std::size_t handed = 0;      // bytes written since then
     Clock::time_point since;     // the write's start or the last acknowledgement seen since
     std::function<void()> on_progress;
+    AnswerShare* share;
     bool writing = false;
     bool stopped = false;
     bool cut = false;
@@ -439,7 +444,8 @@ class AnswerWriter {
       watch->handed = 0;
       if (now - watch->since >= watch->bound) {
         watch->cut = true;
-        log_stalled_client(watch->socket.native_handle(), watch->bound);
+        if (watch->share == nullptr || watch->share->cut_off())
+          log_stalled_client(watch->socket.native_handle(), watch->bound);
         watch->socket.cancel(ec);
         co_return;
       }
@@ -602,7 +608,7 @@ class ClientWatch {
 awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, const ServerLimits& limits) {
   LineChannel& lines = *answer.lines;
   AnswerShare::Sending sending(lines.share(), socket.native_handle());
-  AnswerWriter writer(socket, limits.write_timeout, [&lines] { lines.note_progress(); });
+  AnswerWriter writer(socket, limits.write_timeout, [&lines] { lines.note_progress(); }, &lines.share());
   ClientWatch client(socket, false, [&lines] { lines.close_receiver(); });
   const bool chunked = answer.head.version() >= 11;
   answer.head.chunked(chunked);
@@ -637,7 +643,7 @@ awaitable<bool> write_answer(tcp::socket& socket, Exchange& exchange, const Serv
   if (auto* counted = std::get_if<CountedResponse>(&exchange.answer)) {
     AnswerShare& share = *counted->share;
     AnswerShare::Sending sending(share, socket.native_handle());
-    AnswerWriter writer(socket, limits.write_timeout, [&share] { share.note_progress(); });
+    AnswerWriter writer(socket, limits.write_timeout, [&share] { share.note_progress(); }, &share);
     co_return co_await write_whole(writer, counted->head, counted->body, exchange.head_only);
   }
   AnswerWriter writer(socket, limits.write_timeout);
