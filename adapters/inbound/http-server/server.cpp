@@ -604,11 +604,13 @@ class ClientWatch {
 // The head at once, then the lines as they come, each batch one chunk written from the
 // lines themselves; false when the client went away or stopped reading, which gives the
 // channel's receiver up (the synthesis then stops as the next audio line cannot be sent, or
-// is never begun). Without chunked transfer (HTTP/1.0) the body ends with the connection.
+// is never begun). A client that takes nothing is waited for longer than for a whole answer:
+// its stream ends first, and the stall line reaches it should it read again. Without chunked
+// transfer (HTTP/1.0) the body ends with the connection.
 awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, const ServerLimits& limits) {
   LineChannel& lines = *answer.lines;
   AnswerShare::Sending sending(lines.share(), socket.native_handle());
-  AnswerWriter writer(socket, limits.write_timeout, [&lines] { lines.note_progress(); }, &lines.share());
+  AnswerWriter writer(socket, limits.stream_write_timeout, [&lines] { lines.note_progress(); }, &lines.share());
   ClientWatch client(socket, false, [&lines] { lines.close_receiver(); });
   const bool chunked = answer.head.version() >= 11;
   answer.head.chunked(chunked);

@@ -165,6 +165,7 @@ TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
   ServerLimits limits;
   limits.write_timeout = 200ms;
   limits.line_send_timeout = 200ms;
+  limits.stream_write_timeout = 200ms;
   limits.send_buffer_bytes = 16384;
   QuickServer server(limits);
   std::string text;
@@ -282,6 +283,7 @@ std::uint16_t start_server(Runtime& runtime, const ServerLimits& limits) {
 TEST(Server, ASteadySlowReaderGetsTheWholeAnswerWithTheKernelsOwnBuffers) {
   ServerLimits limits;
   limits.write_timeout = 1s;
+  limits.stream_write_timeout = 1s;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
 
@@ -344,6 +346,7 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   ServerLimits limits;
   limits.write_timeout = 12s;
   limits.line_send_timeout = 12s;
+  limits.stream_write_timeout = 12s;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string stream = synthesis_request("/api/tts/stream", 18000, 50);
@@ -521,6 +524,7 @@ TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
   ServerLimits limits;
   limits.write_timeout = 500ms;
   limits.line_send_timeout = 500ms;
+  limits.stream_write_timeout = 500ms;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string stream = synthesis_request("/api/tts/stream", 3000, 100);
@@ -541,16 +545,19 @@ TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
 }
 
 // A stream the server ends says so in its last line where the connection still carries it:
-// a client that takes nothing for the line bound and then reads again gets what was queued,
-// then the stall line, then the body's proper end. (The write bound, which would cut it off,
-// is longer here; with the default bounds both are 30 s.)
+// a client that takes nothing for the line bound, and for a whole answer's write bound too,
+// then reads again gets what was queued, then the stall line, then the body's proper end,
+// for its connection waits longer; a client that never reads again is let go after that.
 TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
   ServerLimits limits;
-  limits.write_timeout = 60s;
+  limits.write_timeout = 200ms;
   limits.line_send_timeout = 200ms;
+  limits.stream_write_timeout = 8s;
   limits.send_buffer_bytes = 16384;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
+  HttpConnection leaving(port, 16384);
+  leaving.send(synthesis_request("/api/tts/stream", 3000, 50));
   HttpConnection pausing(port, 16384);
   pausing.send(synthesis_request("/api/tts/stream", 3000, 50));
   // Long enough for the lines to fill the channel and for the line bound to pass many times.
@@ -561,6 +568,7 @@ TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
               "{\"message\":\"Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong 1 giây\","
               "\"type\":\"error\"}\n")
       << end.last_line.substr(0, 100);
+  expect_cut_off_within(port, leaving, 4 * limits.stream_write_timeout);
 }
 
 // A client that takes nothing for the write bound is closed, and the log says so with what

@@ -97,9 +97,12 @@ struct ServerState {
 // requests on a kept-alive connection, and for an answer being written to make progress (the
 // client acknowledges bytes: however slowly it reads, it keeps its answer; once it stops, it
 // is cut off after the bound); how long a streamed synthesis waits for room in its full
-// channel while the client takes nothing (letting the engine go meanwhile); and how long, and
-// how much of, the rest of a refused request is read and dropped before its connection
-// closes. Answers waiting for their clients hold at most the answer budget together; to make
+// channel while the client takes nothing (letting the engine go meanwhile), after which the
+// stream ends with the stall line; how long a stream's connection waits for its client to
+// take something, longer than that, so that a client that pauses past the line bound still
+// gets the lines made, the stall line and the body's end when it reads again, while one that
+// never does is let go; and how long, and how much of, the rest of a refused request is read
+// and dropped before its connection closes. Answers waiting for their clients hold at most the answer budget together; to make
 // room, the connections whose clients have taken nothing for the write bound are closed (see
 // AnswerBudget). A synthesis, whole or streamed, that finds no room within
 // `answer_room_wait` is answered 503, and a stream line that finds none ends its stream.
@@ -108,6 +111,7 @@ struct ServerLimits {
   std::chrono::milliseconds idle_timeout{60'000};
   std::chrono::milliseconds write_timeout{30'000};
   std::chrono::milliseconds line_send_timeout{30'000};
+  std::chrono::milliseconds stream_write_timeout{120'000};
   std::chrono::milliseconds linger_timeout{5'000};
   std::size_t linger_bytes = 1 << 20;
   std::size_t header_limit = 16 * 1024;

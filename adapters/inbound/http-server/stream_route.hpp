@@ -40,7 +40,7 @@ namespace orvane::http {
 // for the send timeout meanwhile (the receiver reports what its client acknowledges, not only
 // its finished writes, which a large send buffer spaces far apart), with the stall line after
 // the lines queued, which a client that reads again still gets, while one that does not is
-// cut off by its write bound; when the budget has no room within the room wait, with the busy
+// cut off by the stream's write bound, which is longer; when the budget has no room within the room wait, with the busy
 // line. The lines that come between audio lines (a chunk's units, the last line) are small and
 // never wait: the audio line after them waits in their place, and an audio line is what can
 // stop the synthesis.
