@@ -36,6 +36,24 @@ inline constexpr std::size_t default_client_receive_buffer = 128 << 10;
 // `bound`, with the slowest reading that the bound lets pass with a default receive buffer.
 void log_stalled_client(int socket, std::chrono::milliseconds bound);
 
+// Those who wait for something that comes now and then, in arrival order: each takes a place
+// once and keeps it across its waits, and only the first place in line may take what comes.
+// Its owner's lock guards it.
+class WaitingLine {
+ public:
+  std::uint64_t take_place() { return next_place_++; }
+  // Joins the line, if not in it yet; true when `place` is the first in line.
+  bool first(std::uint64_t place) {
+    waiting_.insert(place);
+    return *waiting_.begin() == place;
+  }
+  void leave(std::uint64_t place) { waiting_.erase(place); }
+
+ private:
+  std::uint64_t next_place_ = 0;
+  std::set<std::uint64_t> waiting_;
+};
+
 class AnswerShare;
 
 class AnswerBudget {
@@ -73,8 +91,7 @@ class AnswerBudget {
   std::size_t held_ = 0;
   std::vector<AnswerShare*> shares_;
   Clock::time_point last_look_{};
-  std::uint64_t next_place_ = 0;
-  std::set<std::uint64_t> waiting_;
+  WaitingLine line_;
 };
 
 // The part of the budget one answer holds, and the connection that sends it. Every call may

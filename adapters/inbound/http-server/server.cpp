@@ -109,7 +109,8 @@ Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, Block
   ort::ModelInfo model = engine->info;
   auto state = std::shared_ptr<ServerState>(
       new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), std::move(model),
-                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.write_timeout)});
+                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.write_timeout),
+                      StreamSlots(limits.streams_at_once)});
 
   auto site = std::make_shared<Site>();
   site->routes = api_routes();

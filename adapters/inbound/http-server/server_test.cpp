@@ -367,6 +367,51 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   }
 }
 
+// A stream whose client does not read keeps its synthesis, and that synthesis's working
+// memory, which the budget does not count: so no more streams than the bound are synthesized
+// at once, whatever the number of their clients. The others wait for a slot and, finding
+// none within the room wait, are answered 503 with Retry-After, as a synthesis that finds no
+// room is; meanwhile a client that reads gets its whole stream, and a whole answer is not held
+// up behind the streams that wait. The kernel's own buffer sizes at both ends.
+TEST(Server, StreamsBeyondTheBoundAreAnswered503WhileAReaderIsServed) {
+  ServerLimits limits;
+  limits.streams_at_once = 2;
+  limits.answer_room_wait = 3s;
+  limits.line_send_timeout = 15s;  // the streams that get a slot keep it meanwhile
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  const std::string stream = synthesis_request("/api/tts/stream", 3000, 300);
+  HttpConnection reader(port);
+  reader.send(stream);
+  ASSERT_EQ(reader.read_reply(true, 60s).status, 200);
+  std::vector<std::unique_ptr<HttpConnection>> stalled;
+  for (int i = 0; i < 12; ++i) {
+    stalled.push_back(std::make_unique<HttpConnection>(port));
+    stalled.back()->send(stream);
+  }
+  HttpConnection whole(port);
+  whole.send(synthesis_request("/api/tts", 100));
+  EXPECT_EQ(whole.read_reply(false, 60s).status, 200);
+  std::string last;
+  for (std::string line; !(line = reader.read_body_line(60s)).empty();) last = line;
+  EXPECT_EQ(last.find("{\"cancelled\":false,"), 0u) << last.substr(0, 80);
+
+  // One stream got the slot left beside the reader, and perhaps one more the reader's once
+  // its stream was made.
+  int admitted = 0;
+  for (auto& client : stalled) {
+    const HttpReply head = client->read_reply(true, 60s);
+    if (head.status == 200) {
+      ++admitted;
+      continue;
+    }
+    EXPECT_EQ(head.status, 503);
+    EXPECT_EQ(head.header("retry-after"), "30");
+  }
+  EXPECT_GE(admitted, 1);
+  EXPECT_LE(admitted, 2);
+}
+
 // Answers that nobody takes fill the budget: a synthesis, whole or streamed, then waits for
 // room before it takes the engine, and after the bound it is answered 503 with Retry-After,
 // every waiting request on its own (a synthesis that waited for room holding the engine kept

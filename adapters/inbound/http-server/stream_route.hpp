@@ -149,10 +149,10 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
 boost::asio::awaitable<void> run_stream(BlockingPool& pool, LineSender sender,
                                         std::move_only_function<void(LineSender&)> stream);
 
-// The checks of both synthesis routes, then the synthesis's turn (room in the answer budget
-// and the engine) before the head: a client that closes or resets its connection meanwhile
-// is dropped unmade, and a stream that finds no room is answered 503 as a whole synthesis
-// is. Then the head, and the lines as they are made.
+// The checks of both synthesis routes, then the stream's turn (a slot, room in the answer
+// budget and the engine) before the head: a client that closes or resets its connection
+// meanwhile is dropped unmade, and a stream that finds no slot or no room is answered 503 as
+// a whole synthesis is. Then the head, and the lines as they are made.
 boost::asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context);
 
 }  // namespace orvane::http
