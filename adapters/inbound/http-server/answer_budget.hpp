@@ -120,7 +120,7 @@ class AnswerShare {
 
   // The client took part of the answer.
   void note_progress();
-  // The connection's writer cuts it off, its client having taken nothing for the write
+  // The connection's writer cuts it off, its client having taken nothing for the writer's
   // bound: true unless the budget has shut it down to make room already (and logged that),
   // so that a connection is logged once whichever comes first. Its bytes go with it.
   bool cut_off();

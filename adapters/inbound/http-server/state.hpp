@@ -94,7 +94,7 @@ class EngineLock {
 // and dropped before its connection closes. Answers waiting for their clients hold at most
 // the answer budget together; to make room, the connections whose clients have taken nothing
 // for the write bound are closed (see AnswerBudget). At most `streams_at_once` streams are
-// synthesized at once (see StreamSlots). A synthesis, whole or streamed, that finds no room,
+// under way at once (see StreamSlots). A synthesis, whole or streamed, that finds no room,
 // or a stream that finds no slot, within `answer_room_wait` is answered 503, and a stream
 // line that finds no room ends its stream.
 struct ServerLimits {
@@ -132,7 +132,7 @@ class StreamSlot {
   StreamSlots* slots_;
 };
 
-// The streams being synthesized, at most `bound` at once. A stream's synthesis waits for its
+// The streams under way, at most `bound` at once. A stream's synthesis waits for its
 // client whenever the client takes its lines slower than they are made, and meanwhile keeps
 // what the answer budget does not count: the samples of its chunk, and what the thread it
 // waits on keeps of the model's working memory (about 30 MiB a stream with the benchmark
