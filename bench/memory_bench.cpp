@@ -5,6 +5,9 @@
 //   files:   N clients each ask for a 50 MB static file and never read.
 //   answers: N clients (1, 4, 16, 60) each ask for the WAV of a 3,000-character text
 //            (POST /api/tts, megabytes each) and never read.
+//   paused:  N clients (1, 16, 50, 100) each ask for the stream of a 3,000-character text and
+//            never read, with the system's own buffer sizes; one more asks after them and
+//            reads its stream whole, asking again after Retry-After when it is answered 503.
 //   long:    ten syntheses of the 3,000-digit text (POST /api/tts), one after the other
 //            (half a minute each on the benchmark pair).
 //   download: one client asks for a bundle of about 360 MB through the server (GET
@@ -13,7 +16,8 @@
 //            answer is read, against the bundle's size. ORVANE_BENCH_HUB_PROGRAM measures
 //            another build of it.
 // For each: the server's peak resident size while the clients stall (sampled every 20 ms for
-// the stall time; for the answers, its VmHWM until every answer has been made) and its
+// the stall time; for the answers, its VmHWM until every answer has been made; for the paused
+// streams, until the reader has its stream and the stall time has passed after it) and its
 // settled size once they are gone and the engine is free again, against the idle size
 // (after one short synthesis). Each round runs on a fresh server.
 // Usage: orvane_memory_bench <orvane> <models-dir> [stall-seconds]   (bench/memory_bench.sh)
@@ -98,12 +102,15 @@ std::size_t settled_size(const ServerProcess& server) {
   return resident_size(server.pid());
 }
 
+// Clients that ask and never read; a `receive_buffer` of 0 keeps the system's own, which it
+// grows to megabytes.
 std::vector<std::unique_ptr<HttpConnection>> clients_that_do_not_read(const ServerProcess& server, int count,
-                                                                      const std::string& request) {
+                                                                      const std::string& request,
+                                                                      int receive_buffer = 4096) {
   std::vector<std::unique_ptr<HttpConnection>> clients;
   for (int i = 0; i < count; ++i) {
     clients.push_back(std::make_unique<HttpConnection>(server.port()));
-    clients.back()->shrink_receive_buffer(4096);
+    if (receive_buffer > 0) clients.back()->shrink_receive_buffer(receive_buffer);
     clients.back()->send(request);
   }
   return clients;
@@ -141,6 +148,63 @@ void stalled_answers(const Setup& setup, int count, const std::string& request) 
   const std::size_t peak = resident_peak(server->pid());
   clients.clear();
   print_round("answers", count, idle, peak, settled_size(*server), status == 503 ? "  (the last: 503)" : "");
+}
+
+// A client that reads a stream whole, asking again after Retry-After when it is answered 503:
+// what it got, and when.
+std::string read_stream_as_a_client_does(const ServerProcess& server, const std::string& request,
+                                         std::chrono::steady_clock::time_point start) {
+  std::string outcome;
+  for (;;) {
+    HttpConnection reader(server.port());
+    reader.send(request);
+    const HttpReply head = reader.read_reply(true, 30min);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (head.status == 503) {
+      outcome += fmt::format("503 after {:.0f} s, ", seconds);
+      std::this_thread::sleep_for(std::chrono::seconds(std::stoi(head.header("retry-after"))));
+      continue;
+    }
+    if (head.status != 200) return outcome + std::to_string(head.status);
+    std::string last;
+    for (std::string line; !(line = reader.read_body_line(30min)).empty();) last = line;
+    return outcome + fmt::format("200 after {:.0f} s, {} after {:.0f} s", seconds,
+                                 last.starts_with("{\"cancelled\":false,") ? "done" : "ended: " + last.substr(0, 120),
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+// N clients ask for the stream of a 3,000-character text and never read (the system's own
+// buffer sizes), then one more asks for it and reads it whole. The peak is the server's
+// VmHWM until the reader has its stream and the streams that were not read have ended; the
+// reader's result and the heads the others got are counted.
+void paused_streams(const Setup& setup, int count, const std::string& request) {
+  auto server = start_server(setup);
+  const std::size_t idle = idle_size(*server);
+  reset_resident_peak(server->pid());
+  const auto start = std::chrono::steady_clock::now();
+  auto clients = clients_that_do_not_read(*server, count, request, 0);
+  std::string outcome;
+  try {
+    outcome = read_stream_as_a_client_does(*server, request, start);
+  } catch (const std::exception& e) {
+    outcome = std::string("failed: ") + e.what();
+  }
+  // The unread streams end within their bounds: their peak counts too.
+  std::this_thread::sleep_for(setup.stall);
+  const std::size_t peak = resident_peak(server->pid());
+  int admitted = 0;
+  int refused = 0;
+  for (auto& client : clients) {
+    try {
+      const int status = client->read_reply(true, 1s).status;
+      (status == 200 ? admitted : refused) += 1;
+    } catch (const std::exception&) {
+    }
+  }
+  clients.clear();
+  print_round("paused", count, idle, peak, settled_size(*server),
+              fmt::format("  (reader: {}; heads: {} x 200, {} x 503)", outcome, admitted, refused));
 }
 
 void long_syntheses(const Setup& setup, const std::string& text) {
@@ -229,6 +293,9 @@ int main(int argc, char** argv) {
     }
     if (row_wanted("answers")) {
       for (int count : {1, 4, 16, 60}) stalled_answers(setup, count, synthesis_request("/api/tts", prose));
+    }
+    if (row_wanted("paused")) {
+      for (int count : {1, 16, 50, 100}) paused_streams(setup, count, synthesis_request("/api/tts/stream", prose));
     }
     if (row_wanted("long")) long_syntheses(setup, digits);
     if (row_wanted("download")) server_download(setup, 360'000'000);

@@ -471,6 +471,17 @@ TEST(ServerApi, StartUpRulesAndTheirErrors) {
   EXPECT_NE(missing.err.find("none.onnx"), std::string::npos) << missing.err;
 }
 
+// `orvane server > server.log 2>&1`: the log lines carry no terminal colour codes into the
+// file (the runtime's own lines at info, which loading the model gives, stand for every line).
+TEST(ServerApi, TheLogWrittenToAFileHoldsNoColourCodes) {
+  ServerProcess server(joined({"--api-only"}, demo_models()),
+                       {.environment = {{"ORVANE_LOG", "info"}, {"ORT_LOG", "info"}}, .unset = {"NO_COLOR"}});
+  ASSERT_TRUE(server.running()) << server.output();
+  const std::string log = server.output();
+  EXPECT_NE(log.find("] [ort] [info] "), std::string::npos) << log.substr(0, 300);
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log.substr(0, 300);
+}
+
 TEST(ServerApi, MalformedRequestsAreRefusedAndTheServerGoesOn) {
   ServerProcess server(joined({"--api-only"}, demo_models()));
   ASSERT_TRUE(server.running()) << server.output();

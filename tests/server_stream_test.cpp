@@ -194,6 +194,35 @@ TEST(ServerStream, ASlowButSteadyReaderGetsTheWholeStream) {
   EXPECT_GT(std::chrono::steady_clock::now() - start, 1s) << "the reader was not slow";
 }
 
+// With the default bounds and the kernel's own buffer sizes: a client that takes nothing for
+// longer than a stream's line bound (30 s), longer than a whole answer's write bound too, and
+// then reads again gets every line made before the stream ended, the stall line and the
+// body's end, and its connection goes on. Minutes of audio: far more lines than the kernel's
+// buffers and the channel hold, so that the synthesis waits for the client.
+TEST(ServerStream, AClientThatPausesPastTheBoundGetsTheStallLineWhenItReadsAgain) {
+  ServerProcess server(joined(model_args(), {"--max-chars", "20000"}));
+  ASSERT_TRUE(server.running()) << server.output();
+  HttpConnection pausing(server.port());
+  pausing.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"},
+                            nlohmann::json{{"text", sentences(12000)}}.dump()));
+  std::this_thread::sleep_for(40s);
+  ASSERT_EQ(pausing.read_reply(true).status, 200);
+  std::vector<std::string> lines;
+  for (std::string line; !(line = pausing.read_body_line()).empty();) lines.push_back(line);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.back(),
+            "{\"message\":\"Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong 30 giây\",\"type\":\"error\"}\n");
+  std::size_t audio_lines = 0;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const auto event = nlohmann::json::parse(lines[i]);
+    ASSERT_TRUE(event["type"] == "units" || event["type"] == "audio") << lines[i].substr(0, 80);
+    audio_lines += event["type"] == "audio";
+  }
+  EXPECT_GT(audio_lines, 4u);
+  pausing.send(request_text("GET", "/api/config"));
+  EXPECT_EQ(pausing.read_reply().status, 200);
+}
+
 // The end of the client's input is no sign that it left: a client that shuts its sending
 // side after the request still reads its whole stream.
 TEST(ServerStream, AClientThatHalfClosesGetsItsStream) {

@@ -1,5 +1,7 @@
 #include "adapters/inbound/cli/logging.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <spdlog/sinks/stdout_color_sinks.h>
@@ -72,8 +74,8 @@ std::optional<LogFilter> parse_log_filter(std::string_view text) {
   return filter;
 }
 
-bool colour_wanted(const char* no_color) {
-  return no_color == nullptr || *no_color == '\0' || !unicode::is_valid_utf8(no_color);
+bool colour_wanted(const char* no_color, bool terminal) {
+  return terminal && (no_color == nullptr || *no_color == '\0' || !unicode::is_valid_utf8(no_color));
 }
 
 void install_logging() {
@@ -82,7 +84,7 @@ void install_logging() {
     if (auto parsed = parse_log_filter(text)) filter = *parsed;
   }
   spdlog::sink_ptr sink;
-  if (colour_wanted(std::getenv("NO_COLOR"))) {
+  if (colour_wanted(std::getenv("NO_COLOR"), ::isatty(STDOUT_FILENO) == 1)) {
     sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::always);
   } else {
     sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();

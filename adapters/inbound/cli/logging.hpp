@@ -26,10 +26,12 @@ LogFilter default_log_filter();
 // Parses a filter text; nullopt when it is not a valid filter.
 std::optional<LogFilter> parse_log_filter(std::string_view text);
 
-// Colours stay on unless NO_COLOR holds a non-empty text; bytes that are not UTF-8 are no text.
-bool colour_wanted(const char* no_color);
+// Colours only on a terminal (a log file or a pipe gets plain lines), and there unless NO_COLOR
+// holds a non-empty text; bytes that are not UTF-8 are no text.
+bool colour_wanted(const char* no_color, bool terminal);
 
-// Installs the subscriber from ORVANE_LOG and NO_COLOR before anything else runs.
+// Installs the subscriber from ORVANE_LOG, NO_COLOR and whether standard output is a terminal,
+// before anything else runs.
 void install_logging();
 
 }  // namespace orvane::cli

@@ -5,12 +5,13 @@
 namespace orvane::cli {
 namespace {
 
-TEST(Logging, OnlyANonEmptyTextInNoColorTurnsColoursOff) {
-  EXPECT_TRUE(colour_wanted(nullptr));
-  EXPECT_TRUE(colour_wanted(""));
-  EXPECT_TRUE(colour_wanted("\xff"));
-  EXPECT_FALSE(colour_wanted("1"));
-  EXPECT_FALSE(colour_wanted("0"));
+TEST(Logging, ColoursOnlyOnATerminalWhereNoColorHoldsNoText) {
+  EXPECT_TRUE(colour_wanted(nullptr, true));
+  EXPECT_TRUE(colour_wanted("", true));
+  EXPECT_TRUE(colour_wanted("\xff", true));
+  EXPECT_FALSE(colour_wanted("1", true));
+  EXPECT_FALSE(colour_wanted("0", true));
+  for (const char* no_color : {static_cast<const char*>(nullptr), "", "1"}) EXPECT_FALSE(colour_wanted(no_color, false));
 }
 
 TEST(Logging, TheDefaultFilterLetsOnlyOwnInfoAndRuntimeWarningsPass) {

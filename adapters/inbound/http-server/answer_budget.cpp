@@ -62,21 +62,20 @@ bool AnswerBudget::has_room() {
 
 std::uint64_t AnswerBudget::take_place() {
   std::lock_guard lock(mutex_);
-  return next_place_++;
+  return line_.take_place();
 }
 
 bool AnswerBudget::has_room(std::uint64_t place) {
   {
     std::lock_guard lock(mutex_);
-    waiting_.insert(place);
-    if (*waiting_.begin() != place) return false;
+    if (!line_.first(place)) return false;
   }
   return has_room();
 }
 
 void AnswerBudget::stop_waiting(std::uint64_t place) {
   std::lock_guard lock(mutex_);
-  waiting_.erase(place);
+  line_.leave(place);
 }
 
 std::chrono::milliseconds AnswerBudget::look_again() const {
@@ -186,6 +185,11 @@ void AnswerShare::note_progress() {
   std::lock_guard lock(budget_.mutex_);
   stalled_since_ = AnswerBudget::Clock::now();
   if (socket_ >= 0) unacknowledged_ = unacknowledged_bytes(socket_);
+}
+
+bool AnswerShare::cut_off() {
+  std::lock_guard lock(budget_.mutex_);
+  return !std::exchange(shut_down_, true);
 }
 
 void AnswerShare::look_for_progress(AnswerBudget::Clock::time_point now) {

@@ -36,6 +36,24 @@ inline constexpr std::size_t default_client_receive_buffer = 128 << 10;
 // `bound`, with the slowest reading that the bound lets pass with a default receive buffer.
 void log_stalled_client(int socket, std::chrono::milliseconds bound);
 
+// Those who wait for something that comes now and then, in arrival order: each takes a place
+// once and keeps it across its waits, and only the first place in line may take what comes.
+// Its owner's lock guards it.
+class WaitingLine {
+ public:
+  std::uint64_t take_place() { return next_place_++; }
+  // Joins the line, if not in it yet; true when `place` is the first in line.
+  bool first(std::uint64_t place) {
+    waiting_.insert(place);
+    return *waiting_.begin() == place;
+  }
+  void leave(std::uint64_t place) { waiting_.erase(place); }
+
+ private:
+  std::uint64_t next_place_ = 0;
+  std::set<std::uint64_t> waiting_;
+};
+
 class AnswerShare;
 
 class AnswerBudget {
@@ -73,8 +91,7 @@ class AnswerBudget {
   std::size_t held_ = 0;
   std::vector<AnswerShare*> shares_;
   Clock::time_point last_look_{};
-  std::uint64_t next_place_ = 0;
-  std::set<std::uint64_t> waiting_;
+  WaitingLine line_;
 };
 
 // The part of the budget one answer holds, and the connection that sends it. Every call may
@@ -103,6 +120,10 @@ class AnswerShare {
 
   // The client took part of the answer.
   void note_progress();
+  // The connection's writer cuts it off, its client having taken nothing for the writer's
+  // bound: true unless the budget has shut it down to make room already (and logged that),
+  // so that a connection is logged once whichever comes first. Its bytes go with it.
+  bool cut_off();
 
   // While it lives, the answer is sent on `socket`, which the budget may shut down to make
   // room. It must go before the socket is closed: the budget would otherwise read, or shut
@@ -133,7 +154,7 @@ class AnswerShare {
   std::size_t bytes_ = 0;
   int socket_ = -1;
   bool closed_ = false;
-  bool shut_down_ = false;  // by the budget, to make room
+  bool shut_down_ = false;  // by the budget to make room, or cut off by its writer
   AnswerBudget::Clock::time_point stalled_since_;
   int unacknowledged_ = -1;  // bytes in the socket's send queue when last looked at
 };

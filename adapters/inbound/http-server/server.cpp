@@ -109,7 +109,8 @@ Result<std::shared_ptr<const Site>> build_site(const ServerConfig& config, Block
   ort::ModelInfo model = engine->info;
   auto state = std::shared_ptr<ServerState>(
       new ServerState{config.model_dir, server_token(config.token), EngineLock(std::move(*engine)), std::move(model),
-                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.write_timeout)});
+                      config.max_chars, 1.5f, AnswerBudget(limits.answer_budget_bytes, limits.write_timeout),
+                      StreamSlots(limits.streams_at_once)});
 
   auto site = std::make_shared<Site>();
   site->routes = api_routes();
@@ -368,9 +369,11 @@ class AnswerWriter {
  public:
   // `on_progress` hears of every partial write and of every acknowledgement seen while a
   // write waits: whatever waits on the client (a stream's producer, the answer budget) then
-  // sees the progress the bound counts.
-  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress = {})
-      : watch_(keep_watch, socket, bound, std::move(on_progress)) {}
+  // sees the progress the bound counts. The answer's `share` in the budget, if any, tells
+  // whether the budget has closed the connection already.
+  AnswerWriter(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress = {},
+               AnswerShare* share = nullptr)
+      : watch_(keep_watch, socket, bound, std::move(on_progress), share) {}
 
   // Writes all of `buffers`; false once the connection broke or the client stopped taking
   // the answer.
@@ -395,12 +398,14 @@ class AnswerWriter {
  private:
   using Clock = std::chrono::steady_clock;
   struct Watch {
-    Watch(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress)
+    Watch(tcp::socket& socket, std::chrono::milliseconds bound, std::function<void()> on_progress,
+          AnswerShare* share)
         : socket(socket),
           bound(bound),
           timer(socket.get_executor()),
           unacknowledged(unacknowledged_bytes(socket.native_handle())),
-          on_progress(std::move(on_progress)) {}
+          on_progress(std::move(on_progress)),
+          share(share) {}
     tcp::socket& socket;
     std::chrono::milliseconds bound;
     asio::steady_timer timer;
@@ -408,6 +413,7 @@ class AnswerWriter {
     std::size_t handed = 0;      // bytes written since then
     Clock::time_point since;     // the write's start or the last acknowledgement seen since
     std::function<void()> on_progress;
+    AnswerShare* share;
     bool writing = false;
     bool stopped = false;
     bool cut = false;
@@ -439,7 +445,8 @@ class AnswerWriter {
       watch->handed = 0;
       if (now - watch->since >= watch->bound) {
         watch->cut = true;
-        log_stalled_client(watch->socket.native_handle(), watch->bound);
+        if (watch->share == nullptr || watch->share->cut_off())
+          log_stalled_client(watch->socket.native_handle(), watch->bound);
         watch->socket.cancel(ec);
         co_return;
       }
@@ -598,11 +605,13 @@ class ClientWatch {
 // The head at once, then the lines as they come, each batch one chunk written from the
 // lines themselves; false when the client went away or stopped reading, which gives the
 // channel's receiver up (the synthesis then stops as the next audio line cannot be sent, or
-// is never begun). Without chunked transfer (HTTP/1.0) the body ends with the connection.
+// is never begun). A client that takes nothing is waited for longer than for a whole answer:
+// its stream ends first, and the stall line reaches it should it read again. Without chunked
+// transfer (HTTP/1.0) the body ends with the connection.
 awaitable<bool> write_streamed(tcp::socket& socket, StreamedAnswer& answer, const ServerLimits& limits) {
   LineChannel& lines = *answer.lines;
   AnswerShare::Sending sending(lines.share(), socket.native_handle());
-  AnswerWriter writer(socket, limits.write_timeout, [&lines] { lines.note_progress(); });
+  AnswerWriter writer(socket, limits.stream_write_timeout, [&lines] { lines.note_progress(); }, &lines.share());
   ClientWatch client(socket, false, [&lines] { lines.close_receiver(); });
   const bool chunked = answer.head.version() >= 11;
   answer.head.chunked(chunked);
@@ -637,7 +646,7 @@ awaitable<bool> write_answer(tcp::socket& socket, Exchange& exchange, const Serv
   if (auto* counted = std::get_if<CountedResponse>(&exchange.answer)) {
     AnswerShare& share = *counted->share;
     AnswerShare::Sending sending(share, socket.native_handle());
-    AnswerWriter writer(socket, limits.write_timeout, [&share] { share.note_progress(); });
+    AnswerWriter writer(socket, limits.write_timeout, [&share] { share.note_progress(); }, &share);
     co_return co_await write_whole(writer, counted->head, counted->body, exchange.head_only);
   }
   AnswerWriter writer(socket, limits.write_timeout);

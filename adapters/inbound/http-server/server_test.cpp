@@ -165,6 +165,7 @@ TEST(Server, AStreamIsBoundedPerWriteThatMakesProgress) {
   ServerLimits limits;
   limits.write_timeout = 200ms;
   limits.line_send_timeout = 200ms;
+  limits.stream_write_timeout = 200ms;
   limits.send_buffer_bytes = 16384;
   QuickServer server(limits);
   std::string text;
@@ -282,6 +283,7 @@ std::uint16_t start_server(Runtime& runtime, const ServerLimits& limits) {
 TEST(Server, ASteadySlowReaderGetsTheWholeAnswerWithTheKernelsOwnBuffers) {
   ServerLimits limits;
   limits.write_timeout = 1s;
+  limits.stream_write_timeout = 1s;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
 
@@ -344,6 +346,7 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   ServerLimits limits;
   limits.write_timeout = 12s;
   limits.line_send_timeout = 12s;
+  limits.stream_write_timeout = 12s;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string stream = synthesis_request("/api/tts/stream", 18000, 50);
@@ -362,6 +365,51 @@ TEST(Server, StreamsWhoseClientsDoNotReadDoNotHoldTheEngine) {
   for (auto& client : stalled) {
     expect_cut_off_within(port, *client, answered + limits.write_timeout + 3s - std::chrono::steady_clock::now());
   }
+}
+
+// A stream whose client does not read keeps its synthesis, and that synthesis's working
+// memory, which the budget does not count: so no more streams than the bound are synthesized
+// at once, whatever the number of their clients. The others wait for a slot and, finding
+// none within the room wait, are answered 503 with Retry-After, as a synthesis that finds no
+// room is; meanwhile a client that reads gets its whole stream, and a whole answer is not held
+// up behind the streams that wait. The kernel's own buffer sizes at both ends.
+TEST(Server, StreamsBeyondTheBoundAreAnswered503WhileAReaderIsServed) {
+  ServerLimits limits;
+  limits.streams_at_once = 2;
+  limits.answer_room_wait = 3s;
+  limits.line_send_timeout = 15s;  // the streams that get a slot keep it meanwhile
+  Runtime runtime{2, 8};
+  const std::uint16_t port = start_server(runtime, limits);
+  const std::string stream = synthesis_request("/api/tts/stream", 3000, 300);
+  HttpConnection reader(port);
+  reader.send(stream);
+  ASSERT_EQ(reader.read_reply(true, 60s).status, 200);
+  std::vector<std::unique_ptr<HttpConnection>> stalled;
+  for (int i = 0; i < 12; ++i) {
+    stalled.push_back(std::make_unique<HttpConnection>(port));
+    stalled.back()->send(stream);
+  }
+  HttpConnection whole(port);
+  whole.send(synthesis_request("/api/tts", 100));
+  EXPECT_EQ(whole.read_reply(false, 60s).status, 200);
+  std::string last;
+  for (std::string line; !(line = reader.read_body_line(60s)).empty();) last = line;
+  EXPECT_EQ(last.find("{\"cancelled\":false,"), 0u) << last.substr(0, 80);
+
+  // One stream got the slot left beside the reader, and perhaps one more the reader's once
+  // its stream was made.
+  int admitted = 0;
+  for (auto& client : stalled) {
+    const HttpReply head = client->read_reply(true, 60s);
+    if (head.status == 200) {
+      ++admitted;
+      continue;
+    }
+    EXPECT_EQ(head.status, 503);
+    EXPECT_EQ(head.header("retry-after"), "30");
+  }
+  EXPECT_GE(admitted, 1);
+  EXPECT_LE(admitted, 2);
 }
 
 // Answers that nobody takes fill the budget: a synthesis, whole or streamed, then waits for
@@ -521,6 +569,7 @@ TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
   ServerLimits limits;
   limits.write_timeout = 500ms;
   limits.line_send_timeout = 500ms;
+  limits.stream_write_timeout = 500ms;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
   const std::string stream = synthesis_request("/api/tts/stream", 3000, 100);
@@ -541,16 +590,19 @@ TEST(Server, AStreamReadSteadilyIsNeverCutThoughItsWritesFinishFarApart) {
 }
 
 // A stream the server ends says so in its last line where the connection still carries it:
-// a client that takes nothing for the line bound and then reads again gets what was queued,
-// then the stall line, then the body's proper end. (The write bound, which would cut it off,
-// is longer here; with the default bounds both are 30 s.)
+// a client that takes nothing for the line bound, and for a whole answer's write bound too,
+// then reads again gets what was queued, then the stall line, then the body's proper end,
+// for its connection waits longer; a client that never reads again is let go after that.
 TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
   ServerLimits limits;
-  limits.write_timeout = 60s;
+  limits.write_timeout = 200ms;
   limits.line_send_timeout = 200ms;
+  limits.stream_write_timeout = 8s;
   limits.send_buffer_bytes = 16384;
   Runtime runtime{2, 8};
   const std::uint16_t port = start_server(runtime, limits);
+  HttpConnection leaving(port, 16384);
+  leaving.send(synthesis_request("/api/tts/stream", 3000, 50));
   HttpConnection pausing(port, 16384);
   pausing.send(synthesis_request("/api/tts/stream", 3000, 50));
   // Long enough for the lines to fill the channel and for the line bound to pass many times.
@@ -561,6 +613,7 @@ TEST(Server, AStreamEndedForItsStalledClientEndsWithAnErrorLine) {
               "{\"message\":\"Máy chủ đã dừng luồng vì client không nhận dữ liệu nào trong 1 giây\","
               "\"type\":\"error\"}\n")
       << end.last_line.substr(0, 100);
+  expect_cut_off_within(port, leaving, 4 * limits.stream_write_timeout);
 }
 
 // A client that takes nothing for the write bound is closed, and the log says so with what

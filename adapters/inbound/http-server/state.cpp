@@ -123,44 +123,93 @@ void give_back_free_memory_when_idle(const ServerContext& context, const asio::a
   asio::co_spawn(executor, trim_when_idle(context.state, context.pool, ended), asio::detached);
 }
 
-asio::awaitable<RoomWait> wait_for_answer_room(AnswerBudget& budget, std::uint64_t place,
-                                               std::chrono::steady_clock::time_point deadline,
-                                               std::function<bool()> client_gone) {
-  // Room comes back as clients take their answers, which the budget does not announce: asking
-  // again this often costs one lock and one comparison.
+StreamSlot::~StreamSlot() {
+  if (slots_ != nullptr) slots_->give_back();
+}
+
+std::uint64_t StreamSlots::take_place() {
+  std::lock_guard lock(mutex_);
+  return line_.take_place();
+}
+
+std::optional<StreamSlot> StreamSlots::try_take(std::uint64_t place) {
+  std::lock_guard lock(mutex_);
+  if (!line_.first(place) || taken_ >= bound_) return std::nullopt;
+  ++taken_;
+  return StreamSlot(this);
+}
+
+void StreamSlots::stop_waiting(std::uint64_t place) {
+  std::lock_guard lock(mutex_);
+  line_.leave(place);
+}
+
+void StreamSlots::give_back() {
+  std::lock_guard lock(mutex_);
+  --taken_;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Waits, without a thread, until `ready` answers true, the client has gone, or the deadline
+// has passed.
+asio::awaitable<RoomWait> wait_until(const std::function<bool()>& ready, Clock::time_point deadline,
+                                     const std::function<bool()>& client_gone) {
+  // Room and slots come back as clients take their answers and streams end, which nothing
+  // announces: asking again this often costs one lock and one comparison.
   constexpr std::chrono::milliseconds ask_again{50};
   asio::steady_timer timer(co_await asio::this_coro::executor);
-  RoomWait outcome = RoomWait::room;
   for (;;) {
-    if (client_gone()) {
-      outcome = RoomWait::client_gone;
-      break;
-    }
-    if (budget.has_room(place)) break;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      outcome = RoomWait::timed_out;
-      break;
-    }
+    if (client_gone()) co_return RoomWait::client_gone;
+    if (ready()) co_return RoomWait::room;
+    const auto now = Clock::now();
+    if (now >= deadline) co_return RoomWait::timed_out;
     timer.expires_at(std::min(now + ask_again, deadline));
     boost::system::error_code ec;
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
-  budget.stop_waiting(place);
-  co_return outcome;
 }
 
-asio::awaitable<SynthesisTurn> take_synthesis_turn(const ServerContext& context, std::function<bool()> client_gone) {
+asio::awaitable<SynthesisTurn> take_turn(const ServerContext& context, const std::function<bool()>& client_gone,
+                                         Clock::time_point deadline) {
   ServerState& state = *context.state;
-  const auto deadline = std::chrono::steady_clock::now() + context.limits.answer_room_wait;
   const std::uint64_t place = state.answers.take_place();
+  // Named, not temporaries in the co_await expressions: GCC 12 destroys such temporaries
+  // twice.
+  const std::function<bool()> room = [&] { return state.answers.has_room(place); };
   for (;;) {
-    const RoomWait waited = co_await wait_for_answer_room(state.answers, place, deadline, client_gone);
-    if (waited != RoomWait::room) co_return SynthesisTurn{std::nullopt, waited};
+    const RoomWait waited = co_await wait_until(room, deadline, client_gone);
+    state.answers.stop_waiting(place);
+    if (waited != RoomWait::room) co_return SynthesisTurn{std::nullopt, std::nullopt, waited};
     EngineLease lease = co_await state.engine.acquire();
-    if (client_gone()) co_return SynthesisTurn{std::nullopt, RoomWait::client_gone};
-    if (state.answers.has_room()) co_return SynthesisTurn{std::move(lease), RoomWait::room};
+    if (client_gone()) co_return SynthesisTurn{std::nullopt, std::nullopt, RoomWait::client_gone};
+    if (state.answers.has_room()) co_return SynthesisTurn{std::move(lease), std::nullopt, RoomWait::room};
   }
+}
+
+}  // namespace
+
+asio::awaitable<SynthesisTurn> take_synthesis_turn(const ServerContext& context, std::function<bool()> client_gone) {
+  co_return co_await take_turn(context, client_gone, Clock::now() + context.limits.answer_room_wait);
+}
+
+asio::awaitable<SynthesisTurn> take_stream_turn(const ServerContext& context, std::function<bool()> client_gone) {
+  StreamSlots& slots = context.state->streams;
+  const auto deadline = Clock::now() + context.limits.answer_room_wait;
+  const std::uint64_t place = slots.take_place();
+  std::optional<StreamSlot> slot;
+  const std::function<bool()> free_slot = [&] {
+    slot = slots.try_take(place);
+    return slot.has_value();
+  };
+  const RoomWait waited = co_await wait_until(free_slot, deadline, client_gone);
+  slots.stop_waiting(place);
+  if (waited != RoomWait::room) co_return SynthesisTurn{std::nullopt, std::nullopt, waited};
+  SynthesisTurn turn = co_await take_turn(context, client_gone, deadline);
+  if (turn.lease) turn.slot = std::move(slot);
+  co_return turn;
 }
 
 }  // namespace orvane::http

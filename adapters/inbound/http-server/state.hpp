@@ -82,6 +82,84 @@ class EngineLock {
   ort::Engine engine_;
 };
 
+// How long a client may take: for a whole request once its first byte came, between
+// requests on a kept-alive connection, and for an answer being written to make progress (the
+// client acknowledges bytes: however slowly it reads, it keeps its answer; once it stops, it
+// is cut off after the bound); how long a streamed synthesis waits for room in its full
+// channel while the client takes nothing (letting the engine go meanwhile), after which the
+// stream ends with the stall line; how long a stream's connection waits for its client to
+// take something, longer than that, so that a client that pauses past the line bound still
+// gets the lines made, the stall line and the body's end when it reads again, while one that
+// never does is let go; and how long, and how much of, the rest of a refused request is read
+// and dropped before its connection closes. Answers waiting for their clients hold at most
+// the answer budget together; to make room, the connections whose clients have taken nothing
+// for the write bound are closed (see AnswerBudget). At most `streams_at_once` streams are
+// under way at once (see StreamSlots). A synthesis, whole or streamed, that finds no room,
+// or a stream that finds no slot, within `answer_room_wait` is answered 503, and a stream
+// line that finds no room ends its stream.
+struct ServerLimits {
+  std::chrono::milliseconds request_timeout{30'000};
+  std::chrono::milliseconds idle_timeout{60'000};
+  std::chrono::milliseconds write_timeout{30'000};
+  std::chrono::milliseconds line_send_timeout{30'000};
+  std::chrono::milliseconds stream_write_timeout{120'000};
+  std::chrono::milliseconds linger_timeout{5'000};
+  std::size_t linger_bytes = 1 << 20;
+  std::size_t header_limit = 16 * 1024;
+  std::size_t answer_budget_bytes = 256 << 20;
+  std::size_t streams_at_once = 16;
+  std::chrono::milliseconds answer_room_wait{30'000};
+  // The kernel's send buffer of each connection; 0 leaves it to the system, which grows it
+  // to megabytes. A small one lets a test see how answers are written to a slow reader.
+  std::size_t send_buffer_bytes = 0;
+};
+
+class StreamSlots;
+
+// A stream's slot, given back when it goes.
+class StreamSlot {
+ public:
+  StreamSlot(StreamSlot&& other) noexcept : slots_(std::exchange(other.slots_, nullptr)) {}
+  StreamSlot& operator=(StreamSlot&& other) noexcept {
+    std::swap(slots_, other.slots_);  // this one's goes with `other`
+    return *this;
+  }
+  ~StreamSlot();
+
+ private:
+  friend class StreamSlots;
+  explicit StreamSlot(StreamSlots* slots) : slots_(slots) {}
+  StreamSlots* slots_;
+};
+
+// The streams under way, at most `bound` at once. A stream's synthesis waits for its
+// client whenever the client takes its lines slower than they are made, and meanwhile keeps
+// what the answer budget does not count: the samples of its chunk, and what the thread it
+// waits on keeps of the model's working memory (about 30 MiB a stream with the benchmark
+// pair), so that streams whose clients never read would hold more the more of them there
+// were. A slot is held from before the stream's synthesis begins until it ends; the streams
+// that wait for one get it in arrival order.
+class StreamSlots {
+ public:
+  explicit StreamSlots(std::size_t bound) : bound_(bound) {}
+  StreamSlots(const StreamSlots&) = delete;
+  StreamSlots& operator=(const StreamSlots&) = delete;
+
+  std::uint64_t take_place();
+  // A slot when one is free and `place` is the first in line.
+  std::optional<StreamSlot> try_take(std::uint64_t place);
+  void stop_waiting(std::uint64_t place);
+
+ private:
+  friend class StreamSlot;
+  void give_back();
+
+  std::mutex mutex_;
+  std::size_t bound_;
+  std::size_t taken_ = 0;
+  WaitingLine line_;
+};
+
 struct ServerState {
   std::filesystem::path models_dir;
   std::optional<std::string> token;  // present only when not blank; kept as given
@@ -90,32 +168,8 @@ struct ServerState {
   std::size_t max_chars = 3000;
   float alpha = 1.5f;
   AnswerBudget answers;  // answers waiting for their clients
+  StreamSlots streams{ServerLimits{}.streams_at_once};
   std::atomic<std::uint64_t> syntheses_ended{0};
-};
-
-// How long a client may take: for a whole request once its first byte came, between
-// requests on a kept-alive connection, and for an answer being written to make progress (the
-// client acknowledges bytes: however slowly it reads, it keeps its answer; once it stops, it
-// is cut off after the bound); how long a streamed synthesis waits for room in its full
-// channel while the client takes nothing (letting the engine go meanwhile); and how long, and
-// how much of, the rest of a refused request is read and dropped before its connection
-// closes. Answers waiting for their clients hold at most the answer budget together; to make
-// room, the connections whose clients have taken nothing for the write bound are closed (see
-// AnswerBudget). A synthesis, whole or streamed, that finds no room within
-// `answer_room_wait` is answered 503, and a stream line that finds none ends its stream.
-struct ServerLimits {
-  std::chrono::milliseconds request_timeout{30'000};
-  std::chrono::milliseconds idle_timeout{60'000};
-  std::chrono::milliseconds write_timeout{30'000};
-  std::chrono::milliseconds line_send_timeout{30'000};
-  std::chrono::milliseconds linger_timeout{5'000};
-  std::size_t linger_bytes = 1 << 20;
-  std::size_t header_limit = 16 * 1024;
-  std::size_t answer_budget_bytes = 256 << 20;
-  std::chrono::milliseconds answer_room_wait{30'000};
-  // The kernel's send buffer of each connection; 0 leaves it to the system, which grows it
-  // to megabytes. A small one lets a test see how answers are written to a slow reader.
-  std::size_t send_buffer_bytes = 0;
 };
 
 // What every handler is given: the shared state, the pool for blocking work, the bounds.
@@ -139,21 +193,19 @@ inline constexpr std::chrono::milliseconds memory_trim_delay{10'000};
 void give_back_free_memory_when_idle(const ServerContext& context, const boost::asio::any_io_executor& executor);
 
 enum class RoomWait { room, client_gone, timed_out };
-// Waits, without a thread, until the answer budget has room for `place` (AnswerBudget::
-// has_room), the client has gone, or the deadline has passed.
-boost::asio::awaitable<RoomWait> wait_for_answer_room(AnswerBudget& budget, std::uint64_t place,
-                                                      std::chrono::steady_clock::time_point deadline,
-                                                      std::function<bool()> client_gone);
 
 // A synthesis's turn: room in the answer budget, then the engine, its client still there.
 // The room is looked for again should answers made while it waited for the engine have taken
 // it. The lease comes with `room`; none when the client has gone, or when no room came within
-// `answer_room_wait`.
+// `answer_room_wait`. A stream's turn begins with a slot, within the same wait.
 struct SynthesisTurn {
   std::optional<EngineLease> lease;
+  std::optional<StreamSlot> slot;  // a stream's
   RoomWait outcome = RoomWait::room;
 };
 boost::asio::awaitable<SynthesisTurn> take_synthesis_turn(const ServerContext& context,
                                                           std::function<bool()> client_gone);
+boost::asio::awaitable<SynthesisTurn> take_stream_turn(const ServerContext& context,
+                                                       std::function<bool()> client_gone);
 
 }  // namespace orvane::http

@@ -254,9 +254,10 @@ asio::awaitable<void> run_stream(BlockingPool& pool, LineSender sender,
 
 namespace {
 
-// The stream on the blocking pool, with the engine its turn took.
-asio::awaitable<void> produce_lines(ServerContext context, EngineLease lease, AdmittedTtsRequest admitted,
-                                    LineSender sender) {
+// The stream on the blocking pool, with the engine its turn took; its slot goes once the
+// synthesis has ended.
+asio::awaitable<void> produce_lines(ServerContext context, EngineLease lease, [[maybe_unused]] StreamSlot slot,
+                                    AdmittedTtsRequest admitted, LineSender sender) {
   // Named, not a temporary in the co_await expression: GCC 12 destroys such temporaries
   // twice.
   auto stream = [lease = std::move(lease), admitted = std::move(admitted)](LineSender& lines) mutable {
@@ -272,14 +273,15 @@ asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext&
   auto admitted = admit_tts_request(request, *context.state);
   if (!admitted) co_return std::move(admitted.error());
   admitted->request.speed = clamp_speed(admitted->request.speed);
-  SynthesisTurn turn = co_await take_synthesis_turn(context, request.client_gone);
+  SynthesisTurn turn = co_await take_stream_turn(context, request.client_gone);
   switch (turn.outcome) {
     case RoomWait::room: break;
     case RoomWait::client_gone: co_return ClientGone{};
     case RoomWait::timed_out: co_return no_room_answer(context.limits);
   }
   auto channel = std::make_shared<LineChannel>(context.limits, context.state->answers);
-  auto producer = produce_lines(context, std::move(*turn.lease), std::move(*admitted), LineSender(channel));
+  auto producer = produce_lines(context, std::move(*turn.lease), std::move(*turn.slot), std::move(*admitted),
+                                LineSender(channel));
   asio::co_spawn(co_await asio::this_coro::executor, std::move(producer), asio::detached);
 
   Response head = make_response(bhttp::status::ok, "application/x-ndjson", {});

@@ -30,20 +30,20 @@
 
 namespace orvane::http {
 
-// The lines between one producer on a blocking thread and the answer body, bounded by count
-// and by bytes (one line longer than the byte bound still passes alone: an audio line of a
-// long chunk cannot be split). Every line counts in the server's budget for answers waiting
-// on their clients from its send until the receiver has written it. An audio line waits while
-// the channel or the budget is full, letting the engine go meanwhile, so that no other
-// synthesis waits for this stream's client. A stream the server ends says why in its last
-// line (its head is sent: a line is the only way left to tell): when the client takes nothing
-// for the send timeout meanwhile (the receiver reports what its client acknowledges, not only
-// its finished writes, which a large send buffer spaces far apart), with the stall line after
-// the lines queued, which a client that reads again still gets, while one that does not is
-// cut off by its write bound; when the budget has no room within the room wait, with the busy
-// line. The lines that come between audio lines (a chunk's units, the last line) are small and
-// never wait: the audio line after them waits in their place, and an audio line is what can
-// stop the synthesis.
+// The lines between one producer on a blocking thread and the answer body, bounded by count and
+// by bytes (one line longer than the byte bound still passes alone: an audio line of a long
+// chunk cannot be split). Every line counts in the server's budget for answers waiting on their
+// clients from its send until the receiver has written it. An audio line waits while the
+// channel or the budget is full, letting the engine go meanwhile, so that no other synthesis
+// waits for this stream's client. A stream the server ends says why in its last line (its head
+// is sent: a line is the only way left to tell): when the client takes nothing for the send
+// timeout meanwhile (the receiver reports what its client acknowledges, not only its finished
+// writes, which a large send buffer spaces far apart), with the stall line after the lines
+// queued, which a client that reads again still gets, while one that does not is cut off by the
+// stream's write bound, which is longer; when the budget has no room within the room wait, with
+// the busy line. The lines that come between audio lines (a chunk's units, the last line) are
+// small and never wait: the audio line after them waits in their place, and an audio line is
+// what can stop the synthesis.
 class LineChannel {
  public:
   static constexpr std::size_t capacity = 64;
@@ -149,10 +149,10 @@ void stream_blocking(EngineLease lease, const HttpTtsRequest& request, const std
 boost::asio::awaitable<void> run_stream(BlockingPool& pool, LineSender sender,
                                         std::move_only_function<void(LineSender&)> stream);
 
-// The checks of both synthesis routes, then the synthesis's turn (room in the answer budget
-// and the engine) before the head: a client that closes or resets its connection meanwhile
-// is dropped unmade, and a stream that finds no room is answered 503 as a whole synthesis
-// is. Then the head, and the lines as they are made.
+// The checks of both synthesis routes, then the stream's turn (a slot, room in the answer
+// budget and the engine) before the head: a client that closes or resets its connection
+// meanwhile is dropped unmade, and a stream that finds no slot or no room is answered 503 as
+// a whole synthesis is. Then the head, and the lines as they are made.
 boost::asio::awaitable<Answer> handle_tts_stream(Request& request, const ServerContext& context);
 
 }  // namespace orvane::http
