@@ -5,6 +5,7 @@
 #include <chrono>
 #include <random>
 
+#include "core/common/test_support.hpp"
 #include "core/common/unicode.hpp"
 #include "core/domain/text/syllable.hpp"
 
@@ -200,6 +201,28 @@ TEST(Tokenize, OneWordCannotGrowWithoutBound) {
   EXPECT_LE(tokens.size(), 2 * MAX_TOKENS_PER_OOV_WORD + 1);
   EXPECT_GE(tokens.size(), 3u);
   EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+// One long word is read in time linear in its length, on a small stack, unknown words read or
+// not: consonants that no syllable says, again and again (sokhdt), Vietnamese syllables written
+// together (nhanh), both, and both with marks.
+TEST(Process, LongWordsReadInLinearTimeOnASmallStack) {
+  for (const std::string_view piece : {"sokhdt", "nhanh", "sokhdtnh", "ViệtNamsokhdt"}) {
+    for (const bool oov : {true, false}) {
+      TextFrontend frontend = TextFrontend::create(Dialect::north);
+      frontend.resolve_oov = oov;
+      testing::Growth growth;
+      testing::run_with_stack(256 * 1024, [&] {
+        growth = testing::growth_from_n_to_4n(
+            [&](std::size_t n) {
+              const auto tokens = frontend.process(testing::repeated(piece, n));
+              EXPECT_EQ(tokens.size(), oov ? MAX_TOKENS_PER_OOV_WORD : 1) << piece;
+            },
+            oov ? 500 : 5000);
+      });
+      EXPECT_TRUE(growth.linear()) << piece << (oov ? " read: " : " left: ") << growth;
+    }
+  }
 }
 
 TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
