@@ -651,8 +651,11 @@ TEST(ServerApi, HealthAnswersWhileASynthesisRuns) {
   EXPECT_EQ(health.status, 200);
   EXPECT_NE(health.body.find("\"vocab_hash\""), std::string::npos) << health.body;
   EXPECT_EQ(synthesis.read_reply(false, 300s).status, 200);
-  EXPECT_LT(answered - asked, 2s) << "health waited for the synthesis";
-  EXPECT_GT(std::chrono::steady_clock::now() - answered, 1s) << "the synthesis was too short to tell";
+  const auto finished = std::chrono::steady_clock::now();
+  // Answered while the synthesis ran, sooner than the synthesis ended after it, however slowly a
+  // busy machine runs both.
+  EXPECT_LT(answered - asked, finished - answered) << "health waited for the synthesis";
+  EXPECT_GT(finished - answered, 1s) << "the synthesis was too short to tell";
 }
 
 TEST(ServerApi, LightRoutesStayCorrectWhileTwentySynthesesQueue) {

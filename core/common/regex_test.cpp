@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <string>
 #include <thread>
+
+#include "core/common/test_support.hpp"
 
 namespace orvane::regex {
 namespace {
@@ -14,19 +16,24 @@ Regex compiled(std::string_view pattern, Flags flags = {}) {
   return std::move(*regex);
 }
 
+// The step limit bounds the work however long the subject: four times its length takes about
+// as long, where the backtracking it stops would take 2^n steps.
 TEST(Regex, CatastrophicPatternGivesUpAndLeavesTheText) {
   const Regex regex = compiled("(a+)+$");
-  const std::string subject = std::string(48, 'a') + "!";
-  const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(regex.search(subject).outcome, Outcome::gave_up);
-  EXPECT_FALSE(regex.is_match(subject));
-  EXPECT_FALSE(regex.full_match(subject));  // the interpreter path is bounded as well
-  EXPECT_FALSE(regex.find_all(subject).has_value());
-  const Replaced replaced = replace_all(regex, subject, "x");
-  EXPECT_TRUE(replaced.gave_up);
-  EXPECT_EQ(replaced.text, subject);
-  EXPECT_EQ(replaced.count, 0u);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  const auto growth = testing::growth_from_n_to_4n(
+      [&](std::size_t length) {
+        const std::string subject = std::string(length, 'a') + "!";
+        EXPECT_EQ(regex.search(subject).outcome, Outcome::gave_up);
+        EXPECT_FALSE(regex.is_match(subject));
+        EXPECT_FALSE(regex.full_match(subject));  // the interpreter path is bounded as well
+        EXPECT_FALSE(regex.find_all(subject).has_value());
+        const Replaced replaced = replace_all(regex, subject, "x");
+        EXPECT_TRUE(replaced.gave_up);
+        EXPECT_EQ(replaced.text, subject);
+        EXPECT_EQ(replaced.count, 0u);
+      },
+      48);
+  EXPECT_TRUE(growth.linear()) << growth;
 }
 
 TEST(Regex, OrdinarySearchesOverLongTextsDoNotGiveUp) {

@@ -227,6 +227,10 @@ TEST(Server, AnswersThatNobodyTakesStayWithinTheBudget) {
   reset_resident_peak(0);
   HttpConnection slow(server.port, 16384);
   slow.send(request);
+  slow.throttle(16384, 50ms);  // a few seconds for the answer
+  // Read from the start, beside the connections opened below: a busy machine may take longer
+  // than the write bound to open them, and a reader that waited for them would be cut off.
+  auto slow_answer = std::async(std::launch::async, [&] { return answer_size(slow); });
   std::vector<std::unique_ptr<HttpConnection>> stalled;
   for (int i = 0; i < 40; ++i) {
     stalled.push_back(std::make_unique<HttpConnection>(server.port, 4096));
@@ -234,9 +238,8 @@ TEST(Server, AnswersThatNobodyTakesStayWithinTheBudget) {
   }
   HttpConnection last(server.port);
   last.send(request);
-  slow.throttle(16384, 50ms);  // a few seconds for the answer
-  EXPECT_EQ(answer_size(slow), answer);
   EXPECT_EQ(answer_size(last), answer);
+  EXPECT_EQ(slow_answer.get(), answer);
   const std::uint64_t rise = resident_peak(0) - idle;
   // Beyond that: the answer waiting for room, and the connections and their requests.
   EXPECT_LT(rise, synthesis + limits.answer_budget_bytes + answer + (4 << 20))

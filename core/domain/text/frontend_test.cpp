@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <random>
 
+#include "core/common/test_support.hpp"
 #include "core/common/unicode.hpp"
 #include "core/domain/text/syllable.hpp"
 
@@ -189,17 +189,47 @@ TEST(Tokenize, ReadingsThatLeadBackNestAtMostEightTimes) {
 
 TEST(Tokenize, OneWordCannotGrowWithoutBound) {
   // Every spelled letter leads back to a word that spells into more unreadable words: with
-  // depth 8 alone this grows into millions of tokens.
+  // depth 8 alone this grows into millions of tokens, and the work with them. Readings four
+  // times as long take about as long: the work stops with the tokens.
   TextFrontend frontend = TextFrontend::create(Dialect::north);
   frontend.resolve_oov = true;
-  frontend.custom_readings = TextMap{{"ích", "XX XX XX XX XX XX XX XX"}};
-  const auto start = std::chrono::steady_clock::now();
-  const auto tokens = frontend.process("XX và XX");
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  // Each of the two unreadable words keeps its own bound; "và" reads as it is.
-  EXPECT_LE(tokens.size(), 2 * MAX_TOKENS_PER_OOV_WORD + 1);
-  EXPECT_GE(tokens.size(), 3u);
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  const auto growth = testing::growth_from_n_to_4n(
+      [&](std::size_t words) {
+        std::string reading = "XX";
+        for (std::size_t i = 1; i < words; ++i) reading += " XX";
+        frontend.custom_readings = TextMap{{"ích", reading}};
+        // Read often enough to be timed.
+        for (int text = 0; text < 100; ++text) {
+          const auto tokens = frontend.process("XX và XX");
+          // Each of the two unreadable words keeps its own bound; "và" reads as it is.
+          EXPECT_LE(tokens.size(), 2 * MAX_TOKENS_PER_OOV_WORD + 1);
+          EXPECT_GE(tokens.size(), 3u);
+        }
+      },
+      2);
+  EXPECT_TRUE(growth.linear()) << growth;
+}
+
+// One long word is read in time linear in its length, on a small stack, unknown words read or
+// not: consonants that no syllable says, again and again (sokhdt), Vietnamese syllables written
+// together (nhanh), both, and both with marks.
+TEST(Process, LongWordsReadInLinearTimeOnASmallStack) {
+  for (const std::string_view piece : {"sokhdt", "nhanh", "sokhdtnh", "ViệtNamsokhdt"}) {
+    for (const bool oov : {true, false}) {
+      TextFrontend frontend = TextFrontend::create(Dialect::north);
+      frontend.resolve_oov = oov;
+      testing::Growth growth;
+      testing::run_with_stack(256 * 1024, [&] {
+        growth = testing::growth_from_n_to_4n(
+            [&](std::size_t n) {
+              const auto tokens = frontend.process(testing::repeated(piece, n));
+              EXPECT_EQ(tokens.size(), oov ? MAX_TOKENS_PER_OOV_WORD : 1) << piece;
+            },
+            oov ? 500 : 5000);
+      });
+      EXPECT_TRUE(growth.linear()) << piece << (oov ? " read: " : " left: ") << growth;
+    }
+  }
 }
 
 TEST(Process, CustomReadingsThenNormaliserThenTokeniser) {
@@ -349,18 +379,22 @@ TEST(Process, NeverFailsOnHostileText) {
     for (int j = 0; j < length; ++j) text += alphabet[random() % alphabet.size()];
     texts.push_back(unicode::to_utf8(text));
   }
+  // Each text is read as it is and four times over, which takes about four times as long.
   for (bool oov : {false, true}) {
     frontend.resolve_oov = oov;
-    const auto start = std::chrono::steady_clock::now();
-    for (const std::string& text : texts) {
-      ASSERT_TRUE(unicode::is_valid_utf8(text));
-      const auto tokens = frontend.process(text);
-      for (const auto& token : tokens) {
-        EXPECT_FALSE(token.text.empty()) << text;
-        EXPECT_TRUE(unicode::is_valid_utf8(token.text)) << text;
-      }
-    }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    const auto growth = testing::growth_from_n_to_4n(
+        [&](std::size_t times) {
+          for (const std::string& text : texts) {
+            ASSERT_TRUE(unicode::is_valid_utf8(text));
+            const auto tokens = frontend.process(testing::repeated(text, times));
+            for (const auto& token : tokens) {
+              EXPECT_FALSE(token.text.empty()) << text;
+              EXPECT_TRUE(unicode::is_valid_utf8(token.text)) << text;
+            }
+          }
+        },
+        1);
+    EXPECT_TRUE(growth.linear()) << (oov ? "unknown words read: " : "unknown words left: ") << growth;
   }
 }
 

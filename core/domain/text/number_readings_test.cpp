@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -418,35 +417,40 @@ TEST(NumberReadings, DigitsOfOtherScriptsStayAsWritten) {
   }
 }
 
-// Long runs of what the rules above look for read in linear time.
+// Long runs of what the rules above look for read in linear time: four times the run takes
+// about four times as long. (The reading alone: the tokens of four times the text would
+// outgrow the processor's caches, and take longer for that.)
 TEST(NumberReadings, LongRunsReadInLinearTime) {
-  const auto repeat = [](std::string_view piece, std::size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (std::size_t i = 0; i < times; ++i) text += piece;
-    return text;
+  struct Run {
+    std::string_view before;
+    std::string_view piece;  // repeated
+    std::string_view after;
+    std::size_t times;  // at the smaller size
   };
-  const std::vector<std::string> texts = {
-      repeat("1.", 50'000) + "1",
-      "ngày " + repeat("1/1 và ", 20'000) + "2/2",
-      "ngày " + repeat("1/1 - ", 20'000) + "2/2",
-      repeat("1/", 50'000) + "2/3",
-      "số " + repeat("1A/", 30'000) + "2B",
-      repeat("thắng hướng dẫn ", 20'000) + "3-1",
-      "Tỷ lệ " + repeat("1:", 50'000) + "2",
-      "Tỷ số " + repeat("1:", 50'000) + "2",
-      repeat("πr²x²", 30'000),
-      repeat("x - 1 + ", 20'000) + "= 0",
-      "Mã " + repeat("1 ", 100'000),
-      repeat("0912 ", 40'000),
-      repeat("(028) ", 30'000),
+  const Run runs[] = {
+      {"", "1.", "1", 4'000},
+      {"ngày ", "1/1 và ", "2/2", 1'500},
+      {"ngày ", "1/1 - ", "2/2", 1'500},
+      {"", "1/", "2/3", 4'000},
+      {"số ", "1A/", "2B", 2'500},
+      {"", "thắng hướng dẫn ", "3-1", 1'500},
+      {"Tỷ lệ ", "1:", "2", 4'000},
+      {"Tỷ số ", "1:", "2", 4'000},
+      {"", "πr²x²", "", 2'500},
+      {"", "x - 1 + ", "= 0", 1'500},
+      {"Mã ", "1 ", "", 8'000},
+      {"", "0912 ", "", 3'000},
+      {"", "(028) ", "", 2'500},
   };
   const TextFrontend frontend = TextFrontend::create(Dialect::north);
-  for (const std::string& text : texts) {
-    const auto start = testing::thread_cpu_time();
-    const auto tokens = frontend.process(text);
-    EXPECT_LT(testing::thread_cpu_time() - start, std::chrono::seconds(3)) << text.substr(0, 20);
-    EXPECT_FALSE(tokens.empty());
+  for (const Run& run : runs) {
+    const auto growth = testing::growth_from_n_to_4n(
+        [&](std::size_t times) {
+          const std::string text = std::string(run.before) + testing::repeated(run.piece, times) + std::string(run.after);
+          EXPECT_FALSE(frontend.read(text).empty()) << run.before << run.piece;
+        },
+        run.times);
+    EXPECT_TRUE(growth.linear()) << run.before << run.piece << ": " << growth;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "core/domain/text/numbers.hpp"
 
-#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -145,24 +144,26 @@ TEST(StemNumberReader, HoldsTheDialect) {
   EXPECT_EQ(collect_digit_words("1,4x", south), (std::vector<std::string>{"một", "bốn"}));
 }
 
-// A quadratic reader would take minutes on a million digits; a linear one well under a second.
+// A million digits read in time linear in their number: a quadratic reader would take minutes.
 TEST(ReadInteger, AMillionDigitsReadInLinearTime) {
-  const std::string digits = "1" + std::string(999'999, '0');
-  const auto start = testing::thread_cpu_time();
-  const std::string words = read_integer(digits, Dialect::north);
-  const auto elapsed = testing::thread_cpu_time() - start;
-  // 10^999999: the top slice is "1", then 111111 slices of zeros, each adding only "tỷ".
-  std::string expected = "một";
-  for (int i = 0; i < 111'111; ++i) expected += " tỷ";
-  EXPECT_EQ(words, expected);
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  const auto powers = testing::growth_from_n_to_4n(
+      [](std::size_t slices) {
+        // A one and slices of nine zeros: "một", then only "tỷ" for each slice.
+        std::string expected = "một";
+        for (std::size_t slice = 0; slice < slices; ++slice) expected += " tỷ";
+        EXPECT_EQ(read_integer("1" + std::string(9 * slices, '0'), Dialect::north), expected);
+      },
+      27'778);
+  EXPECT_TRUE(powers.linear()) << powers;
 
-  const std::string nines(1'000'000, '9');
-  const auto start_nines = testing::thread_cpu_time();
-  const std::string nine_words = read_integer(nines, Dialect::south);
-  EXPECT_LT(testing::thread_cpu_time() - start_nines, std::chrono::seconds(2));
-  EXPECT_TRUE(nine_words.starts_with("chín tỷ chín trăm chín mươi chín triệu"));
-  EXPECT_TRUE(nine_words.ends_with("chín trăm chín mươi chín ngàn chín trăm chín mươi chín"));
+  const auto nines = testing::growth_from_n_to_4n(
+      [](std::size_t slices) {
+        const std::string words = read_integer(std::string(9 * slices, '9'), Dialect::south);
+        EXPECT_TRUE(words.starts_with("chín trăm chín mươi chín triệu chín trăm chín mươi chín ngàn"));
+        EXPECT_TRUE(words.ends_with("chín trăm chín mươi chín ngàn chín trăm chín mươi chín"));
+      },
+      27'778);
+  EXPECT_TRUE(nines.linear()) << nines;
 }
 
 }  // namespace

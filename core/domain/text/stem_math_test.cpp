@@ -1,6 +1,5 @@
 #include "core/domain/text/stem_math.hpp"
 
-#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -120,36 +119,39 @@ TEST(StemTriggers, HoldTheSlashOfUnitRatios) {
 }
 
 // Inputs on which a search from every position would rescan the rest of the text: each
-// family of patterns leaves them as they were, and quickly.
+// family of patterns leaves them as they were, in time linear in their length.
 TEST(ReadStem, PathologicalInputsStayAsWritten) {
-  const auto repeat = [](std::string_view piece, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i) out += piece;
-    return out;
-  };
   struct Input {
-    std::string text;
-    std::string reading;
+    std::string_view before;
+    std::string_view piece;  // repeated
+    std::string_view after;
+    std::string_view read_after;  // the reading of `after`; the rest stays as written
+    std::size_t times;            // at the smaller size
   };
   const Input inputs[] = {
       // Math delimiters: the closing \) on another line (the line break becomes a blank).
-      {repeat("\\(a", 40'000) + "\n\\)", repeat("\\(a", 40'000) + " \\)"},
+      {"", "\\(a", "\n\\)", " \\)", 10'000},
       // Math delimiters: money closes no pair.
-      {"$" + repeat("a", 200'000) + "$1", "$" + repeat("a", 200'000) + "$1"},
+      {"$", "a", "$1", "$1", 50'000},
       // Formulas: a capital word without its digit.
-      {"%" + repeat("A(", 40'000), "%" + repeat("A(", 40'000)},
+      {"%", "A(", "", "", 10'000},
       // Measures: a product and a range that never reach a unit.
-      {repeat("1x", 40'000), repeat("1x", 40'000)},
-      {repeat("1-", 40'000) + "km", repeat("1-", 40'000) + "km"},
+      {"", "1x", "", "", 10'000},
+      {"", "1-", "km", "km", 10'000},
       // Fractions and roots never closed.
-      {"\\sqrt[" + repeat("\\frac{a", 20'000), "\\sqrt[" + repeat("\\frac{a", 20'000)},
+      {"\\sqrt[", "\\frac{a", "", "", 5'000},
   };
   for (const auto& input : inputs) {
-    const auto start = testing::thread_cpu_time();
-    const std::string reading = read_stem(input.text, north);
-    const auto elapsed = testing::thread_cpu_time() - start;
-    EXPECT_TRUE(reading == input.reading) << input.text.substr(0, 12) << " became " << reading.substr(0, 80);
-    EXPECT_LT(elapsed, std::chrono::seconds(1)) << input.text.substr(0, 12);
+    const auto growth = testing::growth_from_n_to_4n(
+        [&](std::size_t times) {
+          const std::string repeated = testing::repeated(input.piece, times);
+          const std::string text = std::string(input.before) + repeated + std::string(input.after);
+          const std::string reading = read_stem(text, north);
+          EXPECT_TRUE(reading == std::string(input.before) + repeated + std::string(input.read_after))
+              << text.substr(0, 12) << " became " << reading.substr(0, 80);
+        },
+        input.times);
+    EXPECT_TRUE(growth.linear()) << input.before << input.piece << ": " << growth;
   }
 }
 
@@ -160,13 +162,17 @@ TEST(ReadLatexMath, DeepFractionsStayAsWritten) {
   EXPECT_TRUE(reading.starts_with("\\frac mở ngoặc nhọn")) << reading.substr(0, 40);
 }
 
+// Linear in the digits, though the reading of a million of them is 12 MB of words that every
+// later pass walks through.
 TEST(ReadStem, AMillionDigitsInMathematics) {
-  const std::string digits(1'000'000, '7');
-  const auto start = testing::thread_cpu_time();
-  const std::string reading = read_stem("$" + digits + "$", north);
-  // Linear, but the reading is 12 MB of words that every later pass walks through.
-  EXPECT_LT(testing::thread_cpu_time() - start, std::chrono::seconds(5));
-  EXPECT_TRUE(reading.starts_with("bảy tỷ bảy trăm bảy mươi bảy triệu"));
+  const auto growth = testing::growth_from_n_to_4n(
+      [](std::size_t slices) {
+        const std::string reading = read_stem("$" + std::string(9 * slices, '7') + "$", north);
+        EXPECT_TRUE(reading.starts_with("bảy trăm bảy mươi bảy triệu bảy trăm bảy mươi bảy nghìn"))
+            << reading.substr(0, 80);
+      },
+      27'778);
+  EXPECT_TRUE(growth.linear()) << growth;
 }
 
 }  // namespace

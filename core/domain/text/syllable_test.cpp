@@ -251,7 +251,9 @@ TEST(ParseSyllable, AWordReadAgainGetsTheSameParse) {
     std::vector<std::string> parsed;
     for (const std::string& word : words) {
       const auto token = parse_syllable(word);
-      if (token) EXPECT_EQ(token->text, word);
+      if (token) {
+        EXPECT_EQ(token->text, word);
+      }
       parsed.push_back(token ? token->text + "|" + token->normalized + "|" + token->onset + "|" + token->medial + "|" +
                                    token->nucleus + "|" + token->coda + "|" + std::string(tone_label(token->tone)) +
                                    "|" + token->punctuation.value_or("")

@@ -1,8 +1,13 @@
 #include "core/domain/text/transliteration.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <initializer_list>
+#include <optional>
+#include <ranges>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +29,8 @@ struct Letter {
   bool added = false;  // put in by an ending said otherwise than written, not by the writer
 };
 using Letters = std::vector<Letter>;
+// Letters read, not changed: a word's, or a part of it read as a word of its own.
+using LettersView = std::span<const Letter>;
 
 bool is_one_of(char32_t letter, std::u32string_view letters) {
   return letters.find(letter) != std::u32string_view::npos;
@@ -79,14 +86,14 @@ bool fold_letter(char32_t cp, Letters& out) {
 // ă â ê ô ơ ư and đ: letters that only Vietnamese writes here.
 bool vietnamese_letter(char32_t base) { return base >= 0x80 && base != U'ç' && base != U'ñ'; }
 
-bool plain(const Letters& letters, std::size_t at, char32_t base) {
+bool plain(LettersView letters, std::size_t at, char32_t base) {
   return at < letters.size() && letters[at].base == base && letters[at].tone == Tone::NGANG;
 }
 
-bool vowel_at(const Letters& letters, std::size_t at) { return at < letters.size() && is_vowel(letters[at].base); }
+bool vowel_at(LettersView letters, std::size_t at) { return at < letters.size() && is_vowel(letters[at].base); }
 
 // Whether the letters from `at` on are `written`, without tone marks.
-bool matches(const Letters& letters, std::size_t at, std::u32string_view written) {
+bool matches(LettersView letters, std::size_t at, std::u32string_view written) {
   if (at + written.size() > letters.size()) return false;
   for (std::size_t i = 0; i < written.size(); ++i) {
     if (!plain(letters, at + i, written[i])) return false;
@@ -94,7 +101,7 @@ bool matches(const Letters& letters, std::size_t at, std::u32string_view written
   return true;
 }
 
-bool consonant_y(const Letters& letters, std::size_t at) {
+bool consonant_y(LettersView letters, std::size_t at) {
   if (!plain(letters, at, U'y') || !vowel_at(letters, at + 1)) return false;
   // After u it belongs to the vowels: Nguyen, Tuyet, Guyana.
   return at == 0 || (vowel_at(letters, at - 1) && !plain(letters, at - 1, U'u'));
@@ -102,12 +109,12 @@ bool consonant_y(const Letters& letters, std::size_t at) {
 
 // A mark of another language keeps the vowel front: c is soft before é (Cécile), g before é
 // (Gérard), gu hard before é (Guérin).
-bool front_vowel_at(const Letters& letters, std::size_t at) {
+bool front_vowel_at(LettersView letters, std::size_t at) {
   return at < letters.size() && is_one_of(letters[at].base, U"eiy");
 }
 
 // The runs of vowel letters in the word.
-std::size_t vowel_groups(const Letters& letters) {
+std::size_t vowel_groups(LettersView letters) {
   std::size_t groups = 0;
   for (std::size_t at = 0; at < letters.size(); ++at) {
     if (vowel_at(letters, at) && (at == 0 || !vowel_at(letters, at - 1))) ++groups;
@@ -118,7 +125,7 @@ std::size_t vowel_groups(const Letters& letters) {
 // Whether nh at `at` is the Vietnamese (and Portuguese) nh: at the start of the word, before
 // a consonant or the end, or before the word's last vowels (Mourinho). Between vowels
 // elsewhere it is an n that closes a syllable and an h that opens the next (Manhattan).
-bool nh_at(const Letters& letters, std::size_t at) {
+bool nh_at(LettersView letters, std::size_t at) {
   if (at == 0 || !vowel_at(letters, at + 2)) return true;
   for (std::size_t next = at + 2; next < letters.size(); ++next) {
     if (!vowel_at(letters, next)) return false;
@@ -128,7 +135,7 @@ bool nh_at(const Letters& letters, std::size_t at) {
 
 // ngh is Vietnamese before e, ê, i and y only (Nghệ An); elsewhere an ng and an h
 // (Birmingham).
-bool ngh_at(const Letters& letters, std::size_t at) {
+bool ngh_at(LettersView letters, std::size_t at) {
   return at + 3 < letters.size() && is_one_of(letters[at + 3].base, U"eêiy");
 }
 
@@ -326,7 +333,7 @@ constexpr VowelSpelling UNMARKED_VIETNAMESE[] = {
 
 // Whether the letters at `at` close a syllable as Vietnamese does, before another consonant
 // or the end of the word; n before t, c, s or d is English (client, science, friend).
-bool closed_as_vietnamese(const Letters& letters, std::size_t at) {
+bool closed_as_vietnamese(LettersView letters, std::size_t at) {
   if (at >= letters.size() || !is_one_of(letters[at].base, U"ntmpc")) return false;
   std::size_t next = at + 1;
   if (letters[at].base == U'n') {
@@ -361,7 +368,7 @@ struct Word {
 // before a consonant (a y or w before a vowel opens the next syllable: kayak, Kuwait), a
 // vowel in no group a syllable of its own (Venezuela is vê nê du ê la). Vietnamese letters
 // or tone marks make the run one group said as written (Việtnam).
-std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
+std::size_t scan_vowels(LettersView letters, std::size_t at, Word& word) {
   std::size_t end = at;
   bool written = false;
   while (end < letters.size()) {
@@ -462,7 +469,7 @@ std::size_t scan_vowels(const Letters& letters, std::size_t at, Word& word) {
 }
 
 // The consonant written at `at` and the number of letters it takes.
-std::pair<Consonant, std::size_t> scan_consonant(const Letters& letters, std::size_t at) {
+std::pair<Consonant, std::size_t> scan_consonant(LettersView letters, std::size_t at) {
   const char32_t letter = letters[at].base;
   if (letter == U'q' && plain(letters, at + 1, U'u') && vowel_at(letters, at + 2)) return {QU, 2};
   // gu before e, i and y is a hard g (guitar); before another vowel, a g and a w (Nicaragua).
@@ -485,7 +492,7 @@ std::pair<Consonant, std::size_t> scan_consonant(const Letters& letters, std::si
   return {GLIDE_W, 1};  // a letter no row names is not said
 }
 
-Word scan_word(const Letters& letters) {
+Word scan_word(LettersView letters) {
   Word word;
   word.runs.emplace_back();
   std::size_t at = 0;
@@ -589,7 +596,7 @@ bool closes_a_syllable(std::span<const Consonant> run) {
 constexpr std::u32string_view VIETNAMESE_CODAS[] = {U"c", U"ch", U"m", U"n", U"ng", U"nh", U"p", U"t"};
 
 // Whether the letter is a vowel of a syllable: a y before a vowel opens one (kayak).
-bool syllable_vowel_at(const Letters& letters, std::size_t at) {
+bool syllable_vowel_at(LettersView letters, std::size_t at) {
   return is_vowel(letters[at].base) && !consonant_y(letters, at);
 }
 
@@ -599,7 +606,7 @@ bool syllable_vowel_at(const Letters& letters, std::size_t at) {
 // word. A consonant that closes a Vietnamese syllable stays with the syllable before (the p of
 // nghiep in thitotnghiepthpt), and the consonants that open an English syllable with the one
 // after. None when every run is said.
-std::optional<std::pair<std::size_t, std::size_t>> unsaid_consonants(const Letters& letters) {
+std::optional<std::pair<std::size_t, std::size_t>> unsaid_consonants(LettersView letters) {
   std::size_t at = 0;
   while (at < letters.size() && !syllable_vowel_at(letters, at)) ++at;  // each said before the vowel (Stockholm)
   ConsonantRun run;
@@ -871,84 +878,181 @@ std::optional<std::string> unmarked_syllable(std::u32string_view lower) {
   return syllable;
 }
 
-// The word as Vietnamese syllables written together, when its Vietnamese marks (Việtnam,
-// BìnhDương) or inner capitals (HoChiMinh) show them, or, without either, an nh or ngh that
-// opens or closes one of them, which no other language here writes so (Thanhhoa,
-// Nhatrang). Every piece must be a syllable written as Vietnamese writes it; an inner
-// capital always begins one, and what lies between two capitals may be one syllable
-// written without its marks (NguyenThiAnh). Without marks, a piece after the first begins
-// with a consonant (Mourinho is no mo u ri nho).
-std::optional<std::string> joined_syllables(std::u32string_view written, const Letters& letters) {
+// A cut of letters into Vietnamese syllables, from one position to the end: its first piece
+// and what its pieces show, as much as the reading of the word asks.
+struct SyllableCut {
+  enum class Piece : std::uint8_t { syllable, surname, unmarked_syllable };
+  std::size_t next = 0;  // where the first piece ends
+  Piece piece = Piece::syllable;
+  bool shows_nh = false;          // a piece opens or closes with nh or ngh
+  bool holds_unmarked = false;    // a piece is a syllable written without marks between capitals
+  bool piece_per_part = true;     // each piece reaches the next capital or the end
+};
+
+// What is known of the cuts of the letters from a position on: not yet asked, none, or the
+// first that reaches the end.
+struct CutsFrom {
+  enum class State : std::uint8_t { unknown, dead_end, reaches_end };
+  SyllableCut cut;
+  State state = State::unknown;
+};
+
+// A word to read as Vietnamese syllables written together, from its start or from any letter
+// on: the reading around consonants no syllable says asks again for each part of the word
+// after a run of them. Where the letters from a position on can be cut depends on that
+// position alone (and on whether the part read has marks), so every part that ends where the
+// word ends shares what the others learnt, and reading them all stays linear in the word.
+struct JoinedSyllables {
   std::u32string lower;
-  std::vector<std::size_t> starts;  // where an inner capital begins a piece, in `lower`
+  std::vector<std::size_t> starts;  // where an inner capital begins a piece, in `lower`; then its end
+  std::size_t marks_end = 0;        // after the last letter with a Vietnamese letter or mark
+  std::size_t nh_end = 0;           // after the first letter of the last nh or ngh
+  std::array<std::vector<CutsFrom>, 2> cuts;  // by whether the part read has marks
+};
+
+JoinedSyllables joined_syllables_of(std::u32string_view written, LettersView letters) {
+  JoinedSyllables word;
   for (std::size_t i = 0; i < written.size(); ++i) {
     // A capital after a small letter, or before one after a capital (ỸNo is Ỹ No).
     const bool next_small = i + 1 < written.size() && unicode::is_lowercase(written[i + 1]);
     if (i > 0 && unicode::is_uppercase(written[i]) &&
         (unicode::is_lowercase(written[i - 1]) || (unicode::is_uppercase(written[i - 1]) && next_small))) {
-      starts.push_back(lower.size());
+      word.starts.push_back(word.lower.size());
     }
-    lower += unicode::to_lower(written[i]);
+    word.lower += unicode::to_lower(written[i]);
   }
+  word.starts.push_back(word.lower.size());
   // Acute and grave accents are French, Spanish and Portuguese too (Pelé is pê lê).
-  const bool marked = std::ranges::any_of(letters, [](const Letter& letter) {
-    return vietnamese_letter(letter.base) ||
-           (letter.tone != Tone::NGANG && letter.tone != Tone::SAC && letter.tone != Tone::HUYEN);
-  });
-  const bool nh = lower.find(U"nh") != std::u32string::npos || lower.find(U"ngh") != std::u32string::npos;
-  const bool inner_capitals = !starts.empty();
-  if (!marked && !inner_capitals && !nh) return std::nullopt;
-  starts.push_back(lower.size());
-
-  std::vector<std::string> pieces;
-  std::vector<bool> dead_end(lower.size(), false);  // no split of the rest from here
-  bool shows_nh = false;
-  std::size_t unmarked_pieces = 0;
-  auto split_from = [&](auto& self, std::size_t at) -> bool {
-    if (at == lower.size()) return true;
-    if (dead_end[at]) return false;
-    const std::size_t limit = *std::ranges::upper_bound(starts, at);
-    const bool starts_part = at == 0 || std::ranges::binary_search(starts, at);
-    if (at == 0 && inner_capitals && !marked) {
-      if (const auto surname = surname_with_marks(std::u32string_view(lower).substr(0, limit))) {
-        pieces.emplace_back(*surname);
-        if (self(self, limit)) return true;
-        pieces.pop_back();
-      }
+  for (word.marks_end = letters.size(); word.marks_end > 0; --word.marks_end) {
+    const Letter& letter = letters[word.marks_end - 1];
+    if (vietnamese_letter(letter.base) ||
+        (letter.tone != Tone::NGANG && letter.tone != Tone::SAC && letter.tone != Tone::HUYEN)) {
+      break;
     }
-    for (std::size_t end = std::min(limit, at + LONGEST_SYLLABLE); end > at; --end) {
-      std::string piece = unicode::to_utf8(std::u32string_view(lower).substr(at, end - at));
-      const auto token = parse_syllable(piece);
+  }
+  for (const std::size_t at : {word.lower.rfind(U"nh"), word.lower.rfind(U"ngh")}) {
+    if (at != std::u32string::npos) word.nh_end = std::max(word.nh_end, at + 1);
+  }
+  return word;
+}
+
+// Where a search for a cut stands at one position. The pieces there are tried in this order:
+// a surname, the syllables from the longest, then a syllable written without its marks up to
+// the next capital; `tried` is the piece whose rest is being searched.
+struct CutSearch {
+  enum class Stage : std::uint8_t { surname, syllables, unmarked_syllable, done };
+  std::size_t at;
+  bool first;  // the first letter of the part read
+  Stage stage = Stage::surname;
+  std::size_t end = 0;  // the end of the next syllable to try
+  SyllableCut tried;
+};
+
+// Puts in `tried` the next piece at the search's position that could begin a cut; false when
+// every one has been tried.
+bool try_next_piece(const JoinedSyllables& word, CutSearch& search, bool marked, bool inner_capitals) {
+  using Stage = CutSearch::Stage;
+  using Piece = SyllableCut::Piece;
+  const std::u32string_view lower(word.lower);
+  const std::size_t at = search.at;
+  const std::size_t limit = *std::ranges::upper_bound(word.starts, at);
+  const bool starts_part = search.first || std::ranges::binary_search(word.starts, at);
+  if (search.stage == Stage::surname) {
+    search.stage = Stage::syllables;
+    search.end = std::min(limit, at + LONGEST_SYLLABLE);
+    if (search.first && inner_capitals && !marked && surname_with_marks(lower.substr(at, limit - at))) {
+      search.tried = {.next = limit, .piece = Piece::surname};
+      return true;
+    }
+  }
+  if (search.stage == Stage::syllables) {
+    while (search.end > at) {
+      const std::size_t end = search.end--;
+      const auto token = parse_syllable(unicode::to_utf8(lower.substr(at, end - at)));
       if (!token || token->punctuation || !spelled_as_vietnamese(*token)) continue;
       const bool opens_with_vowel = !token->onset_text || token->onset_text->empty();
       if (opens_with_vowel && !starts_part && !marked) continue;
-      pieces.push_back(std::move(piece));
-      if (self(self, end)) {
-        shows_nh = shows_nh || token->onset_text == "nh" || token->onset_text == "ngh" || token->coda_text == "nh";
-        return true;
-      }
-      pieces.pop_back();
+      search.tried = {.next = end,
+                      .shows_nh = token->onset_text == "nh" || token->onset_text == "ngh" || token->coda_text == "nh",
+                      .piece_per_part = end == limit};
+      return true;
     }
-    if (inner_capitals && starts_part) {
-      if (auto syllable = unmarked_syllable(std::u32string_view(lower).substr(at, limit - at))) {
-        pieces.push_back(std::move(*syllable));
-        ++unmarked_pieces;
-        if (self(self, limit)) return true;
-        --unmarked_pieces;
-        pieces.pop_back();
+    search.stage = Stage::unmarked_syllable;
+  }
+  if (search.stage == Stage::unmarked_syllable) {
+    search.stage = Stage::done;
+    if (inner_capitals && starts_part && unmarked_syllable(lower.substr(at, limit - at))) {
+      search.tried = {.next = limit, .piece = Piece::unmarked_syllable, .holds_unmarked = true};
+      return true;
+    }
+  }
+  return false;
+}
+
+// The piece of the cut at `at`, as said.
+std::string piece_of(const JoinedSyllables& word, std::size_t at, const SyllableCut& cut) {
+  const std::u32string_view letters = std::u32string_view(word.lower).substr(at, cut.next - at);
+  switch (cut.piece) {
+    case SyllableCut::Piece::surname: return std::string(*surname_with_marks(letters));
+    case SyllableCut::Piece::unmarked_syllable: return *unmarked_syllable(letters);
+    default: return unicode::to_utf8(letters);
+  }
+}
+
+// The word from the letter `from` on (a position of `lower`) as Vietnamese syllables written
+// together, when its Vietnamese marks (Việtnam, BìnhDương) or inner capitals (HoChiMinh) show
+// them, or, without either, an nh or ngh that opens or closes one of them, which no other
+// language here writes so (Thanhhoa, Nhatrang). Every piece must be a syllable written as
+// Vietnamese writes it; an inner capital always begins one, and what lies between two capitals
+// may be one syllable written without its marks (NguyenThiAnh). Without marks, a piece after
+// the first begins with a consonant (Mourinho is no mo u ri nho).
+std::optional<std::string> read_joined_from(JoinedSyllables& word, std::size_t from) {
+  const bool marked = word.marks_end > from;
+  const bool inner_capitals = *std::ranges::upper_bound(word.starts, from) < word.lower.size();
+  if (!marked && !inner_capitals && word.nh_end <= from) return std::nullopt;
+
+  // The first cut, trying pieces depth first as they come, from a list rather than by a call
+  // per piece: a word of many syllables has as many pieces.
+  std::vector<CutsFrom>& known = word.cuts[marked ? 1 : 0];
+  if (known.empty()) known.resize(word.lower.size());
+  static const CutsFrom AT_END{.state = CutsFrom::State::reaches_end};
+  std::vector<CutSearch> searches{{.at = from, .first = true}};
+  std::optional<SyllableCut> found;
+  while (!searches.empty()) {
+    CutSearch& search = searches.back();
+    if (!try_next_piece(word, search, marked, inner_capitals)) {
+      if (!search.first) known[search.at].state = CutsFrom::State::dead_end;
+      searches.pop_back();
+      continue;
+    }
+    const CutsFrom& rest = search.tried.next == word.lower.size() ? AT_END : known[search.tried.next];
+    if (rest.state == CutsFrom::State::dead_end) continue;
+    if (rest.state == CutsFrom::State::unknown) {
+      searches.push_back({.at = search.tried.next, .first = false});
+      continue;
+    }
+    // The piece tried reaches the end, and so does every piece waiting on it.
+    for (const SyllableCut* after = &rest.cut; !searches.empty(); searches.pop_back()) {
+      SyllableCut& cut = searches.back().tried;
+      cut.shows_nh = cut.shows_nh || after->shows_nh;
+      cut.holds_unmarked = cut.holds_unmarked || after->holds_unmarked;
+      cut.piece_per_part = cut.piece_per_part && after->piece_per_part;
+      if (searches.size() == 1) {
+        found = cut;
+      } else {
+        known[searches.back().at] = {.cut = cut, .state = CutsFrom::State::reaches_end};
+        after = &known[searches.back().at].cut;
       }
     }
-    dead_end[at] = true;
-    return false;
-  };
-  if (!split_from(split_from, 0) || (!marked && starts.size() == 1 && !shows_nh)) return std::nullopt;
+  }
+  if (!found || (!marked && !inner_capitals && !found->shows_nh)) return std::nullopt;
   // A name written without marks is one syllable between capitals (NguyenThiAnh); a word
   // whose capitals hold longer parts is a foreign one (TopCare is no tốp ca re).
-  if (unmarked_pieces > 0 && pieces.size() != starts.size()) return std::nullopt;
-  std::string out;
-  for (const std::string& piece : pieces) {
-    if (!out.empty()) out += ' ';
-    out += piece;
+  if (found->holds_unmarked && !found->piece_per_part) return std::nullopt;
+  std::string out = piece_of(word, from, *found);
+  for (std::size_t at = found->next; at < word.lower.size(); at = known[at].cut.next) {
+    out += ' ';
+    out += piece_of(word, at, known[at].cut);
   }
   return out;
 }
@@ -958,7 +1062,8 @@ std::optional<std::string> joined_syllables(std::u32string_view written, const L
 std::optional<std::string> read_joined_syllables(std::u32string_view written) {
   const Letters letters = fold_letters(written);
   if (letters.empty()) return std::nullopt;
-  return joined_syllables(written, letters);
+  JoinedSyllables word = joined_syllables_of(written, letters);
+  return read_joined_from(word, 0);
 }
 
 std::optional<std::string_view> surname_with_marks(std::u32string_view lower) {
@@ -1001,24 +1106,11 @@ std::optional<std::string_view> hissing_plural_syllable(std::u32string_view word
   }
 }
 
-std::optional<std::string> transliterate(std::u32string_view letters_in) {
-  Letters letters = fold_letters(letters_in);
-  if (letters.empty()) return std::nullopt;
-  if (auto syllables = joined_syllables(letters_in, letters)) return syllables;
-  // Consonants no syllable says are said by their letters' names where they stand, the letters
-  // on either side as words of their own, spelled where they are too short to say (sokhdt is
-  // xô ca hát dê tê).
-  if (const auto unsaid = letters.size() == letters_in.size() ? unsaid_consonants(letters) : std::nullopt) {
-    const auto [begin, end] = *unsaid;
-    const auto said = [](std::u32string_view part) {
-      if (auto reading = transliterate(part)) return std::move(*reading);
-      return spell_letters(unicode::to_utf8(part));
-    };
-    std::string out = said(letters_in.substr(0, begin)) + ' ' +
-                      spell_letters(unicode::to_utf8(letters_in.substr(begin, end - begin)));
-    if (end < letters_in.size()) out += ' ' + said(letters_in.substr(end));
-    return out;
-  }
+namespace {
+
+// The word said as Vietnamese syllables, one for each group of vowels, with the consonants
+// around them; none for a word without a vowel, or too short to say, which is spelled.
+std::optional<std::string> said_as_syllables(std::u32string_view letters_in, Letters letters) {
   const std::size_t written_letters = letters.size();
   // A word of one syllable and -es after a hissing sound. Written small, it is a plural: after
   // a vowel and the hissing consonant, the singular said as it is alone, then the -es (taxes
@@ -1116,6 +1208,85 @@ std::optional<std::string> transliterate(std::u32string_view letters_in) {
     append(spell_syllable(syllables[i], syllables.size() > 1 && i + 1 == syllables.size() && !silent_e));
   }
   return out;
+}
+
+// The word read around the first run of consonants that no syllable says: that run is said by
+// its letters' names where it stands, the letters on either side as words of their own, which
+// may hold such runs again, spelled where they are too short to say (sokhdt is xô ca hát dê
+// tê). None when every run is said. The parts are read one after the other from a list, not
+// each by a call of its own: a long word holds as many runs as its length allows.
+std::optional<std::string> read_around_unsaid_consonants(std::u32string_view written, LettersView letters,
+                                                         JoinedSyllables whole) {
+  const auto unsaid = unsaid_consonants(letters);
+  if (!unsaid) return std::nullopt;
+  // Parts that end at the same letter share what is known of the cuts into syllables before
+  // it: the parts after a run of the word, and those after a run of a part before one.
+  struct Ending {
+    std::size_t begin;
+    JoinedSyllables joined;
+  };
+  std::vector<Ending> endings;
+  endings.push_back({0, std::move(whole)});
+  struct Part {
+    std::size_t begin;
+    std::size_t end;
+    bool spelled = false;
+    std::optional<std::size_t> ending;  // none for a part that ends where no other does
+  };
+  std::vector<Part> parts;  // read from the back
+  const auto split = [&](const Part& part, std::pair<std::size_t, std::size_t> run) {
+    const auto [begin, end] = run;
+    if (part.begin + end < part.end) parts.push_back({part.begin + end, part.end, false, part.ending});
+    parts.push_back({part.begin + begin, part.begin + end, true});
+    parts.push_back({part.begin, part.begin + begin});
+  };
+  split({0, letters.size(), false, 0}, *unsaid);
+
+  std::string out;
+  bool first = true;
+  const auto append = [&](std::string_view reading) {
+    if (!first) out += ' ';
+    out += reading;
+    first = false;
+  };
+  while (!parts.empty()) {
+    Part part = parts.back();
+    parts.pop_back();
+    const std::u32string_view part_written = written.substr(part.begin, part.end - part.begin);
+    const LettersView part_letters = letters.subspan(part.begin, part.end - part.begin);
+    if (part.spelled) {
+      append(spell_letters(unicode::to_utf8(part_written)));
+      continue;
+    }
+    if (!part.ending) {
+      endings.push_back({part.begin, joined_syllables_of(part_written, part_letters)});
+      part.ending = endings.size() - 1;
+    }
+    Ending& ending = endings[*part.ending];
+    if (auto joined = read_joined_from(ending.joined, part.begin - ending.begin)) {
+      append(*joined);
+    } else if (const auto run = unsaid_consonants(part_letters)) {
+      split(part, *run);
+    } else if (auto said = said_as_syllables(part_written, Letters(part_letters.begin(), part_letters.end()))) {
+      append(*said);
+    } else {
+      append(spell_letters(unicode::to_utf8(part_written)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> transliterate(std::u32string_view letters_in) {
+  Letters letters = fold_letters(letters_in);
+  if (letters.empty()) return std::nullopt;
+  JoinedSyllables joined = joined_syllables_of(letters_in, letters);
+  if (auto syllables = read_joined_from(joined, 0)) return syllables;
+  if (letters.size() == letters_in.size()) {
+    if (auto said = read_around_unsaid_consonants(letters_in, letters, std::move(joined))) return said;
+  }
+  return said_as_syllables(letters_in, std::move(letters));
 }
 
 }  // namespace orvane::text
