@@ -136,6 +136,7 @@ TEST(Server, AStreamWhoseClientStopsReadingEndsAfterTheBoundAndFreesTheEngine) {
   ServerLimits limits;
   limits.write_timeout = 300ms;
   limits.line_send_timeout = 300ms;
+  limits.stream_write_timeout = 300ms;
   Runtime runtime{2, 8};
   auto endpoint = start_http_api(config, runtime, limits);
   ASSERT_TRUE(endpoint) << endpoint.error().text();
@@ -144,16 +145,14 @@ TEST(Server, AStreamWhoseClientStopsReadingEndsAfterTheBoundAndFreesTheEngine) {
   const std::string body = "{\"text\": \"" + text + "\", \"max_chars\": 50}";
 
   HttpConnection stalled(endpoint->port());
-  stalled.shrink_receive_buffer(4096);
-  const auto start = std::chrono::steady_clock::now();
   stalled.send(request_text("POST", "/api/tts/stream", {"Content-Type: application/json"}, body));
   std::this_thread::sleep_for(200ms);
   // Waits for the engine lock, which the stalled stream gives up within its bounds.
   HttpConnection next(endpoint->port());
   next.send(request_text("POST", "/api/tts", {"Content-Type: application/json"}, R"({"text": "chào"})"));
   EXPECT_EQ(next.read_reply(false, 30s).status, 200);
-  // The whole stream would take far longer than this (tens of megabytes of lines).
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  // The stream, tens of megabytes of lines, is ended by its bound, never made whole.
+  expect_cut_off_within(endpoint->port(), stalled, 30s);
 }
 
 // Every write that makes progress has its own bound: a reader that takes a stream slowly but
