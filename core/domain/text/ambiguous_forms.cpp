@@ -220,7 +220,7 @@ bool whole_follows(std::string_view after) {
 
 bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) {
   static const Regex& measure =
-      rule(fmt::format(R"(\A\s*(?:%|(?i:{}|{})(?![\p{{L}}\p{{N}}_])))", COUNTED_NOUNS, MEASURE_NOUNS));
+      rule(fmt::format(R"(\A\s*(?:%|(?i:{}|{})(?![\p{{L}}\p{{N}}_])))", counted_nouns_after_pairs(), MEASURE_NOUNS));
   const std::string_view after = text_after(text, at);
   return measure.is_match(after) || (share_shaped && whole_follows(after));
 }
@@ -428,14 +428,6 @@ constexpr std::array<std::string_view, 65> CODE_WORDS = {
 constexpr std::array<std::string_view, 6> CLAUSE_CODE_WORDS = {"mã",       "otp", "mật khẩu",
                                                                "password", "stk", "số tài khoản"};
 
-// Nouns that count besides COUNTED_NOUNS, which the date, range and score rules share: the
-// papers and packs a notice asks for, years (unless a number follows: a year's), the words
-// and signs of money, and the digits of a code («mã 6 số»). Lower case.
-constexpr std::array<std::string_view, 35> COUNTED_ITEMS = {
-    "năm", "bản", "bộ", "tờ", "trang", "quyển", "cuốn", "ảnh", "tấm", "hộp", "chai", "lọ",
-    "túi", "thùng", "suất", "món", "khách", "sản phẩm", "nhân viên", "học sinh", "sinh viên", "thành viên",
-    "đ", "vnd", "vnđ", "usd", "k", "tỉ", "euro", "%", "$", "số", "chữ", "ký tự", "kí tự"};
-
 // Words before a padded number that read its value: a day's («ngày 07», «mùng 05») and a
 // match's minute («ghi bàn phút 07»).
 constexpr std::array<std::string_view, 4> PLACE_IN_TIME_WORDS = {"ngày", "mùng", "mồng", "phút"};
@@ -443,12 +435,6 @@ constexpr std::array<std::string_view, 4> PLACE_IN_TIME_WORDS = {"ngày", "mùng
 // Whether a run of that many digits may be a code named across its clause: four at least, so
 // that a count stays one («Mã của đơn là 12»), and no more than an amount is read with.
 constexpr bool clause_code_length(std::size_t digits) { return digits >= 4 && digits <= 15; }
-
-// The words of COUNTED_NOUNS, which the patterns take as an alternation.
-const std::vector<std::string_view>& counted_nouns() {
-  static const std::vector<std::string_view> nouns = split_at(COUNTED_NOUNS, '|');
-  return nouns;
-}
 
 // A word's forms as a text writes it: small, in capitals, and with a capital first.
 void add_written_forms(std::vector<std::string>& forms, std::string_view word) {
@@ -589,12 +575,12 @@ bool counted_noun_at(std::string_view text, std::size_t at) {
   std::size_t end = std::min(text.size(), at + WINDOW);
   while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   const std::string next = lower_case(text.substr(at, end - at));
-  const auto counts = [&](std::string_view noun) { return starts_with_word(next, 0, noun); };
-  if (std::ranges::any_of(counted_nouns(), counts)) return true;
-  const auto item = std::ranges::find_if(COUNTED_ITEMS, counts);
-  if (item == COUNTED_ITEMS.end()) return false;
+  const auto noun = std::ranges::find_if(COUNTED_NOUNS, [&](const CountedNoun& row) {
+    return starts_with_word(next, 0, row.word);
+  });
+  if (noun == COUNTED_NOUNS.end()) return false;
   // «năm 2024» after a number is the year of what it counts.
-  return *item != "năm" || !digit_starts_at(next, item->size(), true);
+  return noun->word != "năm" || !digit_starts_at(next, noun->word.size(), true);
 }
 
 DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t end) {

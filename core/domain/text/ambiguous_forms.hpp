@@ -71,8 +71,8 @@ DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t en
 bool may_name_codes(std::string_view text);
 
 // Whether a noun that counts what the number before it counts starts at byte `at`, blanks
-// skipped: a counted noun of the tables, a paper or a pack (bản, bộ, tờ…), năm when no number
-// follows it, money or the digits of a code («6 số», «12 ký tự»).
+// skipped: any row of `COUNTED_NOUNS` (a unit, a paper or a pack, people, money, the digits of
+// a code: «6 số», «12 ký tự»), năm only when no number follows it.
 bool counted_noun_at(std::string_view text, std::size_t at);
 
 // ---- a comma in an amount of money ------------------------------------------------------

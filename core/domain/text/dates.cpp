@@ -335,7 +335,7 @@ void read_dash_dates(std::string& text, Dialect dialect) {
   static const std::string item_pattern = fmt::format(
       R"((?<![\d.,/-])[0-9]{{1,2}}[-–.][0-9]{{1,2}}(?![\d/]|[-–.,:/]\d))"
       R"((?!\s*(?:%|(?i:{}|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{{L}}\p{{N}}_]))))",
-      COUNTED_NOUNS);
+      counted_nouns_after_pairs());
   static const Regex& chain = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_]){1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})"
       R"(|,\s*{1}(?=\s*(?:[,.;:!?)]|\z)|\s+(?:năm|và|đến|tới)(?![\p{{L}}\p{{N}}_])))*)",
@@ -504,7 +504,7 @@ void read_dates(std::string& text, Dialect dialect) {
     static const Regex& spaced_date = rule(fmt::format(
         R"((?<![\d/.,–-])(?<![\d/–-]\s)(?:[Nn]gày\s+)?(\d{{1,2}})\s+([/–-])\s+(\d{{1,2}})\s+\2\s+(\d{{4}}))"
         R"((?!\d|\s*[/–-]\s*\d|\s*(?i:{})(?![\p{{L}}\p{{N}}_])))",
-        COUNTED_NOUNS));
+        counted_nouns_after_pairs()));
     rewrite(text, spaced_date, read_date);
   }
   if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);

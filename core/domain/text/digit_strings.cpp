@@ -96,7 +96,7 @@ void read_service_numbers(std::string& text) {
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s+(?i:{0}|cuộc|cuộc gọi|nhân viên|lao động|năm|bệnh nhân|nạn nhân|trường hợp|vụ|chiến sĩ|cán bộ))"
       R"((?![\p{{L}}\p{{N}}_])))",
-      COUNTED_NOUNS, EMERGENCY_SERVICE));
+      counted_nouns_after_pairs(), EMERGENCY_SERVICE));
   static const Regex& number = rule(R"(\d+)");
   rewrite(text, pattern, [](const Match& match) {
     const std::string_view lead = match.named("lead");
@@ -122,7 +122,7 @@ void read_short_codes(std::string& text) {
       R"((?i:gửi|gởi)(?:\s+(?i:tới|đến|về))?(?:\s+(?i:số|đầu\s+số))?\s*:?\s*)\d{{3,5}})"
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s*(?:%|\$|(?i:{}|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ|tin|lần|bạn|khách)(?![\p{{L}}\p{{N}}_]))))",
-      COUNTED_NOUNS));
+      counted_nouns_after_pairs()));
   rewrite(text, pattern, lead_then_digit_words);
 }
 

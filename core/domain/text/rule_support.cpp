@@ -15,6 +15,19 @@
 
 namespace orvane::text {
 
+const std::string& counted_nouns_after_pairs() {
+  static const std::string alternation = [] {
+    std::string words;
+    for (const CountedNoun& noun : COUNTED_NOUNS) {
+      if (!noun.after_pairs) continue;
+      if (!words.empty()) words += '|';
+      words += noun.word;
+    }
+    return words;
+  }();
+  return alternation;
+}
+
 using regex::Match;
 using regex::Regex;
 

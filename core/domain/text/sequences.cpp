@@ -96,7 +96,7 @@ const std::string& score_pattern() {
   static const std::string pattern = fmt::format(
       R"((?<![\p{{L}}\p{{N}}_.,:/-])(?<!lúc |Lúc |LÚC )(\d{{1,2}})\s*[-–:]\s*(\d{{1,2}})(?![\p{{L}}\p{{N}}_/%]|[.,:-]\d))"
       R"((?!\s*(?i:{}|năm)(?![\p{{L}}\p{{N}}_])))",
-      COUNTED_NOUNS);
+      counted_nouns_after_pairs());
   return pattern;
 }
 
