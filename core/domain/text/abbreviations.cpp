@@ -201,7 +201,7 @@ struct ContextReading {
 // reading, the word is read as the tables read it («HĐ» alone is its letters, «NSX» alone the
 // acronym table's "ngày sản xuất"). A form after the word is looked at before the words
 // around it, but for a word before it that rules a sense out.
-constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
+constexpr std::array<ContextReading, 46> CONTEXT_READINGS = {{
     {"DT", Cue::phone, "", "điện thoại"},
     {"DT", Cue::measure, "", "diện tích"},
     {"DT", Cue::after, "đất|sàn|sử dụng|xây dựng|mặt bằng", "diện tích"},
@@ -209,6 +209,7 @@ constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
     {"ĐT", Cue::after, "việt nam|quốc gia|nữ|u23|u22|olympic|futsal", "đội tuyển"},
     {"MT", Cue::measure, "", "mặt tiền"},
     {"MT", Cue::before, "nhà|căn|lô|ki ốt|kiot|mặt bằng", "mặt tiền"},
+    {"MT", Cue::after, "đường|phố|hẻm|ngõ", "mặt tiền"},
     {"NSX", Cue::date, "", "ngày sản xuất"},
     {"NSX", Cue::before, "lỗi|của|theo|do|bởi", "nhà sản xuất"},
     {"NSX", Cue::after, "công ty|cty|hãng|tập đoàn", "nhà sản xuất"},
@@ -241,6 +242,9 @@ constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
     {"QĐ", Cue::count, "", "quyết định"},
     {"QĐ", Cue::after, "số", "quyết định"},
     {"TB", Cue::before, "điểm|mức", "trung bình"},
+    // A price to be talked over: «giá 7,9 tỷ TL».
+    {"TL", Cue::before, "tỷ|tỉ|triệu|tr|giá", "thương lượng"},
+    {"CS", Cue::before, "cục|lực lượng", "cảnh sát"},
     {"NV", Cue::counted, "", "nhân viên"},
     {"NV", Cue::before, "tuyển|tuyển gấp|cần tuyển", "nhân viên"},
     {"KN", Cue::before, "có|năm|nhiều|ít", "kinh nghiệm"},
@@ -485,9 +489,9 @@ bool may_open_context_word(std::string_view text, std::size_t at) {
 // ---- chat --------------------------------------------------------------------------------
 
 // The forms of chat in the phrase table: typed in small letters, or with a first capital.
-constexpr std::array<std::string_view, 20> CHAT_FORMS = {"ko",  "hok", "dc",  "đc",  "ntn", "bn",   "nt",
+constexpr std::array<std::string_view, 21> CHAT_FORMS = {"ko",  "hok", "dc",  "đc",  "ntn", "bn",   "nt",
                                                          "mn",  "hnay", "hqua", "trc", "tks", "thks", "thx",
-                                                         "vk",  "ck",  "mik", "cx",  "bh",  "cf"};
+                                                         "vk",  "ck",  "mik", "cx",  "bh",  "cf",   "sp"};
 
 // Words of chat that letters stand for. «ng», «j» and «z» are no Vietnamese word in small
 // letters; a letter that is one's initial or a variable elsewhere («t», «r», «e», «m», «k») is
@@ -682,10 +686,27 @@ void read_chat_letters(std::string& text) {
   text = std::move(out);
 }
 
+// The levels of Japanese, N1 to N5, in a sentence that speaks of Japanese: «tiếng Nhật N3» is
+// "tiếng Nhật en 3", never nitrogen's formula, which N2 or N3 is elsewhere («khí N2»).
+void read_japanese_levels(std::string& text) {
+  if (!holds_any(text, {"Nhật", "nhật", "NHẬT", "JLPT"})) return;
+  static const Regex& level = rule(R"((?<![\p{L}\p{N}_])N(?=[1-5](?![\p{L}\p{N}_])))");
+  static const Regex& japanese = rule(R"((?<![\p{L}\p{N}_])(?i:tiếng\s+nhật|nhật\s+ngữ|jlpt)(?![\p{L}\p{N}_]))");
+  rewrite(text, level, [](const Match& match) {
+    const std::string_view text = match.subject;
+    const std::size_t start = text.find_last_of(".!?;,", match.begin());
+    const std::size_t end = text.find_first_of(".!?;,", match.end());
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    const std::string_view sentence = text.substr(from, end == std::string_view::npos ? end : end - from);
+    return std::string(japanese.search(sentence).match ? "en " : "N");
+  });
+}
+
 }  // namespace
 
 void read_abbreviations_before_numbers(std::string& text) {
   join_ampersand_acronyms(text);
+  read_japanese_levels(text);
   if (read_abbreviations_by_context(text)) read_chat_letters(text);
   read_weekdays(text);
 }

@@ -310,6 +310,12 @@ TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWord
        "hàng"},
       {"bn tiền, giá bn?, bn ơi, cảm ơn bn", "bao nhiêu tiền giá bao nhiêu bạn ơi cảm ơn bạn"},
       {"Bn tuổi? nặng bn cân, cái này bn?", "bao nhiêu tuổi nặng bao nhiêu cân cái này bao nhiêu"},
+      {"Giá 7,9 tỷ TL, 12tr TL; kinh doanh MT đường Lê Lợi", "giá bảy phẩy chín tỷ thương lượng mười hai triệu thương "
+       "lượng kinh doanh mặt tiền đường lê lợi"},
+      {"Cục CS giao thông, lực lượng CS cơ động", "cục cảnh sát giao thông lực lượng cảnh sát cơ động"},
+      // A level of Japanese in a clause that speaks of Japanese; elsewhere nitrogen's formula.
+      {"Tiếng Nhật N3 trở lên, JLPT N2", "tiếng nhật en ba trở lên giây lờ pê tê en hai"},
+      {"Bơm khí N2, học tiếng Nhật", "bơm khí ni tơ hai học tiếng nhật"},
       {"bn năm nay, có bn gái chưa, mai trả bn", "bạn năm nay có bạn gái chưa mai trả bạn"},
       // Without its cue an abbreviation keeps the tables' reading: letters, or its row.
       {"Thẻ nhớ SD 64GB, video SD", "thẻ nhớ ét dê sáu mươi tư gi ga bai vi đi ô ét dê"},
@@ -322,6 +328,7 @@ TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWord
       {"KH số 12/KH-UBND, thực hiện KH", "ca hát số mười hai trên ca hát u bê en dê thực hiện ca hát"},
       {"BN 91 đã khỏi", "bê en chín mươi mốt đã khỏi"},
       {"Thôn ĐT, NV Hà Nội, QĐ, NĐ, TB, TN và MT", "thôn đê tê en vê hà nội quy đê en đê tê bê tê en và em tê"},
+      {"Đội TL thắng, phòng CS, MT xanh", "đội tê lờ thắng phòng xê ét em tê xanh"},
   });
 }
 

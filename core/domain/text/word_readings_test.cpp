@@ -189,7 +189,7 @@ TEST(WordReadings, ConsonantsNoSyllableSaysAreSpelledWhereTheyStand) {
       {"Trường truongthptlequydon, sogddt và ubndtp.",
        "trường trương tê hát pê tê lê quy đôn xô giê dê dê tê và u bê en dê tê pê"},
       {"MariaDB, NetBSD", "ma ri a dê bê nét bê ét dê"},
-      {"Ứng dụng VNeID và VNPay.", "ứng dụng vê en e ai đi và vờ nờ pây"},
+      {"Ứng dụng VNeID và VNPay.", "ứng dụng vê en e ai đi và vê en pây"},
       // Kept: silent letters, clusters English and the names' languages end in or split between
       // syllables, the tables, joined names, acronyms.
       {"Ở Stockholm, ông Holmes là knight, ăn lamb, học psychology ở Wright.",
@@ -984,7 +984,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
 }
 
 // The abbreviations of banking, shops, contracts, forms, school notices, property and job ads
-// and sport that their readers never spell, said in full.
+// and sport that their readers never spell, said in full, and the words of their trades.
 TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
   expect_readings({
       {"Đến PGD gần nhất. ND: tiền nhà", "đến phòng giao dịch gần nhất nội dung tiền nhà"},
@@ -999,6 +999,14 @@ TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
        "cao"},
       {"ĐKVĐ gặp ĐTVN tại VĐQG", "đương kim vô địch gặp đội tuyển việt nam tại vô địch quốc gia"},
       {"Giao cho ĐVVC, đọc HDSD, giấy KSK", "giao cho đơn vị vận chuyển đọc hướng dẫn sử dụng giấy khám sức khỏe"},
+      {"Ký HĐMB, ghi SBD, DTXD 180m2", "ký hợp đồng mua bán ghi số báo danh diện tích xây dựng một trăm tám mươi mét bình "
+       "phương"},
+      {"Cấp tại Cục CS QLHC về TTXH. Gửi [HCNS]", "cấp tại cục cảnh sát quản lý hành chính về trật tự xã hội gửi hành "
+       "chính nhân sự"},
+      // The words of the trade as its people say them.
+      {"Qua VNPay, VNPAY; ổ NVMe; bán shophouse; thi IELTS", "qua vê en pây vê en pây ổ en vi em i bán sốp hao thi ai "
+       "eo"},
+      {"Cho e hỏi sp này, mã SP", "cho em hỏi sản phẩm này mã ét pê"},
   });
 }
 
