@@ -407,9 +407,9 @@ namespace {
 
 // Words of an account, a code, an order or a reference: digits after one are a code. Lower
 // case, whole words.
-constexpr std::array<std::string_view, 65> CODE_WORDS = {
-    // accounts and cards
-    "tk", "stk", "tài khoản", "số tài khoản", "số thẻ", "mã thẻ",
+constexpr std::array<std::string_view, 66> CODE_WORDS = {
+    // accounts and cards, and a card's last digits («thẻ đuôi 5678»)
+    "tk", "stk", "tài khoản", "số tài khoản", "số thẻ", "mã thẻ", "đuôi",
     // codes and passwords
     "mã", "mã số", "mã số thuế", "mst", "otp", "mã otp", "mã pin", "mã xác nhận", "mã xác thực", "mật khẩu",
     "password", "mã bưu chính", "mã bưu điện", "zip", "zip code", "zipcode", "postal code", "mã vùng", "mã lỗi",
@@ -546,13 +546,23 @@ const regex::Regex& code_named_in_clause() {
   return pattern;
 }
 
+// Where the word of letters and digits glued together that holds byte `at` begins.
+std::size_t glued_word_start(std::string_view text, std::size_t at) {
+  for (std::size_t before = std::string_view::npos; before != at;) {
+    before = at;
+    while (at > 0 && is_ascii_digit(text[at - 1])) --at;
+    at -= word_ending_at(text, at).size();
+  }
+  return at;
+}
+
 bool named_as_code(std::string_view text, std::size_t start, std::size_t end) {
   CodeLead lead = code_lead(text, start);
   if (code_word_ends_at(text, lead.word_end)) return true;
-  // A code's own letters glued before its digits: its word stands before them («mã đơn DH1029»).
-  std::size_t code_start = start;
-  if (const std::string_view glued = word_ending_at(text, start); !glued.empty()) {
-    code_start -= glued.size();
+  // A code's own letters and digits glued before these: its word stands before them all («mã
+  // đơn DH1029», «đơn hàng 2409ABC123»).
+  const std::size_t code_start = glued_word_start(text, start);
+  if (code_start < start) {
     lead = code_lead(text, code_start);
     if (code_word_ends_at(text, lead.word_end)) return true;
   }
@@ -564,6 +574,17 @@ bool named_as_code(std::string_view text, std::size_t start, std::size_t end) {
   std::size_t from = code_start > LOOK_BACK ? code_start - LOOK_BACK : 0;
   while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) --from;
   return code_named_in_clause().search(text.substr(from, code_start - from)).match.has_value();
+}
+
+// Whether three stars or dots or more stand glued before byte `at`, after a blank, a colon, a
+// bracket or the start: a statement's or a card's hidden digits before the last ones it shows
+// («****1234», «TK ...6789»; not «tăng...2000»).
+bool masked_before(std::string_view text, std::size_t at) {
+  constexpr std::size_t FEWEST_MARKS = 3;
+  std::size_t start = at;
+  while (start > 0 && (text[start - 1] == '*' || text[start - 1] == '.')) --start;
+  return at - start >= FEWEST_MARKS && (start == 0 || text[start - 1] == ' ' || text[start - 1] == ':' ||
+                                        text[start - 1] == '(');
 }
 
 }  // namespace
@@ -587,6 +608,7 @@ DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t en
   if (start > 0 && letter_byte_at(text, start - 1) && end < text.size() && letter_byte_at(text, end)) {
     return end - start >= 3 ? DigitRun::code : DigitRun::value;
   }
+  if (masked_before(text, start)) return DigitRun::code;
   const bool padded = end - start > 1 && text[start] == '0';
   const bool code = named_as_code(text, start, end);
   if ((!code && !padded) || counted_noun_at(text, end)) return DigitRun::value;
@@ -600,7 +622,7 @@ bool may_name_codes(std::string_view text) {
     std::size_t end = at;
     while (end < text.size() && is_ascii_digit(text[end])) ++end;
     const CodeLead lead = code_lead(text, at);
-    if ((lead.after_is_or_colon && clause_code_length(end - at)) ||
+    if ((lead.after_is_or_colon && clause_code_length(end - at)) || masked_before(text, at) ||
         is_code_word_end(word_ending_at(text, lead.word_end))) {
       return true;
     }

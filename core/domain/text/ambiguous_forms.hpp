@@ -56,9 +56,11 @@ enum class DigitRun { value, padded, code };
 // What the run of ASCII digits text[start, end) is («1903 4567», groups apart by a blank, a
 // dot or a dash, is one run). Its own evidence first: three digits or more glued inside
 // letters are a code («FT24123ABC»), two a model's number («iPhone14Pro»); a leading zero is
-// padding. Then the words around it: a word of an account, a code, an order or a reference
-// before it, or before the letters glued to it («TK 1029», «mã đơn 1234», «Ref: 8821», «số
-// tài khoản: 0123», «đơn hàng #12345», «mã đơn DH1029»), or a word of a code or a password
+// padding; three stars or dots glued before it hide the digits of a code before the last ones
+// («****1234», «TK ...6789»). Then the words around it: a word of an account, a card's last
+// digits, a code, an order or a reference before it, or before the letters and digits glued
+// to it («TK 1029», «thẻ đuôi 5678», «mã đơn 1234», «Ref: 8821», «số tài khoản: 0123», «đơn
+// hàng #12345», «mã đơn DH1029», «đơn hàng 2409ABC123»), or a word of a code or a password
 // earlier in the clause with là or a colon right before a run of 4-15 digits and no price word
 // between («Mã OTP của bạn là 482913»; not «Mã VNM có giá là 70000»), make it a code however
 // short. A noun that counts after a code or a padded run makes it a value («mã 6 số», «tài

@@ -291,7 +291,7 @@ TEST(DigitRuns, ARunAfterAWordOfAnAccountACodeAnOrderOrAReferenceIsACodeHoweverS
         "mã vùng", "mã lỗi", "mã đề", "mã khách hàng", "mã KH", "mã nhân viên", "MSSV", "mã sản phẩm", "số hồ sơ",
         "mã vé", "mã đặt chỗ", "SBD", "số báo danh", "CCCD", "CMND", "số seri", "IMEI", "mã đơn", "Mã đơn hàng",
         "ĐƠN HÀNG", "mã vận đơn", "vận đơn", "số hóa đơn", "Mã GD", "mã giao dịch", "mã tham chiếu",
-        "số tham chiếu", "Ref", "số hiệu", "số hợp đồng", "booking"}) {
+        "số tham chiếu", "Ref", "số hiệu", "số hợp đồng", "booking", "thẻ đuôi"}) {
     for (const std::string_view between : {" ", ": ", " số ", " là ", " #", " là: "}) {
       for (const std::string_view run : {"1029", "12", "7", "0123 456 789"}) {
         const std::string text = fmt::format("Xem {}{}{} nhé", word, between, run);
@@ -306,6 +306,23 @@ TEST(DigitRuns, ARunAfterAWordOfAnAccountACodeAnOrderOrAReferenceIsACodeHoweverS
         "Mật khẩu wifi nhà mình: 12345678", "mã bưu điện của Hà Nội là 100000", "Số tài khoản của chị Lan là 1029384",
         "Mã vận đơn của quý khách là 8401234567"}) {
     EXPECT_EQ(kind_of(text, text.substr(text.find_first_of("0123456789"))), DigitRun::code) << text;
+  }
+  // Every run of a word of letters and digits after the code's word, the first too.
+  for (const auto& [text, run] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"đơn hàng 2409ABC123", "2409"}, {"đơn hàng 2409ABC123", "123"}, {"mã GD 5821XYZ", "5821"}}) {
+    EXPECT_EQ(kind_of(text, run), DigitRun::code) << text;
+  }
+  EXPECT_EQ(kind_of("RAM 16GB", "16"), DigitRun::value);
+}
+
+TEST(DigitRuns, StarsOrDotsGluedBeforeARunHideTheDigitsOfACode) {
+  for (const std::string_view text : {"thẻ ****1234", "TK ...6789 +15.000đ", "Số thẻ: ***4321", "(****1234)"}) {
+    EXPECT_EQ(kind_of(text, text.substr(text.find_first_of("123456789"), 4)), DigitRun::code) << text;
+  }
+  // Two marks, or marks glued to a word, are no mask.
+  for (const auto& [text, run] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"thẻ **1234", "1234"}, {"tăng...2000 người", "2000"}, {"từ 1...2000", "2000"}}) {
+    EXPECT_EQ(kind_of(text, run), DigitRun::value) << text;
   }
 }
 
@@ -350,6 +367,10 @@ TEST(DigitRuns, ALeadingZeroIsPaddingThatACountOrADayReadsForItsValue) {
            {"ghi bàn phút 07", "07"},
            {"Có 007 người", "007"},
            {"kèm 02 ảnh 3x4 và 01 bộ hồ sơ", "02"},
+           {"Hồ sơ gồm: 01 đơn đề nghị", "01"},
+           {"01 giấy khám sức khỏe", "01"},
+           {"02 phiếu lý lịch", "02"},
+           {"nộp 01 hồ sơ", "01"},
            {"bảo hành 02 năm", "02"},
        }) {
     EXPECT_EQ(kind_of(text, run), DigitRun::value) << text;
@@ -384,7 +405,12 @@ TEST(DigitRuns, SentencesReadWhole) {
       {"Mã GD FT24123ABC, mã đơn DH1029",
        "mã giao dịch ép tê hai bốn một hai ba a bê xê mã đơn dê hát một không hai chín"},
       {"Máy bay KC135", "máy bay ca xê một trăm ba mươi lăm"},
+      {"Thẻ ****1234 và TK ...6789, thẻ đuôi 5678", "thẻ một hai ba bốn và tài khoản sáu bảy tám chín thẻ đuôi năm sáu "
+       "bảy tám"},
+      {"Mã GD 5821XYZ, đơn hàng 2409ABC123", "mã giao dịch năm tám hai một ích i dét đơn hàng hai bốn không chín a bê "
+       "xê một hai ba"},
       {"Nộp 03 bản chính và 01 bản sao trong 07 ngày", "nộp ba bản chính và một bản sao trong bảy ngày"},
+      {"Gồm 01 đơn, 01 giấy khám sức khỏe", "gồm một đơn một giấy khám sức khoẻ"},
       {"Đóng trước ngày 07 hằng tháng, phòng 03", "đóng trước ngày bảy hằng tháng phòng không ba"},
       // Kept: an amount in the account's clause, a count after a code's word.
       {"Tài khoản 24 triệu, mã 6 số", "tài khoản hai mươi tư triệu mã sáu số"},

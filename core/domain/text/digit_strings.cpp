@@ -268,10 +268,12 @@ bool emergency_number_in(std::string_view text) {
 
 // Codes after the word that names them, or in a clause that names one before là or a colon,
 // as `digit_run_kind` tells them from amounts: «TK 1029», «mã đơn 1234», «STK 1903 4567 8901»,
-// «Mã OTP của bạn là 482913», «mã33» ("mã ba ba"); postal codes too («mã bưu chính 700000»).
+// «Mã OTP của bạn là 482913», «mã33» ("mã ba ba"), the last digits a statement shows («TK
+// ...6789», «thẻ ****1234»); postal codes too («mã bưu chính 700000»).
 void read_named_codes(std::string& text) {
   if (!may_name_codes(text)) return;
-  static const Regex& run = rule(R"((?<![\p{N}_.,/+-])\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
+  static const Regex& run =
+      rule(R"((?:(?<=\.\.\.)|(?<![\p{N}_.,/+-]))\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, run, [](const Match& match) {
     if (digit_run_kind(match.subject, match.begin(), match.end()) != DigitRun::code) return std::string(match[0]);
     return join_digit_words(keep_ascii_digits(match[0]));
