@@ -435,8 +435,9 @@ constexpr std::string_view AREA_OR_VOLUME = "(?:(?<=m)[23²³])?";
 // The currencies of `RANGE_UNITS`: after the second bound alone they make the first money.
 constexpr std::string_view CURRENCY_UNITS = "₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro";
 
-// Words of a balance: a minus glued to an amount after one is a balance below zero, "âm".
-constexpr std::array<std::string_view, 2> BALANCE_WORDS = {"số dư", "sd"};
+// Words of a balance, with their marks or without as a text message writes them: a minus
+// glued to an amount after one is a balance below zero, "âm".
+constexpr std::array<std::string_view, 3> BALANCE_WORDS = {"số dư", "so du", "sd"};
 
 // Whether a plus or minus glued to a digit follows a blank, a colon, a bracket or the start.
 bool sign_glued_to_digit(std::string_view text) {
@@ -453,12 +454,15 @@ bool sign_glued_to_digit(std::string_view text) {
 
 // A sign glued to an amount of money and apart from what stands before it is a debit or a
 // credit, as a statement writes them: «TK 1029 -120.000đ» is "… trừ 120.000đ", «+50.000đ»
-// "cộng 50.000đ"; after a balance's word a minus is "âm" («Số dư: -50.000đ»). A dash between
-// two amounts («30.000đ - 45.000đ», «30.000đ-45.000đ») stays a range's.
+// "cộng 50.000đ", and so in a message without marks, where an amount of thousands ends in d
+// («thay doi -350.000d»); after a balance's word a minus is "âm" («Số dư: -50.000đ»). A dash
+// between two amounts («30.000đ - 45.000đ», «30.000đ-45.000đ») stays a range's.
 void read_signed_amounts(std::string& text) {
   if (!sign_glued_to_digit(text)) return;
   static const Regex& pattern = rule(fmt::format(
-      R"((?<![^\s:(])([+-])(?=\d+(?:[.,]\d+)*\s*(?:{})(?![\p{{L}}\p{{N}}_])))", CURRENCY_UNITS));
+      R"((?<![^\s:(])([+-])(?=(?:\d+(?:[.,]\d+)*\s*(?:{})|\d{{1,3}}(?:[.,]\d{{3}})+\s*d|\d{{4,}}\s*d))"
+      R"((?![\p{{L}}\p{{N}}_])))",
+      CURRENCY_UNITS));
   rewrite(text, pattern, [](const Match& match) {
     if (match[1] == "+") return std::string("cộng ");
     return std::string(follows_phrase(match.subject, match.begin(), BALANCE_WORDS) ? "âm " : "trừ ");

@@ -225,6 +225,10 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
        "tài khoản một không hai chín trừ một trăm hai mươi nghìn đồng cộng năm mươi nghìn đồng"},
       {"Biến động: -120,000VND", "biến động trừ một trăm hai mươi ngàn đồng", Dialect::central},
       {"Số dư: -50.000đ, TK -5.000đ", "số dư âm năm mươi nghìn đồng tài khoản trừ năm nghìn đồng"},
+      // So in a message without marks, where thousands end in d; a short number keeps its d.
+      {"TK 1903 thay doi -350.000d, +2000d; so du -5.000d", "tài khoản một chín không ba thay doi trừ ba trăm năm "
+       "mươi nghìn đồng cộng hai nghìn đồng so du âm năm nghìn đồng"},
+      {"Giảm -3d", "giảm ba dê"},
       // A chain of dashes, a code and an ion's sign keep their readings.
       {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
       {"Dịch COVID-19 lan rộng", "dịch cô vít mười chín lan rộng"},
