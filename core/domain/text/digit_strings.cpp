@@ -126,13 +126,20 @@ void read_short_codes(std::string& text) {
   rewrite(text, pattern, lead_then_digit_words);
 }
 
-// A room numbered by its floor and a dot after "phòng": «phòng 2.07» is "phòng hai không
-// bảy". An amount after it is a price («giá phòng 2.50 triệu»).
+// A room numbered by its floor and a dot after "phòng", its building's letters glued before
+// («phòng 2.07» is "phòng hai không bảy", «phòng A2.05» "phòng a hai không năm", «phòng
+// B1.203»). An amount after it is a price («giá phòng 2.50 triệu»).
 void read_dotted_rooms(std::string& text) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(?<lead>(?i:phòng)(?:\s+(?i:số))?\s+)[0-9]{1,2}\.[0-9]{2}(?![\p{L}\p{N}_]|[.,]\d))"
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:phòng)(?:\s+(?i:số))?\s+))"
+      R"((?:\p{Lu}{1,2}[0-9]{1,2}\.[0-9]{2,3}|[0-9]{1,2}\.[0-9]{2})(?![\p{L}\p{N}_]|[.,]\d))"
       R"((?!\s*(?:%|\$|(?i:trăm|nghìn|ngàn|triệu|tỷ|tỉ|đồng|đ|đô|usd|vnd|euro|k)(?![\p{L}\p{N}_]))))");
-  rewrite(text, pattern, lead_then_digit_words);
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    std::string room(match[0].substr(lead.size()));
+    std::erase(room, '.');
+    return fmt::format("{}{}", lead, spell_letters_and_digits(room));
+  });
 }
 
 // Whether a plate's own shape stands in the text: a dash, three digits, a dot and two digits

@@ -157,8 +157,9 @@ void read_per_slashes(std::string& text) {
 
 constexpr std::array<std::string_view, 14> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql",   "bảng", "block",
                                                           "nhà",   "số",  "ngõ",  "ngách",   "hẻm", "kiệt", "lô"};
-constexpr std::array<std::string_view, 7> SCREEN_WORDS = {"tivi",  "ti vi", "tv",    "màn hình",
-                                                         "độ phân giải", "video", "camera"};
+// A screen's size goes before its resolution: «27 inch 2K».
+constexpr std::array<std::string_view, 8> SCREEN_WORDS = {"tivi",  "ti vi",  "tv",     "màn hình",
+                                                         "độ phân giải", "video", "camera", "inch"};
 // What gold is made into: a K after one is the carat («nhẫn vàng 18K» is "18 ca", not kelvin).
 constexpr std::array<std::string_view, 8> GOLD_WORDS = {"vàng", "nhẫn", "dây chuyền", "trang sức",
                                                        "vàng trắng", "vàng tây", "vàng hồng", "bông tai"};
@@ -427,7 +428,7 @@ void read_signs_after_units(std::string& text) {
 // sign have rules of their own.
 constexpr std::string_view RANGE_UNITS =
     "°C|°|₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro|triệu|nghìn|ngàn|tỷ|tỉ|kHz|MHz|GHz|kPa|mol|km|cm|mm|ms|Hz|kg|Pa|"
-    "kW|mL|ml|mg|m|s|g|L|l|lít|mét|độ";
+    "kW|mL|ml|mg|m|s|g|L|l|lít|mét|độ|V|kV|W|Wh|kWh|mAh|MB|GB|TB";
 
 // The power of an area or a volume glued to a length unit of `RANGE_UNITS`: «20m2-30m2».
 constexpr std::string_view AREA_OR_VOLUME = "(?:(?<=m)[23²³])?";
@@ -514,7 +515,21 @@ void read_unit_ranges(std::string& text) {
       R"(|(?<![-–—]\s)\d+(?:[.,]\d+)*(?=\s*[-–—]\s*\d+(?:[.,]\d+)*\s*(?:{1})(?![\p{{L}}\p{{N}}_]))))"
       R"(\s*[-–—]\s*(?=-?\d+(?:[.,]\d+)*\s*(?:{0}){2}(?![\p{{L}}\p{{N}}_])|\$\s*\d))",
       RANGE_UNITS, CURRENCY_UNITS, AREA_OR_VOLUME));
-  rewrite(text, pattern, [](const Match& match) { return fmt::format("{} đến ", match[1]); });
+  // Bounds measured in units of two things are a list, not a range: «5V-3A», «4000mAh - 220V».
+  const auto unit_at = [](std::string_view text, std::size_t at) {
+    while (at < text.size() && (is_ascii_digit(text[at]) || text[at] == '.' || text[at] == ',' || text[at] == ' ')) {
+      ++at;
+    }
+    std::size_t end = at;
+    while (end < text.size() && is_ascii_letter(text[end])) ++end;
+    return text.substr(at, end - at);
+  };
+  rewrite(text, pattern, [&unit_at](const Match& match) {
+    const std::string_view first = unit_at(match[1], match[1].find_first_of("0123456789"));
+    const std::string_view second = unit_at(match.subject, match.end());
+    if (first != second && lookup_unit_reading(first) && lookup_unit_reading(second)) return std::string(match[0]);
+    return fmt::format("{} đến ", match[1]);
+  });
   // A negative number after a dash and blanks: «-5 - -1».
   const auto negative_after_dash = [&text] {
     for (std::size_t at = text.find(" -"); at != std::string::npos; at = text.find(" -", at + 1)) {

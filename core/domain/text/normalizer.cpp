@@ -114,6 +114,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
     read_clock_ranges(text, dialect);
     read_clock_times_with_h(text, dialect);
     read_minutes_with_p(text, dialect);
+    read_minutes_with_prime(text, dialect);
     read_short_quarters(text, dialect);
     // Before the STEM pass, whose thousands separators would join their groups.
     read_digit_strings(text, dialect);

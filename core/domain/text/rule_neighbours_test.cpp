@@ -93,6 +93,14 @@ TEST(RuleNeighbours, MinutesWrittenWithPBesideAWordOfWaitingOrTime) {
       {"Sau 15p, nhóm quay lại.", "sau mười lăm phút nhóm quay lại"},
       {"Xong trong vòng 10p", "xong trong vòng mười phút"},
       {"Lúc 7h5p", "lúc bảy giờ năm phút"},
+      // A verb of the kitchen earlier in the clause.
+      {"Thời gian chuẩn bị 20p, nấu 45p", "thời gian chuẩn bị hai mươi phút nấu bốn mươi lăm phút"},
+      {"Nấu chè 15p là được, hấp thêm 5p", "nấu chè mười lăm phút là được hấp thêm năm phút"},
+      // A prime after minutes, said once after phút; a number after it or a quote before the
+      // number makes it no minutes.
+      {"Ngâm 15', nghỉ 30' rồi nướng", "ngâm mười lăm phút nghỉ ba mươi phút rồi nướng"},
+      {"Ghi bàn phút 90', phút 45'+2", "ghi bàn phút chín mươi phút bốn mươi lăm cộng hai"},
+      {"Cao 5'8, nói '15' thôi", "cao năm tám nói mười lăm thôi"},
       // A video's lines, a shell, a letter of algebra keep their p.
       {"Video 720p và 1080p", "vi đi ô bảy trăm hai mươi pê và một nghìn không trăm tám mươi pê"},
       {"Điền vào phân lớp 2p", "điền vào phân lớp hai pê"},
@@ -209,6 +217,12 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
       {"Cá 1,5kg-2kg một con", "cá một phẩy năm ki lô gam đến hai ki lô gam một con"},
       {"Chạy 5km-10km mỗi ngày", "chạy năm ki lô mét đến mười ki lô mét mỗi ngày"},
       {"Vé $5-$10", "vé năm đô la đến mười đô la"},
+      {"Nguồn 220V-240V, sạc 18W-65W", "nguồn hai trăm hai mươi vôn đến hai trăm bốn mươi vôn sạc mười tám oát đến "
+       "sáu mươi lăm oát"},
+      {"Pin 3000mAh-5000mAh, RAM 8GB-16GB", "pin ba nghìn mi li am pe giờ đến năm nghìn mi li am pe giờ ram tám gi ga "
+       "bai đến mười sáu gi ga bai"},
+      // Two units of different things are a list: «5V-3A» is five volts and three amperes.
+      {"Dòng ra 5V-3A", "dòng ra năm vôn ba am pe"},
       {"Vé 5$-10$", "vé năm đô la đến mười đô la"},
       {"Giá 20$ và 30$", "giá hai mươi đô la và ba mươi đô la"},
       {"Nhiệt độ -5°C - -1°C", "nhiệt độ âm năm độ xê đến âm một độ xê"},

@@ -362,6 +362,8 @@ TEST(WordReadings, HeightsCaratsBloodPressureAndInches) {
       {"Huyết áp 140/90 mmHg", "huyết áp một trăm bốn mươi trên chín mươi mi li mét thuỷ ngân"},
       {"huyết áp của ông là 120/80", "huyết áp của ông là một trăm hai mươi trên tám mươi"},
       {"màn hình 55 inch", "màn hình năm mươi lăm inh"},
+      // A resolution after a screen's size.
+      {"Màn 27 inch 2K, tivi 55 inch 4K", "màn hai mươi bảy inh hai ca ti vi năm mươi lăm inh bốn ca"},
       {"500 kWh/năm", "năm trăm ki lô oát giờ một năm"},
       {"500 kWh/năm", "năm trăm ki lô oát giờ một năm", Dialect::south},
       // Kept: areas and volumes, kelvin, money, a pressure's unit, a fraction elsewhere.
@@ -696,6 +698,7 @@ TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
       {"Xe 29B1-123.45 và 30A-123.45.", "xe hai mươi chín bê một một hai ba bốn năm và ba mươi a một hai ba bốn năm"},
       {"Ở phòng 2.07 tầng hai", "ở phòng hai không bảy tầng hai"},
       {"Phòng 12.05, phòng số 3.10", "phòng một hai không năm phòng số ba một không"},
+      {"Tại phòng A2.05, phòng B1.203", "tại phòng a hai không năm phòng bê một hai không ba"},
       // Kept: counts and money after the number, numbers with no calling or texting word, a
       // price after a room, decimals.
       {"Gọi cấp cứu 115 lần", "gọi cấp cứu một trăm mười lăm lần"},
@@ -703,6 +706,7 @@ TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
       {"Soạn tin gửi 2000 đồng", "soạn tin gửi hai nghìn đồng"},
       {"Đã gửi 8074 hồ sơ", "đã gửi tám ngàn không trăm bảy mươi bốn hồ sơ", Dialect::south},
       {"Giá phòng 2.50 triệu", "giá phòng hai phẩy năm không triệu"},
+      {"Phòng A2.05 giá 2.500 triệu", "phòng a hai không năm giá hai nghìn năm trăm triệu"},
       {"Điểm 2.07, giá 234.56", "điểm hai phẩy không bảy giá hai trăm ba mươi tư phẩy năm sáu"},
   });
 }
