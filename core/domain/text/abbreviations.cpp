@@ -689,7 +689,14 @@ void read_chat_letters(std::string& text) {
 // The levels of Japanese, N1 to N5, in a sentence that speaks of Japanese: «tiếng Nhật N3» is
 // "tiếng Nhật en 3", never nitrogen's formula, which N2 or N3 is elsewhere («khí N2»).
 void read_japanese_levels(std::string& text) {
-  if (!holds_any(text, {"Nhật", "nhật", "NHẬT", "JLPT"})) return;
+  const auto level_at = [&text](std::size_t at) {
+    return at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '5' && (at == 0 || !letter_byte_at(text, at - 1));
+  };
+  bool written = false;
+  for (std::size_t at = text.find('N'); !written && at != std::string::npos; at = text.find('N', at + 1)) {
+    written = level_at(at);
+  }
+  if (!written || !holds_any(text, {"Nhật", "nhật", "NHẬT", "JLPT"})) return;
   static const Regex& level = rule(R"((?<![\p{L}\p{N}_])N(?=[1-5](?![\p{L}\p{N}_])))");
   static const Regex& japanese = rule(R"((?<![\p{L}\p{N}_])(?i:tiếng\s+nhật|nhật\s+ngữ|jlpt)(?![\p{L}\p{N}_]))");
   rewrite(text, level, [](const Match& match) {

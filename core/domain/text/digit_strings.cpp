@@ -280,7 +280,7 @@ bool emergency_number_in(std::string_view text) {
 void read_named_codes(std::string& text) {
   if (!may_name_codes(text)) return;
   static const Regex& run =
-      rule(R"((?:(?<=\.\.\.)|(?<![\p{N}_.,/+-]))\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
+      rule(R"((?<![\p{N}_,/+-])(?<!(?<!\.\.)\.)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, run, [](const Match& match) {
     if (digit_run_kind(match.subject, match.begin(), match.end()) != DigitRun::code) return std::string(match[0]);
     return join_digit_words(keep_ascii_digits(match[0]));
