@@ -48,6 +48,7 @@ struct SlashCueWord {
 // right before the numbers counts: «phân số» and «tỷ số» over «số», «hết hạn» over «hết».
 constexpr auto SLASH_CUES = std::to_array<SlashCueWord>({
     {"số", SlashCue::address},          {"nhà", SlashCue::address},        {"hẻm", SlashCue::address},
+    {"chia", SlashCue::ratio},
     {"ngõ", SlashCue::address},         {"ngách", SlashCue::address},      {"kiệt", SlashCue::address},
     {"ở", SlashCue::street},            {"tại", SlashCue::street},         {"địa chỉ", SlashCue::street},
     {"gửi", SlashCue::street},          {"giao", SlashCue::street},        {"tới", SlashCue::delivery},
@@ -272,10 +273,14 @@ SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t
   }
   if (cue == SlashCue::ratio || beside_sign(text, begin, end)) return SlashMeaning::share;
   const bool day_and_month = is_day(top) && is_month(bottom);
+  const bool month_of_year = second.size() == 4 && is_year(bottom);
   if (cue == SlashCue::expiry) {
     if (day_and_month) return SlashMeaning::date;
-    return is_month(top) && second.size() == 2 ? SlashMeaning::expiry : SlashMeaning::open;
+    if (is_month(top) && second.size() == 2) return SlashMeaning::expiry;
+    return is_month(top) && month_of_year ? SlashMeaning::date : SlashMeaning::open;
   }
+  // A padded month and a year are a month of a year, as no share is written so: «NSX: 03/2024».
+  if (month_of_year && first.size() == 2 && first[0] == '0' && is_month(top)) return SlashMeaning::date;
   const bool no_share = !share_shaped || padded;
   const bool bound = cue == SlashCue::bound || cue == SlashCue::delivery;
   if (day_and_month && no_share && bound) return SlashMeaning::date;
@@ -304,9 +309,10 @@ constexpr std::string_view SCORE_WORD =
     R"(|đánh bại|hạ gục|đè bẹp|cầm chân|ngược dòng|vùi dập|nhấn chìm)(?![\p{L}\p{N}_]))";
 
 // Verbs of meeting a side, after which a score follows the side's name: «vượt qua Malaysia
-// 2-1», «gặp Thái Lan 1-1»; not «vượt qua 20-30 đối thủ».
+// 2-1», «gặp Thái Lan 1-1», «hòa Bình Định 1-1» (a result's hòa that the words of peace keep
+// from the result's words); not «vượt qua 20-30 đối thủ».
 constexpr std::string_view MEETING_WORD =
-    R"((?<![\p{L}\p{N}_])(?i:vượt\s+qua|gặp|tiếp\s+đón|đối\s+đầu|đấu\s+với)(?![\p{L}\p{N}_]))";
+    R"((?<![\p{L}\p{N}_])(?i:vượt\s+qua|gặp|tiếp\s+đón|đối\s+đầu|đấu\s+với|h(?:òa|oà))(?![\p{L}\p{N}_]))";
 
 // How far back the words of a clause are looked for: a long clause names its result early
 // («Đội tuyển Việt Nam đã thắng đội tuyển Malaysia trong trận tối qua 3-1»).

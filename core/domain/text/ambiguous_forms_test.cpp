@@ -67,7 +67,7 @@ TEST(SlashMeaning, WordsThatNameWhatTheNumbersAreDecideWhateverTheNumbers) {
   expect_after_each({"đứng thứ"}, "12/3", "", SlashMeaning::share);
   // A ratio, a stake or arithmetic: a fraction, never a date.
   expect_after_each({"tỷ lệ", "tỉ lệ", "tỷ số", "tỉ số", "tỷ suất", "phân số", "hệ số", "rút gọn", "quy đồng",
-                     "so sánh", "tính", "đáp số", "đáp án", "tỷ lệ cược", "kèo"},
+                     "so sánh", "tính", "chia", "đáp số", "đáp án", "tỷ lệ cược", "kèo"},
                     "7/3", "", SlashMeaning::share);
   // The words before a list's first member count for every member.
   expect_slash_meanings({
@@ -153,11 +153,18 @@ TEST(SlashMeaning, RoundTheClockACardsExpiryAndASeasonsYears) {
     expect_after_each({word}, "09/27", "", SlashMeaning::expiry);
     expect_after_each({word}, "20/12", "", SlashMeaning::date);
     expect_after_each({word}, "01/12", "", SlashMeaning::date);
+    expect_after_each({word}, "3/2027", "", SlashMeaning::date);
   }
   expect_slash_meanings({
       {"Thẻ hết hạn 13/27", "13/27", SlashMeaning::open},
-      {"Thẻ hết hạn 09/2027", "09/2027", SlashMeaning::open},
       {"Thẻ mua 09/27", "09/27", SlashMeaning::open},
+      // A padded month and a year are a month of a year after any word; a bare one is open, a
+      // ratio's a share.
+      {"Thẻ hết hạn 09/2027", "09/2027", SlashMeaning::date},
+      {"NSX: 03/2024", "03/2024", SlashMeaning::date},
+      {"Ghi 03/2024", "03/2024", SlashMeaning::date},
+      {"Ghi 3/2024", "3/2024", SlashMeaning::open},
+      {"Tỷ lệ 01/2000", "01/2000", SlashMeaning::share},
   });
 }
 
@@ -197,6 +204,9 @@ TEST(DashMeaning, AScoreAfterAWordOfAResultOrBetweenSides) {
       {"Hà Nội 20-25, Sài Gòn 28-32", "28-32", DashMeaning::open},
       {"Thắng rồi. Mức 2-3 thôi", "2-3", DashMeaning::open},
       {"Cần 2-3 người", "2-3", DashMeaning::open},
+      // Peace is no result: a side's name after hòa is.
+      {"Hoàng Anh Gia Lai hòa Bình Định 1-1", "1-1", DashMeaning::score},
+      {"Hòa bình 20-30 năm", "20-30", DashMeaning::open},
   };
   for (const DashCase& c : cases) EXPECT_EQ(meaning_in(c.text, c.form, dash_meaning), c.meaning) << c.text;
 }
@@ -255,6 +265,12 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       {"Năm học 2023/2024.", "năm học hai ngàn không trăm hai mươi ba đến hai ngàn không trăm hai mươi bốn",
        Dialect::south},
       {"Quí 3/2024 tăng.", "quí ba năm hai ngàn không trăm hai mươi bốn tăng", Dialect::south},
+      {"Mùa giải 2025/26 V.League", "mùa giải hai nghìn không trăm hai mươi lăm đến hai nghìn không trăm hai mươi sáu "
+       "vê lích"},
+      {"NSX: 03/2024, HSD: 3/2027", "ngày sản xuất tháng ba năm hai nghìn không trăm hai mươi tư hạn sử dụng tháng ba "
+       "năm hai nghìn không trăm hai mươi bảy"},
+      // Kept: a share before a unit, arithmetic.
+      {"Cho 1/2 L nước, chia 10/2", "cho một phần hai lít nước chia mười phần hai"},
       // Scores, codes, and ranges of values whose unit is inside the number or carries a power.
       {"Việt Nam vượt qua Malaysia 2-1.", "việt nam vượt qua ma lai xi a hai một"},
       {"Đội nhà đánh bại Thái Lan 3-0, Arsenal 2-1 Chelsea.",

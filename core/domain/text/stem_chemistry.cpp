@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/number_forms.hpp"
 #include "core/domain/text/stem_math.hpp"
 
@@ -251,7 +252,8 @@ const std::string& unit_with_power() {
 
 const regex::Regex& measure_pattern() {
   static const regex::Regex pattern = compile_stem_regex(
-      fmt::format("(?<![\\p{{L}}\\p{{N}}_])(-?\\d+(?:[,.]\\d+)?)\\s*({0})(?:\\^?({1}))?(?:/({0})(?:\\^?({1}))?)?{2}",
+      // Not the second of two numbers joined by a slash that the fraction join left: a season's.
+      fmt::format("(?<![\\p{{L}}\\p{{N}}_])(?<!\\d/)(-?\\d+(?:[,.]\\d+)?)\\s*({0})(?:\\^?({1}))?(?:/({0})(?:\\^?({1}))?)?{2}",
                   unit_alternation(), POWER, unit_end()),
       "measure");
   return pattern;
@@ -342,7 +344,13 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
           }).text;
   }
   if (!holds_any(out, {"/"})) return out;
-  return regex::replace_all(fraction, out, [&](const regex::Match& m) { return reader(m[1]) + " phần "; }).text;
+  // Two years of a season stay its years whatever follows them: «Mùa giải 2025/26 V.League».
+  return regex::replace_all(fraction, out, [&](const regex::Match& m) {
+           std::size_t end = m.end();
+           while (end < m.subject.size() && m.subject[end] >= '0' && m.subject[end] <= '9') ++end;
+           if (slash_meaning(m.subject, m.begin(), end) == SlashMeaning::seasons) return std::string(m[0]);
+           return reader(m[1]) + " phần ";
+         }).text;
 }
 
 }  // namespace orvane::text
