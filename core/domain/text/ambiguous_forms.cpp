@@ -688,6 +688,10 @@ constexpr std::array<std::string_view, 11> SECTION_WORDS = {"điều", "khoản"
 constexpr std::array<std::string_view, 5> AGE_WORDS = {"công nghiệp", "cách mạng", "thời đại", "kỷ nguyên",
                                                        "kỉ nguyên"};
 
+// Tests and averages whose marks are written with their .0: «IELTS 6.0», «GPA 3.0» are marks,
+// never versions.
+constexpr std::array<std::string_view, 5> SCORE_NAMES = {"ielts", "toefl", "gpa", "cpa", "band"};
+
 // Words of magnitude and money, in lower case, and the signs of an amount: a number with one
 // dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
 constexpr std::array<std::string_view, 12> AMOUNT_WORDS = {"trăm", "nghìn", "ngàn", "triệu", "tỷ",  "tỉ",
@@ -724,8 +728,8 @@ bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
 bool version_named_before(std::string_view text, std::size_t start, std::size_t end) {
   if (amount_word_at(text, end)) return false;
   if (follows_phrase(text, start, VERSION_WORDS) || follows_phrase(text, start, SECTION_WORDS)) return true;
-  // The form first: a whole number written with its .0 is no measure's decimal.
-  if (end < start + 3 || text.substr(end - 2, 2) != ".0") return false;
+  // The form first: a whole number written with its .0 is no measure's decimal, nor a mark's.
+  if (end < start + 3 || text.substr(end - 2, 2) != ".0" || follows_phrase(text, start, SCORE_NAMES)) return false;
   const std::string_view unit = word_after(text, end);
   if (!unit.empty() && lookup_unit_reading(unit)) return false;
   return is_name_of_letters(word_before(text, start)) || follows_phrase(text, start, AGE_WORDS);

@@ -95,8 +95,8 @@ bool commas_group_thousands(std::string_view text, std::size_t start, std::size_
 // version word («phiên bản 2.1», «iOS 17.2», «USB 3.0»), a section word («Chương 2.3», «phụ
 // lục 1.2»), or, when the number is whole and written with its .0 as a standard's versions
 // are, a name of letters with a capital or an age's word («PCIe 4.0», «Web 3.0», «công
-// nghiệp 4.0»). An amount after the number keeps it a decimal («bản 2.5 triệu»), and so does
-// a unit after a .0 («CPU 3.0 GHz»).
+// nghiệp 4.0»). An amount after the number keeps it a decimal («bản 2.5 triệu»), and so do a
+// unit after a .0 («CPU 3.0 GHz») and a test's or an average's name before it («IELTS 6.0»).
 bool dots_read_as_version(std::string_view text, std::size_t start, std::size_t end);
 
 }  // namespace orvane::text

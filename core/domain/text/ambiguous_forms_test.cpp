@@ -511,6 +511,8 @@ TEST(DotVersion, ADotAfterAVersionSectionOrStandardNameIsAVersion) {
            {"Bụi PM2.5", "2.5"},
            {"Điểm 8.5", "8.5"},
            {"IELTS 6.5", "6.5"},
+           {"IELTS 6.0", "6.0"},
+           {"GPA 3.0 trở lên", "3.0"},
            {"độ pH 7.5", "7.5"},
            {"tăng 2.0%", "2.0"},
            {"giảm 4.0", "4.0"},

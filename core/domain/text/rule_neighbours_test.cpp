@@ -229,6 +229,10 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
       {"Dao động -5 - -1", "dao động âm năm đến âm một"},
       {"Nhóm OPEC+ họp", "nhóm ô pếch cộng họp"},
       {"Phim 18+.", "phim mười tám cộng"},
+      // A plus between blanks joins its sides; a bullet that opens a line says nothing.
+      {"Lương 8tr + hoa hồng, camera 200MP + 12MP", "lương tám triệu cộng hoa hồng ca me ra hai trăm em pê cộng mười "
+       "hai em pê"},
+      {"Quyền lợi:\n+ Lương cao", "quyền lợi lương cao"},
       // A plus after a count before its noun is at least that many; a rating keeps its plus.
       {"Yêu cầu 3+ năm kinh nghiệm", "yêu cầu trên ba năm kinh nghiệm"},
       {"Cho trẻ 6+ tuổi, nhóm 10+ người", "cho trẻ trên sáu tuổi nhóm trên mười người"},
