@@ -76,7 +76,8 @@ bool slash_before_digit(std::string_view text) {
 // A slash between a number's unit or noun and another number reads "trên": «7 lít/100km» is
 // "7 lít trên 100km", «100 đồng/1 kg», «500 người/1 km2», «5mg/1kg». The noun starts with a
 // small letter or is a unit of the tables; a single capital is a house number's letter
-// («ngõ 12A/34»), read by the rule for letters after numbers.
+// («ngõ 12A/34»), read by the rule for letters after numbers. Between two values of the same
+// unit it is a choice or a pair and says nothing: «2.4GHz/5GHz», «110V/220V».
 void read_slashes_before_numbers(std::string& text) {
   if (!slash_before_digit(text)) return;
   static const Regex& pattern = rule(
@@ -88,7 +89,7 @@ void read_slashes_before_numbers(std::string& text) {
     if (!small && noun != "%" && !(lookup_unit_reading(noun) && (noun.size() > 1 || noun == "L"))) {
       return std::string(match[0]);
     }
-    return fmt::format("{}{} trên ", match[1], noun);
+    return fmt::format("{}{} {}", match[1], noun, unit_after_number(match.subject, match.end()) == noun ? "" : "trên ");
   });
 }
 
@@ -128,7 +129,10 @@ void read_per_slashes(std::string& text) {
     }
     const bool ratio = unit_noun && (per_unit || is_one_of(per, TIME_UNITS));
     const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);
-    const bool second_per_period = !match.matched(5) || is_one_of(match[5], PERCENT_PERIODS);
+    // A second "per" after a period or a count: «20 triệu/ngày/thẻ» is per day and per card.
+    const bool second_per_period =
+        !match.matched(5) || is_one_of(match[5], PERCENT_PERIODS) ||
+        (is_one_of(per, PERCENT_PERIODS) && !is_one_of(match[5], CONJUNCTIONS) && !starts_capitalised(match[5]));
     if (ratio || percent_not_per_period || !second_per_period || is_one_of(noun, CONJUNCTIONS) ||
         is_one_of(per, CONJUNCTIONS) || (match.matched(4) && !per_unit)) {
       return std::string(match[0]);
@@ -516,17 +520,9 @@ void read_unit_ranges(std::string& text) {
       R"(\s*[-–—]\s*(?=-?\d+(?:[.,]\d+)*\s*(?:{0}){2}(?![\p{{L}}\p{{N}}_])|\$\s*\d))",
       RANGE_UNITS, CURRENCY_UNITS, AREA_OR_VOLUME));
   // Bounds measured in units of two things are a list, not a range: «5V-3A», «4000mAh - 220V».
-  const auto unit_at = [](std::string_view text, std::size_t at) {
-    while (at < text.size() && (is_ascii_digit(text[at]) || text[at] == '.' || text[at] == ',' || text[at] == ' ')) {
-      ++at;
-    }
-    std::size_t end = at;
-    while (end < text.size() && is_ascii_letter(text[end])) ++end;
-    return text.substr(at, end - at);
-  };
-  rewrite(text, pattern, [&unit_at](const Match& match) {
-    const std::string_view first = unit_at(match[1], match[1].find_first_of("0123456789"));
-    const std::string_view second = unit_at(match.subject, match.end());
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view first = unit_after_number(match[1], match[1].find_first_of("0123456789"));
+    const std::string_view second = unit_after_number(match.subject, match.end());
     if (first != second && lookup_unit_reading(first) && lookup_unit_reading(second)) return std::string(match[0]);
     return fmt::format("{} đến ", match[1]);
   });

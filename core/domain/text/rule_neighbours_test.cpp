@@ -251,12 +251,17 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
       {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
       {"Dịch COVID-19 lan rộng", "dịch cô vít mười chín lan rộng"},
       {"Ion Na+ và Cl-", "i on na và xê lờ"},
+      {"Kem SPF50+ chống nắng", "kem ét pê ép năm mươi cộng chống nắng"},
+      {"Ion NH4+ và SO4", "i on ni tơ hi đờ rô bốn dương và lưu huỳnh ô xi bốn"},
   });
 }
 
 TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
   expect_readings({
       {"Xe tiêu thụ 7 lít/100km", "xe tiêu thụ bảy lít trên một trăm ki lô mét"},
+      // Between two values of one unit it says nothing.
+      {"Wi-Fi 2.4GHz/5GHz, điện 110V/220V", "oai phai hai phẩy bốn gi ga héc năm gi ga héc điện một trăm mười vôn hai "
+       "trăm hai mươi vôn"},
       {"Phòng trọ 3tr5/tháng, 3tr/tháng", "phòng trọ ba triệu năm trăm nghìn một tháng ba triệu một tháng"},
       {"Giá 12.500/kg, 30.000/m2", "giá mười hai nghìn năm trăm một ki lô gam ba mươi nghìn một mét bình phương"},
       {"Vé 50.000/người, uống 05/ngày", "vé năm mươi nghìn một người uống năm một ngày"},
@@ -284,6 +289,7 @@ TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
       {"Nhà ngõ 12A/34", "nhà ngõ mười hai a trên ba mươi tư"},
       {"Chạy 60 km/h", "chạy sáu mươi ki lô mét trên giờ"},
       {"Uống 2 viên/ngày", "uống hai viên một ngày"},
+      {"Hạn mức 20 triệu/ngày/thẻ", "hạn mức hai mươi triệu một ngày một thẻ"},
   });
   // Whatever mark follows a currency sign, no word of the reading is one the parser refuses,
   // out-of-vocabulary reading off as on.

@@ -134,6 +134,10 @@ bool name_follows(std::string_view text, std::size_t at);
 // Whether the word begins with a capital.
 bool starts_capitalised(std::string_view word);
 
+// The ASCII letters of the unit after the number that starts at byte `at` (its digits, marks
+// and blanks skipped), or nothing: «GHz» in «5GHz», «kg» in «2,5 kg».
+std::string_view unit_after_number(std::string_view text, std::size_t at);
+
 // The word of letters that ends at byte `end`, blanks before `end` skipped.
 std::string_view word_before(std::string_view text, std::size_t end);
 // The word of letters that starts at byte `start`, blanks before it skipped.

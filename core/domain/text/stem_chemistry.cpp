@@ -119,6 +119,17 @@ bool charges_balance(const std::vector<ElementCount>& elements, std::size_t next
 
 }  // namespace
 
+bool reads_as_ion(std::string_view formula) {
+  const std::size_t digits = formula.find_first_of("0123456789");
+  if (digits == std::string_view::npos || formula.find_first_not_of("0123456789", digits) != std::string_view::npos ||
+      !std::ranges::all_of(formula.substr(0, digits), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return true;
+  }
+  int last = 0;
+  const std::errc error = std::from_chars(formula.data() + digits, formula.data() + formula.size(), last).ec;
+  return error == std::errc() && last <= LARGEST_COUNT;
+}
+
 bool reads_as_compound(std::string_view formula) {
   const std::size_t digits = formula.find_first_of("0123456789");
   if (digits == std::string_view::npos || digits < 2 ||

@@ -478,7 +478,7 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
         written.remove_suffix(1);
       }
       const std::string_view closing = m[1].substr(written.size());
-      if (m[2].empty() && !reads_as_compound(written)) {
+      if (m[2].empty() ? !reads_as_compound(written) : !reads_as_ion(written)) {
         if (!chemistry) chemistry = speaks_of_chemistry(text);
         if (!*chemistry) return std::string(m[0]);
       }
