@@ -46,7 +46,7 @@ constexpr std::array<SignRule, 11> OPERATOR_RULES = {{
     {R"((?<=\d)\s*\+\s*(?=\d))", " cộng ", {"+", "+"}, true},
     // A plus between blanks joins what stands on its sides: «lương 8tr + hoa hồng», «200MP +
     // 12MP»; not a bullet that opens a line.
-    {R"((?<=[\p{L}\p{N}_%)]) +\+ +(?=[\p{L}\p{N}_(]))", " cộng ", {" + ", " + "}},
+    {R"((?<=[\p{L}\p{N}_%)]) +\+ +(?=[\p{L}\p{N}_(]))", " cộng ", {"+", "+"}},
     {R"((?<=\d)\s*[x×]\s*(?=\d))", " nhân ", {"x", "×"}, true},
     {R"((?<=\d)\s*÷\s*(?=\d))", " chia ", {"÷", "÷"}, true},
     // A tolerance or a root's two signs: «500g ± 2%», «x = 5 ± 2».

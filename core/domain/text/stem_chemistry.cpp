@@ -263,8 +263,7 @@ const std::string& unit_with_power() {
 
 const regex::Regex& measure_pattern() {
   static const regex::Regex pattern = compile_stem_regex(
-      // Not the second of two numbers joined by a slash that the fraction join left: a season's.
-      fmt::format("(?<![\\p{{L}}\\p{{N}}_])(?<!\\d/)(-?\\d+(?:[,.]\\d+)?)\\s*({0})(?:\\^?({1}))?(?:/({0})(?:\\^?({1}))?)?{2}",
+      fmt::format("(?<![\\p{{L}}\\p{{N}}_])(-?\\d+(?:[,.]\\d+)?)\\s*({0})(?:\\^?({1}))?(?:/({0})(?:\\^?({1}))?)?{2}",
                   unit_alternation(), POWER, unit_end()),
       "measure");
   return pattern;
