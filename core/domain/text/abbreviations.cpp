@@ -36,9 +36,10 @@ constexpr std::array<std::string_view, 19> MONEY_WORDS = {
     "tiền", "nghìn", "ngàn", "triệu", "tỷ", "tỉ", "đô", "stk", "tk", "tài khoản", "ngân hàng", "bank",
     "banking", "momo", "thanh toán", "cọc", "phí", "lương", "chuyển khoản"};
 
-// Words before «ck» that make it a verb, a transfer: «Đã ck rồi», «nhớ ck nhé».
-constexpr std::array<std::string_view, 10> TRANSFER_MARKERS = {"đã",   "vừa",  "mới", "sẽ",  "đang",
-                                                               "cần", "phải", "nhớ", "hãy", "xin"};
+// Words before «ck» that make it a verb, a transfer: «Đã ck rồi», «nhớ ck nhé», and the one
+// who transfers, as a husband is named after «ck» («mai mình ck cho», not «ck mình»).
+constexpr std::array<std::string_view, 16> TRANSFER_MARKERS = {
+    "đã",  "vừa", "mới", "sẽ", "đang", "cần", "phải", "nhớ", "hãy", "xin", "mình", "em", "tôi", "tui", "tớ", "tao"};
 
 // Whether the whole word `word` stands in the text: no letter, digit or low line touches it.
 bool holds_word(std::string_view text, std::string_view word) {
@@ -502,7 +503,7 @@ struct ChatWord {
   bool needs_chat;
 };
 
-constexpr std::array<ChatWord, 8> CHAT_WORDS = {{
+constexpr std::array<ChatWord, 12> CHAT_WORDS = {{
     {"ng", "người", false},
     {"j", "gì", false},
     {"z", "vậy", false},
@@ -511,17 +512,25 @@ constexpr std::array<ChatWord, 8> CHAT_WORDS = {{
     {"r", "rồi", true},
     {"e", "em", true},
     {"m", "mình", true},
+    {"a", "anh", true},
+    {"c", "chị", true},
+    {"b", "bạn", true},
+    {"h", "giờ", true},
 }};
+
+// Words that mark a sentence as chat as its forms do, written small: the particles that end
+// a message and an «ok» typed small («t đi r nha», «ok để t xem»; «Nha Trang» is no particle).
+constexpr std::array<std::string_view, 8> CHAT_CUES = {"nha", "nè", "nhé", "nhen", "nghen", "ok", "oke", "okie"};
 
 // Words after which a letter names an option, a class, a size, a variable or a point: «vitamin
 // e», «hạng m», «phương án r», «tìm m để», «gen z», «trục z».
-constexpr std::array<std::string_view, 52> LETTER_NAMING_WORDS = {
+constexpr std::array<std::string_view, 58> LETTER_NAMING_WORDS = {
     "vitamin", "hạng",   "phương án", "đáp án", "câu",   "ý",       "nhóm",    "lớp",      "khối",     "loại",
     "cỡ",      "size",   "điểm",      "trục",   "tọa độ", "toạ độ",  "vector",  "vectơ",    "véc tơ",   "biến",
     "hàm",     "hằng số", "hệ số",    "tham số", "số",    "chữ",     "ký tự",   "kí tự",    "mục",      "phần",
     "khu",     "dãy",    "tòa",       "toà",    "block", "phòng",   "cột",     "hàng",     "dòng",     "tia",
     "đường thẳng", "đoạn", "góc",     "cạnh",   "đỉnh",  "gen",     "thế hệ",  "tầng",     "kiểu",     "dạng",
-    "tìm",     "bán kính"};
+    "tìm",     "bán kính", "thời gian", "khối lượng", "chiều cao", "vận tốc", "gia tốc", "plan"};
 
 // Words of Vietnamese that begin with the syllable e: «e ngại», «e rằng».
 constexpr std::array<std::string_view, 5> AFTER_SYLLABLE_E = {"ngại", "rằng", "dè", "thẹn", "ấp"};
@@ -541,19 +550,44 @@ const ChatWord* chat_word(std::string_view word) {
   return found == CHAT_WORDS.end() ? nullptr : found;
 }
 
-// The chat word that begins at the word start `at`, with no word character after it.
+// Whether the byte `after` ends a word of chat: the end, a blank or a mark after a word (a
+// stop only before a blank: «a.b» is one word).
+bool ends_chat_word(std::string_view text, std::size_t after) {
+  if (after == text.size()) return true;
+  const char mark = text[after];
+  if (mark == '.') return after + 1 == text.size() || text[after + 1] == ' ';
+  return mark == ' ' || mark == ',' || mark == '!' || mark == '?' || mark == ';' || mark == ':' || mark == ')';
+}
+
+// Whether a capital letter stands alone at byte `at`, a blank, a comma or the end after it: a
+// chat letter where a sentence opens («T chờ ở cổng nhé», «E đang ở đâu z?»); an initial or
+// an option's label has a stop, a bracket or a colon after it («A. Đúng», «T. Hà»).
+bool lone_capital_at(std::string_view text, std::size_t at) {
+  if (text[at] < 'A' || text[at] > 'Z') return false;
+  return at + 1 == text.size() || text[at + 1] == ' ' || text[at + 1] == ',' || text[at + 1] == '?' ||
+         text[at + 1] == '!';
+}
+
+// Whether a sentence opens at byte `at`: only blanks and opening marks stand between it and
+// the text's start or the mark that ends the sentence before.
+bool opens_sentence(std::string_view text, std::size_t at) {
+  while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '(' || text[at - 1] == '"')) --at;
+  return at == 0 || text[at - 1] == '.' || text[at - 1] == '!' || text[at - 1] == '?';
+}
+
+// The chat word that begins at the word start `at`, with no word character after it; a
+// letter of one character may take the capital that opens a sentence.
 const ChatWord* chat_word_at(std::string_view text, std::size_t at, std::size_t& end) {
-  // The byte that follows a word of chat.
-  const auto ends_word = [&text](std::size_t after) {
-    if (after == text.size()) return true;
-    const char mark = text[after];
-    return mark == ' ' || mark == ',' || mark == '.' || mark == '!' || mark == '?' || mark == ';' || mark == ':' ||
-           mark == ')';
-  };
+  if (lone_capital_at(text, at) && opens_sentence(text, at)) {
+    const char small = static_cast<char>(text[at] - 'A' + 'a');
+    const ChatWord* word = chat_word(std::string_view(&small, 1));
+    end = at + 1;
+    return word;
+  }
   if (!CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])]) return nullptr;
   end = at + 1;
   if (end < text.size() && text[end] >= 'a' && text[end] <= 'z') ++end;
-  if (!ends_word(end)) return nullptr;
+  if (!ends_chat_word(text, end)) return nullptr;
   return chat_word(text.substr(at, end - at));
 }
 
@@ -598,8 +632,9 @@ bool reads_as_chat(std::string_view sentence, std::size_t at, std::size_t end) {
 }
 
 // Whether the sentence holds a form of chat of the phrase table, in small letters or with a
-// first capital.
+// first capital, or a word that marks chat, written small.
 bool holds_chat_form(std::string_view sentence) {
+  if (std::ranges::any_of(CHAT_CUES, [&](std::string_view cue) { return holds_word(sentence, cue); })) return true;
   const std::string lower = lower_case(sentence);
   return std::ranges::any_of(CHAT_FORMS, [&](std::string_view form) { return holds_word(lower, form); });
 }
@@ -619,8 +654,8 @@ bool read_abbreviations_by_context(std::string& text) {
   bool chat = false;
   for_each_word_start(text, [&](std::size_t at) {
     std::size_t end = 0;
-    chat = chat ||
-           (CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])] && chat_word_at(text, at, end) != nullptr);
+    chat = chat || ((CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])] || lone_capital_at(text, at)) &&
+                    chat_word_at(text, at, end) != nullptr);
     if (!may_open_context_word(text, at)) return;
     end = at + 1;
     while (end < text.size() && letter_byte_at(text, end)) ++end;
@@ -643,12 +678,16 @@ bool read_abbreviations_by_context(std::string& text) {
 }
 
 // Letters that stand for words of chat, read as those words: «ăn j chưa» is "ăn gì chưa",
-// «ng ta» "người ta", and in a sentence that holds another form of chat «t đi r» "tôi đi
-// rồi", «ko sao, e về nhé» "ko sao, em về nhé". Letters that name something keep their
-// names: «vitamin e», «hạng m», «gen z», «tìm m để», «x, y, z», «k = 2».
+// «ng ta» "người ta", and in a sentence that holds another form of chat, or right after one
+// that does, «t đi r» "tôi đi rồi", «ko sao, e về nhé» "ko sao, em về nhé", «Mai đi ăn ko? T
+// bao» "… tôi bao" (a sentence's first letter with its capital). Letters that name something
+// keep their names: «vitamin e», «hạng m», «gen z», «tìm m để», «x, y, z», «k = 2».
 void read_chat_letters(std::string& text) {
   std::string out;
   std::size_t start = 0;
+  // The sentence before, and whether a word of chat that needs no other stands in it.
+  std::string_view previous;
+  bool previous_free = false;
   while (start < text.size()) {
     // One sentence: up to a full stop, a question or an exclamation mark before a blank.
     std::size_t stop = start;
@@ -672,7 +711,9 @@ void read_chat_letters(std::string& text) {
       found.push_back({at, end, word});
       chat = chat || !word->needs_chat;
     });
-    chat = chat || (!found.empty() && holds_chat_form(sentence));
+    const bool free = chat;
+    chat = chat || (!found.empty() && (holds_chat_form(sentence) || previous_free ||
+                                       (!previous.empty() && holds_chat_form(previous))));
     std::size_t copied = 0;
     for (const Found& word : found) {
       if (word.word->needs_chat && !chat) continue;
@@ -681,6 +722,8 @@ void read_chat_letters(std::string& text) {
       copied = word.end;
     }
     out.append(sentence, copied);
+    previous = sentence;
+    previous_free = free;
     start = stop;
   }
   text = std::move(out);

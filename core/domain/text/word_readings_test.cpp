@@ -1016,8 +1016,8 @@ TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
 
 // The forms of chat the phrase table reads, typed small or with a first capital; in capitals the
 // same letters are an abbreviation of something else. A letter that stands for a word of chat:
-// «ng», «j», «z» wherever no word before names a letter; «t», «r», «e», «m», «k» only in a
-// sentence that holds another form of chat.
+// «ng», «j», «z» wherever no word before names a letter; «t», «r», «e», «m», «k», «a», «b»,
+// «c», «h» only in a sentence that holds another form of chat, or right after one.
 TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
   expect_readings({
       {"ko sao, hok bít, ntn, ăn j chưa, sao z", "không sao không bít như thế nào ăn gì chưa sao vậy"},
@@ -1034,6 +1034,16 @@ TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
       {"ko đi thì thôi, t đi r.", "không đi thì thôi tôi đi rồi"},
       {"k đi đâu, ntn", "không đi đâu như thế nào"},
       {"ăn j chưa, t đói r", "ăn gì chưa tôi đói rồi"},
+      {"Tks b nhiều, c Lan ơi, sao h này chưa ngủ z", "thanh bạn nhiều chị lan ơi sao giờ này chưa ngủ vậy"},
+      // A particle or an «ok» typed small marks a sentence as chat; so does the sentence before,
+      // whose next one may open with a chat letter's capital.
+      {"e ăn chưa, a đón e nhé", "em ăn chưa anh đón em nhé"},
+      {"ok để t xem r nhắn, về tới nhà r nha", "ô kê để tôi xem rồi nhắn về tới nhà rồi nha"},
+      {"Mai đi ăn ko? T bao", "mai đi ăn không tôi bao"},
+      {"E đang ở đâu z? A qua đón", "em đang ở đâu vậy anh qua đón"},
+      // «ck» after the one who transfers is a transfer; before its owner a husband.
+      {"Đc rồi, để mai mình ck cho. ck mình cho đi chơi", "được rồi để mai mình chuyển khoản cho chồng mình cho đi "
+       "chơi"},
       // Without another form of chat the letters keep their names; so do those after a word that
       // names a letter, in a list of letters, before or after a number, and in an equation.
       {"t đi r, m ăn chưa", "tê đi rờ em ăn chưa"},
@@ -1044,6 +1054,13 @@ TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
       {"ko hiểu k = 2 là sao", "không hiểu ca bằng hai là sao"},
       {"chạy 5 m r ko", "chạy năm mét rồi không"},
       {"ko, e ngại lắm", "không e ngại lắm"},
+      {"Uống vitamin a nha, chọn câu b, khối lượng m, thời gian t nhé", "uống vi ta min a nha chọn câu bê khối lượng em "
+       "thời gian tê nhé"},
+      // A capital opens a sentence of chat only right after one; an option's label or an initial
+      // has a stop after it, and «Nha Trang» is no particle.
+      {"T chờ ở cổng. Ở Nha Trang. T đi", "tê chờ ở cổng ở nha trang tê đi"},
+      {"ko sao. Ừ. T đi", "không sao ừ tê đi"},
+      {"ko biết. A. Đúng", "không biết a đúng"},
       // Capitals: a patient, a direct current, a knockout, a school, an initial.
       {"BN 91, nguồn DC, hạ KO, trường MN, NTN, BH", "bê en chín mươi mốt nguồn dê xê hạ ca o trường em en en tê en bê "
        "hát"},
