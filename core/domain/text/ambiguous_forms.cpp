@@ -593,6 +593,24 @@ bool masked_before(std::string_view text, std::size_t at) {
                                         text[start - 1] == '(');
 }
 
+// The digits of the run on the other side of the ASCII letters glued to the run text[start,
+// end), or none: «2409ABC123» puts its letters between two runs; a unit's letters do not
+// («120m2», «5km2»: a power after a unit).
+std::size_t run_across_letters(std::string_view text, std::size_t start, std::size_t end) {
+  std::size_t after = end;
+  while (after < text.size() && is_ascii_letter(text[after])) ++after;
+  if (after > end) {
+    std::size_t digits = after;
+    while (digits < text.size() && is_ascii_digit(text[digits])) ++digits;
+    return digits > after && !lookup_unit_reading(text.substr(end, after - end)) ? digits - after : 0;
+  }
+  std::size_t before = start;
+  while (before > 0 && is_ascii_letter(text[before - 1])) --before;
+  std::size_t digits = before;
+  while (before < start && digits > 0 && is_ascii_digit(text[digits - 1])) --digits;
+  return before > digits && !lookup_unit_reading(text.substr(before, start - before)) ? before - digits : 0;
+}
+
 }  // namespace
 
 bool counted_noun_at(std::string_view text, std::size_t at) {
@@ -613,6 +631,10 @@ bool counted_noun_at(std::string_view text, std::size_t at) {
 DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t end) {
   if (start > 0 && letter_byte_at(text, start - 1) && end < text.size() && letter_byte_at(text, end)) {
     return end - start >= 3 ? DigitRun::code : DigitRun::value;
+  }
+  // Letters between two runs of digits, one of three digits or more: «2409ABC123».
+  if (const std::size_t across = run_across_letters(text, start, end); across > 0 && std::max(across, end - start) >= 3) {
+    return DigitRun::code;
   }
   if (masked_before(text, start)) return DigitRun::code;
   const bool padded = end - start > 1 && text[start] == '0';

@@ -407,6 +407,14 @@ TEST(DigitRuns, ThreeDigitsOrMoreInsideLettersAreACode) {
   EXPECT_EQ(kind_of("16GB", "16"), DigitRun::value);
   EXPECT_EQ(kind_of("KC135", "135"), DigitRun::value);
   EXPECT_EQ(kind_of("Máy bay KC135", "135"), DigitRun::value);
+  // Letters between two runs, one of three digits or more, whatever word is before them; not a
+  // class, a strain's name or a unit's power.
+  for (const std::string_view run : {"2409", "123"}) EXPECT_EQ(kind_of("Thẻ 2409ABC123", run), DigitRun::code) << run;
+  EXPECT_EQ(kind_of("Xem 250918XKJ7", "7"), DigitRun::code);
+  EXPECT_EQ(kind_of("lớp 10A1", "10"), DigitRun::value);
+  EXPECT_EQ(kind_of("cúm H5N1", "5"), DigitRun::value);
+  EXPECT_EQ(kind_of("nhà 120m2", "120"), DigitRun::value);
+  EXPECT_EQ(kind_of("đất 500km2", "2"), DigitRun::value);
 }
 
 TEST(DigitRuns, SentencesReadWhole) {

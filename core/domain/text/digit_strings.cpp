@@ -282,7 +282,11 @@ void read_named_codes(std::string& text) {
   static const Regex& run =
       rule(R"((?<![\p{N}_,/+-])(?<!(?<!\.\.)\.)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, run, [](const Match& match) {
-    if (digit_run_kind(match.subject, match.begin(), match.end()) != DigitRun::code) return std::string(match[0]);
+    // Digits glued after letters are the word reader's, which reads the whole word.
+    if ((match.begin() > 0 && letter_byte_at(match.subject, match.begin() - 1)) ||
+        digit_run_kind(match.subject, match.begin(), match.end()) != DigitRun::code) {
+      return std::string(match[0]);
+    }
     return join_digit_words(keep_ascii_digits(match[0]));
   });
 }

@@ -354,11 +354,13 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
           }).text;
   }
   if (!holds_any(out, {"/"})) return out;
-  // Two years of a season stay its years whatever follows them: «Mùa giải 2025/26 V.League».
+  // Two years of a season, a date or a month of a year stay so whatever follows them: «Mùa
+  // giải 2025/26 V.League», «từ 20/11 V.League».
   return regex::replace_all(fraction, out, [&](const regex::Match& m) {
            std::size_t end = m.end();
            while (end < m.subject.size() && m.subject[end] >= '0' && m.subject[end] <= '9') ++end;
-           if (slash_meaning(m.subject, m.begin(), end) == SlashMeaning::seasons) return std::string(m[0]);
+           const SlashMeaning meaning = slash_meaning(m.subject, m.begin(), end);
+           if (meaning == SlashMeaning::seasons || meaning == SlashMeaning::date) return std::string(m[0]);
            return reader(m[1]) + " phần ";
          }).text;
 }
