@@ -230,8 +230,10 @@ bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) 
 // name a house make the numbers a house's, however many; then the pair's own evidence: two
 // years are a season or a period. The words that already make a slash no date keep it so
 // whatever its numbers: a class, a level, a rank («xếp thứ 3/10»; a share
-// of "số" after it), a ratio or arithmetic («tỷ số 2/1», a sign beside it); after an expiry's
-// word a day and month is a date and a month with two digits a card's. The words before a
+// of "số" after it), a ratio or arithmetic («tỷ số 2/1», «chia 10/2», a sign beside it); after
+// an expiry's word a day and month is a date, a month with two digits a card's and a month
+// with its year a date («HSD: 3/2027»), as a padded month with its year is after any word
+// («NSX: 03/2024»), no share being written so. The words before a
 // list's first member count for every member («lớp 6/2 và 7/3»). Then the evidence of a day
 // and month: a day above its month, or a pair with a leading zero, cannot be a plain share
 // and is a date after a bound in time whatever follows, round the clock aside; after a noun

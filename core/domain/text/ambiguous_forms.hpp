@@ -15,7 +15,8 @@ namespace orvane::text {
 // What a slash between two numbers is, as the rules read it.
 enum class SlashMeaning {
   open,             // nothing settles it: the words that name a day decide, else it is a share
-  date,             // a day and its month: «hạn chót 28/11», «Giảm 30/4», «1/5 năm nay»
+  date,             // a day and its month: «hạn chót 28/11», «Giảm 30/4», «1/5 năm nay»; a
+                    // month and its year: «NSX: 03/2024»
   share,            // a fraction: «2/3 thìa», «1/3 khán giả», «tỷ lệ 1/3», «9/4 lít»
   out_of,           // read "trên": a house, a class, a level, a rank, a mark out of a scale
   round_the_clock,  // «24/7», «24/24»: "trên", unless the words that name a day make it a date

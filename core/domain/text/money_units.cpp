@@ -510,8 +510,9 @@ bool dash_between_unit_and_number(std::string_view text) {
 
 // A dash between two values that carry their unit, currency or sign is a range, read "đến":
 // «18°C-25°C», «giá 30.000đ-45.000đ», «30.000-45.000đ» (a currency after the second bound
-// alone), «1,5kg-2kg», «$5 - $10», «5$-10$», «-5 - -1» (spaced, the second bound negative,
-// outside an equation). «COVID-19» and «3-5» are no such range.
+// alone), «1,5kg-2kg», «220V-240V», «$5 - $10», «5$-10$», «-5 - -1» (spaced, the second bound
+// negative, outside an equation). «COVID-19» and «3-5» are no such range, nor are bounds
+// measured in units of two things, a list («5V-3A»).
 void read_unit_ranges(std::string& text) {
   if (!holds_any(text, {"-", "–", "—"}) || !dash_between_unit_and_number(text)) return;
   static const Regex& pattern = rule(fmt::format(
