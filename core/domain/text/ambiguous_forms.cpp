@@ -595,22 +595,25 @@ bool masked_before(std::string_view text, std::size_t at) {
                                         text[start - 1] == '(');
 }
 
-// The digits of the run on the other side of the ASCII letters glued to the run text[start,
-// end), or none: «2409ABC123» puts its letters between two runs; a unit's letters do not
-// («120m2», «5km2»: a power after a unit).
+// The digits of the run on the other side of the two ASCII letters or more glued to the run
+// text[start, end), or none: «2409ABC123» puts its letters between two runs; a unit's letters
+// and a single letter do not («120m2», «5km2»: a power after a unit; «1080p60» a video's mode).
 std::size_t run_across_letters(std::string_view text, std::size_t start, std::size_t end) {
+  constexpr std::size_t FEWEST_LETTERS = 2;
   std::size_t after = end;
   while (after < text.size() && is_ascii_letter(text[after])) ++after;
   if (after > end) {
     std::size_t digits = after;
     while (digits < text.size() && is_ascii_digit(text[digits])) ++digits;
-    return digits > after && !lookup_unit_reading(text.substr(end, after - end)) ? digits - after : 0;
+    const bool letters = after - end >= FEWEST_LETTERS && !lookup_unit_reading(text.substr(end, after - end));
+    return letters ? digits - after : 0;
   }
   std::size_t before = start;
   while (before > 0 && is_ascii_letter(text[before - 1])) --before;
   std::size_t digits = before;
   while (before < start && digits > 0 && is_ascii_digit(text[digits - 1])) --digits;
-  return before > digits && !lookup_unit_reading(text.substr(before, start - before)) ? before - digits : 0;
+  const bool letters = start - before >= FEWEST_LETTERS && !lookup_unit_reading(text.substr(before, start - before));
+  return letters ? before - digits : 0;
 }
 
 }  // namespace

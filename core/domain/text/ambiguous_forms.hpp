@@ -57,8 +57,8 @@ enum class DigitRun { value, padded, code };
 // What the run of ASCII digits text[start, end) is («1903 4567», groups apart by a blank, a
 // dot or a dash, is one run). Its own evidence first: three digits or more glued inside
 // letters are a code («FT24123ABC»), two a model's number («iPhone14Pro»), and so are two runs
-// with letters between them where one has three digits or more («2409ABC123»; «10A1» is a
-// class); a leading zero is
+// with two letters or more between them where one has three digits or more («2409ABC123»;
+// «10A1» is a class, «1080p60» a video's mode); a leading zero is
 // padding; three stars or dots glued before it hide the digits of a code before the last ones
 // («****1234», «TK ...6789»). Then the words around it: a word of an account, a card's last
 // digits, a code, an order or a reference before it, or before the letters and digits glued

@@ -415,6 +415,7 @@ TEST(DigitRuns, ThreeDigitsOrMoreInsideLettersAreACode) {
   EXPECT_EQ(kind_of("cúm H5N1", "5"), DigitRun::value);
   EXPECT_EQ(kind_of("nhà 120m2", "120"), DigitRun::value);
   EXPECT_EQ(kind_of("đất 500km2", "2"), DigitRun::value);
+  EXPECT_EQ(kind_of("video 1080p60", "1080"), DigitRun::value);
 }
 
 TEST(DigitRuns, SentencesReadWhole) {
