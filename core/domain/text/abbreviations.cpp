@@ -36,9 +36,10 @@ constexpr std::array<std::string_view, 19> MONEY_WORDS = {
     "tiền", "nghìn", "ngàn", "triệu", "tỷ", "tỉ", "đô", "stk", "tk", "tài khoản", "ngân hàng", "bank",
     "banking", "momo", "thanh toán", "cọc", "phí", "lương", "chuyển khoản"};
 
-// Words before «ck» that make it a verb, a transfer: «Đã ck rồi», «nhớ ck nhé».
-constexpr std::array<std::string_view, 10> TRANSFER_MARKERS = {"đã",   "vừa",  "mới", "sẽ",  "đang",
-                                                               "cần", "phải", "nhớ", "hãy", "xin"};
+// Words before «ck» that make it a verb, a transfer: «Đã ck rồi», «nhớ ck nhé», and the one
+// who transfers, as a husband is named after «ck» («mai mình ck cho», not «ck mình»).
+constexpr std::array<std::string_view, 16> TRANSFER_MARKERS = {
+    "đã",  "vừa", "mới", "sẽ", "đang", "cần", "phải", "nhớ", "hãy", "xin", "mình", "em", "tôi", "tui", "tớ", "tao"};
 
 // Whether the whole word `word` stands in the text: no letter, digit or low line touches it.
 bool holds_word(std::string_view text, std::string_view word) {
@@ -201,7 +202,7 @@ struct ContextReading {
 // reading, the word is read as the tables read it («HĐ» alone is its letters, «NSX» alone the
 // acronym table's "ngày sản xuất"). A form after the word is looked at before the words
 // around it, but for a word before it that rules a sense out.
-constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
+constexpr std::array<ContextReading, 46> CONTEXT_READINGS = {{
     {"DT", Cue::phone, "", "điện thoại"},
     {"DT", Cue::measure, "", "diện tích"},
     {"DT", Cue::after, "đất|sàn|sử dụng|xây dựng|mặt bằng", "diện tích"},
@@ -209,6 +210,7 @@ constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
     {"ĐT", Cue::after, "việt nam|quốc gia|nữ|u23|u22|olympic|futsal", "đội tuyển"},
     {"MT", Cue::measure, "", "mặt tiền"},
     {"MT", Cue::before, "nhà|căn|lô|ki ốt|kiot|mặt bằng", "mặt tiền"},
+    {"MT", Cue::after, "đường|phố|hẻm|ngõ", "mặt tiền"},
     {"NSX", Cue::date, "", "ngày sản xuất"},
     {"NSX", Cue::before, "lỗi|của|theo|do|bởi", "nhà sản xuất"},
     {"NSX", Cue::after, "công ty|cty|hãng|tập đoàn", "nhà sản xuất"},
@@ -241,6 +243,9 @@ constexpr std::array<ContextReading, 43> CONTEXT_READINGS = {{
     {"QĐ", Cue::count, "", "quyết định"},
     {"QĐ", Cue::after, "số", "quyết định"},
     {"TB", Cue::before, "điểm|mức", "trung bình"},
+    // A price to be talked over: «giá 7,9 tỷ TL».
+    {"TL", Cue::before, "tỷ|tỉ|triệu|tr|giá", "thương lượng"},
+    {"CS", Cue::before, "cục|lực lượng", "cảnh sát"},
     {"NV", Cue::counted, "", "nhân viên"},
     {"NV", Cue::before, "tuyển|tuyển gấp|cần tuyển", "nhân viên"},
     {"KN", Cue::before, "có|năm|nhiều|ít", "kinh nghiệm"},
@@ -485,9 +490,9 @@ bool may_open_context_word(std::string_view text, std::size_t at) {
 // ---- chat --------------------------------------------------------------------------------
 
 // The forms of chat in the phrase table: typed in small letters, or with a first capital.
-constexpr std::array<std::string_view, 20> CHAT_FORMS = {"ko",  "hok", "dc",  "đc",  "ntn", "bn",   "nt",
+constexpr std::array<std::string_view, 21> CHAT_FORMS = {"ko",  "hok", "dc",  "đc",  "ntn", "bn",   "nt",
                                                          "mn",  "hnay", "hqua", "trc", "tks", "thks", "thx",
-                                                         "vk",  "ck",  "mik", "cx",  "bh",  "cf"};
+                                                         "vk",  "ck",  "mik", "cx",  "bh",  "cf",   "sp"};
 
 // Words of chat that letters stand for. «ng», «j» and «z» are no Vietnamese word in small
 // letters; a letter that is one's initial or a variable elsewhere («t», «r», «e», «m», «k») is
@@ -498,7 +503,7 @@ struct ChatWord {
   bool needs_chat;
 };
 
-constexpr std::array<ChatWord, 8> CHAT_WORDS = {{
+constexpr std::array<ChatWord, 12> CHAT_WORDS = {{
     {"ng", "người", false},
     {"j", "gì", false},
     {"z", "vậy", false},
@@ -507,17 +512,25 @@ constexpr std::array<ChatWord, 8> CHAT_WORDS = {{
     {"r", "rồi", true},
     {"e", "em", true},
     {"m", "mình", true},
+    {"a", "anh", true},
+    {"c", "chị", true},
+    {"b", "bạn", true},
+    {"h", "giờ", true},
 }};
+
+// Words that mark a sentence as chat as its forms do, written small: the particles that end
+// a message and an «ok» typed small («t đi r nha», «ok để t xem»; «Nha Trang» is no particle).
+constexpr std::array<std::string_view, 8> CHAT_CUES = {"nha", "nè", "nhé", "nhen", "nghen", "ok", "oke", "okie"};
 
 // Words after which a letter names an option, a class, a size, a variable or a point: «vitamin
 // e», «hạng m», «phương án r», «tìm m để», «gen z», «trục z».
-constexpr std::array<std::string_view, 52> LETTER_NAMING_WORDS = {
+constexpr std::array<std::string_view, 58> LETTER_NAMING_WORDS = {
     "vitamin", "hạng",   "phương án", "đáp án", "câu",   "ý",       "nhóm",    "lớp",      "khối",     "loại",
     "cỡ",      "size",   "điểm",      "trục",   "tọa độ", "toạ độ",  "vector",  "vectơ",    "véc tơ",   "biến",
     "hàm",     "hằng số", "hệ số",    "tham số", "số",    "chữ",     "ký tự",   "kí tự",    "mục",      "phần",
     "khu",     "dãy",    "tòa",       "toà",    "block", "phòng",   "cột",     "hàng",     "dòng",     "tia",
     "đường thẳng", "đoạn", "góc",     "cạnh",   "đỉnh",  "gen",     "thế hệ",  "tầng",     "kiểu",     "dạng",
-    "tìm",     "bán kính"};
+    "tìm",     "bán kính", "thời gian", "khối lượng", "chiều cao", "vận tốc", "gia tốc", "plan"};
 
 // Words of Vietnamese that begin with the syllable e: «e ngại», «e rằng».
 constexpr std::array<std::string_view, 5> AFTER_SYLLABLE_E = {"ngại", "rằng", "dè", "thẹn", "ấp"};
@@ -537,19 +550,44 @@ const ChatWord* chat_word(std::string_view word) {
   return found == CHAT_WORDS.end() ? nullptr : found;
 }
 
-// The chat word that begins at the word start `at`, with no word character after it.
+// Whether the byte `after` ends a word of chat: the end, a blank or a mark after a word (a
+// stop only before a blank: «a.b» is one word).
+bool ends_chat_word(std::string_view text, std::size_t after) {
+  if (after == text.size()) return true;
+  const char mark = text[after];
+  if (mark == '.') return after + 1 == text.size() || text[after + 1] == ' ';
+  return mark == ' ' || mark == ',' || mark == '!' || mark == '?' || mark == ';' || mark == ':' || mark == ')';
+}
+
+// Whether a capital letter stands alone at byte `at`, a blank, a comma or the end after it: a
+// chat letter where a sentence opens («T chờ ở cổng nhé», «E đang ở đâu z?»); an initial or
+// an option's label has a stop, a bracket or a colon after it («A. Đúng», «T. Hà»).
+bool lone_capital_at(std::string_view text, std::size_t at) {
+  if (text[at] < 'A' || text[at] > 'Z') return false;
+  return at + 1 == text.size() || text[at + 1] == ' ' || text[at + 1] == ',' || text[at + 1] == '?' ||
+         text[at + 1] == '!';
+}
+
+// Whether a sentence opens at byte `at`: only blanks and opening marks stand between it and
+// the text's start or the mark that ends the sentence before.
+bool opens_sentence(std::string_view text, std::size_t at) {
+  while (at > 0 && (text[at - 1] == ' ' || text[at - 1] == '(' || text[at - 1] == '"')) --at;
+  return at == 0 || text[at - 1] == '.' || text[at - 1] == '!' || text[at - 1] == '?';
+}
+
+// The chat word that begins at the word start `at`, with no word character after it; a
+// letter of one character may take the capital that opens a sentence.
 const ChatWord* chat_word_at(std::string_view text, std::size_t at, std::size_t& end) {
-  // The byte that follows a word of chat.
-  const auto ends_word = [&text](std::size_t after) {
-    if (after == text.size()) return true;
-    const char mark = text[after];
-    return mark == ' ' || mark == ',' || mark == '.' || mark == '!' || mark == '?' || mark == ';' || mark == ':' ||
-           mark == ')';
-  };
+  if (lone_capital_at(text, at) && opens_sentence(text, at)) {
+    const char small = static_cast<char>(text[at] - 'A' + 'a');
+    const ChatWord* word = chat_word(std::string_view(&small, 1));
+    end = at + 1;
+    return word;
+  }
   if (!CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])]) return nullptr;
   end = at + 1;
   if (end < text.size() && text[end] >= 'a' && text[end] <= 'z') ++end;
-  if (!ends_word(end)) return nullptr;
+  if (!ends_chat_word(text, end)) return nullptr;
   return chat_word(text.substr(at, end - at));
 }
 
@@ -594,8 +632,9 @@ bool reads_as_chat(std::string_view sentence, std::size_t at, std::size_t end) {
 }
 
 // Whether the sentence holds a form of chat of the phrase table, in small letters or with a
-// first capital.
+// first capital, or a word that marks chat, written small.
 bool holds_chat_form(std::string_view sentence) {
+  if (std::ranges::any_of(CHAT_CUES, [&](std::string_view cue) { return holds_word(sentence, cue); })) return true;
   const std::string lower = lower_case(sentence);
   return std::ranges::any_of(CHAT_FORMS, [&](std::string_view form) { return holds_word(lower, form); });
 }
@@ -615,8 +654,8 @@ bool read_abbreviations_by_context(std::string& text) {
   bool chat = false;
   for_each_word_start(text, [&](std::size_t at) {
     std::size_t end = 0;
-    chat = chat ||
-           (CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])] && chat_word_at(text, at, end) != nullptr);
+    chat = chat || ((CHAT_FIRST_LETTERS[static_cast<unsigned char>(text[at])] || lone_capital_at(text, at)) &&
+                    chat_word_at(text, at, end) != nullptr);
     if (!may_open_context_word(text, at)) return;
     end = at + 1;
     while (end < text.size() && letter_byte_at(text, end)) ++end;
@@ -639,12 +678,16 @@ bool read_abbreviations_by_context(std::string& text) {
 }
 
 // Letters that stand for words of chat, read as those words: «ăn j chưa» is "ăn gì chưa",
-// «ng ta» "người ta", and in a sentence that holds another form of chat «t đi r» "tôi đi
-// rồi", «ko sao, e về nhé» "ko sao, em về nhé". Letters that name something keep their
-// names: «vitamin e», «hạng m», «gen z», «tìm m để», «x, y, z», «k = 2».
+// «ng ta» "người ta", and in a sentence that holds another form of chat, or right after one
+// that does, «t đi r» "tôi đi rồi", «ko sao, e về nhé» "ko sao, em về nhé", «Mai đi ăn ko? T
+// bao» "… tôi bao" (a sentence's first letter with its capital). Letters that name something
+// keep their names: «vitamin e», «hạng m», «gen z», «tìm m để», «x, y, z», «k = 2».
 void read_chat_letters(std::string& text) {
   std::string out;
   std::size_t start = 0;
+  // The sentence before, and whether a word of chat that needs no other stands in it.
+  std::string_view previous;
+  bool previous_free = false;
   while (start < text.size()) {
     // One sentence: up to a full stop, a question or an exclamation mark before a blank.
     std::size_t stop = start;
@@ -668,7 +711,9 @@ void read_chat_letters(std::string& text) {
       found.push_back({at, end, word});
       chat = chat || !word->needs_chat;
     });
-    chat = chat || (!found.empty() && holds_chat_form(sentence));
+    const bool free = chat;
+    chat = chat || (!found.empty() && (holds_chat_form(sentence) || previous_free ||
+                                       (!previous.empty() && holds_chat_form(previous))));
     std::size_t copied = 0;
     for (const Found& word : found) {
       if (word.word->needs_chat && !chat) continue;
@@ -677,15 +722,41 @@ void read_chat_letters(std::string& text) {
       copied = word.end;
     }
     out.append(sentence, copied);
+    previous = sentence;
+    previous_free = free;
     start = stop;
   }
   text = std::move(out);
+}
+
+// The levels of Japanese, N1 to N5, in a sentence that speaks of Japanese: «tiếng Nhật N3» is
+// "tiếng Nhật en 3", never nitrogen's formula, which N2 or N3 is elsewhere («khí N2»).
+void read_japanese_levels(std::string& text) {
+  const auto level_at = [&text](std::size_t at) {
+    return at + 1 < text.size() && text[at + 1] >= '1' && text[at + 1] <= '5' && (at == 0 || !letter_byte_at(text, at - 1));
+  };
+  bool written = false;
+  for (std::size_t at = text.find('N'); !written && at != std::string::npos; at = text.find('N', at + 1)) {
+    written = level_at(at);
+  }
+  if (!written || !holds_any(text, {"Nhật", "nhật", "NHẬT", "JLPT"})) return;
+  static const Regex& level = rule(R"((?<![\p{L}\p{N}_])N(?=[1-5](?![\p{L}\p{N}_])))");
+  static const Regex& japanese = rule(R"((?<![\p{L}\p{N}_])(?i:tiếng\s+nhật|nhật\s+ngữ|jlpt)(?![\p{L}\p{N}_]))");
+  rewrite(text, level, [](const Match& match) {
+    const std::string_view text = match.subject;
+    const std::size_t start = text.find_last_of(".!?;,", match.begin());
+    const std::size_t end = text.find_first_of(".!?;,", match.end());
+    const std::size_t from = start == std::string_view::npos ? 0 : start + 1;
+    const std::string_view sentence = text.substr(from, end == std::string_view::npos ? end : end - from);
+    return std::string(japanese.search(sentence).match ? "en " : "N");
+  });
 }
 
 }  // namespace
 
 void read_abbreviations_before_numbers(std::string& text) {
   join_ampersand_acronyms(text);
+  read_japanese_levels(text);
   if (read_abbreviations_by_context(text)) read_chat_letters(text);
   read_weekdays(text);
 }

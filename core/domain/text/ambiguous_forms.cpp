@@ -48,6 +48,7 @@ struct SlashCueWord {
 // right before the numbers counts: «phân số» and «tỷ số» over «số», «hết hạn» over «hết».
 constexpr auto SLASH_CUES = std::to_array<SlashCueWord>({
     {"số", SlashCue::address},          {"nhà", SlashCue::address},        {"hẻm", SlashCue::address},
+    {"chia", SlashCue::ratio},
     {"ngõ", SlashCue::address},         {"ngách", SlashCue::address},      {"kiệt", SlashCue::address},
     {"ở", SlashCue::street},            {"tại", SlashCue::street},         {"địa chỉ", SlashCue::street},
     {"gửi", SlashCue::street},          {"giao", SlashCue::street},        {"tới", SlashCue::delivery},
@@ -220,7 +221,7 @@ bool whole_follows(std::string_view after) {
 
 bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) {
   static const Regex& measure =
-      rule(fmt::format(R"(\A\s*(?:%|(?i:{}|{})(?![\p{{L}}\p{{N}}_])))", COUNTED_NOUNS, MEASURE_NOUNS));
+      rule(fmt::format(R"(\A\s*(?:%|(?i:{}|{})(?![\p{{L}}\p{{N}}_])))", counted_nouns_after_pairs(), MEASURE_NOUNS));
   const std::string_view after = text_after(text, at);
   return measure.is_match(after) || (share_shaped && whole_follows(after));
 }
@@ -229,8 +230,10 @@ bool quantity_follows(std::string_view text, std::size_t at, bool share_shaped) 
 // name a house make the numbers a house's, however many; then the pair's own evidence: two
 // years are a season or a period. The words that already make a slash no date keep it so
 // whatever its numbers: a class, a level, a rank («xếp thứ 3/10»; a share
-// of "số" after it), a ratio or arithmetic («tỷ số 2/1», a sign beside it); after an expiry's
-// word a day and month is a date and a month with two digits a card's. The words before a
+// of "số" after it), a ratio or arithmetic («tỷ số 2/1», «chia 10/2», a sign beside it); after
+// an expiry's word a day and month is a date, a month with two digits a card's and a month
+// with its year a date («HSD: 3/2027»), as a padded month with its year is after any word
+// («NSX: 03/2024»), no share being written so. The words before a
 // list's first member count for every member («lớp 6/2 và 7/3»). Then the evidence of a day
 // and month: a day above its month, or a pair with a leading zero, cannot be a plain share
 // and is a date after a bound in time whatever follows, round the clock aside; after a noun
@@ -272,10 +275,14 @@ SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t
   }
   if (cue == SlashCue::ratio || beside_sign(text, begin, end)) return SlashMeaning::share;
   const bool day_and_month = is_day(top) && is_month(bottom);
+  const bool month_of_year = second.size() == 4 && is_year(bottom);
   if (cue == SlashCue::expiry) {
     if (day_and_month) return SlashMeaning::date;
-    return is_month(top) && second.size() == 2 ? SlashMeaning::expiry : SlashMeaning::open;
+    if (is_month(top) && second.size() == 2) return SlashMeaning::expiry;
+    return is_month(top) && month_of_year ? SlashMeaning::date : SlashMeaning::open;
   }
+  // A padded month and a year are a month of a year, as no share is written so: «NSX: 03/2024».
+  if (month_of_year && first.size() == 2 && first[0] == '0' && is_month(top)) return SlashMeaning::date;
   const bool no_share = !share_shaped || padded;
   const bool bound = cue == SlashCue::bound || cue == SlashCue::delivery;
   if (day_and_month && no_share && bound) return SlashMeaning::date;
@@ -304,9 +311,10 @@ constexpr std::string_view SCORE_WORD =
     R"(|đánh bại|hạ gục|đè bẹp|cầm chân|ngược dòng|vùi dập|nhấn chìm)(?![\p{L}\p{N}_]))";
 
 // Verbs of meeting a side, after which a score follows the side's name: «vượt qua Malaysia
-// 2-1», «gặp Thái Lan 1-1»; not «vượt qua 20-30 đối thủ».
+// 2-1», «gặp Thái Lan 1-1», «hòa Bình Định 1-1» (a result's hòa that the words of peace keep
+// from the result's words); not «vượt qua 20-30 đối thủ».
 constexpr std::string_view MEETING_WORD =
-    R"((?<![\p{L}\p{N}_])(?i:vượt\s+qua|gặp|tiếp\s+đón|đối\s+đầu|đấu\s+với)(?![\p{L}\p{N}_]))";
+    R"((?<![\p{L}\p{N}_])(?i:vượt\s+qua|gặp|tiếp\s+đón|đối\s+đầu|đấu\s+với|h(?:òa|oà))(?![\p{L}\p{N}_]))";
 
 // How far back the words of a clause are looked for: a long clause names its result early
 // («Đội tuyển Việt Nam đã thắng đội tuyển Malaysia trong trận tối qua 3-1»).
@@ -407,9 +415,9 @@ namespace {
 
 // Words of an account, a code, an order or a reference: digits after one are a code. Lower
 // case, whole words.
-constexpr std::array<std::string_view, 65> CODE_WORDS = {
-    // accounts and cards
-    "tk", "stk", "tài khoản", "số tài khoản", "số thẻ", "mã thẻ",
+constexpr std::array<std::string_view, 66> CODE_WORDS = {
+    // accounts and cards, and a card's last digits («thẻ đuôi 5678»)
+    "tk", "stk", "tài khoản", "số tài khoản", "số thẻ", "mã thẻ", "đuôi",
     // codes and passwords
     "mã", "mã số", "mã số thuế", "mst", "otp", "mã otp", "mã pin", "mã xác nhận", "mã xác thực", "mật khẩu",
     "password", "mã bưu chính", "mã bưu điện", "zip", "zip code", "zipcode", "postal code", "mã vùng", "mã lỗi",
@@ -428,14 +436,6 @@ constexpr std::array<std::string_view, 65> CODE_WORDS = {
 constexpr std::array<std::string_view, 6> CLAUSE_CODE_WORDS = {"mã",       "otp", "mật khẩu",
                                                                "password", "stk", "số tài khoản"};
 
-// Nouns that count besides COUNTED_NOUNS, which the date, range and score rules share: the
-// papers and packs a notice asks for, years (unless a number follows: a year's), the words
-// and signs of money, and the digits of a code («mã 6 số»). Lower case.
-constexpr std::array<std::string_view, 35> COUNTED_ITEMS = {
-    "năm", "bản", "bộ", "tờ", "trang", "quyển", "cuốn", "ảnh", "tấm", "hộp", "chai", "lọ",
-    "túi", "thùng", "suất", "món", "khách", "sản phẩm", "nhân viên", "học sinh", "sinh viên", "thành viên",
-    "đ", "vnd", "vnđ", "usd", "k", "tỉ", "euro", "%", "$", "số", "chữ", "ký tự", "kí tự"};
-
 // Words before a padded number that read its value: a day's («ngày 07», «mùng 05») and a
 // match's minute («ghi bàn phút 07»).
 constexpr std::array<std::string_view, 4> PLACE_IN_TIME_WORDS = {"ngày", "mùng", "mồng", "phút"};
@@ -443,12 +443,6 @@ constexpr std::array<std::string_view, 4> PLACE_IN_TIME_WORDS = {"ngày", "mùng
 // Whether a run of that many digits may be a code named across its clause: four at least, so
 // that a count stays one («Mã của đơn là 12»), and no more than an amount is read with.
 constexpr bool clause_code_length(std::size_t digits) { return digits >= 4 && digits <= 15; }
-
-// The words of COUNTED_NOUNS, which the patterns take as an alternation.
-const std::vector<std::string_view>& counted_nouns() {
-  static const std::vector<std::string_view> nouns = split_at(COUNTED_NOUNS, '|');
-  return nouns;
-}
 
 // A word's forms as a text writes it: small, in capitals, and with a capital first.
 void add_written_forms(std::vector<std::string>& forms, std::string_view word) {
@@ -560,13 +554,23 @@ const regex::Regex& code_named_in_clause() {
   return pattern;
 }
 
+// Where the word of letters and digits glued together that holds byte `at` begins.
+std::size_t glued_word_start(std::string_view text, std::size_t at) {
+  for (std::size_t before = std::string_view::npos; before != at;) {
+    before = at;
+    while (at > 0 && is_ascii_digit(text[at - 1])) --at;
+    at -= word_ending_at(text, at).size();
+  }
+  return at;
+}
+
 bool named_as_code(std::string_view text, std::size_t start, std::size_t end) {
   CodeLead lead = code_lead(text, start);
   if (code_word_ends_at(text, lead.word_end)) return true;
-  // A code's own letters glued before its digits: its word stands before them («mã đơn DH1029»).
-  std::size_t code_start = start;
-  if (const std::string_view glued = word_ending_at(text, start); !glued.empty()) {
-    code_start -= glued.size();
+  // A code's own letters and digits glued before these: its word stands before them all («mã
+  // đơn DH1029», «đơn hàng 2409ABC123»).
+  const std::size_t code_start = glued_word_start(text, start);
+  if (code_start < start) {
     lead = code_lead(text, code_start);
     if (code_word_ends_at(text, lead.word_end)) return true;
   }
@@ -580,6 +584,38 @@ bool named_as_code(std::string_view text, std::size_t start, std::size_t end) {
   return code_named_in_clause().search(text.substr(from, code_start - from)).match.has_value();
 }
 
+// Whether three stars or dots or more stand glued before byte `at`, after a blank, a colon, a
+// bracket or the start: a statement's or a card's hidden digits before the last ones it shows
+// («****1234», «TK ...6789»; not «tăng...2000»).
+bool masked_before(std::string_view text, std::size_t at) {
+  constexpr std::size_t FEWEST_MARKS = 3;
+  std::size_t start = at;
+  while (start > 0 && (text[start - 1] == '*' || text[start - 1] == '.')) --start;
+  return at - start >= FEWEST_MARKS && (start == 0 || text[start - 1] == ' ' || text[start - 1] == ':' ||
+                                        text[start - 1] == '(');
+}
+
+// The digits of the run on the other side of the two ASCII letters or more glued to the run
+// text[start, end), or none: «2409ABC123» puts its letters between two runs; a unit's letters
+// and a single letter do not («120m2», «5km2»: a power after a unit; «1080p60» a video's mode).
+std::size_t run_across_letters(std::string_view text, std::size_t start, std::size_t end) {
+  constexpr std::size_t FEWEST_LETTERS = 2;
+  std::size_t after = end;
+  while (after < text.size() && is_ascii_letter(text[after])) ++after;
+  if (after > end) {
+    std::size_t digits = after;
+    while (digits < text.size() && is_ascii_digit(text[digits])) ++digits;
+    const bool letters = after - end >= FEWEST_LETTERS && !lookup_unit_reading(text.substr(end, after - end));
+    return letters ? digits - after : 0;
+  }
+  std::size_t before = start;
+  while (before > 0 && is_ascii_letter(text[before - 1])) --before;
+  std::size_t digits = before;
+  while (before < start && digits > 0 && is_ascii_digit(text[digits - 1])) --digits;
+  const bool letters = start - before >= FEWEST_LETTERS && !lookup_unit_reading(text.substr(before, start - before));
+  return letters ? before - digits : 0;
+}
+
 }  // namespace
 
 bool counted_noun_at(std::string_view text, std::size_t at) {
@@ -589,18 +625,23 @@ bool counted_noun_at(std::string_view text, std::size_t at) {
   std::size_t end = std::min(text.size(), at + WINDOW);
   while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
   const std::string next = lower_case(text.substr(at, end - at));
-  const auto counts = [&](std::string_view noun) { return starts_with_word(next, 0, noun); };
-  if (std::ranges::any_of(counted_nouns(), counts)) return true;
-  const auto item = std::ranges::find_if(COUNTED_ITEMS, counts);
-  if (item == COUNTED_ITEMS.end()) return false;
+  const auto noun = std::ranges::find_if(COUNTED_NOUNS, [&](const CountedNoun& row) {
+    return starts_with_word(next, 0, row.word);
+  });
+  if (noun == COUNTED_NOUNS.end()) return false;
   // «năm 2024» after a number is the year of what it counts.
-  return *item != "năm" || !digit_starts_at(next, item->size(), true);
+  return noun->word != "năm" || !digit_starts_at(next, noun->word.size(), true);
 }
 
 DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t end) {
   if (start > 0 && letter_byte_at(text, start - 1) && end < text.size() && letter_byte_at(text, end)) {
     return end - start >= 3 ? DigitRun::code : DigitRun::value;
   }
+  // Letters between two runs of digits, one of three digits or more: «2409ABC123».
+  if (const std::size_t across = run_across_letters(text, start, end); across > 0 && std::max(across, end - start) >= 3) {
+    return DigitRun::code;
+  }
+  if (masked_before(text, start)) return DigitRun::code;
   const bool padded = end - start > 1 && text[start] == '0';
   const bool code = named_as_code(text, start, end);
   if ((!code && !padded) || counted_noun_at(text, end)) return DigitRun::value;
@@ -614,7 +655,7 @@ bool may_name_codes(std::string_view text) {
     std::size_t end = at;
     while (end < text.size() && is_ascii_digit(text[end])) ++end;
     const CodeLead lead = code_lead(text, at);
-    if ((lead.after_is_or_colon && clause_code_length(end - at)) ||
+    if ((lead.after_is_or_colon && clause_code_length(end - at)) || masked_before(text, at) ||
         is_code_word_end(word_ending_at(text, lead.word_end))) {
       return true;
     }
@@ -674,6 +715,10 @@ constexpr std::array<std::string_view, 11> SECTION_WORDS = {"điều", "khoản"
 constexpr std::array<std::string_view, 5> AGE_WORDS = {"công nghiệp", "cách mạng", "thời đại", "kỷ nguyên",
                                                        "kỉ nguyên"};
 
+// Tests and averages whose marks are written with their .0: «IELTS 6.0», «GPA 3.0» are marks,
+// never versions.
+constexpr std::array<std::string_view, 5> SCORE_NAMES = {"ielts", "toefl", "gpa", "cpa", "band"};
+
 // Words of magnitude and money, in lower case, and the signs of an amount: a number with one
 // dot before one of them is an amount even after a version word («Mỗi bản 2.5 triệu»).
 constexpr std::array<std::string_view, 12> AMOUNT_WORDS = {"trăm", "nghìn", "ngàn", "triệu", "tỷ",  "tỉ",
@@ -710,8 +755,8 @@ bool dotted_groups_are_read_later(const std::vector<std::string_view>& groups) {
 bool version_named_before(std::string_view text, std::size_t start, std::size_t end) {
   if (amount_word_at(text, end)) return false;
   if (follows_phrase(text, start, VERSION_WORDS) || follows_phrase(text, start, SECTION_WORDS)) return true;
-  // The form first: a whole number written with its .0 is no measure's decimal.
-  if (end < start + 3 || text.substr(end - 2, 2) != ".0") return false;
+  // The form first: a whole number written with its .0 is no measure's decimal, nor a mark's.
+  if (end < start + 3 || text.substr(end - 2, 2) != ".0" || follows_phrase(text, start, SCORE_NAMES)) return false;
   const std::string_view unit = word_after(text, end);
   if (!unit.empty() && lookup_unit_reading(unit)) return false;
   return is_name_of_letters(word_before(text, start)) || follows_phrase(text, start, AGE_WORDS);

@@ -15,7 +15,8 @@ namespace orvane::text {
 // What a slash between two numbers is, as the rules read it.
 enum class SlashMeaning {
   open,             // nothing settles it: the words that name a day decide, else it is a share
-  date,             // a day and its month: «hạn chót 28/11», «Giảm 30/4», «1/5 năm nay»
+  date,             // a day and its month: «hạn chót 28/11», «Giảm 30/4», «1/5 năm nay»; a
+                    // month and its year: «NSX: 03/2024»
   share,            // a fraction: «2/3 thìa», «1/3 khán giả», «tỷ lệ 1/3», «9/4 lít»
   out_of,           // read "trên": a house, a class, a level, a rank, a mark out of a scale
   round_the_clock,  // «24/7», «24/24»: "trên", unless the words that name a day make it a date
@@ -55,10 +56,14 @@ enum class DigitRun { value, padded, code };
 
 // What the run of ASCII digits text[start, end) is («1903 4567», groups apart by a blank, a
 // dot or a dash, is one run). Its own evidence first: three digits or more glued inside
-// letters are a code («FT24123ABC»), two a model's number («iPhone14Pro»); a leading zero is
-// padding. Then the words around it: a word of an account, a code, an order or a reference
-// before it, or before the letters glued to it («TK 1029», «mã đơn 1234», «Ref: 8821», «số
-// tài khoản: 0123», «đơn hàng #12345», «mã đơn DH1029»), or a word of a code or a password
+// letters are a code («FT24123ABC»), two a model's number («iPhone14Pro»), and so are two runs
+// with two letters or more between them where one has three digits or more («2409ABC123»;
+// «10A1» is a class, «1080p60» a video's mode); a leading zero is
+// padding; three stars or dots glued before it hide the digits of a code before the last ones
+// («****1234», «TK ...6789»). Then the words around it: a word of an account, a card's last
+// digits, a code, an order or a reference before it, or before the letters and digits glued
+// to it («TK 1029», «thẻ đuôi 5678», «mã đơn 1234», «Ref: 8821», «số tài khoản: 0123», «đơn
+// hàng #12345», «mã đơn DH1029», «đơn hàng 2409ABC123»), or a word of a code or a password
 // earlier in the clause with là or a colon right before a run of 4-15 digits and no price word
 // between («Mã OTP của bạn là 482913»; not «Mã VNM có giá là 70000»), make it a code however
 // short. A noun that counts after a code or a padded run makes it a value («mã 6 số», «tài
@@ -71,8 +76,8 @@ DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t en
 bool may_name_codes(std::string_view text);
 
 // Whether a noun that counts what the number before it counts starts at byte `at`, blanks
-// skipped: a counted noun of the tables, a paper or a pack (bản, bộ, tờ…), năm when no number
-// follows it, money or the digits of a code («6 số», «12 ký tự»).
+// skipped: any row of `COUNTED_NOUNS` (a unit, a paper or a pack, people, money, the digits of
+// a code: «6 số», «12 ký tự»), năm only when no number follows it.
 bool counted_noun_at(std::string_view text, std::size_t at);
 
 // ---- a comma in an amount of money ------------------------------------------------------
@@ -93,8 +98,8 @@ bool commas_group_thousands(std::string_view text, std::size_t start, std::size_
 // version word («phiên bản 2.1», «iOS 17.2», «USB 3.0»), a section word («Chương 2.3», «phụ
 // lục 1.2»), or, when the number is whole and written with its .0 as a standard's versions
 // are, a name of letters with a capital or an age's word («PCIe 4.0», «Web 3.0», «công
-// nghiệp 4.0»). An amount after the number keeps it a decimal («bản 2.5 triệu»), and so does
-// a unit after a .0 («CPU 3.0 GHz»).
+// nghiệp 4.0»). An amount after the number keeps it a decimal («bản 2.5 triệu»), and so do a
+// unit after a .0 («CPU 3.0 GHz») and a test's or an average's name before it («IELTS 6.0»).
 bool dots_read_as_version(std::string_view text, std::size_t start, std::size_t end);
 
 }  // namespace orvane::text

@@ -67,7 +67,7 @@ TEST(SlashMeaning, WordsThatNameWhatTheNumbersAreDecideWhateverTheNumbers) {
   expect_after_each({"đứng thứ"}, "12/3", "", SlashMeaning::share);
   // A ratio, a stake or arithmetic: a fraction, never a date.
   expect_after_each({"tỷ lệ", "tỉ lệ", "tỷ số", "tỉ số", "tỷ suất", "phân số", "hệ số", "rút gọn", "quy đồng",
-                     "so sánh", "tính", "đáp số", "đáp án", "tỷ lệ cược", "kèo"},
+                     "so sánh", "tính", "chia", "đáp số", "đáp án", "tỷ lệ cược", "kèo"},
                     "7/3", "", SlashMeaning::share);
   // The words before a list's first member count for every member.
   expect_slash_meanings({
@@ -153,11 +153,18 @@ TEST(SlashMeaning, RoundTheClockACardsExpiryAndASeasonsYears) {
     expect_after_each({word}, "09/27", "", SlashMeaning::expiry);
     expect_after_each({word}, "20/12", "", SlashMeaning::date);
     expect_after_each({word}, "01/12", "", SlashMeaning::date);
+    expect_after_each({word}, "3/2027", "", SlashMeaning::date);
   }
   expect_slash_meanings({
       {"Thẻ hết hạn 13/27", "13/27", SlashMeaning::open},
-      {"Thẻ hết hạn 09/2027", "09/2027", SlashMeaning::open},
       {"Thẻ mua 09/27", "09/27", SlashMeaning::open},
+      // A padded month and a year are a month of a year after any word; a bare one is open, a
+      // ratio's a share.
+      {"Thẻ hết hạn 09/2027", "09/2027", SlashMeaning::date},
+      {"NSX: 03/2024", "03/2024", SlashMeaning::date},
+      {"Ghi 03/2024", "03/2024", SlashMeaning::date},
+      {"Ghi 3/2024", "3/2024", SlashMeaning::open},
+      {"Tỷ lệ 01/2000", "01/2000", SlashMeaning::share},
   });
 }
 
@@ -197,6 +204,9 @@ TEST(DashMeaning, AScoreAfterAWordOfAResultOrBetweenSides) {
       {"Hà Nội 20-25, Sài Gòn 28-32", "28-32", DashMeaning::open},
       {"Thắng rồi. Mức 2-3 thôi", "2-3", DashMeaning::open},
       {"Cần 2-3 người", "2-3", DashMeaning::open},
+      // Peace is no result: a side's name after hòa is.
+      {"Hoàng Anh Gia Lai hòa Bình Định 1-1", "1-1", DashMeaning::score},
+      {"Hòa bình 20-30 năm", "20-30", DashMeaning::open},
   };
   for (const DashCase& c : cases) EXPECT_EQ(meaning_in(c.text, c.form, dash_meaning), c.meaning) << c.text;
 }
@@ -255,6 +265,12 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       {"Năm học 2023/2024.", "năm học hai ngàn không trăm hai mươi ba đến hai ngàn không trăm hai mươi bốn",
        Dialect::south},
       {"Quí 3/2024 tăng.", "quí ba năm hai ngàn không trăm hai mươi bốn tăng", Dialect::south},
+      {"Mùa giải 2025/26 V.League", "mùa giải hai nghìn không trăm hai mươi lăm đến hai nghìn không trăm hai mươi sáu "
+       "vê lích"},
+      {"NSX: 03/2024, HSD: 3/2027", "ngày sản xuất tháng ba năm hai nghìn không trăm hai mươi tư hạn sử dụng tháng ba "
+       "năm hai nghìn không trăm hai mươi bảy"},
+      // Kept: a share before a unit, arithmetic.
+      {"Cho 1/2 L nước, chia 10/2", "cho một phần hai lít nước chia mười phần hai"},
       // Scores, codes, and ranges of values whose unit is inside the number or carries a power.
       {"Việt Nam vượt qua Malaysia 2-1.", "việt nam vượt qua ma lai xi a hai một"},
       {"Đội nhà đánh bại Thái Lan 3-0, Arsenal 2-1 Chelsea.",
@@ -291,7 +307,7 @@ TEST(DigitRuns, ARunAfterAWordOfAnAccountACodeAnOrderOrAReferenceIsACodeHoweverS
         "mã vùng", "mã lỗi", "mã đề", "mã khách hàng", "mã KH", "mã nhân viên", "MSSV", "mã sản phẩm", "số hồ sơ",
         "mã vé", "mã đặt chỗ", "SBD", "số báo danh", "CCCD", "CMND", "số seri", "IMEI", "mã đơn", "Mã đơn hàng",
         "ĐƠN HÀNG", "mã vận đơn", "vận đơn", "số hóa đơn", "Mã GD", "mã giao dịch", "mã tham chiếu",
-        "số tham chiếu", "Ref", "số hiệu", "số hợp đồng", "booking"}) {
+        "số tham chiếu", "Ref", "số hiệu", "số hợp đồng", "booking", "thẻ đuôi"}) {
     for (const std::string_view between : {" ", ": ", " số ", " là ", " #", " là: "}) {
       for (const std::string_view run : {"1029", "12", "7", "0123 456 789"}) {
         const std::string text = fmt::format("Xem {}{}{} nhé", word, between, run);
@@ -306,6 +322,23 @@ TEST(DigitRuns, ARunAfterAWordOfAnAccountACodeAnOrderOrAReferenceIsACodeHoweverS
         "Mật khẩu wifi nhà mình: 12345678", "mã bưu điện của Hà Nội là 100000", "Số tài khoản của chị Lan là 1029384",
         "Mã vận đơn của quý khách là 8401234567"}) {
     EXPECT_EQ(kind_of(text, text.substr(text.find_first_of("0123456789"))), DigitRun::code) << text;
+  }
+  // Every run of a word of letters and digits after the code's word, the first too.
+  for (const auto& [text, run] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"đơn hàng 2409ABC123", "2409"}, {"đơn hàng 2409ABC123", "123"}, {"mã GD 5821XYZ", "5821"}}) {
+    EXPECT_EQ(kind_of(text, run), DigitRun::code) << text;
+  }
+  EXPECT_EQ(kind_of("RAM 16GB", "16"), DigitRun::value);
+}
+
+TEST(DigitRuns, StarsOrDotsGluedBeforeARunHideTheDigitsOfACode) {
+  for (const std::string_view text : {"thẻ ****1234", "TK ...6789 +15.000đ", "Số thẻ: ***4321", "(****1234)"}) {
+    EXPECT_EQ(kind_of(text, text.substr(text.find_first_of("123456789"), 4)), DigitRun::code) << text;
+  }
+  // Two marks, or marks glued to a word, are no mask.
+  for (const auto& [text, run] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"thẻ **1234", "1234"}, {"tăng...2000 người", "2000"}, {"từ 1...2000", "2000"}}) {
+    EXPECT_EQ(kind_of(text, run), DigitRun::value) << text;
   }
 }
 
@@ -350,6 +383,10 @@ TEST(DigitRuns, ALeadingZeroIsPaddingThatACountOrADayReadsForItsValue) {
            {"ghi bàn phút 07", "07"},
            {"Có 007 người", "007"},
            {"kèm 02 ảnh 3x4 và 01 bộ hồ sơ", "02"},
+           {"Hồ sơ gồm: 01 đơn đề nghị", "01"},
+           {"01 giấy khám sức khỏe", "01"},
+           {"02 phiếu lý lịch", "02"},
+           {"nộp 01 hồ sơ", "01"},
            {"bảo hành 02 năm", "02"},
        }) {
     EXPECT_EQ(kind_of(text, run), DigitRun::value) << text;
@@ -370,6 +407,15 @@ TEST(DigitRuns, ThreeDigitsOrMoreInsideLettersAreACode) {
   EXPECT_EQ(kind_of("16GB", "16"), DigitRun::value);
   EXPECT_EQ(kind_of("KC135", "135"), DigitRun::value);
   EXPECT_EQ(kind_of("Máy bay KC135", "135"), DigitRun::value);
+  // Letters between two runs, one of three digits or more, whatever word is before them; not a
+  // class, a strain's name or a unit's power.
+  for (const std::string_view run : {"2409", "123"}) EXPECT_EQ(kind_of("Thẻ 2409ABC123", run), DigitRun::code) << run;
+  EXPECT_EQ(kind_of("Xem 250918XKJ7", "7"), DigitRun::code);
+  EXPECT_EQ(kind_of("lớp 10A1", "10"), DigitRun::value);
+  EXPECT_EQ(kind_of("cúm H5N1", "5"), DigitRun::value);
+  EXPECT_EQ(kind_of("nhà 120m2", "120"), DigitRun::value);
+  EXPECT_EQ(kind_of("đất 500km2", "2"), DigitRun::value);
+  EXPECT_EQ(kind_of("video 1080p60", "1080"), DigitRun::value);
 }
 
 TEST(DigitRuns, SentencesReadWhole) {
@@ -384,7 +430,12 @@ TEST(DigitRuns, SentencesReadWhole) {
       {"Mã GD FT24123ABC, mã đơn DH1029",
        "mã giao dịch ép tê hai bốn một hai ba a bê xê mã đơn dê hát một không hai chín"},
       {"Máy bay KC135", "máy bay ca xê một trăm ba mươi lăm"},
+      {"Thẻ ****1234 và TK ...6789, thẻ đuôi 5678", "thẻ một hai ba bốn và tài khoản sáu bảy tám chín thẻ đuôi năm sáu "
+       "bảy tám"},
+      {"Mã GD 5821XYZ, đơn hàng 2409ABC123", "mã giao dịch năm tám hai một ích i dét đơn hàng hai bốn không chín a bê "
+       "xê một hai ba"},
       {"Nộp 03 bản chính và 01 bản sao trong 07 ngày", "nộp ba bản chính và một bản sao trong bảy ngày"},
+      {"Gồm 01 đơn, 01 giấy khám sức khỏe", "gồm một đơn một giấy khám sức khoẻ"},
       {"Đóng trước ngày 07 hằng tháng, phòng 03", "đóng trước ngày bảy hằng tháng phòng không ba"},
       // Kept: an amount in the account's clause, a count after a code's word.
       {"Tài khoản 24 triệu, mã 6 số", "tài khoản hai mươi tư triệu mã sáu số"},
@@ -469,6 +520,8 @@ TEST(DotVersion, ADotAfterAVersionSectionOrStandardNameIsAVersion) {
            {"Bụi PM2.5", "2.5"},
            {"Điểm 8.5", "8.5"},
            {"IELTS 6.5", "6.5"},
+           {"IELTS 6.0", "6.0"},
+           {"GPA 3.0 trở lên", "3.0"},
            {"độ pH 7.5", "7.5"},
            {"tăng 2.0%", "2.0"},
            {"giảm 4.0", "4.0"},

@@ -155,8 +155,9 @@ void read_clock_times_with_h(std::string& text, Dialect dialect) {
 }
 
 // «chờ 5p», «10p nữa», «nghỉ 5-10p rồi»: minutes as chat writes them, where a word of waiting
-// or time stands before or after. Elsewhere a p after a number keeps its letter: a video's
-// «720p», a shell «phân lớp 2p», «x = 5p + 2».
+// or time stands before or after, or a verb of the kitchen earlier in the clause («chuẩn bị
+// 20p», «Nấu chè 15p là được»). Elsewhere a p after a number keeps its letter: a video's
+// «720p», a shell «phân lớp 2p», «x = 5p + 2», «2p là số chẵn».
 constexpr std::array<std::string_view, 19> WORDS_BEFORE_MINUTES = {
     "chờ", "đợi", "mất", "khoảng", "tầm", "còn", "trong", "sau", "nghỉ",
     "thêm", "hết", "gần", "hơn", "chừng", "trễ", "muộn", "sớm", "cách", "trong vòng"};
@@ -167,15 +168,32 @@ void read_minutes_with_p(std::string& text, Dialect dialect) {
   if (!mark_after_digit(text, {"p"})) return;
   static const Regex& pattern =
       rule(R"((?<![\p{L}\p{N}_.,:/-])(?:(\d{1,2})\s*[-–]\s*)?(\d{1,2})p(?![\p{L}\p{N}_]))");
+  static const Regex& kitchen_verb = rule(
+      R"((?<![\p{L}\p{N}_])(?i:nấu|hấp|luộc|chiên|rán|nướng|hầm|ninh|ngâm|ướp|đun|xào|chần|chuẩn\s+bị))"
+      R"((?![\p{L}\p{N}_])[^.,;!?]*\z)");
   rewrite(text, pattern, [dialect](const Match& match) {
     const std::string_view after = word_after(match.subject, match.end());
     if (!follows_phrase(match.subject, match.begin(), WORDS_BEFORE_MINUTES) &&
-        !is_one_of(lower_case(after), WORDS_AFTER_MINUTES)) {
+        !is_one_of(lower_case(after), WORDS_AFTER_MINUTES) &&
+        !match_before(kitchen_verb, match.subject, match.begin())) {
       return std::string(match[0]);
     }
     const std::string minutes = fmt::format("{} phút", read_integer(match[2], dialect));
     if (!match.matched(1)) return minutes;
     return fmt::format("{} đến {}", read_integer(match[1], dialect), minutes);
+  });
+}
+
+// A prime after a number of minutes: «ngâm 15'», «nghỉ 30' rồi». After phút it is the minute's
+// mark and says nothing more («phút 90'»); a number after it, or a quote before the number,
+// makes it no minutes («5'8», «21°01'30"», «'15'»).
+void read_minutes_with_prime(std::string& text, Dialect dialect) {
+  if (!mark_after_digit(text, {"'", "′"})) return;
+  static const Regex& pattern = rule(R"((?<![\p{L}\p{N}_.,:'′])(\d{1,3})['′](?![\p{L}\p{N}_'′"″]))");
+  constexpr std::array<std::string_view, 1> MINUTE = {"phút"};
+  rewrite(text, pattern, [dialect, &MINUTE](const Match& match) {
+    if (follows_phrase(match.subject, match.begin(), MINUTE)) return std::string(match[1]);
+    return fmt::format("{} phút", read_integer(match[1], dialect));
   });
 }
 

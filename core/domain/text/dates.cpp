@@ -335,7 +335,7 @@ void read_dash_dates(std::string& text, Dialect dialect) {
   static const std::string item_pattern = fmt::format(
       R"((?<![\d.,/-])[0-9]{{1,2}}[-–.][0-9]{{1,2}}(?![\d/]|[-–.,:/]\d))"
       R"((?!\s*(?:%|(?i:{}|nghìn|ngàn|triệu|tỷ|tỉ)(?![\p{{L}}\p{{N}}_]))))",
-      COUNTED_NOUNS);
+      counted_nouns_after_pairs());
   static const Regex& chain = rule(fmt::format(
       R"((?<![\p{{L}}\p{{N}}_]){1}(?:\s+(?:và|đến|tới)\s+(?:{0}\s+)?{1})"
       R"(|,\s*{1}(?=\s*(?:[,.;:!?)]|\z)|\s+(?:năm|và|đến|tới)(?![\p{{L}}\p{{N}}_])))*)",
@@ -425,13 +425,18 @@ std::string read_month_of_year(std::uint32_t month, std::string_view year, Diale
 
 bool is_year_of_dates(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
 
+// Whether the slash's decision leaves a month and its year to be read so: it found a date, or
+// nothing that makes the pair something else.
+bool may_be_months(SlashMeaning meaning) { return meaning == SlashMeaning::open || meaning == SlashMeaning::date; }
+
 // A month and its year after "tháng" («tháng 11/2024»), or M/YYYY with a slash after any
 // other word, which reads "tháng M năm YYYY" («thành lập từ 11/2015», «hoàn thành
 // 9/2024»), unless the slash's decision makes it something else: a share («tỷ lệ 1/2000»,
-// «khoảng 1/2000», «trong 1/2000 trường hợp») or a house («số 5/2024»). A bare «12/2024» stays a fraction, unless a range or a list makes it
-// a month: «03/2024 - 06/2025» (the later month after the earlier) and «tháng 3/2023,
-// 4/2023 và 5/2023» (after a comma, once the month before is read). Months of one year
-// «01-06/2024» read "từ tháng một đến tháng sáu năm …".
+// «khoảng 1/2000», «trong 1/2000 trường hợp») or a house («số 5/2024»). A bare «12/2024» stays a fraction, unless the
+// decision finds a month (a padded one, «NSX: 03/2024», or after an expiry's word, «HSD:
+// 3/2027»), or a range or a list makes it a month: «03/2024 - 06/2025» (the later month after
+// the earlier) and «tháng 3/2023, 4/2023 và 5/2023» (after a comma, once the month before is
+// read). Months of one year «01-06/2024» read "từ tháng một đến tháng sáu năm …".
 void read_months_of_years(std::string& text, Dialect dialect) {
   if (year_after_slash(text)) {
     static const Regex& months = rule(fmt::format(
@@ -441,7 +446,7 @@ void read_months_of_years(std::string& text, Dialect dialect) {
       const auto last = parse_u32(match[2]);
       const std::string word = lower_case(word_before_bracket(match.subject, match.begin()));
       if (!is_month(first) || !is_month(last) || *first >= *last || !is_year_of_dates(parse_u32(match[3])) ||
-          slash_meaning(match.subject, match.begin(), match.end()) != SlashMeaning::open) {
+          !may_be_months(slash_meaning(match.subject, match.begin(), match.end()))) {
         return std::string(match[0]);
       }
       const bool spans = word == "từ" || word == "tháng" || word == "trong";
@@ -459,14 +464,17 @@ void read_months_of_years(std::string& text, Dialect dialect) {
     const auto year = parse_u32(match[3]);
     const bool after_month = word == "tháng" || word == "Tháng";
     const bool slash_year = match[2] == "/" && is_year_of_dates(year);
-    const bool shares =
-        slash_year && slash_meaning(match.subject, match.begin(), match.groups[3].end) != SlashMeaning::open;
+    const SlashMeaning meaning =
+        slash_year ? slash_meaning(match.subject, match.begin(), match.groups[3].end) : SlashMeaning::open;
+    const bool shares = !may_be_months(meaning);
     const auto last_month = parse_u32(match[4]);
     const auto last_year = parse_u32(match[5]);
     const bool span = match.matched(4) && slash_year && !shares && is_month(month) && is_month(last_month) &&
                       is_year_of_dates(last_year) && std::pair(*last_year, *last_month) > std::pair(*year, *month);
     const bool listed = list.continued_at(match.subject, match.begin(), match.end());
-    const bool read = is_month(month) && (after_month || (slash_year && !shares && (!word.empty() || span || listed)));
+    const bool read =
+        is_month(month) && (after_month || (slash_year && !shares &&
+                                            (meaning == SlashMeaning::date || !word.empty() || span || listed)));
     list.end = read ? match.end() : std::string_view::npos;
     if (!read) return std::string(match[0]);
     const std::string first =
@@ -504,7 +512,7 @@ void read_dates(std::string& text, Dialect dialect) {
     static const Regex& spaced_date = rule(fmt::format(
         R"((?<![\d/.,–-])(?<![\d/–-]\s)(?:[Nn]gày\s+)?(\d{{1,2}})\s+([/–-])\s+(\d{{1,2}})\s+\2\s+(\d{{4}}))"
         R"((?!\d|\s*[/–-]\s*\d|\s*(?i:{})(?![\p{{L}}\p{{N}}_])))",
-        COUNTED_NOUNS));
+        counted_nouns_after_pairs()));
     rewrite(text, spaced_date, read_date);
   }
   if (mark_between_digits(text, {"-", "–", "."})) read_dash_dates(text, dialect);

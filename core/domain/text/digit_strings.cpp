@@ -96,7 +96,7 @@ void read_service_numbers(std::string& text) {
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s+(?i:{0}|cuộc|cuộc gọi|nhân viên|lao động|năm|bệnh nhân|nạn nhân|trường hợp|vụ|chiến sĩ|cán bộ))"
       R"((?![\p{{L}}\p{{N}}_])))",
-      COUNTED_NOUNS, EMERGENCY_SERVICE));
+      counted_nouns_after_pairs(), EMERGENCY_SERVICE));
   static const Regex& number = rule(R"(\d+)");
   rewrite(text, pattern, [](const Match& match) {
     const std::string_view lead = match.named("lead");
@@ -122,17 +122,24 @@ void read_short_codes(std::string& text) {
       R"((?i:gửi|gởi)(?:\s+(?i:tới|đến|về))?(?:\s+(?i:số|đầu\s+số))?\s*:?\s*)\d{{3,5}})"
       R"((?![\p{{L}}\p{{N}}_]|[.,]\d|[ .-]?\d))"
       R"((?!\s*(?:%|\$|(?i:{}|đ|vnd|usd|k|nghìn|ngàn|triệu|tỷ|tỉ|tin|lần|bạn|khách)(?![\p{{L}}\p{{N}}_]))))",
-      COUNTED_NOUNS));
+      counted_nouns_after_pairs()));
   rewrite(text, pattern, lead_then_digit_words);
 }
 
-// A room numbered by its floor and a dot after "phòng": «phòng 2.07» is "phòng hai không
-// bảy". An amount after it is a price («giá phòng 2.50 triệu»).
+// A room numbered by its floor and a dot after "phòng", its building's letters glued before
+// («phòng 2.07» is "phòng hai không bảy", «phòng A2.05» "phòng a hai không năm", «phòng
+// B1.203»). An amount after it is a price («giá phòng 2.50 triệu»).
 void read_dotted_rooms(std::string& text) {
   static const Regex& pattern = rule(
-      R"((?<![\p{L}\p{N}_])(?<lead>(?i:phòng)(?:\s+(?i:số))?\s+)[0-9]{1,2}\.[0-9]{2}(?![\p{L}\p{N}_]|[.,]\d))"
+      R"((?<![\p{L}\p{N}_])(?<lead>(?i:phòng)(?:\s+(?i:số))?\s+))"
+      R"((?:\p{Lu}{1,2}[0-9]{1,2}\.[0-9]{2,3}|[0-9]{1,2}\.[0-9]{2})(?![\p{L}\p{N}_]|[.,]\d))"
       R"((?!\s*(?:%|\$|(?i:trăm|nghìn|ngàn|triệu|tỷ|tỉ|đồng|đ|đô|usd|vnd|euro|k)(?![\p{L}\p{N}_]))))");
-  rewrite(text, pattern, lead_then_digit_words);
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view lead = match.named("lead");
+    std::string room(match[0].substr(lead.size()));
+    std::erase(room, '.');
+    return fmt::format("{}{}", lead, spell_letters_and_digits(room));
+  });
 }
 
 // Whether a plate's own shape stands in the text: a dash, three digits, a dot and two digits
@@ -268,12 +275,18 @@ bool emergency_number_in(std::string_view text) {
 
 // Codes after the word that names them, or in a clause that names one before là or a colon,
 // as `digit_run_kind` tells them from amounts: «TK 1029», «mã đơn 1234», «STK 1903 4567 8901»,
-// «Mã OTP của bạn là 482913», «mã33» ("mã ba ba"); postal codes too («mã bưu chính 700000»).
+// «Mã OTP của bạn là 482913», «mã33» ("mã ba ba"), the last digits a statement shows («TK
+// ...6789», «thẻ ****1234»); postal codes too («mã bưu chính 700000»).
 void read_named_codes(std::string& text) {
   if (!may_name_codes(text)) return;
-  static const Regex& run = rule(R"((?<![\p{N}_.,/+-])\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
+  static const Regex& run =
+      rule(R"((?<![\p{N}_,/+-])(?<!(?<!\.\.)\.)\d+(?:[ .-]\d+)*(?![\p{L}\p{N}_]|[.,/-]\d))");
   rewrite(text, run, [](const Match& match) {
-    if (digit_run_kind(match.subject, match.begin(), match.end()) != DigitRun::code) return std::string(match[0]);
+    // Digits glued after letters are the word reader's, which reads the whole word.
+    if ((match.begin() > 0 && letter_byte_at(match.subject, match.begin() - 1)) ||
+        digit_run_kind(match.subject, match.begin(), match.end()) != DigitRun::code) {
+      return std::string(match[0]);
+    }
     return join_digit_words(keep_ascii_digits(match[0]));
   });
 }

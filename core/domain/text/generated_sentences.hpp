@@ -224,7 +224,7 @@ inline std::vector<NeighbourFamily> neighbour_families() {
       // and signs glued to money.
       {{"18°C-25°C", "18°C - 25°C", "30.000đ-45.000đ", "30.000-45.000đ", "1,5kg-2kg", "$5-$10", "5$-10$",
         "-5 - -1", "100.000 VNĐ - 200.000 VNĐ", "7 lít/100km", "5mg/1kg", "2 viên/ngày x 3 lần", "196€×8",
-        "€12×3", "50.000đ×3", "OPEC+"},
+        "€12×3", "50.000đ×3", "OPEC+", "220V-240V", "5V-3A", "2.4GHz/5GHz", "8tr + thưởng"},
        {"Mức {}.", "{}, theo báo cáo.", "Dao động ({}) trong ngày", "Ghi chú: {}"}},
       // A slash between a share's numbers and a date's, after the words that decide it and
       // before what a share is taken of.
@@ -233,7 +233,8 @@ inline std::vector<NeighbourFamily> neighbour_families() {
         "Nộp trước {} nhé.", "Lớp {} đi tham quan.", "Huyết áp {}.", "Em được {} điểm.",
         "Khoảng {} số hộ, {2} diện tích."}},
       // A card's month and year and a season's years after their words.
-      {{"09/27", "2023/24", "2023/2024"}, {"Thẻ hết hạn {}.", "HSD: {}", "Mùa giải {} kết thúc.", "Năm học {}."}},
+      {{"09/27", "2023/24", "2023/2024", "03/2027", "2025/26"},
+       {"Thẻ hết hạn {}.", "HSD: {}", "Mùa giải {} kết thúc.", "Năm học {}.", "Mùa giải {} V.League khởi tranh."}},
       // A dash between a score's numbers after a result or between sides, and a range's.
       {{"2-1", "3-0", "1-1"},
        {"Việt Nam vượt qua Malaysia {}.", "Arsenal {} Chelsea.", "Đội nhà đánh bại Thái Lan {}, {2}.",
@@ -248,11 +249,15 @@ inline std::vector<NeighbourFamily> neighbour_families() {
       {{"DT 120m2", "DT: 0912 345 678", "MT 6m5", "NSX 12/03/2024", "HK II", "SD: 1.500.000đ", "BH 24 tháng",
         "ký HĐ thuê nhà", "DT", "NSX", "HĐ", "KH"},
        {"{}.", "Ghi chú: {}", "Xem lại {}, {2}.", "Quý khách kiểm tra {} nhé.", "Lỗi của {} ({2})"}},
+      // A statement's codes and signed amounts, hidden digits and codes of letters after their
+      // word, and minutes with a prime or a p after a verb of the kitchen.
+      {{"****1234", "...6789", "2409ABC123", "-350.000d", "15'", "20p"},
+       {"TK {} ok.", "Thẻ {} vừa giao dịch.", "Đơn hàng {}, ngâm thêm {2} nhé", "Nấu {} là xong", "({})"}},
       // Letters of chat, in a sentence of chat and outside one, after a word that names a letter
       // and in a list of letters.
-      {{"t", "r", "e", "m", "k", "j", "z", "ng"},
+      {{"t", "r", "e", "m", "k", "j", "z", "ng", "a", "b", "c", "h"},
        {"ko sao, {} về nhé", "Hôm qua {} đi học.", "Chọn phương án {} hoặc {2}.", "Uống vitamin {} mỗi ngày",
-        "ăn gì chưa {}?"}},
+        "ăn gì chưa {}?", "Mai đi ăn ko? Ừ, {} bao nha"}},
   };
 }
 

@@ -76,7 +76,8 @@ bool slash_before_digit(std::string_view text) {
 // A slash between a number's unit or noun and another number reads "trên": «7 lít/100km» is
 // "7 lít trên 100km", «100 đồng/1 kg», «500 người/1 km2», «5mg/1kg». The noun starts with a
 // small letter or is a unit of the tables; a single capital is a house number's letter
-// («ngõ 12A/34»), read by the rule for letters after numbers.
+// («ngõ 12A/34»), read by the rule for letters after numbers. Between two values of the same
+// unit it is a choice or a pair and says nothing: «2.4GHz/5GHz», «110V/220V».
 void read_slashes_before_numbers(std::string& text) {
   if (!slash_before_digit(text)) return;
   static const Regex& pattern = rule(
@@ -88,7 +89,7 @@ void read_slashes_before_numbers(std::string& text) {
     if (!small && noun != "%" && !(lookup_unit_reading(noun) && (noun.size() > 1 || noun == "L"))) {
       return std::string(match[0]);
     }
-    return fmt::format("{}{} trên ", match[1], noun);
+    return fmt::format("{}{} {}", match[1], noun, unit_after_number(match.subject, match.end()) == noun ? "" : "trên ");
   });
 }
 
@@ -128,7 +129,10 @@ void read_per_slashes(std::string& text) {
     }
     const bool ratio = unit_noun && (per_unit || is_one_of(per, TIME_UNITS));
     const bool percent_not_per_period = noun == "%" && !is_one_of(per, PERCENT_PERIODS);
-    const bool second_per_period = !match.matched(5) || is_one_of(match[5], PERCENT_PERIODS);
+    // A second "per" after a period or a count: «20 triệu/ngày/thẻ» is per day and per card.
+    const bool second_per_period =
+        !match.matched(5) || is_one_of(match[5], PERCENT_PERIODS) ||
+        (is_one_of(per, PERCENT_PERIODS) && !is_one_of(match[5], CONJUNCTIONS) && !starts_capitalised(match[5]));
     if (ratio || percent_not_per_period || !second_per_period || is_one_of(noun, CONJUNCTIONS) ||
         is_one_of(per, CONJUNCTIONS) || (match.matched(4) && !per_unit)) {
       return std::string(match[0]);
@@ -157,8 +161,9 @@ void read_per_slashes(std::string& text) {
 
 constexpr std::array<std::string_view, 14> PLACE_WORDS = {"phòng", "lớp", "tầng", "quốc lộ", "ql",   "bảng", "block",
                                                           "nhà",   "số",  "ngõ",  "ngách",   "hẻm", "kiệt", "lô"};
-constexpr std::array<std::string_view, 7> SCREEN_WORDS = {"tivi",  "ti vi", "tv",    "màn hình",
-                                                         "độ phân giải", "video", "camera"};
+// A screen's size goes before its resolution: «27 inch 2K».
+constexpr std::array<std::string_view, 8> SCREEN_WORDS = {"tivi",  "ti vi",  "tv",     "màn hình",
+                                                         "độ phân giải", "video", "camera", "inch"};
 // What gold is made into: a K after one is the carat («nhẫn vàng 18K» is "18 ca", not kelvin).
 constexpr std::array<std::string_view, 8> GOLD_WORDS = {"vàng", "nhẫn", "dây chuyền", "trang sức",
                                                        "vàng trắng", "vàng tây", "vàng hồng", "bông tai"};
@@ -427,7 +432,7 @@ void read_signs_after_units(std::string& text) {
 // sign have rules of their own.
 constexpr std::string_view RANGE_UNITS =
     "°C|°|₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro|triệu|nghìn|ngàn|tỷ|tỉ|kHz|MHz|GHz|kPa|mol|km|cm|mm|ms|Hz|kg|Pa|"
-    "kW|mL|ml|mg|m|s|g|L|l|lít|mét|độ";
+    "kW|mL|ml|mg|m|s|g|L|l|lít|mét|độ|V|kV|W|Wh|kWh|mAh|MB|GB|TB";
 
 // The power of an area or a volume glued to a length unit of `RANGE_UNITS`: «20m2-30m2».
 constexpr std::string_view AREA_OR_VOLUME = "(?:(?<=m)[23²³])?";
@@ -435,8 +440,9 @@ constexpr std::string_view AREA_OR_VOLUME = "(?:(?<=m)[23²³])?";
 // The currencies of `RANGE_UNITS`: after the second bound alone they make the first money.
 constexpr std::string_view CURRENCY_UNITS = "₫|€|\\$|đồng|đ|VND|VNĐ|vnd|USD|usd|euro";
 
-// Words of a balance: a minus glued to an amount after one is a balance below zero, "âm".
-constexpr std::array<std::string_view, 2> BALANCE_WORDS = {"số dư", "sd"};
+// Words of a balance, with their marks or without as a text message writes them: a minus
+// glued to an amount after one is a balance below zero, "âm".
+constexpr std::array<std::string_view, 3> BALANCE_WORDS = {"số dư", "so du", "sd"};
 
 // Whether a plus or minus glued to a digit follows a blank, a colon, a bracket or the start.
 bool sign_glued_to_digit(std::string_view text) {
@@ -453,12 +459,15 @@ bool sign_glued_to_digit(std::string_view text) {
 
 // A sign glued to an amount of money and apart from what stands before it is a debit or a
 // credit, as a statement writes them: «TK 1029 -120.000đ» is "… trừ 120.000đ", «+50.000đ»
-// "cộng 50.000đ"; after a balance's word a minus is "âm" («Số dư: -50.000đ»). A dash between
-// two amounts («30.000đ - 45.000đ», «30.000đ-45.000đ») stays a range's.
+// "cộng 50.000đ", and so in a message without marks, where an amount of thousands ends in d
+// («thay doi -350.000d»); after a balance's word a minus is "âm" («Số dư: -50.000đ»). A dash
+// between two amounts («30.000đ - 45.000đ», «30.000đ-45.000đ») stays a range's.
 void read_signed_amounts(std::string& text) {
   if (!sign_glued_to_digit(text)) return;
   static const Regex& pattern = rule(fmt::format(
-      R"((?<![^\s:(])([+-])(?=\d+(?:[.,]\d+)*\s*(?:{})(?![\p{{L}}\p{{N}}_])))", CURRENCY_UNITS));
+      R"((?<![^\s:(])([+-])(?=(?:\d+(?:[.,]\d+)*\s*(?:{})|\d{{1,3}}(?:[.,]\d{{3}})+\s*d|\d{{4,}}\s*d))"
+      R"((?![\p{{L}}\p{{N}}_])))",
+      CURRENCY_UNITS));
   rewrite(text, pattern, [](const Match& match) {
     if (match[1] == "+") return std::string("cộng ");
     return std::string(follows_phrase(match.subject, match.begin(), BALANCE_WORDS) ? "âm " : "trừ ");
@@ -501,8 +510,9 @@ bool dash_between_unit_and_number(std::string_view text) {
 
 // A dash between two values that carry their unit, currency or sign is a range, read "đến":
 // «18°C-25°C», «giá 30.000đ-45.000đ», «30.000-45.000đ» (a currency after the second bound
-// alone), «1,5kg-2kg», «$5 - $10», «5$-10$», «-5 - -1» (spaced, the second bound negative,
-// outside an equation). «COVID-19» and «3-5» are no such range.
+// alone), «1,5kg-2kg», «220V-240V», «$5 - $10», «5$-10$», «-5 - -1» (spaced, the second bound
+// negative, outside an equation). «COVID-19» and «3-5» are no such range, nor are bounds
+// measured in units of two things, a list («5V-3A»).
 void read_unit_ranges(std::string& text) {
   if (!holds_any(text, {"-", "–", "—"}) || !dash_between_unit_and_number(text)) return;
   static const Regex& pattern = rule(fmt::format(
@@ -510,7 +520,13 @@ void read_unit_ranges(std::string& text) {
       R"(|(?<![-–—]\s)\d+(?:[.,]\d+)*(?=\s*[-–—]\s*\d+(?:[.,]\d+)*\s*(?:{1})(?![\p{{L}}\p{{N}}_]))))"
       R"(\s*[-–—]\s*(?=-?\d+(?:[.,]\d+)*\s*(?:{0}){2}(?![\p{{L}}\p{{N}}_])|\$\s*\d))",
       RANGE_UNITS, CURRENCY_UNITS, AREA_OR_VOLUME));
-  rewrite(text, pattern, [](const Match& match) { return fmt::format("{} đến ", match[1]); });
+  // Bounds measured in units of two things are a list, not a range: «5V-3A», «4000mAh - 220V».
+  rewrite(text, pattern, [](const Match& match) {
+    const std::string_view first = unit_after_number(match[1], match[1].find_first_of("0123456789"));
+    const std::string_view second = unit_after_number(match.subject, match.end());
+    if (first != second && lookup_unit_reading(first) && lookup_unit_reading(second)) return std::string(match[0]);
+    return fmt::format("{} đến ", match[1]);
+  });
   // A negative number after a dash and blanks: «-5 - -1».
   const auto negative_after_dash = [&text] {
     for (std::size_t at = text.find(" -"); at != std::string::npos; at = text.find(" -", at + 1)) {

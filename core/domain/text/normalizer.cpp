@@ -114,6 +114,7 @@ void read_numbers_and_signs(std::string& text, const TextFrontend& frontend) {
     read_clock_ranges(text, dialect);
     read_clock_times_with_h(text, dialect);
     read_minutes_with_p(text, dialect);
+    read_minutes_with_prime(text, dialect);
     read_short_quarters(text, dialect);
     // Before the STEM pass, whose thousands separators would join their groups.
     read_digit_strings(text, dialect);
@@ -248,8 +249,8 @@ bool is_model_series(std::string_view letters) {
 // The word text[start, end) that glues letters and digits together ("16GB", "QL1A", "PM2.5"),
 // read piece by piece where each piece stands, the pieces set apart by blanks: every digit is
 // spoken and no reading fuses with a number. A "." or "," between two digits is a decimal
-// mark. Digits after letters that `digit_run_kind` finds a code, inside letters or after a
-// code's word («FT24123ABC», «mã đơn DH1029»), are said one by one. In a model's name
+// mark. Digits that `digit_run_kind` finds a code, inside letters or in a word after a code's
+// word («FT24123ABC», «mã đơn DH1029», «đơn hàng 2409ABC123»), are said one by one. In a model's name
 // (`model`: the word goes on a name after a hyphen, «Su-27MK», or begins with letters,
 // «A320NEO»), the capitals after its number are its series, never an abbreviation of the
 // tables («MK» is no "mật khẩu").
@@ -275,7 +276,7 @@ std::string read_glued_word(std::string_view text, std::size_t start, std::size_
       out += read_glued_letters(piece, frontend);
     } else if (piece.find_first_of(".,") != std::string_view::npos) {
       out += read_decimal(piece, frontend.dialect);
-    } else if (piece_start > 0 && digit_run_kind(text, start + piece_start, start + pos) == DigitRun::code) {
+    } else if (digit_run_kind(text, start + piece_start, start + pos) == DigitRun::code) {
       out += join_digit_words(piece);
     } else {
       out += read_digit_run(piece, frontend.dialect);

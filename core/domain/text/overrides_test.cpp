@@ -16,7 +16,7 @@ TextMap builtin_phrase_readings() {
 
 TEST(BuiltinOverrides, TableRows) {
   const TextMap& table = builtin_overrides();
-  EXPECT_EQ(table.size(), 251u);
+  EXPECT_EQ(table.size(), 252u);
   EXPECT_EQ(table.at("tp.hcm"), "thành phố hồ chí minh");
   EXPECT_EQ(table.at("CO2"), "xê ô hai");
   EXPECT_EQ(table.at("ok"), "ô kê");

@@ -40,8 +40,8 @@ void expect_syllables(std::string_view table, std::string_view key, std::string_
 // fallback tokens.
 TEST(ReadingTables, EveryBuiltInReadingParsesAsSyllables) {
   const std::map<std::string, std::size_t> tables = {
-      {"letter_readings.json", 33}, {"english_readings.json", 763}, {"foreign_readings.json", 676},
-      {"acronym_readings.json", 341}, {"brand_readings.json", 12},  {"overrides_vi.json", 251},
+      {"letter_readings.json", 33}, {"english_readings.json", 765}, {"foreign_readings.json", 676},
+      {"acronym_readings.json", 347}, {"brand_readings.json", 13},  {"overrides_vi.json", 252},
       {"place_readings.json", 261},
   };
   for (const auto& [file, rows] : tables) {

@@ -93,6 +93,14 @@ TEST(RuleNeighbours, MinutesWrittenWithPBesideAWordOfWaitingOrTime) {
       {"Sau 15p, nhóm quay lại.", "sau mười lăm phút nhóm quay lại"},
       {"Xong trong vòng 10p", "xong trong vòng mười phút"},
       {"Lúc 7h5p", "lúc bảy giờ năm phút"},
+      // A verb of the kitchen earlier in the clause.
+      {"Thời gian chuẩn bị 20p, nấu 45p", "thời gian chuẩn bị hai mươi phút nấu bốn mươi lăm phút"},
+      {"Nấu chè 15p là được, hấp thêm 5p", "nấu chè mười lăm phút là được hấp thêm năm phút"},
+      // A prime after minutes, said once after phút; a number after it or a quote before the
+      // number makes it no minutes.
+      {"Ngâm 15', nghỉ 30' rồi nướng", "ngâm mười lăm phút nghỉ ba mươi phút rồi nướng"},
+      {"Ghi bàn phút 90', phút 45'+2", "ghi bàn phút chín mươi phút bốn mươi lăm cộng hai"},
+      {"Cao 5'8, nói '15' thôi", "cao năm tám nói mười lăm thôi"},
       // A video's lines, a shell, a letter of algebra keep their p.
       {"Video 720p và 1080p", "vi đi ô bảy trăm hai mươi pê và một nghìn không trăm tám mươi pê"},
       {"Điền vào phân lớp 2p", "điền vào phân lớp hai pê"},
@@ -209,12 +217,22 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
       {"Cá 1,5kg-2kg một con", "cá một phẩy năm ki lô gam đến hai ki lô gam một con"},
       {"Chạy 5km-10km mỗi ngày", "chạy năm ki lô mét đến mười ki lô mét mỗi ngày"},
       {"Vé $5-$10", "vé năm đô la đến mười đô la"},
+      {"Nguồn 220V-240V, sạc 18W-65W", "nguồn hai trăm hai mươi vôn đến hai trăm bốn mươi vôn sạc mười tám oát đến "
+       "sáu mươi lăm oát"},
+      {"Pin 3000mAh-5000mAh, RAM 8GB-16GB", "pin ba nghìn mi li am pe giờ đến năm nghìn mi li am pe giờ ram tám gi ga "
+       "bai đến mười sáu gi ga bai"},
+      // Two units of different things are a list: «5V-3A» is five volts and three amperes.
+      {"Dòng ra 5V-3A", "dòng ra năm vôn ba am pe"},
       {"Vé 5$-10$", "vé năm đô la đến mười đô la"},
       {"Giá 20$ và 30$", "giá hai mươi đô la và ba mươi đô la"},
       {"Nhiệt độ -5°C - -1°C", "nhiệt độ âm năm độ xê đến âm một độ xê"},
       {"Dao động -5 - -1", "dao động âm năm đến âm một"},
       {"Nhóm OPEC+ họp", "nhóm ô pếch cộng họp"},
       {"Phim 18+.", "phim mười tám cộng"},
+      // A plus between blanks joins its sides; a bullet that opens a line says nothing.
+      {"Lương 8tr + hoa hồng, camera 200MP + 12MP", "lương tám triệu cộng hoa hồng ca me ra hai trăm em pê cộng mười "
+       "hai em pê"},
+      {"Quyền lợi:\n+ Lương cao", "quyền lợi lương cao"},
       // A plus after a count before its noun is at least that many; a rating keeps its plus.
       {"Yêu cầu 3+ năm kinh nghiệm", "yêu cầu trên ba năm kinh nghiệm"},
       {"Cho trẻ 6+ tuổi, nhóm 10+ người", "cho trẻ trên sáu tuổi nhóm trên mười người"},
@@ -225,16 +243,25 @@ TEST(RuleNeighbours, RangesBetweenValuesWithUnitsCurrenciesOrSigns) {
        "tài khoản một không hai chín trừ một trăm hai mươi nghìn đồng cộng năm mươi nghìn đồng"},
       {"Biến động: -120,000VND", "biến động trừ một trăm hai mươi ngàn đồng", Dialect::central},
       {"Số dư: -50.000đ, TK -5.000đ", "số dư âm năm mươi nghìn đồng tài khoản trừ năm nghìn đồng"},
+      // So in a message without marks, where thousands end in d; a short number keeps its d.
+      {"TK 1903 thay doi -350.000d, +2000d; so du -5.000d", "tài khoản một chín không ba thay doi trừ ba trăm năm "
+       "mươi nghìn đồng cộng hai nghìn đồng so du âm năm nghìn đồng"},
+      {"Giảm -3d", "giảm ba dê"},
       // A chain of dashes, a code and an ion's sign keep their readings.
       {"Giá 15 - 8 - 1990 đồng", "giá mười lăm đến tám một nghìn chín trăm chín mươi đồng"},
       {"Dịch COVID-19 lan rộng", "dịch cô vít mười chín lan rộng"},
       {"Ion Na+ và Cl-", "i on na và xê lờ"},
+      {"Kem SPF50+ chống nắng", "kem ét pê ép năm mươi cộng chống nắng"},
+      {"Ion NH4+ và SO4", "i on ni tơ hi đờ rô bốn dương và lưu huỳnh ô xi bốn"},
   });
 }
 
 TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
   expect_readings({
       {"Xe tiêu thụ 7 lít/100km", "xe tiêu thụ bảy lít trên một trăm ki lô mét"},
+      // Between two values of one unit it says nothing.
+      {"Wi-Fi 2.4GHz/5GHz, điện 110V/220V", "oai phai hai phẩy bốn gi ga héc năm gi ga héc điện một trăm mười vôn hai "
+       "trăm hai mươi vôn"},
       {"Phòng trọ 3tr5/tháng, 3tr/tháng", "phòng trọ ba triệu năm trăm nghìn một tháng ba triệu một tháng"},
       {"Giá 12.500/kg, 30.000/m2", "giá mười hai nghìn năm trăm một ki lô gam ba mươi nghìn một mét bình phương"},
       {"Vé 50.000/người, uống 05/ngày", "vé năm mươi nghìn một người uống năm một ngày"},
@@ -262,6 +289,7 @@ TEST(RuleNeighbours, ASlashBeforeANumberAndSignsGluedToMoneyOrUnits) {
       {"Nhà ngõ 12A/34", "nhà ngõ mười hai a trên ba mươi tư"},
       {"Chạy 60 km/h", "chạy sáu mươi ki lô mét trên giờ"},
       {"Uống 2 viên/ngày", "uống hai viên một ngày"},
+      {"Hạn mức 20 triệu/ngày/thẻ", "hạn mức hai mươi triệu một ngày một thẻ"},
   });
   // Whatever mark follows a currency sign, no word of the reading is one the parser refuses,
   // out-of-vocabulary reading off as on.
@@ -310,6 +338,12 @@ TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWord
        "hàng"},
       {"bn tiền, giá bn?, bn ơi, cảm ơn bn", "bao nhiêu tiền giá bao nhiêu bạn ơi cảm ơn bạn"},
       {"Bn tuổi? nặng bn cân, cái này bn?", "bao nhiêu tuổi nặng bao nhiêu cân cái này bao nhiêu"},
+      {"Giá 7,9 tỷ TL, 12tr TL; kinh doanh MT đường Lê Lợi", "giá bảy phẩy chín tỷ thương lượng mười hai triệu thương "
+       "lượng kinh doanh mặt tiền đường lê lợi"},
+      {"Cục CS giao thông, lực lượng CS cơ động", "cục cảnh sát giao thông lực lượng cảnh sát cơ động"},
+      // A level of Japanese in a clause that speaks of Japanese; elsewhere nitrogen's formula.
+      {"Tiếng Nhật N3 trở lên, JLPT N2", "tiếng nhật en ba trở lên giây lờ pê tê en hai"},
+      {"Bơm khí N2, học tiếng Nhật", "bơm khí ni tơ hai học tiếng nhật"},
       {"bn năm nay, có bn gái chưa, mai trả bn", "bạn năm nay có bạn gái chưa mai trả bạn"},
       // Without its cue an abbreviation keeps the tables' reading: letters, or its row.
       {"Thẻ nhớ SD 64GB, video SD", "thẻ nhớ ét dê sáu mươi tư gi ga bai vi đi ô ét dê"},
@@ -322,6 +356,7 @@ TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWord
       {"KH số 12/KH-UBND, thực hiện KH", "ca hát số mười hai trên ca hát u bê en dê thực hiện ca hát"},
       {"BN 91 đã khỏi", "bê en chín mươi mốt đã khỏi"},
       {"Thôn ĐT, NV Hà Nội, QĐ, NĐ, TB, TN và MT", "thôn đê tê en vê hà nội quy đê en đê tê bê tê en và em tê"},
+      {"Đội TL thắng, phòng CS, MT xanh", "đội tê lờ thắng phòng xê ét em tê xanh"},
   });
 }
 

@@ -15,6 +15,26 @@
 
 namespace orvane::text {
 
+std::string_view unit_after_number(std::string_view text, std::size_t at) {
+  while (at < text.size() && (is_ascii_digit(text[at]) || text[at] == '.' || text[at] == ',' || text[at] == ' ')) ++at;
+  std::size_t end = at;
+  while (end < text.size() && is_ascii_letter(text[end])) ++end;
+  return text.substr(at, end - at);
+}
+
+const std::string& counted_nouns_after_pairs() {
+  static const std::string alternation = [] {
+    std::string words;
+    for (const CountedNoun& noun : COUNTED_NOUNS) {
+      if (!noun.after_pairs) continue;
+      if (!words.empty()) words += '|';
+      words += noun.word;
+    }
+    return words;
+  }();
+  return alternation;
+}
+
 using regex::Match;
 using regex::Regex;
 

@@ -20,12 +20,43 @@
 
 namespace orvane::text {
 
-// Nouns and units that count what the numbers before them count: before one, «2-3» is a
-// range, never a date or a score («uống ngày 2-3 lần», «thắng 2-3 trận»). An alternation for
-// the patterns, matched without case.
-inline constexpr std::string_view COUNTED_NOUNS =
-    "trận|bàn|điểm|ván|set|game|hiệp|lượt|vòng|lần|người|đội|quả|trái|viên|ca|tuổi|tháng|tuần|ngày|giờ|phút|giây|"
-    "tiếng|km|m|cm|kg|g|lít|mét|triệu|tỷ|nghìn|ngàn|trăm|độ|đồng|xe|chiếc|cái|con|bữa|cốc|ly|liều|gói";
+// A noun, unit or sign that counts what the number before it counts.
+struct CountedNoun {
+  std::string_view word;  // lower case
+  bool after_pairs;       // also after two numbers joined by a mark
+};
+
+// What counts the numbers before it: after one, a number is an amount or a count rather than
+// a code or a padded number («mã 6 số», «Nộp 03 bản»). The rows that count after pairs make
+// «2-3» before them a range, never a date or a score («uống ngày 2-3 lần», «thắng 2-3 trận»);
+// the others begin the words after a date as often as they count («Ngày 20/11 học sinh…»,
+// «1-5 năm nay», «Sáng 1-6 bộ trưởng…»), so they count after one number only: the papers and
+// packs a notice asks for, people, years (unless a number follows: a year's), money and the
+// digits of a code.
+inline constexpr auto COUNTED_NOUNS = std::to_array<CountedNoun>({
+    {"trận", true},   {"bàn", true},      {"điểm", true},      {"ván", true},      {"set", true},
+    {"game", true},   {"hiệp", true},     {"lượt", true},      {"vòng", true},     {"lần", true},
+    {"người", true},  {"đội", true},      {"quả", true},       {"trái", true},     {"viên", true},
+    {"ca", true},     {"tuổi", true},     {"tháng", true},     {"tuần", true},     {"ngày", true},
+    {"giờ", true},    {"phút", true},     {"giây", true},      {"tiếng", true},    {"km", true},
+    {"m", true},      {"cm", true},       {"kg", true},        {"g", true},        {"lít", true},
+    {"mét", true},    {"triệu", true},    {"tỷ", true},        {"nghìn", true},    {"ngàn", true},
+    {"trăm", true},   {"độ", true},       {"đồng", true},      {"xe", true},       {"chiếc", true},
+    {"cái", true},    {"con", true},      {"bữa", true},       {"cốc", true},      {"ly", true},
+    {"liều", true},   {"gói", true},
+    {"năm", false},   {"bản", false},     {"bộ", false},       {"tờ", false},      {"trang", false},
+    {"quyển", false}, {"cuốn", false},    {"ảnh", false},      {"tấm", false},     {"hộp", false},
+    {"chai", false},  {"lọ", false},      {"túi", false},      {"thùng", false},   {"suất", false},
+    {"món", false},   {"đơn", false},     {"giấy", false},     {"phiếu", false},   {"hồ sơ", false},
+    {"khách", false}, {"sản phẩm", false}, {"nhân viên", false}, {"học sinh", false}, {"sinh viên", false},
+    {"thành viên", false}, {"đ", false},  {"vnd", false},      {"vnđ", false},     {"usd", false},
+    {"k", false},     {"tỉ", false},      {"euro", false},     {"%", false},       {"$", false},
+    {"số", false},    {"chữ", false},     {"ký tự", false},    {"kí tự", false},
+});
+
+// The words of `COUNTED_NOUNS` that count after pairs, as an alternation for the patterns,
+// matched without case.
+const std::string& counted_nouns_after_pairs();
 
 // Every rule pattern is compiled once per process; the reference stays valid for good.
 const regex::Regex& rule(std::string_view pattern);
@@ -102,6 +133,10 @@ std::optional<regex::Match> match_before(const regex::Regex& ending, std::string
 bool name_follows(std::string_view text, std::size_t at);
 // Whether the word begins with a capital.
 bool starts_capitalised(std::string_view word);
+
+// The ASCII letters of the unit after the number that starts at byte `at` (its digits, marks
+// and blanks skipped), or nothing: «GHz» in «5GHz», «kg» in «2,5 kg».
+std::string_view unit_after_number(std::string_view text, std::size_t at);
 
 // The word of letters that ends at byte `end`, blanks before `end` skipped.
 std::string_view word_before(std::string_view text, std::size_t end);

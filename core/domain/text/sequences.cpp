@@ -42,8 +42,11 @@ struct SignRule {
   bool after_digit = false;                  // ... right after a digit, blanks between
 };
 
-constexpr std::array<SignRule, 10> OPERATOR_RULES = {{
+constexpr std::array<SignRule, 11> OPERATOR_RULES = {{
     {R"((?<=\d)\s*\+\s*(?=\d))", " cộng ", {"+", "+"}, true},
+    // A plus between blanks joins what stands on its sides: «lương 8tr + hoa hồng», «200MP +
+    // 12MP»; not a bullet that opens a line.
+    {R"((?<=[\p{L}\p{N}_%)]) +\+ +(?=[\p{L}\p{N}_(]))", " cộng ", {"+", "+"}},
     {R"((?<=\d)\s*[x×]\s*(?=\d))", " nhân ", {"x", "×"}, true},
     {R"((?<=\d)\s*÷\s*(?=\d))", " chia ", {"÷", "÷"}, true},
     // A tolerance or a root's two signs: «500g ± 2%», «x = 5 ± 2».
@@ -96,7 +99,7 @@ const std::string& score_pattern() {
   static const std::string pattern = fmt::format(
       R"((?<![\p{{L}}\p{{N}}_.,:/-])(?<!lúc |Lúc |LÚC )(\d{{1,2}})\s*[-–:]\s*(\d{{1,2}})(?![\p{{L}}\p{{N}}_/%]|[.,:-]\d))"
       R"((?!\s*(?i:{}|năm)(?![\p{{L}}\p{{N}}_])))",
-      COUNTED_NOUNS);
+      counted_nouns_after_pairs());
   return pattern;
 }
 
@@ -158,8 +161,9 @@ void read_time_zone_offsets(std::string& text) {
   rewrite(text, offset, [](const Match& match) { return std::string(match[1] == "+" ? " cộng " : " trừ "); });
 }
 
-// Arithmetic and comparison signs, a plus between a capital and a number, as in settlement
-// days («T+2» is "tê cộng hai"), and a plus that ends a word («OPEC+» is "ô pếch cộng"), or
+// Arithmetic and comparison signs, a plus between blanks («lương 8tr + thưởng»), a plus
+// between a capital and a number, as in settlement days («T+2» is "tê cộng hai"), and a plus
+// that ends a word («OPEC+» is "ô pếch cộng"), or
 // a count before its noun, which it makes a lower bound («3+ năm» is "trên ba năm").
 void read_operators(std::string& text) {
   const auto capital_plus_digit = [&text] {

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "core/domain/text/ambiguous_forms.hpp"
 #include "core/domain/text/number_forms.hpp"
 #include "core/domain/text/stem_math.hpp"
 
@@ -117,6 +118,17 @@ bool charges_balance(const std::vector<ElementCount>& elements, std::size_t next
 }
 
 }  // namespace
+
+bool reads_as_ion(std::string_view formula) {
+  const std::size_t digits = formula.find_first_of("0123456789");
+  if (digits == std::string_view::npos || formula.find_first_not_of("0123456789", digits) != std::string_view::npos ||
+      !std::ranges::all_of(formula.substr(0, digits), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    return true;
+  }
+  int last = 0;
+  const std::errc error = std::from_chars(formula.data() + digits, formula.data() + formula.size(), last).ec;
+  return error == std::errc() && last <= LARGEST_COUNT;
+}
 
 bool reads_as_compound(std::string_view formula) {
   const std::size_t digits = formula.find_first_of("0123456789");
@@ -342,7 +354,15 @@ std::string join_measured_numbers(std::string_view text, const NumberReader& rea
           }).text;
   }
   if (!holds_any(out, {"/"})) return out;
-  return regex::replace_all(fraction, out, [&](const regex::Match& m) { return reader(m[1]) + " phần "; }).text;
+  // Two years of a season, a date or a month of a year stay so whatever follows them: «Mùa
+  // giải 2025/26 V.League», «từ 20/11 V.League».
+  return regex::replace_all(fraction, out, [&](const regex::Match& m) {
+           std::size_t end = m.end();
+           while (end < m.subject.size() && m.subject[end] >= '0' && m.subject[end] <= '9') ++end;
+           const SlashMeaning meaning = slash_meaning(m.subject, m.begin(), end);
+           if (meaning == SlashMeaning::seasons || meaning == SlashMeaning::date) return std::string(m[0]);
+           return reader(m[1]) + " phần ";
+         }).text;
 }
 
 }  // namespace orvane::text

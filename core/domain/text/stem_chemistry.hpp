@@ -87,6 +87,11 @@ std::string read_chemistry(std::string_view formula, const NumberReader& reader,
 // is small; every other formula always.
 bool reads_as_compound(std::string_view formula);
 
+// Whether a formula found in running text with a charge after it is read as an ion even where
+// the text does not speak of chemistry: always, unless it is in capitals and ends in a count
+// too large for a formula, a code's («SPF50+» is a sunscreen's).
+bool reads_as_ion(std::string_view formula);
+
 // Whether the text speaks of chemistry: axit, oxit, ion, mol, hoá học, dung dịch and the like.
 bool speaks_of_chemistry(std::string_view text);
 

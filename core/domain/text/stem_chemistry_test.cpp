@@ -69,6 +69,9 @@ TEST(ReadChemistry, CompoundsWrittenInCapitalsAreToldFromCodes) {
   for (const char* code : {"PS3", "PS4", "PS5", "PC1", "KC135", "PCB2", "SO4", "CO99"}) {
     EXPECT_FALSE(reads_as_compound(code)) << code;
   }
+  // With a charge: an ion, but for a count too large for a formula in capitals.
+  for (const char* ion : {"NH4", "Fe3", "SO4", "Na", "Cu2"}) EXPECT_TRUE(reads_as_ion(ion)) << ion;
+  for (const char* code : {"SPF50", "PA25"}) EXPECT_FALSE(reads_as_ion(code)) << code;
   EXPECT_TRUE(speaks_of_chemistry("Gốc SO4 trong dung dịch"));
   EXPECT_TRUE(speaks_of_chemistry("AXIT mạnh"));
   EXPECT_FALSE(speaks_of_chemistry("Máy PS4 và phản ứng của khán giả"));

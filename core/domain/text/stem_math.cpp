@@ -478,7 +478,7 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
         written.remove_suffix(1);
       }
       const std::string_view closing = m[1].substr(written.size());
-      if (m[2].empty() && !reads_as_compound(written)) {
+      if (m[2].empty() ? !reads_as_compound(written) : !reads_as_ion(written)) {
         if (!chemistry) chemistry = speaks_of_chemistry(text);
         if (!*chemistry) return std::string(m[0]);
       }
@@ -487,7 +487,13 @@ std::string read_stem(std::string_view text, const NumberReader& reader) {
       return words == formula ? std::string(m[0]) : fmt::format("{}{}", words, closing);
     });
     out = join_measured_numbers(out, reader);
-    out = replace(measure_pattern(), out, [&](const regex::Match& m) { return read_measure(m, reader); });
+    out = replace(measure_pattern(), out, [&](const regex::Match& m) {
+      // The second of two numbers joined by a slash that the fraction join left is a season's
+      // year («2025/26 V.League»), no measure.
+      const bool after_slash = m.begin() > 1 && m.subject[m.begin() - 1] == '/' &&
+                               m.subject[m.begin() - 2] >= '0' && m.subject[m.begin() - 2] <= '9';
+      return after_slash ? std::string(m[0]) : read_measure(m, reader);
+    });
   }
   if (holds(out, "/")) {
     out = replace(composite_pattern(), out, [](const regex::Match& m) { return read_unit_ratio(m); });

@@ -189,7 +189,7 @@ TEST(WordReadings, ConsonantsNoSyllableSaysAreSpelledWhereTheyStand) {
       {"Trường truongthptlequydon, sogddt và ubndtp.",
        "trường trương tê hát pê tê lê quy đôn xô giê dê dê tê và u bê en dê tê pê"},
       {"MariaDB, NetBSD", "ma ri a dê bê nét bê ét dê"},
-      {"Ứng dụng VNeID và VNPay.", "ứng dụng vê en e ai đi và vờ nờ pây"},
+      {"Ứng dụng VNeID và VNPay.", "ứng dụng vê en e ai đi và vê en pây"},
       // Kept: silent letters, clusters English and the names' languages end in or split between
       // syllables, the tables, joined names, acronyms.
       {"Ở Stockholm, ông Holmes là knight, ăn lamb, học psychology ở Wright.",
@@ -362,6 +362,8 @@ TEST(WordReadings, HeightsCaratsBloodPressureAndInches) {
       {"Huyết áp 140/90 mmHg", "huyết áp một trăm bốn mươi trên chín mươi mi li mét thuỷ ngân"},
       {"huyết áp của ông là 120/80", "huyết áp của ông là một trăm hai mươi trên tám mươi"},
       {"màn hình 55 inch", "màn hình năm mươi lăm inh"},
+      // A resolution after a screen's size.
+      {"Màn 27 inch 2K, tivi 55 inch 4K", "màn hai mươi bảy inh hai ca ti vi năm mươi lăm inh bốn ca"},
       {"500 kWh/năm", "năm trăm ki lô oát giờ một năm"},
       {"500 kWh/năm", "năm trăm ki lô oát giờ một năm", Dialect::south},
       // Kept: areas and volumes, kelvin, money, a pressure's unit, a fraction elsewhere.
@@ -696,6 +698,7 @@ TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
       {"Xe 29B1-123.45 và 30A-123.45.", "xe hai mươi chín bê một một hai ba bốn năm và ba mươi a một hai ba bốn năm"},
       {"Ở phòng 2.07 tầng hai", "ở phòng hai không bảy tầng hai"},
       {"Phòng 12.05, phòng số 3.10", "phòng một hai không năm phòng số ba một không"},
+      {"Tại phòng A2.05, phòng B1.203", "tại phòng a hai không năm phòng bê một hai không ba"},
       // Kept: counts and money after the number, numbers with no calling or texting word, a
       // price after a room, decimals.
       {"Gọi cấp cứu 115 lần", "gọi cấp cứu một trăm mười lăm lần"},
@@ -703,6 +706,7 @@ TEST(WordReadings, ServiceShortCodePlateAndRoomNumbersDigitByDigit) {
       {"Soạn tin gửi 2000 đồng", "soạn tin gửi hai nghìn đồng"},
       {"Đã gửi 8074 hồ sơ", "đã gửi tám ngàn không trăm bảy mươi bốn hồ sơ", Dialect::south},
       {"Giá phòng 2.50 triệu", "giá phòng hai phẩy năm không triệu"},
+      {"Phòng A2.05 giá 2.500 triệu", "phòng a hai không năm giá hai nghìn năm trăm triệu"},
       {"Điểm 2.07, giá 234.56", "điểm hai phẩy không bảy giá hai trăm ba mươi tư phẩy năm sáu"},
   });
 }
@@ -984,7 +988,7 @@ TEST(WordReadings, AbbreviationsSaidInFullCapitalsSpelledAndChatAbbreviations) {
 }
 
 // The abbreviations of banking, shops, contracts, forms, school notices, property and job ads
-// and sport that their readers never spell, said in full.
+// and sport that their readers never spell, said in full, and the words of their trades.
 TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
   expect_readings({
       {"Đến PGD gần nhất. ND: tiền nhà", "đến phòng giao dịch gần nhất nội dung tiền nhà"},
@@ -999,13 +1003,21 @@ TEST(WordReadings, AbbreviationsOfTheGenresSaidInFull) {
        "cao"},
       {"ĐKVĐ gặp ĐTVN tại VĐQG", "đương kim vô địch gặp đội tuyển việt nam tại vô địch quốc gia"},
       {"Giao cho ĐVVC, đọc HDSD, giấy KSK", "giao cho đơn vị vận chuyển đọc hướng dẫn sử dụng giấy khám sức khỏe"},
+      {"Ký HĐMB, ghi SBD, DTXD 180m2", "ký hợp đồng mua bán ghi số báo danh diện tích xây dựng một trăm tám mươi mét bình "
+       "phương"},
+      {"Cấp tại Cục CS QLHC về TTXH. Gửi [HCNS]", "cấp tại cục cảnh sát quản lý hành chính về trật tự xã hội gửi hành "
+       "chính nhân sự"},
+      // The words of the trade as its people say them.
+      {"Qua VNPay, VNPAY; ổ NVMe; bán shophouse; thi IELTS", "qua vê en pây vê en pây ổ en vi em i bán sốp hao thi ai "
+       "eo"},
+      {"Cho e hỏi sp này, mã SP", "cho em hỏi sản phẩm này mã ét pê"},
   });
 }
 
 // The forms of chat the phrase table reads, typed small or with a first capital; in capitals the
 // same letters are an abbreviation of something else. A letter that stands for a word of chat:
-// «ng», «j», «z» wherever no word before names a letter; «t», «r», «e», «m», «k» only in a
-// sentence that holds another form of chat.
+// «ng», «j», «z» wherever no word before names a letter; «t», «r», «e», «m», «k», «a», «b»,
+// «c», «h» only in a sentence that holds another form of chat, or right after one.
 TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
   expect_readings({
       {"ko sao, hok bít, ntn, ăn j chưa, sao z", "không sao không bít như thế nào ăn gì chưa sao vậy"},
@@ -1022,6 +1034,16 @@ TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
       {"ko đi thì thôi, t đi r.", "không đi thì thôi tôi đi rồi"},
       {"k đi đâu, ntn", "không đi đâu như thế nào"},
       {"ăn j chưa, t đói r", "ăn gì chưa tôi đói rồi"},
+      {"Tks b nhiều, c Lan ơi, sao h này chưa ngủ z", "thanh bạn nhiều chị lan ơi sao giờ này chưa ngủ vậy"},
+      // A particle or an «ok» typed small marks a sentence as chat; so does the sentence before,
+      // whose next one may open with a chat letter's capital.
+      {"e ăn chưa, a đón e nhé", "em ăn chưa anh đón em nhé"},
+      {"ok để t xem r nhắn, về tới nhà r nha", "ô kê để tôi xem rồi nhắn về tới nhà rồi nha"},
+      {"Mai đi ăn ko? T bao", "mai đi ăn không tôi bao"},
+      {"E đang ở đâu z? A qua đón", "em đang ở đâu vậy anh qua đón"},
+      // «ck» after the one who transfers is a transfer; before its owner a husband.
+      {"Đc rồi, để mai mình ck cho. ck mình cho đi chơi", "được rồi để mai mình chuyển khoản cho chồng mình cho đi "
+       "chơi"},
       // Without another form of chat the letters keep their names; so do those after a word that
       // names a letter, in a list of letters, before or after a number, and in an equation.
       {"t đi r, m ăn chưa", "tê đi rờ em ăn chưa"},
@@ -1032,6 +1054,13 @@ TEST(WordReadings, ChatFormsAndTheLettersOfChat) {
       {"ko hiểu k = 2 là sao", "không hiểu ca bằng hai là sao"},
       {"chạy 5 m r ko", "chạy năm mét rồi không"},
       {"ko, e ngại lắm", "không e ngại lắm"},
+      {"Uống vitamin a nha, chọn câu b, khối lượng m, thời gian t nhé", "uống vi ta min a nha chọn câu bê khối lượng em "
+       "thời gian tê nhé"},
+      // A capital opens a sentence of chat only right after one; an option's label or an initial
+      // has a stop after it, and «Nha Trang» is no particle.
+      {"T chờ ở cổng. Ở Nha Trang. T đi", "tê chờ ở cổng ở nha trang tê đi"},
+      {"ko sao. Ừ. T đi", "không sao ừ tê đi"},
+      {"ko biết. A. Đúng", "không biết a đúng"},
       // Capitals: a patient, a direct current, a knockout, a school, an initial.
       {"BN 91, nguồn DC, hạ KO, trường MN, NTN, BH", "bê en chín mươi mốt nguồn dê xê hạ ca o trường em en en tê en bê "
        "hát"},
