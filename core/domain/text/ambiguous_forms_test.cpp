@@ -388,6 +388,8 @@ TEST(DigitRuns, ALeadingZeroIsPaddingThatACountOrADayReadsForItsValue) {
            {"02 phiếu lý lịch", "02"},
            {"nộp 01 hồ sơ", "01"},
            {"bảo hành 02 năm", "02"},
+           {"Tuyển gấp 05 lao động phổ thông", "05"},
+           {"cần 02 công nhân", "02"},
        }) {
     EXPECT_EQ(kind_of(text, run), DigitRun::value) << text;
   }

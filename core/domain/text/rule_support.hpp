@@ -49,7 +49,7 @@ inline constexpr auto COUNTED_NOUNS = std::to_array<CountedNoun>({
     {"chai", false},  {"lọ", false},      {"túi", false},      {"thùng", false},   {"suất", false},
     {"món", false},   {"đơn", false},     {"giấy", false},     {"phiếu", false},   {"hồ sơ", false},
     {"khách", false}, {"sản phẩm", false}, {"nhân viên", false}, {"học sinh", false}, {"sinh viên", false},
-    {"thành viên", false}, {"đ", false},  {"vnd", false},      {"vnđ", false},     {"usd", false},
+    {"thành viên", false}, {"lao động", false}, {"công nhân", false}, {"đ", false},  {"vnd", false},      {"vnđ", false},     {"usd", false},
     {"k", false},     {"tỉ", false},      {"euro", false},     {"%", false},       {"$", false},
     {"số", false},    {"chữ", false},     {"ký tự", false},    {"kí tự", false},
 });
