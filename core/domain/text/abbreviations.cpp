@@ -180,6 +180,7 @@ enum class Cue {
   date,         // a day and month, or a month and year: «NSX 12/03/2024», «NSX 03/2024»
   measure,      // a length or an area: «DT 120m2», «MT 6m», «DT 5x20m»
   amount,       // money: four digits or more, or a currency after the number: «SD: 15.250.000VND»
+  signed_amount,  // money with its sign, a debit or a credit: «GD -1.500.000VND»
   duration,     // days, weeks, months or years: «BH 24 tháng», «BH 12T»
   term,         // a term's number, 1-3 or I-III: «HK II», «HK1»
   school_year,  // two years joined by a dash or a slash: «NH 2024-2025»
@@ -202,7 +203,7 @@ struct ContextReading {
 // reading, the word is read as the tables read it («HĐ» alone is its letters, «NSX» alone the
 // acronym table's "ngày sản xuất"). A form after the word is looked at before the words
 // around it, but for a word before it that rules a sense out.
-constexpr std::array<ContextReading, 46> CONTEXT_READINGS = {{
+constexpr std::array<ContextReading, 47> CONTEXT_READINGS = {{
     {"DT", Cue::phone, "", "điện thoại"},
     {"DT", Cue::measure, "", "diện tích"},
     {"DT", Cue::after, "đất|sàn|sử dụng|xây dựng|mặt bằng", "diện tích"},
@@ -223,6 +224,7 @@ constexpr std::array<ContextReading, 46> CONTEXT_READINGS = {{
     {"SD", Cue::before, "kiểm tra|tra cứu|tra|xem|báo", "số dư"},
     {"SD", Cue::after, "cuối|khả dụng|hiện tại|tài khoản|ví", "số dư"},
     {"GD", Cue::before, "sở|bộ|phòng|ngành", "giáo dục"},
+    {"GD", Cue::signed_amount, "", "giao dịch"},
     {"GD", Cue::before, "sau|mã|phí|các|mỗi|hạn mức|số tiền|nội dung|xác nhận|thực hiện|đã", "giao dịch"},
     {"GD", Cue::after, "thành công|không thành công|tại|qua|trực tuyến|online", "giao dịch"},
     // Insurance is paid, bought or joined: «đóng BH 5 năm» keeps its letters.
@@ -430,6 +432,8 @@ bool cue_holds(const ContextReading& row, std::string_view text, std::size_t beg
     case Cue::date: return date_at(text, next);
     case Cue::measure: return measure_at(text, next);
     case Cue::amount: return amount_at(text, next);
+    case Cue::signed_amount:
+      return next < text.size() && (text[next] == '-' || text[next] == '+') && amount_at(text, next + 1);
     case Cue::duration: return duration_at(text, next);
     case Cue::term: return term_at(text, next);
     case Cue::school_year: return school_year_at(text, next);

@@ -255,6 +255,15 @@ SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t
   const bool house = cue == SlashCue::address || (cue == SlashCue::street && name_follows(text, end)) ||
                      (cue == SlashCue::delivery && delivered_to_street(text, begin, end));
   if (house) return SlashMeaning::out_of;
+  // A day, its month and a year written short, as a statement prints them («GD 16/10/25
+  // 09:12»), unless a noun counts what they list («gói 3/6/12 tháng») or a ratio's words
+  // stand before.
+  if (numbers.size() == 3) {
+    const bool short_year = is_day(parse_u32(numbers[0])) && is_month(parse_u32(numbers[1])) &&
+                            numbers[2].size() == 2 && cue != SlashCue::ratio && cue != SlashCue::over &&
+                            cue != SlashCue::rank && !quantity_follows(text, end, false);
+    return short_year ? SlashMeaning::date : SlashMeaning::open;
+  }
   if (numbers.size() != 2) return SlashMeaning::open;
   // A span of days in one month counts by its last day: «2-14/9».
   const std::string_view first = numbers[0].substr(numbers[0].find_last_not_of("0123456789") + 1);
@@ -436,9 +445,10 @@ constexpr std::array<std::string_view, 66> CODE_WORDS = {
 constexpr std::array<std::string_view, 6> CLAUSE_CODE_WORDS = {"mã",       "otp", "mật khẩu",
                                                                "password", "stk", "số tài khoản"};
 
-// Words before a padded number that read its value: a day's («ngày 07», «mùng 05») and a
-// match's minute («ghi bàn phút 07»).
-constexpr std::array<std::string_view, 4> PLACE_IN_TIME_WORDS = {"ngày", "mùng", "mồng", "phút"};
+// Words before a padded number that read its value: a day's («ngày 07», «mùng 05»), a
+// match's minute («ghi bàn phút 07») and a count of whom a job ad takes on («Tuyển 02 kế
+// toán», whatever trade follows).
+constexpr std::array<std::string_view, 5> VALUE_BEFORE_WORDS = {"ngày", "mùng", "mồng", "phút", "tuyển"};
 
 // Whether a run of that many digits may be a code named across its clause: four at least, so
 // that a count stays one («Mã của đơn là 12»), and no more than an amount is read with.
@@ -646,7 +656,7 @@ DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t en
   const bool code = named_as_code(text, start, end);
   if ((!code && !padded) || counted_noun_at(text, end)) return DigitRun::value;
   if (code) return DigitRun::code;
-  return follows_phrase(text, start, PLACE_IN_TIME_WORDS) ? DigitRun::value : DigitRun::padded;
+  return follows_phrase(text, start, VALUE_BEFORE_WORDS) ? DigitRun::value : DigitRun::padded;
 }
 
 bool may_name_codes(std::string_view text) {

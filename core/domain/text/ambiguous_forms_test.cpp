@@ -261,6 +261,14 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
       // A card's month and year, a season's two years.
       {"Thẻ hết hạn 09/27.", "thẻ hết hạn tháng chín năm hai bảy"},
       {"HSD: 04/26", "hạn sử dụng tháng tư năm hai sáu"},
+      {"Thẻ hết hạn 12/25, 11/24, 10/31", "thẻ hết hạn tháng mười hai năm hai lăm tháng mười một năm hai tư tháng mười "
+       "năm ba mốt"},
+      {"Thẻ hết hạn 11/24, 10/30", "thẻ hết hạn tháng mười một năm hai bốn tháng mười năm ba mươi", Dialect::south},
+      // A day, its month and a year written short; a list of options counted after it is none.
+      {"GD -1.500.000VND 16/10/25 09:12", "giao dịch trừ một triệu năm trăm nghìn đồng ngày mười sáu tháng mười năm hai "
+       "lăm chín giờ mười hai phút"},
+      {"Ngày 05/01/07, gói 3/6/12 tháng, số 12/5/25 Lê Lợi", "ngày năm tháng một năm không bảy gói ba sáu mười hai tháng "
+       "số mười hai trên năm trên hai mươi lăm lê lợi"},
       {"Mùa giải 2023/24 kết thúc.", "mùa giải hai nghìn không trăm hai mươi ba đến hai nghìn không trăm hai mươi tư kết thúc"},
       {"Năm học 2023/2024.", "năm học hai ngàn không trăm hai mươi ba đến hai ngàn không trăm hai mươi bốn",
        Dialect::south},
@@ -390,6 +398,7 @@ TEST(DigitRuns, ALeadingZeroIsPaddingThatACountOrADayReadsForItsValue) {
            {"bảo hành 02 năm", "02"},
            {"Tuyển gấp 05 lao động phổ thông", "05"},
            {"cần 02 công nhân", "02"},
+           {"Tuyển 02 kế toán tổng hợp", "02"},
        }) {
     EXPECT_EQ(kind_of(text, run), DigitRun::value) << text;
   }

@@ -490,6 +490,15 @@ std::string read_month(std::uint32_t month, Dialect dialect) {
   return month == 4 ? std::string("tư") : read_small_number(month, dialect);
 }
 
+std::string read_short_year(std::string_view digits, Dialect dialect) {
+  const auto year = parse_u32(digits);
+  if (digits.size() != 2 || digits[0] == '0' || !year) return join_digit_words(digits);
+  std::string words = read_below_hundred(static_cast<std::uint8_t>(*year), dialect_words(dialect).four_after_tens);
+  // Above twenty the tens drop their "mươi" before the units: "hai lăm", "ba mốt".
+  if (*year > 20 && *year % 10 != 0) words.erase(words.find(" mươi"), std::string_view(" mươi").size());
+  return words;
+}
+
 void read_dates(std::string& text, Dialect dialect) {
   // «15 - 8 - 1990»: blanks between the digits and the marks (a mark first in its needle
   // keeps the search quick).
@@ -506,6 +515,15 @@ void read_dates(std::string& text, Dialect dialect) {
   static const Regex& pattern =
       rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
   rewrite(text, pattern, read_date);
+  // «16/10/25»: a year written short, where the slash's decision makes the three a date.
+  static const Regex& short_year = rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?((\d{1,2})/(\d{1,2})/(\d{2}))(?![\d/]|[.,]\d))");
+  rewrite(text, short_year, [dialect](const Match& match) {
+    if (slash_meaning(match.subject, match.groups[1].begin, match.groups[1].end) != SlashMeaning::date) {
+      return std::string(match[0]);
+    }
+    return fmt::format("ngày {} tháng {} năm {}", read_small_number(*parse_u32(match[2]), dialect),
+                       read_month(*parse_u32(match[3]), dialect), read_short_year(match[4], dialect));
+  });
   if (spaced) {
     // The same mark between blanks twice, no more numbers joined on either side, and no
     // counted noun after: «từ 5 - 8 - 2000 người» is numbers.

@@ -12,6 +12,9 @@ namespace orvane::text {
 
 // The month after "tháng": its number, but April is "tư" in every dialect.
 std::string read_month(std::uint32_t month, Dialect dialect);
+// A year written with its last two digits, as it is said: «25» is "hai lăm", «30» "ba mươi",
+// «07» "không bảy".
+std::string read_short_year(std::string_view digits, Dialect dialect);
 // Whole dates («12/05/2024», «5-6-2024», «12.05.2024»), days and months without the year
 // after their words, and a month with its year after "tháng".
 void read_dates(std::string& text, Dialect dialect);

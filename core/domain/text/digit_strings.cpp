@@ -338,8 +338,8 @@ std::string read_slash_joined(std::string_view numbers, Dialect dialect) {
 // nor a share, read after the dates and before the shares: with "trên" a house's numbers
 // («số 25/3», «ở 128/7 Trần Hưng Đạo», «Giao hàng tới 56/3 Cách Mạng Tháng Tám»), a class, a
 // level, a rank or a mark out of a scale («lớp 10/3», «bậc 2/6», «xếp thứ 3/10 đội», «8/10
-// điểm») and round the clock («24/7», «24/24»); a card's month and two-digit year, the year's
-// digits one by one as printed («hết hạn 09/27» is "tháng chín năm hai bảy"); a season's or a
+// điểm») and round the clock («24/7», «24/24»); a card's month and two-digit year, the year said
+// short («hết hạn 09/27» is "tháng chín năm hai bảy", «09/25» "… năm hai lăm"); a season's or a
 // period's two years, the second written whole («2023/24» is "hai nghìn không trăm hai mươi
 // ba đến hai nghìn không trăm hai mươi tư").
 void read_slash_numbers(std::string& text, Dialect dialect) {
@@ -353,7 +353,7 @@ void read_slash_numbers(std::string& text, Dialect dialect) {
         return read_slash_joined(numbers, dialect);
       case SlashMeaning::expiry:
         return fmt::format("tháng {} năm {}", read_month(*parse_u32(numbers.substr(0, slash)), dialect),
-                           join_digit_words(numbers.substr(slash + 1)));
+                           read_short_year(numbers.substr(slash + 1), dialect));
       case SlashMeaning::seasons: {
         // A second year written short is the year after the first: «2023/24».
         const std::string_view first = numbers.substr(0, slash);

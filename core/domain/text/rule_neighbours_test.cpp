@@ -320,6 +320,8 @@ TEST(RuleNeighbours, AnAbbreviationOfSeveralSensesReadsByTheFormAfterItOrTheWord
        "trăm nghìn"},
       {"SD: 15.250.000VND", "số dư mười lăm triệu hai trăm năm mươi ngàn đồng", Dialect::south},
       {"Mã GD của bạn, phí GD 0Đ, GD thành công", "mã giao dịch của bạn phí giao dịch không đồng giao dịch thành công"},
+      {"GD -1.500.000VND, GD +20.000đ", "giao dịch trừ một triệu năm trăm nghìn đồng giao dịch cộng hai mươi nghìn đồng"},
+      {"Chi cho GD 500 tỷ đồng", "chi cho giê dê năm trăm tỷ đồng"},
       {"Sở GD tại Huế, Sở GD-ĐT, Sở GD&ĐT", "sở giáo dục tại huế sở giáo dục và đào tạo sở giáo dục và đào tạo"},
       {"BH 24 tháng, BH 12T, phiếu BH, BH chính hãng", "bảo hành hai mươi tư tháng bảo hành mười hai tê phiếu bảo "
        "hành bảo hành chính hãng"},
