@@ -23,13 +23,19 @@ namespace {
 
 using testing::expect_readings;
 
+// Where the form first stands in the text: its start and its end.
+std::pair<std::size_t, std::size_t> place_of(std::string_view text, std::string_view form) {
+  const std::size_t at = text.find(form);
+  EXPECT_NE(at, std::string_view::npos) << form << " in " << text;
+  return {at, at + form.size()};
+}
+
 // The meaning of the form where it first stands in the text.
 template <typename Meaning>
 Meaning meaning_in(std::string_view text, std::string_view form, Meaning (*decide)(std::string_view, std::size_t,
                                                                                      std::size_t)) {
-  const std::size_t begin = text.find(form);
-  EXPECT_NE(begin, std::string_view::npos) << text << ": " << form;
-  return decide(text, begin, begin + form.size());
+  const auto [begin, end] = place_of(text, form);
+  return decide(text, begin, end);
 }
 
 struct SlashCase {
@@ -292,18 +298,7 @@ TEST(AmbiguousForms, ReadingsOfEachMeaning) {
   });
 }
 
-
-// Where the form first stands in the text: its start and its end.
-std::pair<std::size_t, std::size_t> place_of(std::string_view text, std::string_view form) {
-  const std::size_t at = text.find(form);
-  EXPECT_NE(at, std::string_view::npos) << form << " in " << text;
-  return {at, at + form.size()};
-}
-
-DigitRun kind_of(std::string_view text, std::string_view run) {
-  const auto [start, end] = place_of(text, run);
-  return digit_run_kind(text, start, end);
-}
+DigitRun kind_of(std::string_view text, std::string_view run) { return meaning_in(text, run, digit_run_kind); }
 
 // ---- digit runs ---------------------------------------------------------------------------
 
