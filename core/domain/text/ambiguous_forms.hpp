@@ -25,7 +25,8 @@ enum class SlashMeaning {
 };
 
 // The meaning of the numbers joined by slashes at text[begin, end): «28/11», a span of days
-// in one month «2-14/9», a month and its year «9/2024», or a house's numbers «123/45/6».
+// in one month «2-14/9», a month and its year «9/2024», a day, its month and a year written
+// short «16/10/25», or a house's numbers «123/45/6».
 SlashMeaning slash_meaning(std::string_view text, std::size_t begin, std::size_t end);
 
 // Whether a noun of quantity follows byte `at` of the text (blanks between): a unit, a
@@ -67,8 +68,9 @@ enum class DigitRun { value, padded, code };
 // earlier in the clause with là or a colon right before a run of 4-15 digits and no price word
 // between («Mã OTP của bạn là 482913»; not «Mã VNM có giá là 70000»), make it a code however
 // short. A noun that counts after a code or a padded run makes it a value («mã 6 số», «tài
-// khoản 2 triệu», «Nộp 03 bản», «trong 07 ngày»), and so does ngày, mùng, mồng or a match's
-// phút before a padded run («ngày 07», «phút 07»). Anything else is a value.
+// khoản 2 triệu», «Nộp 03 bản», «trong 07 ngày»), and so does ngày, mùng, mồng, a match's
+// phút or a job ad's tuyển before a padded run («ngày 07», «phút 07», «Tuyển 02 kế toán»).
+// Anything else is a value.
 DigitRun digit_run_kind(std::string_view text, std::size_t start, std::size_t end);
 
 // Gate of the rule that reads codes after their words: whether a run of digits may follow a
