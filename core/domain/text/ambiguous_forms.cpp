@@ -194,8 +194,6 @@ bool follows_word(std::string_view text, std::size_t at) {
   return clock_time || (at > 0 && is_letter(code_point_before(text, at)));
 }
 
-bool is_year(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
-
 // Two years of one season or period: «2023/24», «2023/2024», «2021/2025», the second
 // written short only as the year after the first.
 bool two_years(std::string_view first, std::string_view second) {

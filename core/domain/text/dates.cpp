@@ -423,8 +423,6 @@ std::string read_month_of_year(std::uint32_t month, std::string_view year, Diale
   return fmt::format("{} năm {}", read_month(month, dialect), read_integer(year, dialect));
 }
 
-bool is_year_of_dates(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
-
 // Whether the slash's decision leaves a month and its year to be read so: it found a date, or
 // nothing that makes the pair something else.
 bool may_be_months(SlashMeaning meaning) { return meaning == SlashMeaning::open || meaning == SlashMeaning::date; }
@@ -445,7 +443,7 @@ void read_months_of_years(std::string& text, Dialect dialect) {
       const auto first = parse_u32(match[1]);
       const auto last = parse_u32(match[2]);
       const std::string word = lower_case(word_before_bracket(match.subject, match.begin()));
-      if (!is_month(first) || !is_month(last) || *first >= *last || !is_year_of_dates(parse_u32(match[3])) ||
+      if (!is_month(first) || !is_month(last) || *first >= *last || !is_year(parse_u32(match[3])) ||
           !may_be_months(slash_meaning(match.subject, match.begin(), match.end()))) {
         return std::string(match[0]);
       }
@@ -463,14 +461,14 @@ void read_months_of_years(std::string& text, Dialect dialect) {
     const auto month = parse_u32(match[1]);
     const auto year = parse_u32(match[3]);
     const bool after_month = word == "tháng" || word == "Tháng";
-    const bool slash_year = match[2] == "/" && is_year_of_dates(year);
+    const bool slash_year = match[2] == "/" && is_year(year);
     const SlashMeaning meaning =
         slash_year ? slash_meaning(match.subject, match.begin(), match.groups[3].end) : SlashMeaning::open;
     const bool shares = !may_be_months(meaning);
     const auto last_month = parse_u32(match[4]);
     const auto last_year = parse_u32(match[5]);
     const bool span = match.matched(4) && slash_year && !shares && is_month(month) && is_month(last_month) &&
-                      is_year_of_dates(last_year) && std::pair(*last_year, *last_month) > std::pair(*year, *month);
+                      is_year(last_year) && std::pair(*last_year, *last_month) > std::pair(*year, *month);
     const bool listed = list.continued_at(match.subject, match.begin(), match.end());
     const bool read =
         is_month(month) && (after_month || (slash_year && !shares &&

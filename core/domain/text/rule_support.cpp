@@ -163,6 +163,7 @@ bool digit_group_before(std::string_view text, std::string_view separators, std:
 
 bool is_day(std::optional<std::uint32_t> day) { return day && *day >= 1 && *day <= 31; }
 bool is_month(std::optional<std::uint32_t> month) { return month && *month >= 1 && *month <= 12; }
+bool is_year(std::optional<std::uint32_t> year) { return year && *year >= 1900 && *year <= 2099; }
 
 std::string read_small_number(std::uint32_t value, Dialect dialect) {
   return read_signed_integer(std::int64_t{value}, dialect);

@@ -99,6 +99,8 @@ bool mark_between_letters(std::string_view text, char mark);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 bool is_day(std::optional<std::uint32_t> day);
 bool is_month(std::optional<std::uint32_t> month);
+// A year of dates that texts write whole: 1900 to 2099.
+bool is_year(std::optional<std::uint32_t> year);
 std::string read_small_number(std::uint32_t value, Dialect dialect);
 
 // An amount or a range bound: a decimal when it holds a mark, else an integer.
