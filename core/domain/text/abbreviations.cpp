@@ -390,37 +390,25 @@ bool school_year_at(std::string_view text, std::size_t at) {
   return (end - second == 4 || end - second == 2) && word_ends_at(text, end);
 }
 
+// The words of a row, '|' between.
+auto row_words(std::string_view words) {
+  return std::views::split(words, '|') |
+         std::views::transform([](auto word) { return std::string_view(word.begin(), word.end()); });
+}
+
 // Whether one of the words, '|' between, ends the text before `at` (blanks and a colon
 // between) or begins it after `at`.
 bool one_of_words_beside(std::string_view text, std::size_t at, std::string_view words, bool before) {
+  if (before) return follows_phrase(text, at, row_words(words));
   constexpr std::size_t LOOK = 32;  // bytes: more than the longest word of a row
-  std::string nearby;
-  if (before) {
-    std::size_t end = at;
-    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
-    std::size_t start = end > LOOK ? end - LOOK : 0;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    nearby = lower_case(text.substr(start, end - start));
-  } else {
-    std::size_t start = at;
-    while (start < text.size() && (text[start] == ' ' || text[start] == ':')) ++start;
-    std::size_t end = std::min(text.size(), start + LOOK);
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-    nearby = lower_case(text.substr(start, end - start));
-  }
-  for (const auto part : std::views::split(words, '|')) {
-    const std::string_view word(part.begin(), part.end());
-    if (before) {
-      if (nearby.ends_with(word) &&
-          (nearby.size() == word.size() || !is_letter(code_point_before(nearby, nearby.size() - word.size())))) {
-        return true;
-      }
-    } else if (nearby.starts_with(word) &&
-               (!letter_byte_at(word, word.size() - 1) || word_ends_at(nearby, word.size()))) {
-      return true;
-    }
-  }
-  return false;
+  std::size_t start = at;
+  while (start < text.size() && (text[start] == ' ' || text[start] == ':')) ++start;
+  std::size_t end = std::min(text.size(), start + LOOK);
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  const std::string nearby = lower_case(text.substr(start, end - start));
+  return std::ranges::any_of(row_words(words), [&](std::string_view word) {
+    return nearby.starts_with(word) && (!letter_byte_at(word, word.size() - 1) || word_ends_at(nearby, word.size()));
+  });
 }
 
 bool cue_holds(const ContextReading& row, std::string_view text, std::size_t begin, std::size_t end) {

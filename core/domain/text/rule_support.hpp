@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,10 +151,11 @@ bool is_one_of(std::string_view word, const std::array<std::string_view, N>& wor
   return std::ranges::find(words, word) != words.end();
 }
 
-// Whether the text before byte `at` ends with one of the phrases (lower-case, whole words),
-// blanks and a colon between: the word that tells what a number or letter after it means.
-template <std::size_t N>
-bool follows_phrase(std::string_view text, std::size_t at, const std::array<std::string_view, N>& phrases) {
+// Whether the text before byte `at` ends with one of the phrases (lower-case, whole words; any
+// range of them), blanks and a colon between: the word that tells what a number or letter
+// after it means.
+template <std::ranges::input_range Phrases>
+bool follows_phrase(std::string_view text, std::size_t at, Phrases&& phrases) {
   constexpr std::size_t LOOK_BACK = 48;  // bytes: more than the longest phrase
   std::size_t end = at;
   while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == ':')) --end;
