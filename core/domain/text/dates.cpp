@@ -502,7 +502,8 @@ void read_dates(std::string& text, Dialect dialect) {
   // keeps the search quick).
   const bool spaced = mark_after_digit(text, {"- ", "– ", "/ "}, true);
   if (!spaced && !mark_after_digit(text, {"/", ".", "-", "–"})) return;
-  if (mark_after_digit(text, {"/"})) read_short_dates(text, dialect);
+  const bool slash = mark_after_digit(text, {"/"});
+  if (slash) read_short_dates(text, dialect);
   const auto read_date = [dialect](const Match& match) {
     const auto day = parse_u32(match[1]);
     const auto month = parse_u32(match[3]);
@@ -514,14 +515,17 @@ void read_dates(std::string& text, Dialect dialect) {
       rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?(\d{1,2})([/.-])(\d{1,2})\2(\d{4})(?!\d))");
   rewrite(text, pattern, read_date);
   // «16/10/25»: a year written short, where the slash's decision makes the three a date.
-  static const Regex& short_year = rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?((\d{1,2})/(\d{1,2})/(\d{2}))(?![\d/]|[.,]\d))");
-  rewrite(text, short_year, [dialect](const Match& match) {
-    if (slash_meaning(match.subject, match.groups[1].begin, match.groups[1].end) != SlashMeaning::date) {
-      return std::string(match[0]);
-    }
-    return fmt::format("ngày {} tháng {} năm {}", read_small_number(*parse_u32(match[2]), dialect),
-                       read_month(*parse_u32(match[3]), dialect), read_short_year(match[4], dialect));
-  });
+  if (slash) {
+    static const Regex& short_year =
+        rule(R"((?<![\d/.,-])(?:[Nn]gày\s+)?((\d{1,2})/(\d{1,2})/(\d{2}))(?![\d/]|[.,]\d))");
+    rewrite(text, short_year, [dialect](const Match& match) {
+      if (slash_meaning(match.subject, match.groups[1].begin, match.groups[1].end) != SlashMeaning::date) {
+        return std::string(match[0]);
+      }
+      return fmt::format("ngày {} tháng {} năm {}", read_small_number(*parse_u32(match[2]), dialect),
+                         read_month(*parse_u32(match[3]), dialect), read_short_year(match[4], dialect));
+    });
+  }
   if (spaced) {
     // The same mark between blanks twice, no more numbers joined on either side, and no
     // counted noun after: «từ 5 - 8 - 2000 người» is numbers.
