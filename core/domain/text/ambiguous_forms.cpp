@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -461,24 +461,19 @@ void add_written_forms(std::vector<std::string>& forms, std::string_view word) {
   forms.push_back(unicode::to_upper(word.substr(0, first)) + std::string(word.substr(first)));
 }
 
-// The written forms of the last word of every code word, sorted: the word before a run must
-// be one of them for the phrases to be looked at, which costs a lower-cased copy of the text
-// before it.
-const std::vector<std::string>& code_word_ends() {
-  static const std::vector<std::string> ends = [] {
-    std::vector<std::string> forms;
-    for (const std::string_view phrase : CODE_WORDS) add_written_forms(forms, phrase.substr(phrase.rfind(' ') + 1));
-    std::ranges::sort(forms);
-    const auto [first, last] = std::ranges::unique(forms);
-    forms.erase(first, last);
-    return forms;
+// The written forms of the last word of every code word: the word before a run must be one of
+// them for the phrases to be looked at, which costs a lower-cased copy of the text before it.
+const std::unordered_set<std::string_view>& code_word_ends() {
+  static const std::vector<std::string> forms = [] {
+    std::vector<std::string> all;
+    for (const std::string_view phrase : CODE_WORDS) add_written_forms(all, phrase.substr(phrase.rfind(' ') + 1));
+    return all;
   }();
+  static const std::unordered_set<std::string_view> ends(forms.begin(), forms.end());
   return ends;
 }
 
-bool is_code_word_end(std::string_view word) {
-  return !word.empty() && std::ranges::binary_search(code_word_ends(), word, std::less<>());
-}
+bool is_code_word_end(std::string_view word) { return !word.empty() && code_word_ends().contains(word); }
 
 // Whether the word is written as the small word given: small, in capitals or with a capital first.
 bool is_written(std::string_view written, std::string_view word) {
